@@ -1,0 +1,148 @@
+#include "unGbkCodec.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+
+namespace {
+
+struct IconvCloser
+{
+    void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+using IconvHandle = std::unique_ptr<void, IconvCloser>;
+
+IconvHandle OpenIconv(const char *to, const char *from)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return IconvHandle();
+    return IconvHandle(cd);
+}
+
+// Encodes one code point to GBK; empty when GBK has no such character.
+QByteArray EncodeOne(iconv_t cd, char32_t cp)
+{
+    char32_t in[1] = {cp};
+    char out[8];
+    char *inPtr = reinterpret_cast<char *>(in);
+    size_t inLeft = sizeof in;
+    char *outPtr = out;
+    size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
+        return QByteArray();
+    return QByteArray(out, static_cast<int>(sizeof out - outLeft));
+}
+
+QString DecodeWith(const char *encoding, const QByteArray &bytes)
+{
+    IconvHandle cd = OpenIconv("UTF-16LE", encoding);
+    if (!cd)
+        return QString::fromLatin1(bytes);
+    QString result;
+    result.reserve(bytes.size());
+    QByteArray out(4096, Qt::Uninitialized);
+    char *inPtr = const_cast<char *>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    while (inLeft > 0) {
+        char *outPtr = out.data();
+        size_t outLeft = static_cast<size_t>(out.size());
+        const size_t rc = iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft);
+        result.append(reinterpret_cast<const QChar *>(out.constData()),
+                      static_cast<qsizetype>((out.size() - static_cast<qsizetype>(outLeft)) / 2));
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // An invalid or truncated byte sequence: one replacement character, go on.
+            result.append(QChar::ReplacementCharacter);
+            ++inPtr;
+            --inLeft;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QByteArray ToGbk(const QString &text, const std::function<QByteArray(char32_t)> &unmappable)
+{
+    QByteArray result;
+    result.reserve(text.size() * 2);
+    // One encoder per thread; a code point at a time, so that each unmappable character
+    // can be replaced on its own.
+    static thread_local IconvHandle cd = OpenIconv("GBK", "UTF-32LE");
+    for (char32_t cp : text.toUcs4()) {
+        if (cp < 0x80) {
+            result.append(static_cast<char>(cp));
+            continue;
+        }
+        QByteArray enc = cd ? EncodeOne(static_cast<iconv_t>(cd.get()), cp) : QByteArray();
+        if (enc.isEmpty())
+            enc = unmappable ? unmappable(cp) : QByteArray("?");
+        result.append(enc);
+    }
+    return result;
+}
+
+QByteArray ToGbk(const QString &text)
+{
+    return ToGbk(text, nullptr);
+}
+
+QString FromGbk(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return DecodeWith("GBK", bytes);
+    return QString::fromLatin1(bytes);
+}
+
+int GbkLength(const QString &text)
+{
+    bool allAscii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            allAscii = false;
+            break;
+        }
+    if (allAscii)
+        return static_cast<int>(text.size());
+    return static_cast<int>(ToGbk(text).size());
+}
+
+bool IsGbkText(const QString &text)
+{
+    bool ok = true;
+    ToGbk(text, [&ok](char32_t) {
+        ok = false;
+        return QByteArray("?");
+    });
+    return ok;
+}
+
+QByteArray DeclaredXmlEncoding(const QByteArray &document)
+{
+    QByteArray head = document.left(200);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.mid(3);
+    if (!head.startsWith("<?xml"))
+        return QByteArray();
+    const int end = head.indexOf("?>");
+    const QByteArray decl = end >= 0 ? head.left(end) : head;
+    static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(decl));
+    return m.hasMatch() ? m.captured(1).toUpper().toLatin1() : QByteArray();
+}
+
+QString DecodeXmlDocument(const QByteArray &document)
+{
+    const QByteArray enc = DeclaredXmlEncoding(document);
+    if (enc == "GB2312" || enc == "GBK" || enc == "GB18030" || enc == "CP936")
+        return DecodeWith("GB18030", document);
+    if (document.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(document.mid(3));
+    return QString::fromUtf8(document);
+}

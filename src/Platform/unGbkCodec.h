@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// The system code page of the program is GBK (code page 936). Everything that is counted
+// "in bytes" (the grid caret, line wrapping, the length limits of fields) counts GBK bytes.
+
+// A character that GBK cannot hold is written as "?" unless a replacement is given.
+QByteArray ToGbk(const QString &text);
+QByteArray ToGbk(const QString &text, const std::function<QByteArray(char32_t)> &unmappable);
+QString FromGbk(const QByteArray &bytes);
+// Length of the text in GBK bytes: 1 for ASCII, 2 for a GBK double-byte character, and
+// 1 for a character GBK cannot hold (it becomes "?").
+int GbkLength(const QString &text);
+// True when GBK holds every character of the text.
+bool IsGbkText(const QString &text);
+
+// The encoding named in an XML declaration (upper-cased), or an empty text when the
+// document declares none.
+QByteArray DeclaredXmlEncoding(const QByteArray &document);
+// Decodes an XML document to text: UTF-8 (with or without a byte-order mark) unless it
+// declares GB2312, GBK or GB18030, which are read as GB18030 (a superset of both).
+QString DecodeXmlDocument(const QByteArray &document);

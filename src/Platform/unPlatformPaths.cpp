@@ -1,0 +1,112 @@
+#include "unPlatformPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const kMarkerFolder = "系统数据";
+
+bool HasDataFolders(const QString &folder)
+{
+    return QFileInfo(JoinPath(folder, QString::fromUtf8(kMarkerFolder))).isDir();
+}
+
+bool CopyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir src(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = JoinPath(to, src.relativeFilePath(path));
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFileInfo::exists(target) && !QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString IncludeTrailingSlash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString JoinPath(const QString &a, const QString &b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    QString left = a;
+    while (left.size() > 1 && left.endsWith(QLatin1Char('/')))
+        left.chop(1);
+    qsizetype start = 0;
+    while (start < b.size() && b.at(start) == QLatin1Char('/'))
+        ++start;
+    return left + QLatin1Char('/') + b.mid(start);
+}
+
+QString DetectProgramFolder()
+{
+    const QString overridden = qEnvironmentVariable("QS_PROGRAM_FOLDER");
+    if (!overridden.isEmpty())
+        return IncludeTrailingSlash(QDir::cleanPath(overridden));
+
+    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    QString shipped;
+    if (HasDataFolders(appDir))
+        shipped = appDir;
+    else if (HasDataFolders(QDir(appDir).filePath(QStringLiteral("../share/Tabulon2009"))))
+        shipped = QDir::cleanPath(QDir(appDir).filePath(QStringLiteral("../share/Tabulon2009")));
+    if (shipped.isEmpty())
+        return IncludeTrailingSlash(appDir);
+    if (QFileInfo(shipped).isWritable() && shipped == appDir)
+        return IncludeTrailingSlash(shipped);
+
+    // Installed read-only: work on a copy of the shipped data in the user's data folder.
+    const QString userData = JoinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                      QStringLiteral("Tabulon2009"));
+    if (!HasDataFolders(userData) && !CopyTree(shipped, userData))
+        return IncludeTrailingSlash(shipped);
+    return IncludeTrailingSlash(userData);
+}
+
+QString PrivateTempFolder()
+{
+    static QString cached;
+    if (!cached.isEmpty() && QFileInfo(cached).isDir())
+        return cached;
+    const QString folder = JoinPath(QDir::tempPath(), QStringLiteral("tabulon2009-%1").arg(getuid()));
+    const QByteArray native = QFile::encodeName(folder);
+    ::mkdir(native.constData(), 0700);
+    struct stat st{};
+    // A folder that someone else made, or that others may read, is not ours to use.
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        const QString fallback = QDir::temp().filePath(QStringLiteral("tabulon2009-%1-XXXXXX").arg(getuid()));
+        QByteArray templ = QFile::encodeName(fallback);
+        if (::mkdtemp(templ.data()))
+            cached = IncludeTrailingSlash(QFile::decodeName(templ));
+        else
+            cached = IncludeTrailingSlash(QDir::tempPath());
+        return cached;
+    }
+    if ((st.st_mode & 0777) != 0700)
+        ::chmod(native.constData(), 0700);
+    cached = IncludeTrailingSlash(folder);
+    return cached;
+}
