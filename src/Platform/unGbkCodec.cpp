@@ -140,7 +140,11 @@ QByteArray DeclaredXmlEncoding(const QByteArray &document)
 QString DecodeXmlDocument(const QByteArray &document)
 {
     const QByteArray enc = DeclaredXmlEncoding(document);
-    if (enc == "GB2312" || enc == "GBK" || enc == "GB18030" || enc == "CP936")
+    // GBK is what the program writes for GB2312 and GBK (the euro sign as the byte 0x80
+    // included, which GB18030 reads differently); GB18030 keeps its own four-byte forms.
+    if (enc == "GB2312" || enc == "GBK" || enc == "CP936")
+        return DecodeWith("GBK", document);
+    if (enc == "GB18030")
         return DecodeWith("GB18030", document);
     if (document.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(document.mid(3));

@@ -22,5 +22,5 @@ bool IsGbkText(const QString &text);
 // document declares none.
 QByteArray DeclaredXmlEncoding(const QByteArray &document);
 // Decodes an XML document to text: UTF-8 (with or without a byte-order mark) unless it
-// declares GB2312, GBK or GB18030, which are read as GB18030 (a superset of both).
+// declares GB2312 or GBK (read as GBK) or GB18030.
 QString DecodeXmlDocument(const QByteArray &document);

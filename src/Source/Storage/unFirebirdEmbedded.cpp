@@ -1,0 +1,123 @@
+#include "unFirebirdEmbedded.h"
+
+#include "unPlatformPaths.h"
+#include "unSafeWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+const char kEngineLibrary[] = "plugins/libEngine12.so";
+
+// The pieces of the installation the engine reads from its folder: its plugins, the
+// character sets (UTF8 needs intl/) and the message texts of its errors.
+const char *const kLinkedEntries[] = {"plugins", "intl", "firebird.msg", "UDF"};
+
+const char kConfiguration[] =
+    "# Written by the program before its first database connection.\n"
+    "# Database files are opened by the engine inside the program, never through a server,\n"
+    "# and one process holds a file at a time.\n"
+    "Providers = Engine12\n"
+    "ServerMode = Super\n"
+    "UdfAccess = None\n"
+    "ExternalFileAccess = None\n";
+
+bool HasEngine(const QString &root)
+{
+    return QFileInfo(JoinPath(root, QString::fromLatin1(kEngineLibrary))).isFile();
+}
+
+QStringList CandidateRoots()
+{
+    QStringList roots;
+    const QString configured = qEnvironmentVariable("FIREBIRD");
+    if (!configured.isEmpty())
+        roots << configured;
+    // Debian and Ubuntu install below the multiarch library folder, other packagings below
+    // /usr/lib, /usr/lib64 or /opt.
+    const QDir usrLib(QStringLiteral("/usr/lib"));
+    for (const QString &arch : usrLib.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        roots << QStringLiteral("/usr/lib/%1/firebird/3.0").arg(arch);
+    roots << QStringLiteral("/usr/lib/firebird/3.0") << QStringLiteral("/usr/lib64/firebird/3.0")
+          << QStringLiteral("/opt/firebird");
+    return roots;
+}
+
+bool SetLink(const QString &target, const QString &link)
+{
+    const QFileInfo existing(link);
+    if (existing.isSymLink() && existing.symLinkTarget() == target)
+        return true;
+    if (existing.exists() || existing.isSymLink())
+        QFile::remove(link);
+    return QFile::link(target, link);
+}
+
+bool WriteConfiguration(const QString &file)
+{
+    const QByteArray content(kConfiguration);
+    QFile current(file);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+        return true;
+    current.close();
+    return SafeWriteFile(file, content);
+}
+
+} // namespace
+
+QString EmbeddedEngineFolder()
+{
+    return JoinPath(PrivateTempFolder(), QStringLiteral("firebird"));
+}
+
+QString InstalledFirebirdRoot()
+{
+    const QString own = QDir::cleanPath(EmbeddedEngineFolder());
+    for (const QString &root : CandidateRoots()) {
+        // FIREBIRD may already name the folder this program wrote (a child of ours inherits it).
+        if (QDir::cleanPath(root) == own)
+            continue;
+        if (HasEngine(root))
+            return QFileInfo(root).canonicalFilePath();
+    }
+    return QString();
+}
+
+bool PrepareEmbeddedEngine(QString *reason)
+{
+    static bool prepared = false;
+    if (prepared)
+        return true;
+    auto fail = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+
+    const QString installed = InstalledFirebirdRoot();
+    if (installed.isEmpty())
+        return fail(QStringLiteral("未找到Firebird 3嵌入式数据库引擎（Engine12），请先安装firebird3.0-server-core。"));
+
+    const QString folder = EmbeddedEngineFolder();
+    if (!QDir().mkpath(folder) || !WriteConfiguration(JoinPath(folder, QStringLiteral("firebird.conf"))))
+        return fail(QStringLiteral("无法写入数据库引擎的配置文件夹：") + folder);
+    for (const char *entry : kLinkedEntries) {
+        const QString name = QString::fromLatin1(entry);
+        const QString target = JoinPath(installed, name);
+        if (QFileInfo::exists(target) && !SetLink(target, JoinPath(folder, name)))
+            return fail(QStringLiteral("无法写入数据库引擎的配置文件夹：") + folder);
+    }
+
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QString lock = JoinPath(folder, QStringLiteral("lock"));
+        if (!QDir().mkpath(lock))
+            return fail(QStringLiteral("无法创建数据库引擎的锁文件夹：") + lock);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    }
+    qputenv("FIREBIRD", QFile::encodeName(folder));
+    prepared = true;
+    return true;
+}

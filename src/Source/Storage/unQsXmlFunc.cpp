@@ -1,0 +1,426 @@
+#include "unQsXmlFunc.h"
+
+#include "unGbkCodec.h"
+#include "unNumberText.h"
+#include "unQsError.h"
+
+#include <QBuffer>
+#include <QIODevice>
+
+#include <algorithm>
+#include <limits>
+
+int XmlOutputMode = 1;
+
+namespace {
+
+// Appends S escaped for an attribute value or element text.
+void AppendXmlEscaped(QString &out, QStringView s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'&': out += QLatin1StringView("&amp;"); continue;
+        case u'<': out += QLatin1StringView("&lt;"); continue;
+        case u'>': out += QLatin1StringView("&gt;"); continue;
+        case u'\'': out += QLatin1StringView("&apos;"); continue;
+        case u'"': out += QLatin1StringView("&quot;"); continue;
+        case u'\t': out += QLatin1StringView("&#9;"); continue;
+        case u'\n': out += QLatin1StringView("&#10;"); continue;
+        case u'\r': out += QLatin1StringView("&#13;"); continue;
+        case 0: out += QLatin1Char(' '); continue;
+        case 0xFFFE:
+        case 0xFFFF: continue;
+        default: break;
+        }
+        if (u < 0x20)
+            continue;
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && s[i + 1].isLowSurrogate()) {
+                out += c;
+                out += s[++i];
+            }
+            continue;
+        }
+        if (c.isLowSurrogate())
+            continue;
+        out += c;
+    }
+}
+
+bool NeedsEscaping(QStringView s)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'\'' || u == u'"' || u >= 0xD800)
+            return true;
+    }
+    return false;
+}
+
+void AppendName(QString &out, QAnyStringView name)
+{
+    name.visit([&out](auto v) {
+        using V = decltype(v);
+        if constexpr (std::is_same_v<V, QUtf8StringView>)
+            out += QString::fromUtf8(v.data(), v.size());
+        else
+            out += v;
+    });
+}
+
+void WriteAttrPiece(QIODevice *stream, QAnyStringView name, QStringView value, bool escape)
+{
+    QString piece;
+    piece.reserve(name.size() + value.size() + 8);
+    piece += QLatin1Char(' ');
+    AppendName(piece, name);
+    piece += QLatin1StringView("=\"");
+    if (escape)
+        AppendXmlEscaped(piece, value);
+    else
+        piece += value;
+    piece += QLatin1Char('"');
+    WriteXmlText(stream, piece, XmlOutputMode);
+}
+
+bool IsAscii(QLatin1StringView v)
+{
+    return std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+QByteArray CharReference(char32_t cp)
+{
+    return "&#" + QByteArray::number(static_cast<quint32>(cp)) + ';';
+}
+
+QByteArray GbkWithReferences(const QString &text)
+{
+    // The euro sign is the one byte 0x80 of code page 936, which is neither GB2312 nor
+    // GB18030: a reader of the declared encoding would lose it.
+    constexpr QChar euro(0x20AC);
+    if (text.contains(euro)) {
+        QString copy = text;
+        copy.replace(euro, QString::fromLatin1(CharReference(euro.unicode())));
+        return ToGbk(copy, CharReference);
+    }
+    return ToGbk(text, CharReference);
+}
+
+bool CanSearch(QIODevice *stream)
+{
+    return stream && stream->isOpen() && stream->isReadable() && !stream->isSequential();
+}
+
+// Puts a device back where a routine found it, also when a write in between raises.
+class TPositionKeeper
+{
+public:
+    explicit TPositionKeeper(QIODevice *stream) : FStream(stream), FPos(stream->pos()) {}
+    ~TPositionKeeper() { FStream->seek(FPos); }
+    TPositionKeeper(const TPositionKeeper &) = delete;
+    TPositionKeeper &operator=(const TPositionKeeper &) = delete;
+    qint64 Pos() const { return FPos; }
+
+private:
+    QIODevice *FStream;
+    qint64 FPos;
+};
+
+QByteArray ReadRange(QIODevice *stream, qint64 from, qint64 to)
+{
+    if (to <= from || !stream->seek(from))
+        return QByteArray();
+    return stream->read(to - from);
+}
+
+} // namespace
+
+// ---- Text forms -------------------------------------------------------------------------
+
+QString XmlEscapeText(const QString &S)
+{
+    if (!NeedsEscaping(S))
+        return S;
+    QString out;
+    out.reserve(S.size() + S.size() / 4 + 8);
+    AppendXmlEscaped(out, S);
+    return out;
+}
+
+QString BoolToTF(bool Value)
+{
+    return Value ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+bool IsTrueText(QStringView S)
+{
+    return S.compare(u"T", Qt::CaseInsensitive) == 0 || S.compare(u"TRUE", Qt::CaseInsensitive) == 0;
+}
+
+QString IntToXmlText(int Value)
+{
+    return QString::number(Value);
+}
+
+QString FloatToXmlText(double Value)
+{
+    return FloatToStr(Value);
+}
+
+double XmlTextToFloat(const QString &S)
+{
+    return StrToFloat(S);
+}
+
+// ---- Writers ----------------------------------------------------------------------------
+
+void WriteStreamText(QIODevice *Stream, QByteArrayView Text)
+{
+    if (Text.isEmpty())
+        return;
+    if (!Stream || !Stream->isWritable())
+        throw EQsError(SXmlWriteDiskError.toString());
+    qint64 done = 0;
+    while (done < Text.size()) {
+        const qint64 n = Stream->write(Text.data() + done, Text.size() - done);
+        // A device that accepts nothing more is as full as a full disk.
+        if (n <= 0)
+            throw EQsError(SXmlWriteDiskError.toString());
+        done += n;
+    }
+}
+
+void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)
+{
+    if (Text.isEmpty())
+        return;
+    if (Mode == 1) {
+        Text.visit([Stream](auto v) {
+            using V = decltype(v);
+            if constexpr (std::is_same_v<V, QUtf8StringView>)
+                WriteStreamText(Stream, QByteArrayView(v.data(), v.size()));
+            else if constexpr (std::is_same_v<V, QLatin1StringView>)
+                WriteStreamText(Stream, IsAscii(v) ? QByteArray(v.data(), v.size()) : QString(v).toUtf8());
+            else
+                WriteStreamText(Stream, v.toUtf8());
+        });
+        return;
+    }
+    WriteStreamText(Stream, GbkWithReferences(Text.toString()));
+}
+
+void WriteXmlAttrText(QIODevice *Stream, QAnyStringView Name, const QString &Value)
+{
+    WriteAttrPiece(Stream, Name, Value, true);
+}
+
+void WriteXmlAttrBool(QIODevice *Stream, QAnyStringView Name, bool Value)
+{
+    WriteAttrPiece(Stream, Name, Value ? u"T" : u"F", false);
+}
+
+void WriteXmlAttrInt(QIODevice *Stream, QAnyStringView Name, int Value)
+{
+    WriteAttrPiece(Stream, Name, IntToXmlText(Value), false);
+}
+
+void WriteXmlAttrFloat(QIODevice *Stream, QAnyStringView Name, double Value)
+{
+    WriteAttrPiece(Stream, Name, FloatToXmlText(Value), false);
+}
+
+// ---- Stream search and header routines --------------------------------------------------
+
+qint64 FindInStream(QIODevice *Stream, QByteArrayView Pattern)
+{
+    if (!CanSearch(Stream) || Pattern.isEmpty())
+        return -1;
+    TPositionKeeper keep(Stream);
+    const qint64 size = Stream->size();
+    const qint64 len = Pattern.size();
+    // Consecutive blocks overlap by len - 1 bytes so that an occurrence across a block
+    // boundary is found; a block of at least twice the pattern always moves the search on.
+    const qint64 blockSize = std::max<qint64>(512, 2 * len);
+    QByteArray block(blockSize, Qt::Uninitialized);
+    qint64 at = keep.Pos();
+    while (at + len <= size) {
+        if (!Stream->seek(at))
+            break;
+        const qint64 n = Stream->read(block.data(), blockSize);
+        if (n <= 0)
+            break;
+        const qsizetype k = QByteArrayView(block.constData(), n).indexOf(Pattern);
+        if (k >= 0)
+            return at + k;
+        const qint64 step = n - (len - 1);
+        if (at + n >= size || step <= 0)
+            break;
+        at += step;
+    }
+    return -1;
+}
+
+void CopyStreamRange(QIODevice *Source, QIODevice *Dest, qint64 EndPos, qint64 StartPos)
+{
+    if (!CanSearch(Source))
+        return;
+    TPositionKeeper keep(Source);
+    EndPos = std::min(EndPos, Source->size());
+    StartPos = std::max<qint64>(StartPos, 0);
+    if (EndPos <= StartPos || !Source->seek(StartPos))
+        return;
+    constexpr qint64 chunk = 64 * 1024;
+    QByteArray buffer(static_cast<qsizetype>(std::min(chunk, EndPos - StartPos)), Qt::Uninitialized);
+    for (qint64 at = StartPos; at < EndPos;) {
+        const qint64 n = Source->read(buffer.data(), std::min<qint64>(buffer.size(), EndPos - at));
+        if (n <= 0)
+            break;
+        WriteStreamText(Dest, QByteArrayView(buffer.constData(), n));
+        at += n;
+    }
+}
+
+void ReadStreamAttr(QIODevice *Stream, QByteArrayView Name, QString &Value)
+{
+    Value.clear();
+    if (!CanSearch(Stream))
+        return;
+    TPositionKeeper keep(Stream);
+    const QByteArray opening = Name.toByteArray() + "=\"";
+    const qint64 open = FindInStream(Stream, opening);
+    if (open < 0 || !Stream->seek(open + opening.size()))
+        return;
+    const qint64 close = FindInStream(Stream, "\"");
+    if (close < 0)
+        return;
+    Value = QString::fromUtf8(ReadRange(Stream, open + opening.size(), close));
+}
+
+int ReadElementHead(QIODevice *Source, QIODevice *Dest, QByteArrayView Tag)
+{
+    if (!CanSearch(Source))
+        return -1;
+    TPositionKeeper keep(Source);
+    const QByteArray start = '<' + Tag.toByteArray();
+    const qint64 open = FindInStream(Source, start);
+    if (open < 0 || !Source->seek(open + start.size()))
+        return -1;
+    const qint64 close = FindInStream(Source, ">");
+    if (close < 0)
+        return -1;
+    CopyStreamRange(Source, Dest, close, open + start.size());
+    return 0;
+}
+
+bool IsStreamFlagTrue(const QByteArray &Head, QByteArrayView Name)
+{
+    QByteArray text = Head;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    QString value;
+    ReadStreamAttr(&buffer, Name, value);
+    return value.compare(u"T", Qt::CaseInsensitive) == 0;
+}
+
+void PatchStreamFlag(QIODevice *Stream, QByteArrayView Pattern, bool Flag)
+{
+    const qint64 at = FindInStream(Stream, Pattern);
+    if (at < 0 || !Stream->seek(at + Pattern.size()))
+        return;
+    WriteStreamText(Stream, Flag ? "T" : "F");
+}
+
+// ---- DOM attribute routines -------------------------------------------------------------
+
+void SetXmlAttrText(QDomElement Node, const QString &Name, const QString &Value)
+{
+    Node.setAttribute(Name, Value);
+}
+
+void SetXmlAttrBool(QDomElement Node, const QString &Name, bool Value)
+{
+    Node.setAttribute(Name, BoolToTF(Value));
+}
+
+void SetXmlAttrInt(QDomElement Node, const QString &Name, int Value)
+{
+    Node.setAttribute(Name, IntToXmlText(Value));
+}
+
+int GetXmlAttrText(const QDomElement &Node, const QString &Name, QString &Value)
+{
+    if (Node.isNull())
+        return -1;
+    if (!Node.hasAttribute(Name)) {
+        Value.clear();
+        return -1;
+    }
+    Value = Node.attribute(Name);
+    return 0;
+}
+
+int GetXmlAttrBool(const QDomElement &Node, const QString &Name, bool &Value)
+{
+    if (Node.isNull() || !Node.hasAttribute(Name))
+        return -1;
+    const QString text = Node.attribute(Name);
+    if (text.compare(u"false", Qt::CaseInsensitive) == 0 || text.compare(u"no", Qt::CaseInsensitive) == 0)
+        Value = false;
+    else if (text.compare(u"true", Qt::CaseInsensitive) == 0 || text.compare(u"yes", Qt::CaseInsensitive) == 0)
+        Value = true;
+    else
+        Value = !text.isEmpty() && QStringView(u"TYty").contains(text[0]);
+    return 0;
+}
+
+int GetXmlAttrInt(const QDomElement &Node, const QString &Name, int &Value)
+{
+    if (Node.isNull() || !Node.hasAttribute(Name))
+        return -1;
+    const QString text = Node.attribute(Name);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto stopAt = [&Value](qsizetype index) {
+        Value = 0;
+        return static_cast<int>(std::min<qsizetype>(index + 1, std::numeric_limits<int>::max()));
+    };
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= n)
+        return stopAt(i);
+    // int's range is one wider on the negative side.
+    const qint64 limit = negative ? -static_cast<qint64>(std::numeric_limits<int>::min())
+                                  : std::numeric_limits<int>::max();
+    qint64 magnitude = 0;
+    for (; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < u'0' || u > u'9')
+            return stopAt(i);
+        magnitude = magnitude * 10 + (u - u'0');
+        if (magnitude > limit)
+            return stopAt(i);
+    }
+    Value = static_cast<int>(negative ? -magnitude : magnitude);
+    return 0;
+}
+
+void FindXmlChildNode(const QDomNode &Node, const QString &Name, QDomNode &Child)
+{
+    Child = QDomNode();
+    if (Node.isNull())
+        return;
+    for (QDomNode c = Node.firstChild(); !c.isNull(); c = c.nextSibling()) {
+        if (c.nodeName() == Name) {
+            Child = c;
+            return;
+        }
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "unObject.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Text forms in which coded bytes are written, found by their number. Format -1 stands
+// for the default form, MIME Base 64.
+constexpr int fmtDEFAULT = -1;
+constexpr int fmtMIME64 = 4196;
+
+class TStringFormat : public TObject
+{
+    Q_GADGET
+    QS_GADGET_META
+public:
+    virtual QString Name() const = 0;
+    virtual int Format() const = 0;
+    // Bytes to their text form.
+    virtual QByteArray ToStr(const QByteArray &bytes) const = 0;
+    // Text form back to bytes; raises EQsError "Input is not an valid <Name> Format." for
+    // a text that holds a character the form does not accept.
+    virtual QByteArray StrTo(const QByteArray &text) const = 0;
+    virtual bool IsValid(const QByteArray &text) const = 0;
+};
+
+// RFC 4648 Base64 without line breaks. Reading accepts the separators that mail and
+// source texts put between the letters and pads a short last group with "=".
+class TStringFormat_MIME64 : public TStringFormat
+{
+    Q_GADGET
+    QS_GADGET_META
+public:
+    QString Name() const override { return QStringLiteral("MIME Base 64"); }
+    int Format() const override { return fmtMIME64; }
+    QByteArray ToStr(const QByteArray &bytes) const override;
+    QByteArray StrTo(const QByteArray &text) const override;
+    bool IsValid(const QByteArray &text) const override;
+};
+
+// The form registered under Format (fmtDEFAULT gives MIME Base 64); raises EQsError for
+// a number that no form has.
+const TStringFormat &StringFormat(int format);

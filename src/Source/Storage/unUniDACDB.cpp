@@ -1,0 +1,273 @@
+#include "unUniDACDB.h"
+
+#include "unFirebirdEmbedded.h"
+#include "unMessageService.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace {
+
+const char kDriver[] = "QIBASE";
+const char kUserName[] = "SYSDBA";
+
+TUniDACFactory *g_factory = nullptr;
+
+QString &PasswordSetting()
+{
+    static QString password = QStringLiteral("pinewoods");
+    return password;
+}
+
+void ShowDBError(const QString &text)
+{
+    ShowMessage({TMsgKind::Error, text, QStringLiteral("系统错误"), TMsgButtons::Ok, mrOk});
+}
+
+QString ConnectPrefix()
+{
+    return QStringLiteral("uniDAC连接失败:");
+}
+
+QString NotADatabase(const QString &path)
+{
+    return QStringLiteral("文件不是有效的数据库文件，或数据库文件已损坏：") + path;
+}
+
+// A Firebird file begins with its header page: page type 1, and an on-disk structure
+// version carrying the Firebird flag 0x8000. Anything else is not handed to the engine.
+QString CheckDatabaseFile(const QString &file, const QString &path)
+{
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return NotADatabase(path);
+    QFile data(file);
+    if (!data.open(QIODevice::ReadOnly))
+        return QStringLiteral("没有读取数据库文件的权限：") + path;
+    const QByteArray head = data.read(20);
+    if (info.size() < 1024 || head.size() < 20)
+        return NotADatabase(path);
+    const auto byteAt = [&head](int i) { return quint8(head.at(i)); };
+    const quint16 ods = quint16(byteAt(18) | (byteAt(19) << 8));
+    if (byteAt(0) != 1 || (ods & 0x8000) == 0)
+        return NotADatabase(path);
+    return QString();
+}
+
+QString ErrorText(const QSqlError &error)
+{
+    return error.text().trimmed();
+}
+
+} // namespace
+
+QString ConnectFailureText(const QString &path, const QString &engineText)
+{
+    const QString text = engineText.toLower();
+    const auto has = [&text](const char *word) { return text.contains(QLatin1String(word)); };
+    QString reason;
+    if (has("\"lock\" operation") || has("already opened") || has("lock time-out") || has("resource busy")
+        || has("in use"))
+        reason = QStringLiteral("数据库文件正被其他程序使用，无法打开：") + path;
+    else if (has("no such file"))
+        reason = QStringLiteral("数据库文件不存在：") + path;
+    else if (has("permission denied"))
+        reason = QStringLiteral("没有读写数据库文件的权限：") + path;
+    else if (has("unsupported on-disk structure"))
+        reason = QStringLiteral("数据库文件的格式版本不受支持：") + path;
+    else if (has("not a valid database") || has("size is less than expected") || has("corrupt")
+             || has("wrong page type") || has("checksum") || has("\"read\" operation"))
+        reason = NotADatabase(path);
+    else
+        reason = QStringLiteral("无法打开数据库文件：") + path + QLatin1Char('\n') + engineText;
+    return ConnectPrefix() + reason;
+}
+
+// ---------------------------------------------------------------------------- TUniDACDB
+
+TUniDACDB::TUniDACDB(const QString &path) : TBaseDB(path)
+{
+    static int serial = 0;
+    FConnectionName = QStringLiteral("QsDB-%1").arg(++serial);
+}
+
+TUniDACDB::~TUniDACDB()
+{
+    CloseAllDataSets();
+    if (!QSqlDatabase::contains(FConnectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+        // A transaction nobody committed is never committed on the way out.
+        if (FInTransaction)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnectionName);
+}
+
+QSqlDatabase TUniDACDB::Connection() const
+{
+    if (!QSqlDatabase::contains(FConnectionName))
+        return QSqlDatabase();
+    return QSqlDatabase::database(FConnectionName, false);
+}
+
+bool TUniDACDB::Connected() const
+{
+    return Connection().isOpen();
+}
+
+int TUniDACDB::Connect(const QString &path)
+{
+    const auto fail = [](const QString &reason) {
+        ShowDBError(ConnectPrefix() + reason);
+        return 1;
+    };
+    QString reason;
+    if (!PrepareEmbeddedEngine(&reason))
+        return fail(reason);
+    if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(kDriver)))
+        return fail(QStringLiteral("未安装Firebird数据库驱动（Qt的QIBASE驱动，libqt6sql6-ibase）。"));
+    const QString file = ResolveDBFilePath(path);
+    if (file.isEmpty())
+        return fail(QStringLiteral("数据库文件不存在：") + path);
+    reason = CheckDatabaseFile(file, path);
+    if (!reason.isEmpty())
+        return fail(reason);
+
+    SetPathKey(file);
+    if (FInTransaction) {
+        Connection().rollback();
+        FInTransaction = false;
+    }
+    CloseAllDataSets();
+    QSqlDatabase db = QSqlDatabase::contains(FConnectionName)
+                          ? QSqlDatabase::database(FConnectionName, false)
+                          : QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), FConnectionName);
+    db.close();
+    // A local file path and no host name: the engine inside this process opens it.
+    db.setDatabaseName(file);
+    db.setUserName(QString::fromLatin1(kUserName));
+    db.setPassword(DatabasePassword());
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open()) {
+        ShowDBError(ConnectFailureText(path, db.lastError().databaseText()));
+        return 1;
+    }
+    return 0;
+}
+
+bool TUniDACDB::Execute(QSqlQuery &query, const QString &sql, const QVariantList &params, QString &error)
+{
+    if (!Connected()) {
+        error = QStringLiteral("数据库未连接：") + Path();
+        return false;
+    }
+    query = QSqlQuery(Connection());
+    if (query.prepare(sql)) {
+        for (const QVariant &value : params)
+            query.addBindValue(value);
+        if (query.exec())
+            return true;
+    }
+    error = ErrorText(query.lastError());
+    return false;
+}
+
+TDBQuery *TUniDACDB::OpenQuery(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query;
+    QString error;
+    if (Execute(query, sql, params, error))
+        return AdoptQuery(std::move(query));
+    ShowDBError(QStringLiteral("数据库查询失败失败:") + error);
+    return nullptr;
+}
+
+bool TUniDACDB::ExecSQL(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query;
+    QString error;
+    if (Execute(query, sql, params, error))
+        return true;
+    ShowDBError(QStringLiteral("无法执行sql语句:") + sql + QLatin1Char('\r') + error);
+    return false;
+}
+
+int TUniDACDB::StartTransaction()
+{
+    if (FInTransaction)
+        return 0;
+    QSqlDatabase db = Connection();
+    if (!db.isOpen()) {
+        ShowDBError(QStringLiteral("无法开始事务处理：数据库未连接：") + Path());
+        return -1;
+    }
+    if (!db.transaction()) {
+        ShowDBError(QStringLiteral("无法开始事务处理：") + ErrorText(db.lastError()));
+        return -1;
+    }
+    FInTransaction = true;
+    return 0;
+}
+
+void TUniDACDB::Commit()
+{
+    if (!FInTransaction)
+        return;
+    FInTransaction = false;
+    QSqlDatabase db = Connection();
+    if (!db.commit())
+        ShowDBError(QStringLiteral("无法提交事务处理:") + ErrorText(db.lastError()));
+}
+
+void TUniDACDB::Rollback()
+{
+    if (!FInTransaction)
+        return;
+    FInTransaction = false;
+    QSqlDatabase db = Connection();
+    if (!db.rollback())
+        ShowDBError(QStringLiteral("无法撤销事务处理:") + ErrorText(db.lastError()));
+}
+
+// ---------------------------------------------------------------------------- factory
+
+TUniDACDB *TUniDACFactory::GetDB(const QString &path)
+{
+    if (auto *found = dynamic_cast<TUniDACDB *>(Find(path)))
+        return found;
+    auto db = std::make_unique<TUniDACDB>(path);
+    if (db->Connect(path) != 0)
+        return nullptr;
+    return static_cast<TUniDACDB *>(Add(std::move(db)));
+}
+
+TUniDACFactory *GetUniDACFactory()
+{
+    if (!g_factory) {
+        g_factory = new TUniDACFactory;
+        // The connections must close while Qt's SQL layer is still there.
+        qAddPostRoutine(FreeUniDACFactory);
+    }
+    return g_factory;
+}
+
+void FreeUniDACFactory()
+{
+    delete g_factory;
+    g_factory = nullptr;
+}
+
+QString DatabasePassword()
+{
+    return PasswordSetting();
+}
+
+void SetDatabasePassword(const QString &password)
+{
+    PasswordSetting() = password;
+}
