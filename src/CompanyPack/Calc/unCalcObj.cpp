@@ -1,0 +1,1084 @@
+#include "unCalcObj.h"
+
+#include "unMessageService.h"
+#include "unNumberText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <numbers>
+
+TCalcObj *GlobalCalcObj = nullptr;
+
+namespace {
+
+// The kept programs are bounded by their total size: one unit per entry plus one per
+// token and per recorded query, so long expressions take a larger share.
+constexpr int PostfixCacheMaxCost = 1 << 16;
+
+bool IsAsciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+bool IsAsciiLetterOrDigit(QChar ch)
+{
+    return IsAsciiDigit(ch) || (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+}
+
+// Names and function names are upper-cased in ASCII only: CJK and other letters stay as
+// written, so scopes see the same bytes whatever the locale.
+QString AsciiUpper(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && !(text[i] >= u'a' && text[i] <= u'z'))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString upper = text;
+    for (QChar &ch : upper)
+        if (ch >= u'a' && ch <= u'z')
+            ch = QChar(ch.unicode() - u'a' + u'A');
+    return upper;
+}
+
+bool IsBlankText(const QString &text)
+{
+    for (QChar ch : text)
+        if (!ch.isSpace())
+            return false;
+    return true;
+}
+
+enum TBuiltin { bfMax, bfMin, bfSin, bfCos, bfTan, bfCotan, bfSqr, bfSqrt, bfCube, bfLn, bfLogN, bfExp, bfCount };
+
+struct TBuiltinInfo
+{
+    QLatin1StringView Name;  // upper-cased, without "_"
+    int ParamCount;
+};
+
+constexpr TBuiltinInfo Builtins[bfCount] = {
+    {QLatin1StringView("MAX"), 2}, {QLatin1StringView("MIN"), 2},  {QLatin1StringView("SIN"), 1},
+    {QLatin1StringView("COS"), 1}, {QLatin1StringView("TAN"), 1},  {QLatin1StringView("COTAN"), 1},
+    {QLatin1StringView("SQR"), 1}, {QLatin1StringView("SQRT"), 1}, {QLatin1StringView("CUBE"), 1},
+    {QLatin1StringView("LN"), 1},  {QLatin1StringView("LOGN"), 2}, {QLatin1StringView("EXP"), 1},
+};
+
+int BuiltinOf(QStringView upperName)
+{
+    for (int i = 0; i < bfCount; ++i)
+        if (upperName == Builtins[i].Name)
+            return i;
+    return -1;
+}
+
+// A built-in name written as FuncParamCount asks for it ("_MAX").
+int BuiltinOfCountName(QStringView upperCountName)
+{
+    return upperCountName.startsWith(u'_') ? BuiltinOf(upperCountName.sliced(1)) : -1;
+}
+
+// A number text as the postfix and the call tokens write it, "50%" meaning 0.5.
+bool PercentNumber(QStringView text, double &value)
+{
+    const bool percent = text.endsWith(u'%');
+    if (!TryStrToFloat((percent ? text.chopped(1) : text).toString(), value))
+        return false;
+    if (percent)
+        value /= 100;
+    return true;
+}
+
+// Reads the plain decimal text [first, last) as TryStrToFloat does: correctly rounded,
+// and past the range of a double as the C library answers (an infinity or zero).
+double ReadDecimal(char *first, char *last)
+{
+    double parsed = 0;
+    const auto read = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (read.ec == std::errc::result_out_of_range) {
+        const char kept = *last;
+        *last = '\0';
+        parsed = std::strtod(first, nullptr);
+        *last = kept;
+    }
+    return parsed;
+}
+
+// The value of a number literal the converter read: digits with at most one point, an
+// optional leading "-" and trailing "%". The same value as PercentNumber gives its text,
+// without building strings.
+double LiteralValue(QLatin1StringView text)
+{
+    const bool percent = text.endsWith(u'%');
+    if (percent)
+        text.chop(1);
+    QVarLengthArray<char, 64> buf(text.size() + 1);
+    std::copy(text.begin(), text.end(), buf.begin());
+    const double value = ReadDecimal(buf.data(), buf.data() + text.size());
+    return percent ? value / 100 : value;
+}
+
+// An argument passes to a function through its 15-digit text: the value read back from
+// FloatToStr(value), computed without building the text. Both sides round the same 15
+// significant digits and read them back exactly, so the double is the same; a zero loses
+// its sign and a not-a-number its payload, as the text does.
+double RoundTrip15(double value)
+{
+    if (std::isnan(value))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (std::isinf(value) || value == 0)
+        return value == 0 ? 0.0 : value;
+    // Whole numbers below 1e15 have at most 15 digits: their text reads back exactly.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return value;
+    char buf[48];
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 14);
+    return ReadDecimal(buf, written.ptr);
+}
+
+// A floating-point failure of an operation: a not-a-number made from numbers, or an
+// infinity made from finite values (overflow, a pole such as ln 0). Values that already
+// were not-a-number or infinite pass through as they are.
+bool MathFailed(double result, double a, double b)
+{
+    if (std::isnan(result))
+        return !std::isnan(a) && !std::isnan(b);
+    if (std::isinf(result))
+        return std::isfinite(a) && std::isfinite(b);
+    return false;
+}
+
+// a^b: a whole exponent within the 32-bit range by repeated squaring (a^0 is 1, also for
+// a = 0, and a negative exponent takes the reciprocal); any other exponent is 0 for a = 0
+// and e^(b ln a) otherwise.
+double Power(double a, double b)
+{
+    if (b == std::trunc(b) && std::fabs(b) <= 2147483647.0) {
+        const qint64 exponent = static_cast<qint64>(b);
+        quint64 rest = static_cast<quint64>(exponent < 0 ? -exponent : exponent);
+        double result = 1;
+        double square = a;
+        while (rest != 0) {
+            if (rest & 1)
+                result *= square;
+            rest >>= 1;
+            if (rest != 0)
+                square *= square;
+        }
+        return exponent < 0 ? 1 / result : result;
+    }
+    if (a == 0)
+        return 0;
+    return std::exp(b * std::log(a));
+}
+
+// The five operators. Division by zero (or by not-a-number) is a math error. The other
+// floating-point failures (overflow, a negative base under a fractional exponent, 0 to a
+// negative power) are math errors as well: the calculator raises nothing, and -2 is what
+// callers already mark as "not a number".
+int ApplyOperator(QChar op, double a, double b, double &value)
+{
+    double result = 0;
+    switch (op.unicode()) {
+    case u'+':
+        result = a + b;
+        break;
+    case u'-':
+        result = a - b;
+        break;
+    case u'*':
+        result = a * b;
+        break;
+    case u'/':
+        if (b == 0 || std::isnan(b))
+            return -2;
+        result = a / b;
+        break;
+    case u'^':
+        result = Power(a, b);
+        break;
+    default:
+        return -1;
+    }
+    if (MathFailed(result, a, b))
+        return -2;
+    value = result;
+    return 0;
+}
+
+// Every built-in but SQRT is guarded: a floating-point failure inside it gives 0 and -2.
+int EvalBuiltin(int builtin, const TCalcParams &params, double &value)
+{
+    const double a = params[0];
+    const double b = params[1];
+    double result = 0;
+    switch (builtin) {
+    case bfMax:
+        result = a > b ? a : b;
+        break;
+    case bfMin:
+        result = a < b ? a : b;
+        break;
+    case bfSin:
+        result = std::sin(a);
+        break;
+    case bfCos:
+        result = std::cos(a);
+        break;
+    case bfTan:
+        result = std::tan(a);
+        break;
+    case bfCotan:
+        result = 1 / std::tan(a);
+        break;
+    case bfSqr:
+        result = a * a;
+        break;
+    case bfSqrt:
+        if (!(a >= 0)) {
+            value = 0;
+            return -2;
+        }
+        value = std::sqrt(a);
+        return 0;
+    case bfCube:
+        result = a * a * a;
+        break;
+    case bfLn:
+        result = std::log(a);
+        break;
+    case bfLogN:
+        result = std::log(b) / std::log(a);
+        break;
+    case bfExp:
+        result = std::exp(a);
+        break;
+    default:
+        return -1;
+    }
+    if (MathFailed(result, a, Builtins[builtin].ParamCount > 1 ? b : 0)) {
+        value = 0;
+        return -2;
+    }
+    value = result;
+    return 0;
+}
+
+// The scope is held only while a conversion or an evaluation runs.
+class TScopeHold
+{
+public:
+    TScopeHold(IScript *&slot, IScript *script) : FSlot(slot) { FSlot = script; }
+    ~TScopeHold() { FSlot = nullptr; }
+    TScopeHold(const TScopeHold &) = delete;
+    TScopeHold &operator=(const TScopeHold &) = delete;
+
+private:
+    IScript *&FSlot;
+};
+
+} // namespace
+
+TCalcObj::TCalcObj() : FSeparator(QStringLiteral("."))
+{
+    FCache.setMaxCost(PostfixCacheMaxCost);
+}
+
+TCalcObj::~TCalcObj() = default;
+
+void TCalcObj::SetRecordVariables(bool on)
+{
+    if (on == (FRecordedVars != nullptr))
+        return;
+    if (on) {
+        FRecordedVars = std::make_unique<QStringList>();
+    } else {
+        FRecordedVars.reset();
+        FRecordedNames.clear();
+    }
+}
+
+void TCalcObj::RecordVariable(const QString &name, double value)
+{
+    if (!FRecordedVars || FRecordedNames.contains(name))
+        return;
+    FRecordedNames.append(name);
+    FRecordedVars->append(name + u'=' + FloatToStr(value));
+}
+
+void TCalcObj::ClearPostfixCache()
+{
+    FCache.clear();
+}
+
+int TCalcObj::ComparePriority(QChar topChar, QChar incomingChar)
+{
+    // Rows: the operator on top of the stack; columns: the incoming character.
+    static constexpr quint8 Table[8][8] = {
+        //  +  -  *  /  ^  (  _  #
+        {0, 0, 1, 1, 1, 1, 1, 0}, // +
+        {0, 0, 1, 1, 1, 1, 1, 0}, // -
+        {0, 0, 0, 0, 1, 1, 1, 0}, // *
+        {0, 0, 0, 0, 1, 1, 1, 0}, // /
+        {0, 0, 0, 0, 0, 1, 1, 0}, // ^
+        {1, 1, 1, 1, 1, 1, 1, 2}, // (
+        {2, 2, 2, 2, 2, 1, 2, 2}, // a function name
+        {1, 1, 1, 1, 1, 1, 1, 3}, // #
+    };
+    const auto classOf = [](QChar ch) {
+        switch (ch.unicode()) {
+        case u'+': return 0;
+        case u'-': return 1;
+        case u'*': return 2;
+        case u'/': return 3;
+        case u'^': return 4;
+        case u'(': return 5;
+        case u'_': return 6;
+        case u'#': return 7;
+        default: return 8;
+        }
+    };
+    const int top = classOf(topChar);
+    const int incoming = classOf(incomingChar);
+    if (top == 8 || incoming == 8)
+        return 2;
+    return Table[top][incoming];
+}
+
+// ---- Names and functions ----------------------------------------------------------
+
+int TCalcObj::GetVarValue(const QString &name, int evaluate, double &value)
+{
+    if (evaluate == 0)
+        return 0;
+    value = 0;
+    IScript *scope = FScope;
+    if (!scope)
+        return 0;
+    qsizetype start = 0;
+    if (!FSeparator.isEmpty()) {
+        for (qsizetype pos; (pos = name.indexOf(FSeparator, start)) >= 0; start = pos + FSeparator.size()) {
+            // A missing sub-scope is no error of the name: the walk just ends with 0.
+            scope = scope->GetSubScript(name.mid(start, pos - start));
+            if (!scope)
+                return 0;
+        }
+    }
+    double found = 0;
+    if (scope->GetValue(start == 0 ? name : name.mid(start), found))
+        value = found;
+    else
+        FHasErrField = true;
+    RecordVariable(name, value);
+    return 0;
+}
+
+int TCalcObj::FieldValueOf(const QString &name, int evaluate, double &value)
+{
+    if (name == QLatin1StringView("PI")) {
+        value = std::numbers::pi;
+        return 0;
+    }
+    try {
+        return GetVarValue(name, evaluate, value);
+    } catch (...) {
+        return -1; // a scope that raises while resolving
+    }
+}
+
+int TCalcObj::GetFieldValue(const QString &token, int evaluate, double &value)
+{
+    const QStringView trimmed = QStringView(token).trimmed();
+    const qsizetype close = trimmed.indexOf(u']');
+    if (close < 1)
+        return -1;
+    return FieldValueOf(trimmed.sliced(1, close - 1).toString(), evaluate, value);
+}
+
+int TCalcObj::CheckField(const QString &token)
+{
+    double unused = 0;
+    return GetFieldValue(token, 0, unused) != 0 ? -1 : 0;
+}
+
+int TCalcObj::LiveFieldCheck(const QString &name)
+{
+    double unused = 0;
+    return FieldValueOf(name, 0, unused) != 0 ? -1 : 0;
+}
+
+int TCalcObj::ParamCountOf(const QString &upperCountName, int builtin)
+{
+    if (OnGetFuncParamCount) {
+        int count = -1;
+        bool handled = false;
+        OnGetFuncParamCount(this, upperCountName, count, handled);
+        if (handled)
+            return count;
+    }
+    return builtin >= 0 ? Builtins[builtin].ParamCount : -1;
+}
+
+int TCalcObj::FuncParamCount(const QString &name)
+{
+    const QString upper = AsciiUpper(name);
+    return ParamCountOf(upper, BuiltinOfCountName(upper));
+}
+
+int TCalcObj::EvalCall(const QString &upperName, const QString &upperCountName, int builtin, const double *args,
+                       int argCount, double &value)
+{
+    const int count = ParamCountOf(upperCountName, builtin);
+    // A count beyond the eight slots has nowhere to go: an expression error, not a write
+    // past the slots.
+    if (count < 0 || count > CalcParamSlots)
+        return -1;
+    // A call without arguments never passes, so a declared count of 0 is reported too.
+    if (argCount != count || argCount == 0) {
+        ShowWarning(QStringLiteral("参数个数应为") + QString::number(count));
+        return -1;
+    }
+    TCalcParams params{};
+    for (int i = 0; i < count; ++i)
+        params[i] = args[i];
+    if (OnCalcFunc) {
+        double handlerValue = 0;
+        bool handled = false;
+        int result = 0;
+        OnCalcFunc(this, upperName, params, 1, handlerValue, handled, result);
+        if (handled) {
+            value = handlerValue;
+            return result;
+        }
+    }
+    if (builtin < 0) {
+        ShowWarning(QStringLiteral("无效的函数名:") + upperName);
+        return -1;
+    }
+    return EvalBuiltin(builtin, params, value);
+}
+
+int TCalcObj::EvalToken(const QString &token, double &value)
+{
+    value = 0;
+    const QString upper = AsciiUpper(token);
+    if (upper.startsWith(u'<')) {
+        if (upper.size() < 3 || !upper.endsWith(u'>'))
+            return -1;
+        return PercentNumber(QStringView(upper).sliced(1, upper.size() - 2), value) ? 0 : -1;
+    }
+    if (upper.startsWith(u'['))
+        return GetFieldValue(upper, 1, value);
+    if (!upper.startsWith(u'_') || !upper.endsWith(u'#'))
+        return -1;
+
+    // "_NAME_,last,...,first#": the argument texts stand last first.
+    const QStringView call = QStringView(upper).chopped(1);
+    qsizetype pos = 1;
+    while (pos < call.size() && call[pos] != u'_' && call[pos] != u',')
+        ++pos;
+    const QString name = call.sliced(1, pos - 1).toString();
+    if (pos < call.size() && call[pos] == u'_')
+        ++pos;
+    const QStringView rest = call.sliced(pos);
+    QVarLengthArray<double, CalcParamSlots> args;
+    bool firstEmpty = true;
+    if (!rest.isEmpty()) {
+        if (rest[0] != u',')
+            return -1;
+        const QList<QStringView> texts = rest.sliced(1).split(u',');
+        firstEmpty = texts.first().isEmpty();
+        for (const QStringView text : texts) {
+            for (QChar ch : text)
+                if (!IsAsciiDigit(ch) && !QStringView(u".+-%AEFIN").contains(ch))
+                    return -1;
+            double argument = 0;
+            if (!PercentNumber(text, argument))
+                argument = 0;
+            args.append(argument);
+        }
+        std::reverse(args.begin(), args.end());
+    }
+    return EvalCall(name, u'_' + name, BuiltinOf(name), args.data(), firstEmpty ? 0 : int(args.size()), value);
+}
+
+// ---- Conversion ---------------------------------------------------------------------
+
+bool TCalcObj::Fail(TConversion &c, const QString &reason)
+{
+    c.Reason = reason;
+    return false;
+}
+
+bool TCalcObj::CheckOperandRoom(TConversion &c)
+{
+    if (c.OperandCount >= StackLimit)
+        return Fail(c, QStringLiteral("操作数过多，栈溢出"));
+    return true;
+}
+
+// The operator stack is bounded like the operand stack, the end marker included; nesting
+// deeper than that is an expression error.
+bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
+{
+    if (c.Operators.size() >= StackLimit)
+        return Fail(c, QStringLiteral("运算符过多，栈溢出"));
+    c.Operators.append(std::move(entry));
+    return true;
+}
+
+// Every operand on the stack is a run of the postfix text, and each reduction or call
+// joins the top operands in order and appends to them. So the postfix text is exactly what
+// was emitted, in order, and only the number of pending operands needs keeping.
+void TCalcObj::EmitNumber(TConversion &c, QLatin1StringView numberText)
+{
+    if (c.Text)
+        *c.Text += u'<' + numberText + u'>';
+    if (c.Program) {
+        TPostfixToken token;
+        token.TokenKind = TPostfixToken::Number;
+        token.Value = LiteralValue(numberText);
+        c.Program->Tokens.push_back(std::move(token));
+    }
+}
+
+void TCalcObj::EmitVariable(TConversion &c, const QString &name)
+{
+    if (c.Text)
+        *c.Text += u'[' + name + u']';
+    if (c.Program) {
+        TPostfixToken token;
+        token.TokenKind = TPostfixToken::Variable;
+        token.Name = AsciiUpper(name);
+        c.Program->Tokens.push_back(std::move(token));
+    }
+}
+
+void TCalcObj::EmitOperator(TConversion &c, QChar op)
+{
+    if (c.Text)
+        *c.Text += op;
+    if (c.Program) {
+        TPostfixToken token;
+        token.TokenKind = TPostfixToken::Operator;
+        token.Op = op;
+        c.Program->Tokens.push_back(std::move(token));
+    }
+}
+
+void TCalcObj::EmitCall(TConversion &c, const QString &funcName)
+{
+    if (c.Text)
+        *c.Text += funcName + u'_';
+    if (c.Program) {
+        TPostfixToken token;
+        token.TokenKind = TPostfixToken::Function;
+        token.CountName = AsciiUpper(funcName);
+        token.Name = token.CountName.sliced(1);
+        token.Builtin = BuiltinOf(token.Name);
+        c.Program->Tokens.push_back(std::move(token));
+    }
+}
+
+int TCalcObj::AskField(TConversion &c, const QString &name)
+{
+    int answer;
+    if (c.Prefetched && c.PrefetchIndex < c.Prefetched->size())
+        answer = (*c.Prefetched)[c.PrefetchIndex++];
+    else
+        answer = LiveFieldCheck(name);
+    if (c.Program)
+        c.Program->Queries.push_back({TConversionQuery::Field, name, answer});
+    return answer;
+}
+
+int TCalcObj::AskParamCount(TConversion &c, const QString &upperCountName)
+{
+    int answer;
+    if (c.Prefetched && c.PrefetchIndex < c.Prefetched->size())
+        answer = (*c.Prefetched)[c.PrefetchIndex++];
+    else
+        answer = std::max(-1, ParamCountOf(upperCountName, BuiltinOfCountName(upperCountName)));
+    if (c.Program)
+        c.Program->Queries.push_back({TConversionQuery::ParamCount, upperCountName, answer});
+    return answer;
+}
+
+bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
+{
+    for (;;) {
+        switch (ComparePriority(c.Operators.last().Kind, incoming)) {
+        case 1:
+            return PushOperator(c, TOperatorEntry{incoming});
+        case 0:
+            if (!ReduceOnce(c))
+                return false;
+            break;
+        default:
+            return Fail(c, QStringLiteral("表达式错"));
+        }
+    }
+}
+
+bool TCalcObj::ReduceOnce(TConversion &c)
+{
+    if (c.OperandCount < 2)
+        return Fail(c, QStringLiteral("可能给出的函数的参数个数少了，或表达式不正确"));
+    EmitOperator(c, c.Operators.last().Kind);
+    c.Operators.removeLast();
+    --c.OperandCount;
+    return true;
+}
+
+bool TCalcObj::ReduceToParen(TConversion &c)
+{
+    for (;;) {
+        const QChar top = c.Operators.last().Kind;
+        if (top == u'(')
+            return true;
+        if (top == u'#' || top == u'_')
+            return Fail(c, QStringLiteral("表达式错误,括号不匹配"));
+        if (!ReduceOnce(c))
+            return false;
+    }
+}
+
+bool TCalcObj::CloseParen(TConversion &c)
+{
+    if (!ReduceToParen(c))
+        return false;
+    const TOperatorEntry paren = c.Operators.last();
+    c.Operators.removeLast();
+    // A "-" sign pending before "(" (after "," inside a call) negates the whole bracket,
+    // binding as tightly as it binds to a number there: _MAX(1,-(2)^2) is 4 like
+    // _MAX(1,-2^2). Written as "<-1>*" after the bracket's own text. A pending "+" is
+    // dropped. An empty bracket has nothing to negate.
+    if (paren.Negate && c.OperandCount > paren.OperandsBefore) {
+        if (!CheckOperandRoom(c))
+            return false;
+        EmitNumber(c, QLatin1StringView("-1"));
+        EmitOperator(c, u'*');
+    }
+    if (c.Operators.last().Kind == u'_')
+        return CloseCall(c);
+    return true;
+}
+
+bool TCalcObj::CloseCall(TConversion &c)
+{
+    const QString funcName = c.Operators.last().FuncName;
+    const int count = AskParamCount(c, AsciiUpper(funcName));
+    if (count < 0)
+        return Fail(c, QStringLiteral("无该函数名"));
+    if (c.OperandCount < count)
+        return Fail(c, QStringLiteral("可能给出的函数的参数个数少了，或表达式不正确"));
+    c.OperandCount -= count;
+    if (!CheckOperandRoom(c)) // only a call without arguments grows the stack
+        return false;
+    EmitCall(c, funcName);
+    ++c.OperandCount;
+    c.Operators.removeLast();
+    return true;
+}
+
+int TCalcObj::Convert(QStringView infix, TConversion &c)
+{
+    using P = TPrevToken;
+    using S = TSignState;
+    const QStringView s = infix.trimmed();
+    if (s.isEmpty())
+        return 0;
+    const qsizetype length = s.size();
+    // The text ends with the end marker "#"; the scan stops at the first one.
+    const auto at = [&](qsizetype i) { return i < length ? s[i] : QChar(u'#'); };
+    const auto fail = [&](const QString &reason) {
+        Fail(c, reason);
+        return -1;
+    };
+    const auto prevIs = [&](std::initializer_list<P> kinds) {
+        return std::find(kinds.begin(), kinds.end(), c.Prev) != kinds.end();
+    };
+    const auto signPending = [&] { return c.Sign == S::PendingPlus || c.Sign == S::PendingMinus; };
+    const QString illegal = QStringLiteral("非法表达式");
+
+    c.Operators.clear();
+    c.Operators.append(TOperatorEntry{QChar(u'#')});
+    c.OperandCount = 0;
+    c.Prev = P::Start;
+    c.Sign = S::OperandExpected;
+
+    qsizetype i = 0;
+    for (;;) {
+        const QChar ch = at(i);
+        if (ch == u'#')
+            break;
+        if (ch.isSpace()) {
+            ++i;
+        } else if (IsAsciiDigit(ch)) {
+            if (prevIs({P::Variable, P::RParen, P::FuncName}))
+                return fail(illegal);
+            // Blanks inside a number are dropped: "2 3" reads as 23.
+            QVarLengthArray<char, 64> number;
+            if (c.Sign == S::PendingMinus)
+                number.append('-');
+            bool point = false;
+            for (;; ++i) {
+                const QChar d = at(i);
+                if (IsAsciiDigit(d)) {
+                    number.append(char(d.unicode()));
+                } else if (d == u'.') {
+                    if (point)
+                        return fail(QStringLiteral("数字中不能同时有多个小数点"));
+                    point = true;
+                    number.append('.');
+                } else if (!d.isSpace()) {
+                    break;
+                }
+            }
+            if (at(i) == u'%') {
+                number.append('%');
+                ++i;
+            }
+            if (!CheckOperandRoom(c))
+                return -1;
+            EmitNumber(c, QLatin1StringView(number.data(), number.size()));
+            ++c.OperandCount;
+            c.Prev = P::Number;
+            c.Sign = S::AfterOperand;
+        } else if (ch == u'[') {
+            if (prevIs({P::Number, P::Variable, P::RParen, P::FuncName}) || signPending())
+                return fail(illegal);
+            qsizetype close = i + 1;
+            for (; at(close) != u']'; ++close)
+                if (at(close) == u'#')
+                    return fail(QStringLiteral("缺少符号]"));
+            const QString name = s.sliced(i + 1, close - i - 1).toString();
+            if (AskField(c, name) != 0)
+                return fail(QStringLiteral("[ ] 中字段不可识"));
+            if (!CheckOperandRoom(c))
+                return -1;
+            EmitVariable(c, name);
+            ++c.OperandCount;
+            i = close + 1;
+            c.Prev = P::Variable;
+            c.Sign = S::AfterOperand;
+        } else if (ch == u'(') {
+            if (prevIs({P::Number, P::Variable, P::RParen}))
+                return fail(illegal);
+            const bool negate = c.Sign == S::PendingMinus;
+            c.Sign = S::OperandExpected;
+            if (!OperatorStep(c, ch))
+                return -1;
+            c.Operators.last().Negate = negate;
+            c.Operators.last().OperandsBefore = c.OperandCount;
+            c.Prev = P::LParen;
+            ++i;
+        } else if (ch == u'*' || ch == u'/' || ch == u'^') {
+            if (!prevIs({P::Number, P::Variable, P::RParen}) || signPending())
+                return fail(illegal);
+            if (!OperatorStep(c, ch))
+                return -1;
+            c.Prev = P::MulDivPow;
+            ++i;
+        } else if (ch == u'+' || ch == u'-') {
+            if (prevIs({P::AddSub, P::MulDivPow, P::FuncName}))
+                return fail(illegal);
+            if (c.Sign == S::OperandExpected) {
+                // A sign, not an operator: "+" is dropped, "-" negates the next number.
+                c.Sign = ch == u'+' ? S::PendingPlus : S::PendingMinus;
+            } else if (signPending()) {
+                return fail(QStringLiteral("表达式错，运算符不能连续 "));
+            } else {
+                if (!OperatorStep(c, ch))
+                    return -1;
+                c.Prev = P::AddSub;
+            }
+            ++i;
+        } else if (ch == u')') {
+            if (prevIs({P::Start, P::AddSub, P::MulDivPow, P::Comma, P::FuncName}) || signPending())
+                return fail(illegal);
+            if (!CloseParen(c))
+                return -1;
+            c.Prev = P::RParen;
+            ++i;
+        } else if (ch == u',') {
+            if (prevIs({P::Start, P::AddSub, P::MulDivPow, P::LParen, P::Comma, P::FuncName}) || signPending())
+                return fail(illegal);
+            if (!ReduceToParen(c))
+                return -1;
+            c.Sign = S::OperandExpected;
+            if (c.Operators.size() < 2 || c.Operators[c.Operators.size() - 2].Kind != u'_')
+                return fail(QStringLiteral("表达式错"));
+            c.Prev = P::Comma;
+            ++i;
+        } else if (ch == u'_') {
+            if (prevIs({P::Number, P::Variable, P::RParen, P::FuncName}) || signPending())
+                return fail(illegal);
+            qsizetype end = i + 1;
+            while (IsAsciiLetterOrDigit(at(end)))
+                ++end;
+            if (end == i + 1)
+                return fail(QStringLiteral("必须给出函数名"));
+            TOperatorEntry entry{QChar(u'_')};
+            entry.FuncName = s.sliced(i, end - i).toString();
+            if (!PushOperator(c, std::move(entry)))
+                return -1;
+            c.Prev = P::FuncName;
+            c.Sign = S::AfterOperand;
+            i = end;
+        } else {
+            return fail(QStringLiteral("不可识别的符号"));
+        }
+    }
+
+    while (c.Operators.last().Kind != u'#') {
+        const QChar top = c.Operators.last().Kind;
+        if (top == u'(' || top == u'_')
+            return fail(QStringLiteral("输入表达式不正确"));
+        if (!ReduceOnce(c))
+            return -1;
+    }
+    if (c.OperandCount != 1)
+        return fail(QStringLiteral("操作数数目不正确 "));
+    return 0;
+}
+
+int TCalcObj::InfixToPostfix(IScript *script, const QString &infix, QString &postfix)
+{
+    TScopeHold hold(FScope, script);
+    postfix.clear();
+    TConversion c;
+    c.Text = &postfix;
+    if (Convert(infix, c) == 0)
+        return 0;
+    postfix = QStringLiteral("错误：") + c.Reason;
+    return -1;
+}
+
+// ---- Calc ---------------------------------------------------------------------------
+
+bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
+{
+    QString text = expr;
+    if (FStripRemarks && !StripBraceComments(expr, text))
+        return false;
+    text = UnaryMinusToZero(text);
+    if (text.contains(u'√'))
+        text.replace(u'√', QStringLiteral("_SQRT"));
+    prepared = std::move(text);
+    return true;
+}
+
+// The converted form of each text is kept, so an unchanged expression is converted once.
+// What a conversion gives depends on the text, on StripRemarks, and on the answers it got
+// while it ran: the field check of every bracketed name (GetVarValue with Evaluate 0,
+// which an overriding calculator may answer from its scope) and the argument count of
+// every call (which OnGetFuncParamCount may answer). A kept program records those
+// questions with their answers; on reuse they are asked again, in the same order, of the
+// current scope and event. Equal answers mean the converter would take the same path to the
+// same postfix, so the kept one is used; at the first different answer the text is
+// converted again, fed the answers already obtained, so that every question is still asked
+// exactly once and in order, as without the cache. Evaluation always runs live.
+std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QString &expr)
+{
+    std::vector<int> prefetched;
+    if (const TCacheSlot *slot = FCache.object(expr); slot && slot->Program->StripRemarks == FStripRemarks) {
+        const std::vector<TConversionQuery> &queries = slot->Program->Queries;
+        size_t k = 0;
+        for (; k < queries.size(); ++k) {
+            const TConversionQuery &q = queries[k];
+            const int answer = q.QueryKind == TConversionQuery::Field
+                                   ? LiveFieldCheck(q.Name)
+                                   : std::max(-1, ParamCountOf(q.Name, BuiltinOfCountName(q.Name)));
+            if (answer != q.Answer) {
+                for (size_t j = 0; j < k; ++j)
+                    prefetched.push_back(queries[j].Answer);
+                prefetched.push_back(answer);
+                break;
+            }
+        }
+        if (k == queries.size())
+            return slot->Program;
+    }
+
+    auto program = std::make_shared<TPostfixProgram>();
+    program->StripRemarks = FStripRemarks;
+    QString prepared;
+    if (PrepareExpression(expr, prepared)) {
+        TConversion c;
+        c.Program = program.get();
+        c.Prefetched = &prefetched;
+        program->Tokens.reserve(16);
+        program->Converted = Convert(prepared, c) == 0;
+        if (!program->Converted)
+            program->Tokens.clear();
+    }
+    const qsizetype cost = 1 + qsizetype(program->Tokens.size() + program->Queries.size());
+    if (cost <= PostfixCacheMaxCost)
+        FCache.insert(expr, new TCacheSlot{program}, cost);
+    return program;
+}
+
+int TCalcObj::RunProgram(const TPostfixProgram &program, double &value)
+{
+    if (program.Tokens.empty())
+        return 0; // the expression held only remarks
+    double stack[StackLimit];
+    int depth = 0;
+    int error = 0;
+    for (const TPostfixToken &token : program.Tokens) {
+        double v = 0;
+        int result = 0;
+        switch (token.TokenKind) {
+        case TPostfixToken::Number:
+            v = token.Value;
+            break;
+        case TPostfixToken::Variable:
+            result = EvalVariable(token, v);
+            break;
+        case TPostfixToken::Operator:
+            if (depth < 2) {
+                result = -1;
+            } else {
+                const double b = stack[--depth];
+                const double a = stack[--depth];
+                result = ApplyOperator(token.Op, a, b, v);
+            }
+            break;
+        case TPostfixToken::Function: {
+            const int count = ParamCountOf(token.CountName, token.Builtin);
+            if (count < 0 || count > CalcParamSlots || count > depth) {
+                result = -1;
+            } else {
+                double args[CalcParamSlots];
+                for (int k = count - 1; k >= 0; --k)
+                    args[k] = RoundTrip15(stack[--depth]);
+                result = EvalCall(token.Name, token.CountName, token.Builtin, args, count, v);
+            }
+            break;
+        }
+        }
+        if (result < 0) {
+            error = result;
+            break;
+        }
+        if (depth >= StackLimit) {
+            error = -1;
+            break;
+        }
+        stack[depth++] = v;
+    }
+    if (error == 0 && depth == 1) {
+        value = stack[0];
+        return 0;
+    }
+    return error != 0 ? error : -1;
+}
+
+int TCalcObj::EvalVariable(const TPostfixToken &token, double &value)
+{
+    return FieldValueOf(token.Name, 1, value);
+}
+
+int TCalcObj::Calc(IScript *script, const QString &expr, double &value)
+{
+    FHasErrField = false;
+    value = 0;
+    if (FRecordedVars) {
+        FRecordedVars->clear();
+        FRecordedNames.clear();
+    }
+    if (IsBlankText(expr))
+        return 0;
+    TScopeHold hold(FScope, script);
+    const std::shared_ptr<const TPostfixProgram> program = ProgramFor(expr);
+    if (!program->Converted)
+        return -1;
+    return RunProgram(*program, value);
+}
+
+// ---- Unit text functions ----------------------------------------------------------
+
+void SplitText(const QString &text, const QString &separator, QStringList &list)
+{
+    if (text.isEmpty() || separator.isEmpty())
+        return;
+    list.clear();
+    qsizetype start = 0;
+    for (qsizetype pos; (pos = text.indexOf(separator, start)) >= 0; start = pos + separator.size())
+        list.append(text.mid(start, pos - start));
+    if (start < text.size())
+        list.append(text.mid(start));
+}
+
+void ExtractBracketNames(const QString &text, QStringList &list)
+{
+    list.clear();
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'[') {
+            open = i;
+        } else if (text[i] == u']') {
+            if (open >= 0)
+                list.append(text.mid(open + 1, i - open - 1));
+            open = -1;
+        }
+    }
+}
+
+bool StripBraceComments(const QString &text, QString &stripped)
+{
+    if (!text.contains(u'{') && !text.contains(u'}')) {
+        stripped = text;
+        return true;
+    }
+    stripped.clear();
+    stripped.reserve(text.size());
+    bool inRemark = false;
+    for (QChar ch : text) {
+        if (ch == u'{') {
+            inRemark = true; // a "{" inside a remark changes nothing
+        } else if (ch == u'}') {
+            if (!inRemark)
+                return false;
+            inRemark = false;
+        } else if (!inRemark) {
+            stripped += ch;
+        }
+    }
+    return !inRemark;
+}
+
+QString UnaryMinusToZero(const QString &text)
+{
+    const auto leading = [&](qsizetype i) { return text[i] == u'-' && (i == 0 || text[i - 1] == u'('); };
+    qsizetype first = 0;
+    while (first < text.size() && !leading(first))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString result = text.left(first);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (leading(i))
+            result += u'0';
+        result += text[i];
+    }
+    return result;
+}
+
+// ---- Unit start-up and shut-down ----------------------------------------------------
+
+void InitCalcObjUnit()
+{
+    if (!GlobalCalcObj)
+        GlobalCalcObj = new TCalcObj;
+}
+
+void FreeCalcObjUnit()
+{
+    delete GlobalCalcObj;
+    GlobalCalcObj = nullptr;
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "unObject.h"
+
+#include <QCache>
+#include <QString>
+#include <QStringList>
+#include <QVarLengthArray>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A variable scope of the calculator. Names arrive upper-cased (ASCII letters only), so a
+// scope looks them up without regard to case.
+class IScript
+{
+public:
+    virtual ~IScript() = default;
+    // True and the value when the scope knows the name.
+    virtual bool GetValue(const QString &name, double &value) = 0;
+    // The scope named by one segment of a dotted name, or nullptr.
+    virtual IScript *GetSubScript(const QString &name) = 0;
+};
+
+class TCalcObj;
+
+// Argument slots of a function call: slot 0 holds the first argument as written, slots
+// past the function's argument count hold 0.
+constexpr int CalcParamSlots = 8;
+using TCalcParams = std::array<double, CalcParamSlots>;
+
+// Asked first for the argument count of a function: FuncName is upper-cased and keeps its
+// "_" ("_LOG2"); Handled comes in false.
+using TGetFuncParamCountEvent =
+    std::function<void(TCalcObj *sender, const QString &funcName, int &count, bool &handled)>;
+// Asked first to evaluate a function: FuncName is upper-cased without the "_" ("LOG2");
+// Index is always 1; Result (0, -1 or -2) comes in 0 and Handled in false.
+using TCalcFuncEvent = std::function<void(TCalcObj *sender, const QString &funcName, const TCalcParams &params,
+                                          int index, double &value, bool &handled, int &result)>;
+
+// The arithmetic calculator: an infix text is converted into a postfix text by operator
+// precedence, and the postfix text is evaluated on a value stack. Names in square brackets
+// are variables of the scope handed to Calc ("[a.b.c]" walks sub-scopes); functions are
+// written with a leading "_". Results: 0 correct, -1 expression error, -2 math error; the
+// value is 0 unless the result is 0. Nothing is raised for a bad expression.
+//
+// One Calc at a time per calculator: a scope or an event handler must not start another
+// Calc on the same calculator.
+class TCalcObj : public TObject
+{
+    Q_GADGET
+    QS_GADGET_META
+public:
+    TCalcObj();
+    ~TCalcObj() override;
+    TCalcObj(const TCalcObj &) = delete;
+    TCalcObj &operator=(const TCalcObj &) = delete;
+
+    TGetFuncParamCountEvent OnGetFuncParamCount;
+    TCalcFuncEvent OnCalcFunc;
+
+    int Calc(IScript *script, const QString &expr, double &value);
+
+    // Set when the last Calc read a variable that its scope did not have.
+    bool HasErrField() const { return FHasErrField; }
+    // The variables read by the last Calc ("NAME=value", each name once), or nullptr
+    // while recording is off.
+    const QStringList *RecordedVars() const { return FRecordedVars.get(); }
+    void SetRecordVariables(bool on);
+    bool StripRemarks() const { return FStripRemarks; }
+    void SetStripRemarks(bool on) { FStripRemarks = on; }
+    const QString &Separator() const { return FSeparator; }
+    void SetSeparator(const QString &text) { FSeparator = text; }
+    void SetScript(IScript *script) { FScope = script; }
+
+    // 0 and the postfix text (empty for an empty infix), or -1 and "错误：" with the reason.
+    int InfixToPostfix(IScript *script, const QString &infix, QString &postfix);
+    // The value of one postfix token ("<2.5>", "[a]", or a call "_MAX_,3,2#" whose
+    // arguments stand last first).
+    int EvalToken(const QString &token, double &value);
+    // The argument count of "_NAME", -1 for a name no table knows.
+    int FuncParamCount(const QString &name);
+    int CheckField(const QString &token);
+    int GetFieldValue(const QString &token, int evaluate, double &value);
+    // Resolves one variable name. Evaluate 0 is the converter's check and only asks
+    // whether the name is acceptable.
+    virtual int GetVarValue(const QString &name, int evaluate, double &value);
+    // 0 reduce the operator on top first, 1 push the incoming one, 2 error, 3 accept.
+    static int ComparePriority(QChar topChar, QChar incomingChar);
+
+    // Forgets every converted expression (the next Calc of each text converts it again).
+    void ClearPostfixCache();
+
+protected:
+    // Building blocks of the conversion and the evaluation, for calculators that read
+    // names their own way.
+
+    enum class TPrevToken { Start, Number, Variable, AddSub, MulDivPow, LParen, RParen, Comma, FuncName };
+    enum class TSignState { OperandExpected, AfterOperand, PendingPlus, PendingMinus };
+
+    // One postfix token, with everything evaluation needs worked out once.
+    struct TPostfixToken
+    {
+        enum Kind : quint8 { Number, Variable, Operator, Function };
+        Kind TokenKind = Number;
+        QChar Op;            // Operator
+        int Builtin = -1;    // Function: the built-in function of that name, or -1
+        double Value = 0;    // Number
+        QString Name;        // Variable: upper-cased name; Function: upper-cased, without "_"
+        QString CountName;   // Function: "_" and the upper-cased name, as FuncParamCount asks
+    };
+
+    // A question the conversion asked of the scope or of the count event, with its answer.
+    struct TConversionQuery
+    {
+        enum Kind : quint8 { Field, ParamCount };
+        Kind QueryKind = Field;
+        QString Name;  // Field: the name as written; ParamCount: "_NAME" upper-cased
+        int Answer = 0;
+    };
+
+    // What converting one expression text gave, and what it depended on.
+    struct TPostfixProgram
+    {
+        bool StripRemarks = true;
+        bool Converted = false;
+        std::vector<TConversionQuery> Queries;
+        std::vector<TPostfixToken> Tokens;
+    };
+
+    struct TOperatorEntry
+    {
+        explicit TOperatorEntry(QChar kind = QChar()) : Kind(kind) {}
+        QChar Kind;               // '#', '(', an operator, or '_' for a function name
+        bool Negate = false;      // '(' read while a "-" sign was pending
+        int OperandsBefore = 0;   // '(': operands pending when it was read
+        QString FuncName;         // '_': the name as written, with its "_"
+    };
+
+    struct TConversion
+    {
+        QString *Text = nullptr;                  // the postfix text, when wanted
+        TPostfixProgram *Program = nullptr;       // the tokens and queries, when wanted
+        const std::vector<int> *Prefetched = nullptr;  // answers already asked, in order
+        size_t PrefetchIndex = 0;
+        QVarLengthArray<TOperatorEntry, 32> Operators;
+        int OperandCount = 0;
+        TPrevToken Prev = TPrevToken::Start;
+        TSignState Sign = TSignState::OperandExpected;
+        QString Reason;                           // empty while no error
+    };
+
+    static constexpr int StackLimit = 1000;
+
+    IScript *Script() const { return FScope; }
+    void SetHasErrField(bool on) { FHasErrField = on; }
+    // Adds "NAME=value" to RecordedVars when recording is on and the name is not there yet.
+    void RecordVariable(const QString &name, double value);
+
+    // The text Calc converts: remarks removed, leading minus signs made binary, "√" spelt
+    // as the function. False when the remarks do not close.
+    bool PrepareExpression(const QString &expr, QString &prepared) const;
+    // Runs the converter over Infix; the scope must be set. 0, or -1 with c.Reason.
+    int Convert(QStringView infix, TConversion &c);
+    bool Fail(TConversion &c, const QString &reason);
+    bool PushOperator(TConversion &c, TOperatorEntry entry);
+    bool OperatorStep(TConversion &c, QChar incoming);
+    bool ReduceOnce(TConversion &c);
+    bool ReduceToParen(TConversion &c);
+    bool CloseParen(TConversion &c);
+    bool CloseCall(TConversion &c);
+    bool CheckOperandRoom(TConversion &c);
+    void EmitNumber(TConversion &c, QLatin1StringView numberText);
+    void EmitVariable(TConversion &c, const QString &name);
+    void EmitOperator(TConversion &c, QChar op);
+    void EmitCall(TConversion &c, const QString &funcName);
+    int AskField(TConversion &c, const QString &name);
+    int AskParamCount(TConversion &c, const QString &upperCountName);
+
+    // The postfix program of an expression, converted once and then kept.
+    std::shared_ptr<const TPostfixProgram> ProgramFor(const QString &expr);
+    // Evaluates a converted program with the scope set.
+    int RunProgram(const TPostfixProgram &program, double &value);
+    int EvalVariable(const TPostfixToken &token, double &value);
+    // Evaluates a call with its arguments in written order, after the count check.
+    int EvalCall(const QString &upperName, const QString &upperCountName, int builtin, const double *args,
+                 int argCount, double &value);
+
+private:
+    // A bracketed name: PI, or the virtual GetVarValue with failures raised turned into -1.
+    int FieldValueOf(const QString &name, int evaluate, double &value);
+    int LiveFieldCheck(const QString &name);
+    int ParamCountOf(const QString &upperCountName, int builtin);
+
+    IScript *FScope = nullptr;
+    bool FHasErrField = false;
+    std::unique_ptr<QStringList> FRecordedVars;
+    QStringList FRecordedNames;
+    bool FStripRemarks = true;
+    QString FSeparator;
+
+    struct TCacheSlot
+    {
+        std::shared_ptr<const TPostfixProgram> Program;
+    };
+    QCache<QString, TCacheSlot> FCache;
+};
+
+// Splits Text at every Separator; empty pieces are kept except a last one. Nothing happens
+// (List is not cleared) when Text or Separator is empty.
+void SplitText(const QString &text, const QString &separator, QStringList &list);
+// The names between "[" and "]" in order of appearance, duplicates kept.
+void ExtractBracketNames(const QString &text, QStringList &list);
+// Removes "{...}" remarks. False when a "}" has no open remark (reading stops there) or a
+// remark is still open at the end; Stripped holds the characters kept.
+bool StripBraceComments(const QString &text, QString &stripped);
+// Puts "0" before every "-" that starts the text or follows "(": "-5*(-2)" -> "0-5*(0-2)".
+QString UnaryMinusToZero(const QString &text);
+
+// The program's calculator for work sheets and dialogs; exists between InitCalcObjUnit and
+// FreeCalcObjUnit, which start-up and shut-down call first and last of the calculators.
+extern TCalcObj *GlobalCalcObj;
+void InitCalcObjUnit();
+void FreeCalcObjUnit();
