@@ -46,14 +46,19 @@ QStringList CandidateRoots()
     return roots;
 }
 
+bool LinksTo(const QString &link, const QString &target)
+{
+    const QFileInfo info(link);
+    return info.isSymLink() && info.symLinkTarget() == target;
+}
+
 bool SetLink(const QString &target, const QString &link)
 {
-    const QFileInfo existing(link);
-    if (existing.isSymLink() && existing.symLinkTarget() == target)
+    if (LinksTo(link, target))
         return true;
-    if (existing.exists() || existing.isSymLink())
-        QFile::remove(link);
-    return QFile::link(target, link);
+    QFile::remove(link);
+    // Another start of the program may have made the same link in the meantime.
+    return QFile::link(target, link) || LinksTo(link, target);
 }
 
 bool WriteConfiguration(const QString &file)

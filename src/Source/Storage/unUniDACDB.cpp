@@ -36,6 +36,16 @@ QString NotADatabase(const QString &path)
     return QStringLiteral("文件不是有效的数据库文件，或数据库文件已损坏：") + path;
 }
 
+QString MissingFile(const QString &path)
+{
+    return QStringLiteral("数据库文件不存在：") + path;
+}
+
+QString NoPermission(const QString &path)
+{
+    return QStringLiteral("没有打开数据库文件的权限：") + path;
+}
+
 // A Firebird file begins with its header page: page type 1, and an on-disk structure
 // version carrying the Firebird flag 0x8000. Anything else is not handed to the engine.
 QString CheckDatabaseFile(const QString &file, const QString &path)
@@ -45,7 +55,7 @@ QString CheckDatabaseFile(const QString &file, const QString &path)
         return NotADatabase(path);
     QFile data(file);
     if (!data.open(QIODevice::ReadOnly))
-        return QStringLiteral("没有读取数据库文件的权限：") + path;
+        return NoPermission(path);
     const QByteArray head = data.read(20);
     if (info.size() < 1024 || head.size() < 20)
         return NotADatabase(path);
@@ -69,12 +79,12 @@ QString ConnectFailureText(const QString &path, const QString &engineText)
     const auto has = [&text](const char *word) { return text.contains(QLatin1String(word)); };
     QString reason;
     if (has("\"lock\" operation") || has("already opened") || has("lock time-out") || has("resource busy")
-        || has("in use"))
+        || has("is in use"))
         reason = QStringLiteral("数据库文件正被其他程序使用，无法打开：") + path;
     else if (has("no such file"))
-        reason = QStringLiteral("数据库文件不存在：") + path;
+        reason = MissingFile(path);
     else if (has("permission denied"))
-        reason = QStringLiteral("没有读写数据库文件的权限：") + path;
+        reason = NoPermission(path);
     else if (has("unsupported on-disk structure"))
         reason = QStringLiteral("数据库文件的格式版本不受支持：") + path;
     else if (has("not a valid database") || has("size is less than expected") || has("corrupt")
@@ -133,7 +143,7 @@ int TUniDACDB::Connect(const QString &path)
         return fail(QStringLiteral("未安装Firebird数据库驱动（Qt的QIBASE驱动，libqt6sql6-ibase）。"));
     const QString file = ResolveDBFilePath(path);
     if (file.isEmpty())
-        return fail(QStringLiteral("数据库文件不存在：") + path);
+        return fail(MissingFile(path));
     reason = CheckDatabaseFile(file, path);
     if (!reason.isEmpty())
         return fail(reason);
@@ -216,22 +226,24 @@ int TUniDACDB::StartTransaction()
 
 void TUniDACDB::Commit()
 {
-    if (!FInTransaction)
-        return;
-    FInTransaction = false;
-    QSqlDatabase db = Connection();
-    if (!db.commit())
-        ShowDBError(QStringLiteral("无法提交事务处理:") + ErrorText(db.lastError()));
+    EndTransaction(true);
 }
 
 void TUniDACDB::Rollback()
 {
+    EndTransaction(false);
+}
+
+void TUniDACDB::EndTransaction(bool commit)
+{
     if (!FInTransaction)
         return;
+    // A failed end is reported once; the handle then counts no transaction, so the next
+    // StartTransaction starts afresh.
     FInTransaction = false;
     QSqlDatabase db = Connection();
-    if (!db.rollback())
-        ShowDBError(QStringLiteral("无法撤销事务处理:") + ErrorText(db.lastError()));
+    if (!(commit ? db.commit() : db.rollback()))
+        ShowDBError((commit ? QStringLiteral("无法提交事务处理:") : QStringLiteral("无法撤销事务处理:")) + ErrorText(db.lastError()));
 }
 
 // ---------------------------------------------------------------------------- factory

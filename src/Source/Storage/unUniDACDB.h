@@ -30,6 +30,7 @@ public:
 private:
     // Prepares, binds and runs a statement; false with the failure's text.
     bool Execute(QSqlQuery &query, const QString &sql, const QVariantList &params, QString &error);
+    void EndTransaction(bool commit);
 
     QString FConnectionName;
     bool FInTransaction = false;

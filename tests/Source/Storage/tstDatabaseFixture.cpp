@@ -1,0 +1,98 @@
+#include "tstDatabaseFixture.h"
+
+#include "qsTestSupport.h"
+#include "unFirebirdEmbedded.h"
+#include "unPlatformPaths.h"
+#include "unSafeWrite.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace QsTest {
+
+namespace {
+
+QString SourceRoot()
+{
+    return QDir::cleanPath(ProgramDataPath(QStringLiteral("..")));
+}
+
+} // namespace
+
+QString ShippedScript(const QString &relative)
+{
+    return ProgramDataPath(relative);
+}
+
+QString WriteText(const QString &folder, const QString &name, const QString &text)
+{
+    const QString path = JoinPath(folder, name);
+    SafeWriteFile(path, text.toUtf8());
+    return path;
+}
+
+bool BuildDatabase(const QString &output, const QStringList &scripts, bool readOnly, QString *error)
+{
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    if (cmake.isEmpty()) {
+        *error = QStringLiteral("cmake not found");
+        return false;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(cmake, {QStringLiteral("-DQS_DB_OUTPUT=") + output,
+                          QStringLiteral("-DQS_DB_SCRIPTS=") + scripts.join(QLatin1Char('|')),
+                          QStringLiteral("-DQS_DB_WORK=") + QFileInfo(output).absolutePath() + QStringLiteral("/work"),
+                          QStringLiteral("-DQS_DB_READ_ONLY=") + QLatin1String(readOnly ? "ON" : "OFF"),
+                          QStringLiteral("-P"), JoinPath(SourceRoot(), QStringLiteral("cmake/QsDatabases.cmake"))});
+    const bool finished = process.waitForFinished(120000);
+    const QString report = QString::fromUtf8(process.readAll());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = report;
+        return false;
+    }
+    return QFileInfo(output).isFile();
+}
+
+TDatabaseHolder::TDatabaseHolder(const QString &file) : FProcess(std::make_unique<QProcess>())
+{
+    // The holder runs the engine with the same configuration as this process.
+    PrepareEmbeddedEngine();
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        return;
+    FProcess->setProcessChannelMode(QProcess::MergedChannels);
+    FProcess->start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});
+    if (!FProcess->waitForStarted(10000))
+        return;
+    FProcess->write("SELECT 'HOLDING' || 'NOW' FROM RDB$DATABASE;\n");
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && FProcess->state() == QProcess::Running) {
+        FProcess->waitForReadyRead(200);
+        FOutput += QString::fromUtf8(FProcess->readAll());
+        if (FOutput.contains(QLatin1String("HOLDINGNOW"))) {
+            FStarted = true;
+            return;
+        }
+    }
+}
+
+TDatabaseHolder::~TDatabaseHolder()
+{
+    Release();
+}
+
+void TDatabaseHolder::Release()
+{
+    if (FProcess->state() == QProcess::NotRunning)
+        return;
+    FProcess->closeWriteChannel();
+    if (!FProcess->waitForFinished(20000)) {
+        FProcess->kill();
+        FProcess->waitForFinished(5000);
+    }
+}
+
+} // namespace QsTest
