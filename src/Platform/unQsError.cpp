@@ -6,3 +6,8 @@ void QsAssertFail(const QString &message, const char *unit, int line)
 {
     throw EAssertionFailed(QStringLiteral("%1 (%2, line %3)").arg(message, QString::fromUtf8(unit)).arg(line));
 }
+
+void RaiseListIndexError(qsizetype index)
+{
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}

@@ -32,6 +32,15 @@ public:
     using EQsError::EQsError;
 };
 
+// An index outside a list ("List index out of bounds (5)").
+class EListError : public EQsError
+{
+public:
+    using EQsError::EQsError;
+};
+
+[[noreturn]] void RaiseListIndexError(qsizetype index);
+
 // Stops an operation without showing anything (a parse stopped on purpose).
 class EAbort : public EQsError
 {

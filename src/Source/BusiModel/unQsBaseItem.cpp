@@ -1,0 +1,509 @@
+#include "unQsBaseItem.h"
+
+#include "unQsError.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+const char kUnit[] = "Source/BusiModel/unQsBaseItem";
+
+[[noreturn]] void RaiseIDOverflow()
+{
+    throw EQsError(QStringLiteral("ID溢出！"));
+}
+
+// An ID as the look-ups compare it: only the text QString::number writes names an ID.
+bool ParseIDText(const QString &Text, quint32 &ID)
+{
+    bool ok = false;
+    const qulonglong value = Text.toULongLong(&ok, 10);
+    if (!ok || value > 0xFFFFFFFFull)
+        return false;
+    ID = quint32(value);
+    return QString::number(ID) == Text;
+}
+
+} // namespace
+
+// ---- TQsItemClass -----------------------------------------------------------------------
+
+QString TQsItemClass::ClassName() const
+{
+    return FMetaObject ? QString::fromLatin1(FMetaObject->className()) : QString();
+}
+
+bool TQsItemClass::InheritsFrom(const TQsItemClass &Other) const
+{
+    return FMetaObject && Other.FMetaObject && FMetaObject->inherits(Other.FMetaObject);
+}
+
+std::unique_ptr<TQsBaseItem> TQsItemClass::Create() const
+{
+    return std::unique_ptr<TQsBaseItem>(FCreate ? FCreate() : nullptr);
+}
+
+// ---- TQsBaseItem ------------------------------------------------------------------------
+
+TQsBaseItem::TQsBaseItem()
+{
+    TQsBaseItem::InitID();
+}
+
+TQsBaseItem::~TQsBaseItem() = default;
+
+void TQsBaseItem::InitID()
+{
+    FID = 0;
+}
+
+QString TQsBaseItem::GetCode() const
+{
+    return FCode;
+}
+
+void TQsBaseItem::SetCode(const QString &Value)
+{
+    FCode = Value;
+}
+
+QString TQsBaseItem::GetName() const
+{
+    return FName;
+}
+
+void TQsBaseItem::SetName(const QString &Value)
+{
+    FName = Value;
+}
+
+QString TQsBaseItem::GetDispCode() const
+{
+    return GetCode();
+}
+
+void TQsBaseItem::SetDispCode(const QString &Value)
+{
+    SetCode(Value);
+}
+
+int TQsBaseItem::GetDigits(const QString &FieldName) const
+{
+    auto *precision = dynamic_cast<IQsPrecisionSource *>(RootObject());
+    if (!precision)
+        return QsNoDigitsRule;
+    return precision->GetDigits(const_cast<TQsBaseItem *>(this), FieldName);
+}
+
+void TQsBaseItem::SetID(quint32 Value)
+{
+    FID = Value;
+    if (Value == 0)
+        return;
+    if (auto *source = dynamic_cast<IQsIDSource *>(RootObject()))
+        source->NoteUsedID(Value);
+}
+
+QString TQsBaseItem::GetID() const
+{
+    return QString::number(FID);
+}
+
+QString TQsBaseItem::GetIDPath() const
+{
+    const QString id = GetID();
+    if (const auto *owner = dynamic_cast<const TQsBaseItem *>(FOwner)) {
+        const QString ownerPath = owner->GetIDPath();
+        if (!ownerPath.isEmpty())
+            return ownerPath + QLatin1Char('.') + id;
+    }
+    return id;
+}
+
+void TQsBaseItem::TakeIDFromRoot(bool OutsideLoadingOnly)
+{
+    if (!FOwner)
+        return;
+    TObject *root = RootObject();
+    auto *services = dynamic_cast<IQsProjectServices *>(root);
+    auto *source = dynamic_cast<IQsIDSource *>(root);
+    if (!services || !source || (OutsideLoadingOnly && services->IsLoading()))
+        return;
+    const quint32 id = source->NewID();
+    if (id == 0)
+        RaiseIDOverflow();
+    FID = id;
+}
+
+void TQsBaseItem::AssignNewID()
+{
+    FID = 0;
+    TakeIDFromRoot(true);
+}
+
+void TQsBaseItem::EnsureID()
+{
+    if (FID == 0)
+        TakeIDFromRoot(false);
+}
+
+TObject *TQsBaseItem::FindByIDPath(const QString &Path)
+{
+    const QString id = GetID();
+    if (Path == id)
+        return this;
+    // The prefix must be the whole ID: path 15.5 does not lead through item 1.
+    if (Path.size() <= id.size() + 1 || !Path.startsWith(id) || Path.at(id.size()) != QLatin1Char('.'))
+        return nullptr;
+    const QString rest = Path.mid(id.size() + 1);
+    for (TQsBaseItem *child : ChildrenAs<TQsBaseItem>())
+        if (TObject *found = child->FindByIDPath(rest))
+            return found;
+    return nullptr;
+}
+
+TObject *TQsBaseItem::FindChildByID(const QString &ID)
+{
+    for (TQsBaseItem *child : ChildrenAs<TQsBaseItem>())
+        if (child->GetID() == ID)
+            return child;
+    return nullptr;
+}
+
+TObject *TQsBaseItem::FindByID(const QString &ID)
+{
+    if (GetID() == ID)
+        return this;
+    for (TQsBaseItem *child : ChildrenAs<TQsBaseItem>())
+        if (TObject *found = child->FindByID(ID))
+            return found;
+    return nullptr;
+}
+
+void TQsBaseItem::CheckInsertSender(TObject *Sender, int Index)
+{
+    Q_UNUSED(Index);
+    QS_ASSERT(Sender == FOwner, QStringLiteral("插入操作的Sender不是对象的Owner"), kUnit);
+}
+
+void TQsBaseItem::AfterInsert(TObject *Sender, int Index)
+{
+    Q_UNUSED(Sender);
+    Q_UNUSED(Index);
+}
+
+void TQsBaseItem::CheckDeleteSender(TObject *Sender)
+{
+    QS_ASSERT(Sender == FOwner, QStringLiteral("删除操作的Sender不是对象的Owner"), kUnit);
+}
+
+bool TQsBaseItem::Equals(const TObject *Other) const
+{
+    const auto *other = dynamic_cast<const TQsBaseItem *>(Other);
+    return other && other->FCode == FCode && other->FName == FName;
+}
+
+TObject *TQsBaseItem::GetObject()
+{
+    return this;
+}
+
+void TQsBaseItem::Assign(const TObject *Source)
+{
+    const auto *source = dynamic_cast<const TQsBaseItem *>(Source);
+    if (!source || source == this)
+        return;
+    FCode = source->FCode;
+    FName = source->FName;
+    FSelected = source->FSelected;
+}
+
+bool TQsBaseItem::IsSame(const TObject *Item) const
+{
+    return Equals(Item);
+}
+
+TObject *TQsBaseItem::RootObject() const
+{
+    TObject *current = const_cast<TQsBaseItem *>(this);
+    while (const auto *item = dynamic_cast<const IBaseItem *>(current)) {
+        TObject *owner = item->GetOwner();
+        if (!owner)
+            break;
+        current = owner;
+    }
+    return current;
+}
+
+TObject *TQsBaseItem::GetRoot()
+{
+    return RootObject();
+}
+
+void TQsBaseItem::SetOwner(TObject *Item)
+{
+    FOwner = Item;
+    AssignNewID();
+}
+
+TObject *TQsBaseItem::GetOwner() const
+{
+    return FOwner;
+}
+
+int TQsBaseItem::GetLayer() const
+{
+    int layer = 0;
+    TObject *owner = FOwner;
+    while (const auto *item = dynamic_cast<const IBaseItem *>(owner)) {
+        ++layer;
+        owner = item->GetOwner();
+    }
+    return layer;
+}
+
+bool TQsBaseItem::GetExpanded() const
+{
+    return FExpanded;
+}
+
+void TQsBaseItem::Expand(bool Recurse)
+{
+    FExpanded = true;
+    if (Recurse)
+        for (IBaseItem *child : ChildrenAs<IBaseItem>())
+            child->Expand(true);
+}
+
+void TQsBaseItem::Collapse(bool Recurse)
+{
+    FExpanded = false;
+    if (Recurse)
+        for (IBaseItem *child : ChildrenAs<IBaseItem>())
+            child->Collapse(true);
+}
+
+bool TQsBaseItem::HasChildren() const
+{
+    const auto *list = dynamic_cast<const IList *>(this);
+    return list && list->Count() > 0;
+}
+
+bool TQsBaseItem::GetSelected() const
+{
+    return FSelected;
+}
+
+void TQsBaseItem::SetSelected(bool Value)
+{
+    FSelected = Value;
+}
+
+int TQsBaseItem::GetTag() const
+{
+    return FTag;
+}
+
+void TQsBaseItem::SetTag(int Value)
+{
+    FTag = Value;
+}
+
+bool TQsBaseItem::CollectByClassName(const QString &ClassName, QList<TObject *> &List)
+{
+    if (TObject::ClassName().compare(ClassName, Qt::CaseInsensitive) == 0) {
+        List.append(this);
+        return true;
+    }
+    bool collected = false;
+    for (IQsBaseItem *child : ChildrenAs<IQsBaseItem>())
+        collected = child->CollectByClassName(ClassName, List) || collected;
+    return collected;
+}
+
+void TQsBaseItem::GetPropInfo(const QString &Name, TPropDesc &Info) const
+{
+    FillPropDesc(this, Name, Info);
+}
+
+bool TQsBaseItem::HasProperty(const QString &Name) const
+{
+    return HasPublishedProp(this, Name);
+}
+
+int TQsBaseItem::GetPropertyList(TEPropertyList &List) const
+{
+    return EnumEditProperties(this, &List);
+}
+
+int TQsBaseItem::GetPropValue(const QString &Name, QVariant &Value) const
+{
+    return ReadPropValue(this, Name, Value);
+}
+
+int TQsBaseItem::GetPropEditValue(const QString &Name, QVariant &Value) const
+{
+    return GetPropValue(Name, Value);
+}
+
+int TQsBaseItem::SetPropValue(const QString &Name, const QVariant &Value)
+{
+    int result = 1;
+    try {
+        result = WritePropValue(this, Name, Value);
+    } catch (const std::exception &) {
+        // A value that does not convert is refused before anything is written.
+        return 1;
+    }
+    if (result == 0)
+        if (auto *services = dynamic_cast<IQsProjectServices *>(RootObject()))
+            services->SetModified(true);
+    return result;
+}
+
+// ---- TQsIDIndex -------------------------------------------------------------------------
+
+void TQsIDIndex::Clear()
+{
+    FFirst.clear();
+    FRepeated.clear();
+}
+
+void TQsIDIndex::Build(TQsBaseItem *Root)
+{
+    Clear();
+    AddTree(Root);
+}
+
+void TQsIDIndex::AddTree(TQsBaseItem *Item)
+{
+    if (!Item)
+        return;
+    const quint32 id = Item->GetIDValue();
+    const auto first = FFirst.constFind(id);
+    if (first == FFirst.cend())
+        FFirst.insert(id, Item);
+    else if (first.value() != Item)
+        FRepeated[id].append(Item);
+    for (TQsBaseItem *child : Item->ChildrenAs<TQsBaseItem>())
+        AddTree(child);
+}
+
+TQsBaseItem *TQsIDIndex::FindByID(const QString &ID) const
+{
+    quint32 id = 0;
+    if (!ParseIDText(ID, id))
+        return nullptr;
+    return FFirst.value(id, nullptr);
+}
+
+TQsBaseItem *TQsIDIndex::FindByIDPath(const QString &Path) const
+{
+    quint32 id = 0;
+    if (!ParseIDText(Path.mid(Path.lastIndexOf(QLatin1Char('.')) + 1), id))
+        return nullptr;
+    TQsBaseItem *first = FFirst.value(id, nullptr);
+    if (!first)
+        return nullptr;
+    if (first->GetIDPath() == Path)
+        return first;
+    for (TQsBaseItem *item : FRepeated.value(id))
+        if (item->GetIDPath() == Path)
+            return item;
+    return nullptr;
+}
+
+// ---- Text routines ----------------------------------------------------------------------
+
+QString MakeTimeStamp()
+{
+    return MakeTimeStamp(QDateTime::currentDateTime(), int(QRandomGenerator::global()->bounded(999)));
+}
+
+QString MakeTimeStamp(const QDateTime &At, int RandomPart)
+{
+    const int milliseconds = At.time().msec();
+    return At.toString(QStringLiteral("yyyyMMddhhmmss")) +
+           QStringLiteral("%1").arg(milliseconds, 3, 16, QLatin1Char('0')).toUpper() +
+           QStringLiteral("%1").arg(RandomPart, 3, 10, QLatin1Char('0'));
+}
+
+int StrToFontStyle(const QString &S)
+{
+    int style = 0;
+    if (S.contains(QLatin1String("fsBold")))
+        style |= 1;
+    if (S.contains(QLatin1String("fsItalic")))
+        style |= 2;
+    return style;
+}
+
+QString FontStyleToStr(int Style)
+{
+    switch (Style) {
+    case 0: return QStringLiteral("[]");
+    case 1: return QStringLiteral("[fsBold]");
+    case 2: return QStringLiteral("[fsItalic]");
+    case 3: return QStringLiteral("[fsBold,fsItalic]");
+    default: return QString();
+    }
+}
+
+int ChsStyleNameToStyle(const QString &S)
+{
+    if (S.trimmed() == QStringLiteral("常规"))
+        return 0;
+    // The longest name first: "粗斜体" holds both of the others.
+    if (S.contains(QStringLiteral("粗斜体")))
+        return 3;
+    if (S.contains(QStringLiteral("斜体")))
+        return 2;
+    if (S.contains(QStringLiteral("粗体")))
+        return 1;
+    return 0;
+}
+
+QString StyleToChsStyleName(int Style)
+{
+    switch (Style) {
+    case 0: return QStringLiteral("常规");
+    case 1: return QStringLiteral("粗体");
+    case 2: return QStringLiteral("斜体");
+    case 3: return QStringLiteral("粗斜体");
+    default: return QString();
+    }
+}
+
+namespace {
+
+struct TSignPair
+{
+    char16_t Half;
+    char16_t Full;
+};
+
+constexpr TSignPair kExprSigns[] = {{u'+', u'＋'}, {u'-', u'－'}, {u'*', u'×'}, {u'/', u'÷'}};
+
+QString ReplaceSigns(const QString &S, bool ToFull)
+{
+    QString result = S;
+    for (QChar &c : result)
+        for (const TSignPair &pair : kExprSigns)
+            if (c == QChar(ToFull ? pair.Half : pair.Full)) {
+                c = QChar(ToFull ? pair.Full : pair.Half);
+                break;
+            }
+    return result;
+}
+
+} // namespace
+
+QString ExprSignsToFullWidth(const QString &S)
+{
+    return ReplaceSigns(S, true);
+}
+
+QString ExprSignsToHalfWidth(const QString &S)
+{
+    return ReplaceSigns(S, false);
+}

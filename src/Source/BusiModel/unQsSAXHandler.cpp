@@ -1,0 +1,191 @@
+#include "unQsSAXHandler.h"
+
+#include "unMessageService.h"
+#include "unQsBaseItem.h"
+#include "unQsError.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+const char kUnit[] = "Source/BusiModel/unQsSAXHandler";
+
+QString LocationText(qint64 Line, qint64 Column)
+{
+    return QStringLiteral("错误位置: 第%1行, 第%2列").arg(Line).arg(Column);
+}
+
+// The layer's recoverable reports carry no parser code of their own.
+QString ParserReportText(const QString &Kind, const TSaxError &Error)
+{
+    return Kind + QStringLiteral("(0)") + Error.Message + QLatin1Char('\r') + LocationText(Error.Line, Error.Column);
+}
+
+} // namespace
+
+TQsSAXHandler::TQsSAXHandler(TObject *Root) : FRoot(Root)
+{
+    if (Root)
+        FObjects.push_back(Root);
+}
+
+TQsSAXHandler::~TQsSAXHandler() = default;
+
+// Every event runs under this guard: a failure raised by an object (a missing attribute,
+// a number that does not convert) or by the handler's own checks stops the parse with its
+// message, and the parse reports where it stopped.
+template <class Step>
+bool TQsSAXHandler::Guarded(Step &&step)
+{
+    try {
+        return step();
+    } catch (const EAbort &) {
+        return false;
+    } catch (const EQsError &e) {
+        FFailure = e.Message();
+        return false;
+    } catch (const std::exception &e) {
+        FFailure = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool TQsSAXHandler::StartElement(const QString &localName, const QXmlStreamAttributes &attributes)
+{
+    return Guarded([&] {
+        QS_ASSERT(!FObjects.empty(),
+                  QStringLiteral("代码编写错误\r位置：调用TQsSAXHandler.startElement处;\r"
+                                 "说明：解析文档前，必须调用TQsSAXHandler.Create以确保对象栈不为空;"),
+                  kUnit);
+        FTags.Push(localName);
+        TObject *top = FObjects.back();
+        auto *readable = dynamic_cast<IQsSaxReadable *>(top);
+        if (!readable)
+            return true;
+        TObject *child = nullptr;
+        switch (readable->SaxStartElement(localName, attributes, child)) {
+        case saOk:
+            if (child)
+                FObjects.push_back(child);
+            return true;
+        case saUnknownTag:
+            ShowWarning(QStringLiteral("标签\"%1\"对%2对象来说，是个不可识别标签。\r"
+                                       "这不影响文件打开，但你应该增加对这种情况的考虑。")
+                            .arg(localName, top->ClassName()));
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+bool TQsSAXHandler::EndElement(const QString &localName)
+{
+    return Guarded([&] {
+        QS_ASSERT(!FObjects.empty(),
+                  QStringLiteral("代码编写错误\r位置：调用TQsSAXHandler.endElement处;\r"
+                                 "说明：文档尚未解析完，对象栈就变空了，可能有问题;"),
+                  kUnit);
+        TObject *top = FObjects.back();
+        if (auto *readable = dynamic_cast<IQsSaxReadable *>(top)) {
+            int action = eaKeep;
+            if (readable->SaxEndElement(localName, action) != 0)
+                return false;
+            if (action == eaPop || action == eaPopFree) {
+                FObjects.pop_back();
+                // The root is the caller's, and an object still on the stack below is
+                // still in use: neither is freed.
+                if (action == eaPopFree && top != FRoot &&
+                    std::find(FObjects.begin(), FObjects.end(), top) == FObjects.end())
+                    delete top;
+            }
+        }
+        FTags.Pop();
+        return true;
+    });
+}
+
+bool TQsSAXHandler::Characters(const QString &text)
+{
+    return Guarded([&] {
+        // Text outside every element (white space after the document element) is no
+        // element's text.
+        if (FTags.IsEmpty())
+            return true;
+        QS_ASSERT(!FObjects.empty(),
+                  QStringLiteral("代码编写错误\r位置：调用TQsSAXHandler.characters处;\r"
+                                 "说明：文档尚未解析完，对象栈就变空了，可能有问题;"),
+                  kUnit);
+        QString value = text;
+        value.remove(QLatin1Char('\t'));
+        value.remove(QLatin1Char('\n'));
+        if (value.isEmpty())
+            return true;
+        if (auto *readable = dynamic_cast<IQsSaxReadable *>(FObjects.back()))
+            return readable->SaxCharacters(FTags.Top(), value) == 0;
+        return true;
+    });
+}
+
+void TQsSAXHandler::Warning(const TSaxError &error)
+{
+    ShowWarning(ParserReportText(QStringLiteral("警告:"), error));
+}
+
+void TQsSAXHandler::Error(const TSaxError &error)
+{
+    ShowError(ParserReportText(QStringLiteral("错误:"), error));
+}
+
+// ---- Reading a whole document -----------------------------------------------------------
+
+TQsSaxLoadResult SaxLoadDocument(const QByteArray &Document, TObject *Root)
+{
+    TQsSaxLoadResult result;
+    TQsSAXHandler handler(Root);
+    TSaxError error;
+    if (SaxParse(Document, handler, &error))
+        return result;
+    result.Code = error.StoppedByHandler ? slStopped : slXmlError;
+    result.Line = error.Line;
+    result.Column = error.Column;
+    QString reason = error.StoppedByHandler ? handler.FailureMessage() : error.Message;
+    if (reason.isEmpty())
+        reason = QStringLiteral("文件读取被中止");
+    result.ErrorText = reason + QLatin1Char('\r') + LocationText(error.Line, error.Column);
+    return result;
+}
+
+TQsSaxLoadResult SaxLoadFile(const QString &FileName, TObject *Root)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TQsSaxLoadResult result;
+        result.Code = slFileError;
+        result.ErrorText = QStringLiteral("无法打开文件：%1").arg(FileName);
+        return result;
+    }
+    return SaxLoadDocument(file.readAll(), Root);
+}
+
+// ---- Attributes -------------------------------------------------------------------------
+
+bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
+{
+    for (const QXmlStreamAttribute &attribute : Attributes)
+        if (attribute.namespaceUri().isEmpty() && attribute.name() == Name) {
+            Value = attribute.value().toString();
+            return true;
+        }
+    return false;
+}
+
+QString SaxAttrText(const QXmlStreamAttributes &Attributes, QStringView Name)
+{
+    QString value;
+    if (!SaxFindAttr(Attributes, Name, value))
+        throw EQsError(QStringLiteral("缺少属性\"%1\"").arg(Name));
+    return value;
+}
