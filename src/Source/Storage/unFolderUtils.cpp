@@ -174,9 +174,25 @@ bool CopyFolder(const QString &source, const QString &dest)
     return CopyTree(from, to, visited);
 }
 
+bool IsProtectedFolder(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return true;
+    const auto canonical = [](const QString &path) {
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        return resolved.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : resolved;
+    };
+    const QString target = canonical(folder);
+    const QStringList guarded{QStringLiteral("/"), QDir::homePath(), DetectProgramFolder()};
+    for (const QString &g : guarded)
+        if (!g.isEmpty() && canonical(g) == target)
+            return true;
+    return false;
+}
+
 bool MoveFolder(const QString &source, const QString &dest)
 {
-    if (!QFileInfo(source).isDir() || dest.isEmpty() || source.compare(dest, Qt::CaseInsensitive) == 0)
+    if (IsProtectedFolder(source) || !QFileInfo(source).isDir() || dest.isEmpty() || source.compare(dest, Qt::CaseInsensitive) == 0)
         return false;
     const QString from = WithoutTrailingSlash(source);
     const QString to = WithoutTrailingSlash(dest);
@@ -193,7 +209,7 @@ bool MoveFolder(const QString &source, const QString &dest)
 
 bool DeleteFolder(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
+    if (IsProtectedFolder(folder) || !QFileInfo(folder).isDir())
         return false;
     return QFile::moveToTrash(WithoutTrailingSlash(folder));
 }

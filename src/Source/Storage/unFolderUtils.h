@@ -20,11 +20,18 @@ QString GetSpecialFolderPath(TSpecialFolder folder);
 // existing Dest takes the copied files over its own. False when Source is no folder, or
 // when Dest is Source or lies inside it.
 bool CopyFolder(const QString &source, const QString &dest);
-// Moves the folder tree Source to the path Dest. False when Source is no folder, when the
+// True for the folders no delete or move may touch: an empty path, the root "/", the
+// user's home folder and the program folder (each compared after resolving links and
+// "..", so "/home/u/../u" counts too).
+bool IsProtectedFolder(const QString &folder);
+
+// Moves the folder tree Source to the path Dest. False when Source is no folder or a
+// protected one, when the
 // two paths are the same text without regard to case, or when Dest lies inside Source.
 // Source is only removed once its copy is complete.
 bool MoveFolder(const QString &source, const QString &dest);
-// Moves the folder to the desktop trash, from where the user can restore it.
+// Moves the folder to the desktop trash, from where the user can restore it. A protected
+// folder is refused.
 bool DeleteFolder(const QString &folder);
 
 // Fills List with the files of Folder whose extension is one of Extensions, a list split

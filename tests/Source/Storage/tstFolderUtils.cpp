@@ -225,3 +225,40 @@ TEST_F(FolderLibrary, DeleteFolderGoesToTheTrash)
     EXPECT_EQ(ReadFile(Other("data-home/Trash/files/sub/deeper/g.wbt")), QByteArray("sub/deeper/g.wbt"))
         << "the folder can be restored from the trash";
 }
+
+TEST_F(FolderLibrary, ProtectedFoldersAreNeverDeletedOrMoved)
+{
+    // Only the predicate is asked about the root and the home folder; the program folder
+    // points at a scratch folder here, so a broken guard could only lose that.
+    const QByteArray savedProgram = qgetenv("QS_PROGRAM_FOLDER");
+    const QString program = Other("program");
+    QDir().mkpath(program + QStringLiteral("/系统数据"));
+    qputenv("QS_PROGRAM_FOLDER", QFile::encodeName(program));
+
+    struct Case { QString path; bool guarded; };
+    const Case cases[] = {
+        {QString(), true},
+        {QStringLiteral("  "), true},
+        {QStringLiteral("/"), true},
+        {QStringLiteral("//"), true},
+        {QDir::homePath(), true},
+        {QDir::homePath() + QStringLiteral("/"), true},
+        {program, true},
+        {program + QStringLiteral("/../program/"), true},
+        {program + QStringLiteral("/系统数据"), false},
+        {FRoot, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsProtectedFolder(c.path), c.guarded) << qPrintable(c.path);
+
+    EXPECT_FALSE(DeleteFolder(program));
+    EXPECT_FALSE(MoveFolder(program, Other("moved-program")));
+    EXPECT_FALSE(DeleteFolder(QString()));
+    EXPECT_TRUE(QFileInfo(program).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Other("moved-program")));
+
+    if (savedProgram.isNull())
+        qunsetenv("QS_PROGRAM_FOLDER");
+    else
+        qputenv("QS_PROGRAM_FOLDER", savedProgram);
+}
