@@ -1,6 +1,22 @@
 #include "unObject.h"
 
 #include <cstring>
+#include <utility>
+
+struct TObjectLife
+{
+    TObject *Object;
+    int Watches;
+};
+
+TObject::~TObject()
+{
+    if (!FLife)
+        return;
+    FLife->Object = nullptr;
+    if (FLife->Watches == 0)
+        delete FLife;
+}
 
 bool TObject::InheritsFrom(const char *className) const
 {
@@ -8,4 +24,57 @@ bool TObject::InheritsFrom(const char *className) const
         if (std::strcmp(mo->className(), className) == 0)
             return true;
     return false;
+}
+
+TObjectWatch::TObjectWatch(const TObject *Obj)
+{
+    if (!Obj)
+        return;
+    if (!Obj->FLife)
+        Obj->FLife = new TObjectLife{const_cast<TObject *>(Obj), 0};
+    FLife = Obj->FLife;
+    ++FLife->Watches;
+}
+
+TObjectWatch::TObjectWatch(const TObjectWatch &Other) : FLife(Other.FLife)
+{
+    if (FLife)
+        ++FLife->Watches;
+}
+
+TObjectWatch::TObjectWatch(TObjectWatch &&Other) noexcept : FLife(std::exchange(Other.FLife, nullptr)) {}
+
+TObjectWatch &TObjectWatch::operator=(const TObjectWatch &Other)
+{
+    if (Other.FLife)
+        ++Other.FLife->Watches;
+    Release();
+    FLife = Other.FLife;
+    return *this;
+}
+
+TObjectWatch &TObjectWatch::operator=(TObjectWatch &&Other) noexcept
+{
+    if (this != &Other) {
+        Release();
+        FLife = std::exchange(Other.FLife, nullptr);
+    }
+    return *this;
+}
+
+TObjectWatch::~TObjectWatch()
+{
+    Release();
+}
+
+TObject *TObjectWatch::Get() const
+{
+    return FLife ? FLife->Object : nullptr;
+}
+
+void TObjectWatch::Release()
+{
+    if (FLife && --FLife->Watches == 0 && !FLife->Object)
+        delete FLife;
+    FLife = nullptr;
 }
