@@ -5,8 +5,16 @@
 #include "gloQsConst.h"
 #include "unCalcObj.h"
 #include "unEnCryption.h"
+#include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "unQsError.h"
+#include "unQsEnhancedCalcObj.h"
+#include "unQsExcelFuncTranslate.h"
+#include "unQsRuleBranch.h"
+#include "unQsStbFile.h"
 #include "unUniDACDB.h"
+
+TQsStbFile *SysStbFile = nullptr;
 
 TQsClipBoard *SectionClipBoard = nullptr;
 TQsClipBoard *SubItemClipBoard = nullptr;
@@ -18,9 +26,9 @@ TQsClipBoard *SubSpecClipBoard = nullptr;
 void InitBusiUnits()
 {
     InitCalcObjUnit();
-    // TO BUILD: the rule readers' shared string stack (TQsStringStack).
+    InitQsRuleBranchUnit();
     InitQsConstUnit();
-    // TO BUILD: GlobalEnhancedCalcObj (TEnhancedCalcObj).
+    InitQsEnhancedCalcObjUnit();
     CreateGlobalEnCryption();
     // TO BUILD: the class factory (TQsBaseItemFactory) and the table of business item kinds
     // (TQsSysBusiItemInfo).
@@ -34,9 +42,9 @@ void FreeBusiUnits()
     FreeTextCiphers();
     // TO BUILD: free the table of business item kinds, then the class factory.
     FreeGlobalEnCryption();
-    // TO BUILD: free GlobalEnhancedCalcObj.
+    FreeQsEnhancedCalcObjUnit();
     FreeQsConstUnit();
-    // TO BUILD: free the rule readers' string stack.
+    FreeQsRuleBranchUnit();
     FreeCalcObjUnit();
 }
 
@@ -53,32 +61,133 @@ void InitBusiEnv()
     if (TempFolder.isEmpty())
         TempFolder = ProgramFolder;
 
-    // TO BUILD: the main settings table (TQsStbFile), kept for the whole run, loaded from
-    // SystemDataFilePath(SettingsFileName); a file that is missing or damaged is reported
-    // and start-up goes on with an empty table. Then, from its record set SettingsRecordSet:
-    //   ApplySysDefSwitches(<value of "DispSubSpecSumExpr">, <value of "RememberCheckState">);
+    LoadSysStbFile();
+    QString dispSubSpecSumExpr;
+    QString rememberCheckState;
+    GetSysDefSetting(QStringLiteral("DispSubSpecSumExpr"), dispSubSpecSumExpr);
+    GetSysDefSetting(QStringLiteral("RememberCheckState"), rememberCheckState);
+    ApplySysDefSwitches(dispSubSpecSumExpr, rememberCheckState);
 
     CreateGlobalOptionList();
-    // TO BUILD: the coded options
-    // "门名称列表", "窗名称列表", "连窗门名称列表", "建筑类别", "结构质式", "编制类型",
-    // "工程唯一性清单", "默认手填量清单", "楼层性质列表", "单位列表" from the option table
-    // "SysData.stb" of the system-data folder, "定额专业编号" from the library database and
-    // "中文输入法" from the installed input methods.
+    LoadOptionLists();
 
     // TO BUILD: the colour list (TQsColorList), read from SystemDataFilePath("ColorDefine.xml").
 
-    // TO BUILD: the Excel function table (TQsExcelFuncTranslate), which loads
-    // SystemDataFilePath(ExcelFuncFileName) when it is made.
+    CreateExcelFuncTable();
 
-    // TO BUILD: variable recording on for GlobalEnhancedCalcObj (SetRecordVariables(true)).
+    // The items copy the variables of each calculation from it.
+    if (GlobalEnhancedCalcObj)
+        GlobalEnhancedCalcObj->SetRecordVariables(true);
 }
 
 void FreeBusiEnv()
 {
     // TO BUILD: free the colour list.
-    // TO BUILD: free the main settings table.
+    delete SysStbFile;
+    SysStbFile = nullptr;
     FreeGlobalOptionList();
-    // TO BUILD: free the Excel function table.
+    FreeExcelFuncTable();
+}
+
+void LoadSysStbFile()
+{
+    const QString path = SystemDataFilePath(SettingsFileName);
+    auto *table = new TQsStbFile;
+    delete SysStbFile;
+    SysStbFile = table;
+    const QString goOn = QStringLiteral("本次运行使用默认设置。");
+    try {
+        if (table->LoadFromFile(path) != 0) {
+            ShowWarning(QStringLiteral("找不到系统设置文件“%1”，").arg(path) + goOn);
+            return;
+        }
+    } catch (const EQsError &e) {
+        ShowWarning(e.Message() + QStringLiteral("\r该文件保持原样，") + goOn);
+        return;
+    }
+    if (!table->FindRecordSet(SettingsRecordSet.toString()))
+        ShowWarning(QStringLiteral("系统设置文件“%1”中没有数据表“%2”，").arg(path, SettingsRecordSet) + goOn);
+}
+
+bool GetSysDefSetting(const QString &Key, QString &Value)
+{
+    Value.clear();
+    const TQsStbRecordSet *set = SysStbFile ? SysStbFile->FindRecordSet(SettingsRecordSet.toString()) : nullptr;
+    QVariant value;
+    if (!set || set->GetPropValue(Key, value) != 0)
+        return false;
+    Value = value.toString();
+    return true;
+}
+
+namespace {
+
+// The coded options and where "SysData.stb" keeps them.
+struct TStbOptionSource
+{
+    QStringView Option;
+    QStringView RecordSet;
+    QStringView CodeField;
+    QStringView TextField;
+};
+
+constexpr TStbOptionSource StbOptionSources[] = {
+    {u"门名称列表", u"DOORNAMELIST", u"名称", u"名称"},
+    {u"窗名称列表", u"WINDOWNAMELIST", u"名称", u"名称"},
+    {u"连窗门名称列表", u"WINDOWDOORNAMELIST", u"名称", u"名称"},
+    {u"建筑类别", u"BUILD", u"编号", u"名称"},
+    {u"结构质式", u"STRUCT", u"编号", u"名称"},
+    {u"编制类型", u"BZTYPE", u"编号", u"名称"},
+    {u"工程唯一性清单", u"UNIQUELISTING", u"清单编码", u"清单编码"},
+    {u"默认手填量清单", u"MANUALLISTING", u"清单编码", u"清单编码"},
+    {u"楼层性质列表", u"FLOORTYPELIST", u"楼层性质", u"楼层性质"},
+    {u"单位列表", u"UNITLIST", u"单位", u"单位"},
+};
+
+} // namespace
+
+int LoadOptionLists()
+{
+    if (!GlobalOptionList)
+        return 0;
+    TQsStbFile table;
+    bool loaded = false;
+    try {
+        loaded = table.LoadFromFile(SystemDataFilePath(OptionTableFileName)) == 0;
+    } catch (const EQsError &e) {
+        ShowWarning(e.Message() + QStringLiteral("\r选项列表将为空。"));
+    }
+    // The options exist even without their table, so that every user finds them (empty).
+    for (const TStbOptionSource &source : StbOptionSources) {
+        const QString name = source.Option.toString();
+        TOption *option = GlobalOptionList->FindOption(name);
+        if (!option)
+            option = GlobalOptionList->CreateOption(name);
+        if (loaded)
+            FillOptionFromStb(option, &table, source.RecordSet.toString(), source.CodeField.toString(),
+                              source.TextField.toString());
+    }
+    // TO BUILD: "定额专业编号" from the library database (table "QuotaSpec": the specialty
+    // name as code, its number as text), and "中文输入法" from the installed input methods
+    // (codes "1", "2", ... in the system's order).
+    return 0;
+}
+
+int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString &RecordSetName,
+                      const QString &CodeField, const QString &TextField)
+{
+    const TQsStbRecordSet *set = StbFile ? StbFile->FindRecordSet(RecordSetName) : nullptr;
+    if (!set || !Option)
+        return -1;
+    for (int i = 0; i < set->RecordCount(); ++i) {
+        QVariant code;
+        QVariant text;
+        set->GetRecord(i)->GetPropValue(CodeField, code);
+        set->GetRecord(i)->GetPropValue(TextField, text);
+        if (!text.toString().trimmed().isEmpty())
+            Option->AddItem(code.toString(), text.toString());
+    }
+    return 0;
 }
 
 void RegisterBusiItemClasses()

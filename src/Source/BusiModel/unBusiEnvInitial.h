@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
+class TOption;
 class TQsClipBoard;
+class TQsStbFile;
 
 // Start-up and shut-down of the business model, as explicit calls in a fixed order.
 //
@@ -34,6 +37,30 @@ void FreeBusiEnv();
 // Registers, in this order, the business classes that clipboards and persisted lists create
 // by name: TQsProject, TQsPrjSurvey, TQsSubSection, TQsSubItem, TQsSubSpec, TQsWorkRow.
 void RegisterBusiItemClasses();
+
+// The main settings table "Tabulum2009.stb" of the system-data folder, from InitBusiEnv to
+// FreeBusiEnv.
+extern TQsStbFile *SysStbFile;
+// Replaces SysStbFile by the table loaded from the program folder (the start-up, and the
+// settings dialog after it has saved). A missing or damaged file, or one without the
+// record set "SYSDEF", is reported once through the message service and start-up goes on:
+// after a failed load the table is empty and remembers no file, so an unnamed save cannot
+// put an empty table over the damaged file.
+void LoadSysStbFile();
+// The value of Key in the record set "SYSDEF" of SysStbFile; false, with an empty Value,
+// when the table, the record set or the key is missing.
+bool GetSysDefSetting(const QString &Key, QString &Value);
+
+// The option table of the system-data folder, from which the coded options are filled.
+inline constexpr QStringView OptionTableFileName = u"SysData.stb";
+// Fills GlobalOptionList: each coded option from its record set of "SysData.stb" (a missing
+// file or record set leaves the option empty; a damaged file is reported once). Returns 0.
+int LoadOptionLists();
+// Adds to Option, for each record of the record set RecordSetName (any case), the item
+// (the value of CodeField, the value of TextField) when the text is not blank; the option
+// itself refuses blank and repeated codes. -1 when the record set does not exist.
+int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString &RecordSetName,
+                      const QString &CodeField, const QString &TextField);
 
 // The take-over of the stored yes/no texts of "DispSubSpecSumExpr" and "RememberCheckState"
 // (record set "SYSDEF"): a switch is on exactly when its text is "是". The start-up does this,

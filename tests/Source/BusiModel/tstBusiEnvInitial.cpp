@@ -8,7 +8,16 @@
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
 #include "unQsError.h"
+#include "unQsExcelFuncTranslate.h"
+#include "unQsEnhancedCalcObj.h"
 #include "unQsFuncExprCalcObj.h"
+#include "unQsStbFile.h"
+
+#include "qsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +46,7 @@ protected:
     {
         EXPECT_EQ(GlobalCalcObj, nullptr);
         EXPECT_EQ(NameValueCalcObj, nullptr);
+        EXPECT_EQ(GlobalEnhancedCalcObj, nullptr);
         EXPECT_EQ(GlobalEnCryption, nullptr);
         EXPECT_EQ(DisplayTextCipher, nullptr);
         EXPECT_EQ(TenderListCipher, nullptr);
@@ -64,6 +74,13 @@ TEST_F(BusiStartUp, UnitsComeUpInOrderAndGoDownWithoutTrace)
     EXPECT_TRUE(NameValueCalcObj->StripRemarks());
     EXPECT_EQ(GlobalCalcObj->RecordedVars(), nullptr);
     EXPECT_NE(NameValueCalcObj->RecordedVars(), nullptr);
+    // The item calculator: brace remarks removed, no recording until the environment.
+    ASSERT_NE(GlobalEnhancedCalcObj, nullptr);
+    EXPECT_NE(static_cast<TCalcObj *>(GlobalEnhancedCalcObj), GlobalCalcObj);
+    EXPECT_NE(static_cast<TCalcObj *>(GlobalEnhancedCalcObj), NameValueCalcObj);
+    EXPECT_TRUE(GlobalEnhancedCalcObj->StripRemarks());
+    EXPECT_EQ(GlobalEnhancedCalcObj->Separator(), QStringLiteral("."));
+    EXPECT_EQ(GlobalEnhancedCalcObj->RecordedVars(), nullptr);
     EXPECT_NE(GlobalEnCryption, nullptr);
     EXPECT_NE(DisplayTextCipher, nullptr);
     EXPECT_NE(TenderListCipher, nullptr);
@@ -75,17 +92,27 @@ TEST_F(BusiStartUp, UnitsComeUpInOrderAndGoDownWithoutTrace)
     // A second start-up keeps what is there.
     TCalcObj *const calc = GlobalCalcObj;
     TCalcObj *const recorder = NameValueCalcObj;
+    TEnhancedCalcObj *const enhanced = GlobalEnhancedCalcObj;
     InitBusiUnits();
     EXPECT_EQ(GlobalCalcObj, calc);
     EXPECT_EQ(NameValueCalcObj, recorder);
+    EXPECT_EQ(GlobalEnhancedCalcObj, enhanced);
 
-    // The option list lives from the environment's start-up to its shut-down only.
+    // The option list and the Excel function table live from the environment's start-up
+    // to its shut-down only; the table is the shipped one, read at once.
     EXPECT_EQ(GlobalOptionList, nullptr);
+    EXPECT_EQ(GlobalExcelFuncTranslate, nullptr);
     InitBusiEnv();
     EXPECT_NE(GlobalOptionList, nullptr);
+    ASSERT_NE(GlobalEnhancedCalcObj->RecordedVars(), nullptr);
+    ASSERT_NE(GlobalExcelFuncTranslate, nullptr);
+    EXPECT_EQ(GlobalExcelFuncTranslate->FileName(), SystemDataFilePath(ExcelFuncFileName));
+    EXPECT_GT(GlobalExcelFuncTranslate->Count(), 0);
+    EXPECT_EQ(ExcelFuncNameOf(QStringLiteral("_SQRT")), QStringLiteral("SQRT"));
     CurrentLibraryName = QStringLiteral("13清单定额库");
     FreeBusiEnv();
     EXPECT_EQ(GlobalOptionList, nullptr);
+    EXPECT_EQ(GlobalExcelFuncTranslate, nullptr);
     FreeBusiUnits();
     ExpectNoGlobals();
 
@@ -143,6 +170,16 @@ TEST_F(BusiStartUp, EnvironmentSetsThePathVariables)
     EXPECT_EQ(value, 8);
     EXPECT_FALSE(NameValueCalcObj->OnGetFuncParamCount);
     EXPECT_FALSE(NameValueCalcObj->OnCalcFunc);
+
+    // The item calculator has the built-in functions only, and records what it reads.
+    EXPECT_FALSE(GlobalEnhancedCalcObj->OnGetFuncParamCount);
+    EXPECT_FALSE(GlobalEnhancedCalcObj->OnCalcFunc);
+    EXPECT_EQ(GlobalEnhancedCalcObj->Calc(nullptr, QStringLiteral("_POWER(2,3)"), value), -1);
+    TValueScope scope{{QStringLiteral("长"), 2}, {QStringLiteral("宽"), 3}};
+    EXPECT_EQ(GlobalEnhancedCalcObj->Calc(&scope, QStringLiteral("_MAX(长,宽)*宽"), value), 0);
+    EXPECT_EQ(value, 9);
+    ASSERT_NE(GlobalEnhancedCalcObj->RecordedVars(), nullptr);
+    EXPECT_EQ(*GlobalEnhancedCalcObj->RecordedVars(), (QStringList{QStringLiteral("长=2"), QStringLiteral("宽=3")}));
 }
 
 TEST(SysDefSwitches, OnExactlyForTheYesText)
@@ -171,4 +208,217 @@ TEST(SysDefSwitches, OnExactlyForTheYesText)
     }
     DispSubSpecSumExpr = savedDisp;
     RememberCheckState = savedRemember;
+}
+
+// ---- The settings tables of the environment ---------------------------------------------
+
+TEST_F(BusiStartUp, EnvironmentFillsTheSwitchesAndOptionsFromTheShippedTables)
+{
+    InitBusiUnits();
+    // The start values, which the shipped settings turn round.
+    EXPECT_FALSE(DispSubSpecSumExpr);
+    EXPECT_TRUE(RememberCheckState);
+    InitBusiEnv();
+    ASSERT_NE(SysStbFile, nullptr);
+    EXPECT_EQ(SysStbFile->GetFileName(), SystemDataFilePath(SettingsFileName));
+    EXPECT_TRUE(DispSubSpecSumExpr);
+    EXPECT_FALSE(RememberCheckState);
+    QString value;
+    EXPECT_TRUE(GetSysDefSetting(QStringLiteral("autosaveinterval"), value));
+    EXPECT_EQ(value, QStringLiteral("10"));
+    EXPECT_FALSE(GetSysDefSetting(QStringLiteral("NoSuchKey"), value));
+    EXPECT_TRUE(value.isEmpty());
+
+    // Each option holds its record set's records: the code field as code, the text field
+    // as text.
+    TQsStbFile table;
+    ASSERT_EQ(table.LoadFromFile(SystemDataFilePath(OptionTableFileName)), 0);
+    const struct
+    {
+        const char *option;
+        const char *recordSet;
+        int codeField;
+        int textField;
+    } rows[] = {
+        {"门名称列表", "DOORNAMELIST", 0, 0},       {"窗名称列表", "WINDOWNAMELIST", 0, 0},
+        {"连窗门名称列表", "WINDOWDOORNAMELIST", 0, 0}, {"建筑类别", "BUILD", 0, 1},
+        {"结构质式", "STRUCT", 0, 1},               {"编制类型", "BZTYPE", 0, 1},
+        {"工程唯一性清单", "UNIQUELISTING", 0, 0},   {"默认手填量清单", "MANUALLISTING", 0, 0},
+        {"楼层性质列表", "FLOORTYPELIST", 0, 0},     {"单位列表", "UNITLIST", 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.option);
+        const TOption *option = GlobalOptionList->FindOption(QString::fromUtf8(row.option));
+        ASSERT_NE(option, nullptr);
+        const TQsStbRecordSet *set = table.FindRecordSet(QString::fromUtf8(row.recordSet));
+        ASSERT_NE(set, nullptr);
+        ASSERT_GT(set->RecordCount(), 0);
+        ASSERT_EQ(option->Count(), set->RecordCount());
+        for (int i = 0; i < option->Count(); ++i) {
+            EXPECT_EQ(option->GetItem(i)->GetCode(), set->GetRecord(i)->GetValue(row.codeField));
+            EXPECT_EQ(option->GetItem(i)->GetText(), set->GetRecord(i)->GetValue(row.textField));
+        }
+    }
+    EXPECT_EQ(GlobalOptionList->FindOption(QStringLiteral("建筑类别"))->TextOf(QStringLiteral("01")),
+              QStringLiteral("住宅建筑"));
+    // The default kind of estimate is one the option offers.
+    ASSERT_TRUE(GetSysDefSetting(QStringLiteral("DefBzType"), value));
+    EXPECT_FALSE(GlobalOptionList->FindOption(QStringLiteral("编制类型"))->CodeOf(value).isEmpty());
+    EXPECT_TRUE(FMessages.Texts().isEmpty()) << qPrintable(FMessages.Texts().join(u'\n'));
+
+    FreeBusiEnv();
+    EXPECT_EQ(SysStbFile, nullptr);
+    EXPECT_FALSE(GetSysDefSetting(QStringLiteral("AutoSaveInterval"), value));
+}
+
+namespace {
+
+// The environment on a program folder of the test's own; the folder of the run comes back
+// afterwards.
+class BusiEnvFolder : public BusiStartUp
+{
+protected:
+    void SetUp() override
+    {
+        BusiStartUp::SetUp();
+        FHadFolder = qEnvironmentVariableIsSet("QS_PROGRAM_FOLDER");
+        FSavedFolder = qgetenv("QS_PROGRAM_FOLDER");
+        ASSERT_TRUE(QDir(FDir.path()).mkpath(SystemDataFolder.toString()));
+        qputenv("QS_PROGRAM_FOLDER", QFile::encodeName(FDir.path()));
+        InitBusiUnits();
+    }
+    void TearDown() override
+    {
+        BusiStartUp::TearDown();
+        if (FHadFolder)
+            qputenv("QS_PROGRAM_FOLDER", FSavedFolder);
+        else
+            qunsetenv("QS_PROGRAM_FOLDER");
+    }
+
+    QString DataPath(QStringView name) const
+    {
+        return FDir.path() + u'/' + SystemDataFolder.toString() + name.toString();
+    }
+    void CopyShipped(QStringView name) const
+    {
+        ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(SystemDataFolder.toString() + name.toString()), DataPath(name)));
+    }
+    void WriteData(QStringView name, const QByteArray &bytes) const
+    {
+        QFile file(DataPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList MessagesNaming(const QString &text) const
+    {
+        return FMessages.Texts().filter(text);
+    }
+
+    QTemporaryDir FDir;
+
+private:
+    bool FHadFolder = false;
+    QByteArray FSavedFolder;
+};
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(BusiEnvFolder, MissingTablesAreReportedOnceAndStartUpGoesOn)
+{
+    InitBusiEnv();
+    const QString settings = DataPath(SettingsFileName);
+    EXPECT_EQ(MessagesNaming(settings).size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
+    ASSERT_NE(SysStbFile, nullptr);
+    EXPECT_EQ(SysStbFile->RecordSetCount(), 0);
+    EXPECT_FALSE(DispSubSpecSumExpr);
+    EXPECT_FALSE(RememberCheckState);
+    // A missing option table is no error: the options are there, empty.
+    EXPECT_TRUE(MessagesNaming(DataPath(OptionTableFileName)).isEmpty());
+    ASSERT_NE(GlobalOptionList->FindOption(QStringLiteral("单位列表")), nullptr);
+    EXPECT_EQ(GlobalOptionList->FindOption(QStringLiteral("单位列表"))->Count(), 0);
+    // An empty table that names no file writes nothing.
+    EXPECT_EQ(SysStbFile->SaveToFile(), -1);
+    EXPECT_FALSE(QFileInfo::exists(settings));
+}
+
+TEST_F(BusiEnvFolder, DamagedSettingsTableIsReportedAndLeftAsItIs)
+{
+    const QByteArray damaged = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Settings>\n <SYSDEF>\n  <FIELD>\n</Settings>\n";
+    WriteData(SettingsFileName, damaged);
+    CopyShipped(OptionTableFileName);
+    InitBusiEnv();
+
+    const QString settings = DataPath(SettingsFileName);
+    const QStringList reports = MessagesNaming(settings);
+    ASSERT_EQ(reports.size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
+    EXPECT_TRUE(reports.first().contains(QStringLiteral("第5行"))) << qPrintable(reports.first());
+    ASSERT_NE(SysStbFile, nullptr);
+    EXPECT_EQ(SysStbFile->RecordSetCount(), 0);
+    EXPECT_FALSE(DispSubSpecSumExpr);
+    EXPECT_FALSE(RememberCheckState);
+    EXPECT_EQ(SysStbFile->SaveToFile(), -1);
+    EXPECT_EQ(ReadAll(settings), damaged);
+    // The option table is read all the same.
+    EXPECT_GT(GlobalOptionList->FindOption(QStringLiteral("单位列表"))->Count(), 0);
+}
+
+TEST_F(BusiEnvFolder, SettingsWithoutSysdefAreReported)
+{
+    TQsStbFile table;
+    table.SetCaption(QStringLiteral("系统默认参数"));
+    table.AddRecordSet(QStringLiteral("Other"))->AddField(QStringLiteral("PropName"), true, false);
+    ASSERT_EQ(table.SaveToFile(DataPath(SettingsFileName)), 0);
+    InitBusiEnv();
+    const QStringList reports = MessagesNaming(DataPath(SettingsFileName));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().contains(SettingsRecordSet));
+    EXPECT_EQ(SysStbFile->RecordSetCount(), 1);
+    EXPECT_FALSE(DispSubSpecSumExpr);
+}
+
+TEST_F(BusiEnvFolder, DamagedOptionTableLeavesTheOptionsEmpty)
+{
+    CopyShipped(SettingsFileName);
+    WriteData(OptionTableFileName, "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<T>\n <BUILD/>\n</T>\n");
+    InitBusiEnv();
+    EXPECT_TRUE(MessagesNaming(DataPath(SettingsFileName)).isEmpty());
+    const QStringList reports = MessagesNaming(DataPath(OptionTableFileName));
+    ASSERT_EQ(reports.size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
+    EXPECT_TRUE(reports.first().contains(QStringLiteral("第3行"))) << qPrintable(reports.first());
+    ASSERT_NE(GlobalOptionList->FindOption(QStringLiteral("建筑类别")), nullptr);
+    EXPECT_EQ(GlobalOptionList->FindOption(QStringLiteral("建筑类别"))->Count(), 0);
+    EXPECT_TRUE(DispSubSpecSumExpr);
+}
+
+TEST(FillOptionFromStb, BlankTextsAddNothingAndTheOptionRefusesBadCodes)
+{
+    TQsStbFile table;
+    TQsStbRecordSet *set = table.AddRecordSet(QStringLiteral("BUILD"));
+    set->AddField(QStringLiteral("编号"), false, true);
+    set->AddField(QStringLiteral("名称"), false, true);
+    set->AddRecord({QStringLiteral("01"), QStringLiteral("住宅")});
+    set->AddRecord({QStringLiteral("02"), QStringLiteral("  ")});
+    set->AddRecord({QString(), QStringLiteral("无编号")});
+    set->AddRecord({QStringLiteral("01"), QStringLiteral("重复")});
+    set->AddRecord({QStringLiteral("03"), QStringLiteral(" 商业 ")});
+
+    TOption option(QStringLiteral("建筑类别"));
+    EXPECT_EQ(FillOptionFromStb(&option, &table, QStringLiteral("build"), QStringLiteral("编号"),
+                                QStringLiteral("名称")),
+              0);
+    ASSERT_EQ(option.Count(), 2);
+    EXPECT_EQ(option.TextOf(QStringLiteral("01")), QStringLiteral("住宅"));
+    EXPECT_EQ(option.TextOf(QStringLiteral("03")), QStringLiteral(" 商业 "));
+
+    EXPECT_EQ(FillOptionFromStb(&option, &table, QStringLiteral("STRUCT"), QStringLiteral("编号"),
+                                QStringLiteral("名称")),
+              -1);
+    EXPECT_EQ(option.Count(), 2);
 }

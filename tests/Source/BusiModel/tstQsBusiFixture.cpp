@@ -111,6 +111,12 @@ int TTestProject::SaveToStream(QIODevice *Stream)
     WriteXmlAttrText(Stream, u"MX", Generator.SaveToString());
     WriteXmlText(Stream, u">");
     SaveChildren(Stream, true);
+    if (Precisions) {
+        const QString tag = Precisions->ClassName();
+        WriteXmlText(Stream, QStringLiteral("<") + tag);
+        Precisions->SaveToStream(Stream);
+        WriteXmlText(Stream, QStringLiteral("</") + tag + QStringLiteral(">"));
+    }
     return 0;
 }
 
@@ -123,6 +129,13 @@ int TTestProject::SaxStartElement(const QString &TagName, const QXmlStreamAttrib
         SetID(quint32(SaxAttrText(Attributes, u"ID").toUInt()));
         SetName(SaxAttrText(Attributes, u"NM"));
         Generator.LoadFromString(SaxAttrText(Attributes, u"MX"));
+        return saOk;
+    }
+    if (IsTag(TagName, QString::fromLatin1(TQsPrecisionList::staticMetaObject.className()))) {
+        if (!Precisions)
+            Precisions = std::make_unique<TQsPrecisionList>();
+        Precisions->SaxStartElement(QString(), Attributes, Child);
+        Child = Precisions.get();
         return saOk;
     }
     if (IsTag(TagName, TestNames::Scratch)) {

@@ -9,14 +9,19 @@
 //     <Node ID=".." CD=".." NM=".." RK=".."><Note>text</Note><Node ...>...</Node></Node>
 //     <Scratch V=".."/>
 //   </PROJECT></TESTDOC>
-// A project without nodes holds one blank "<Node/>".
+// A project without nodes holds one blank "<Node/>". A project with precision rules writes
+// them after its nodes, as "<TQsPrecisionList>" with one "<RULE>" per rule.
 
 #include "unQsBaseItem.h"
 #include "unQsBaseItemList.h"
 #include "unQsIDGenerator.h"
+#include "unQsError.h"
+#include "unQsPrecisionlist.h"
 
 #include <QByteArray>
 #include <QStringList>
+
+#include <functional>
 
 namespace TestNames {
 inline constexpr QStringView Doc = u"TESTDOC";
@@ -111,9 +116,16 @@ public:
     quint32 NewID() override { return Generator.NextID(); }
     void NoteUsedID(quint32 ID) override { Generator.NoteUsedID(ID); }
 
-    // "Qty" has three digits; every other field has no rule.
-    int GetDigits(TObject *, const QString &FieldName) override
+    // The project's precision rules, once a test gives it some; read from a document when
+    // it holds them.
+    std::unique_ptr<TQsPrecisionList> Precisions;
+
+    // By the precision rules when there are some; else "Qty" has three digits and every
+    // other field has no rule.
+    int GetDigits(TObject *Item, const QString &FieldName) override
     {
+        if (Precisions)
+            return Precisions->GetDigits(Item, FieldName);
         return FieldName == QLatin1String("Qty") ? -3 : QsNoDigitsRule;
     }
 
@@ -140,3 +152,14 @@ private:
 
 // The whole document of a project, as a document writer would write it.
 QByteArray SaveTestDocument(TTestProject &Project);
+
+// The message of the EQsError that Call raises; "no failure" when it raises none.
+inline QString RaisedMessage(const std::function<void()> &Call)
+{
+    try {
+        Call();
+    } catch (const EQsError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("no failure");
+}

@@ -1,0 +1,221 @@
+#include "unQsExpr.h"
+
+#include "gloQsConst.h"
+#include "unCalcObj.h"
+#include "unQsEnhancedCalcObj.h"
+#include "unQsSAXHandler.h"
+#include "unQsXmlFunc.h"
+
+#include <cmath>
+
+namespace {
+
+bool IsNumberChar(QChar ch)
+{
+    return (ch >= u'0' && ch <= u'9') || ch == u'.';
+}
+
+// Every run of digits and full stops that begins with "." and is longer than one character
+// gets a "0" in front, wherever it stands (x.25 -> x0.25); a lone "." stays.
+QString NormalizeNumbers(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size();) {
+        if (!IsNumberChar(text[i])) {
+            result += text[i++];
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < text.size() && IsNumberChar(text[end]))
+            ++end;
+        if (text[i] == u'.' && end - i > 1)
+            result += u'0';
+        result += QStringView(text).sliced(i, end - i);
+        i = end;
+    }
+    return result;
+}
+
+// What is left after the remarks: every other bracket, full-width or not, is a round one.
+void MakeBracketsRound(QString &text)
+{
+    for (QChar &ch : text) {
+        switch (ch.unicode()) {
+        case u'｛':
+        case u'（':
+        case u'{':
+        case u'[':
+            ch = u'(';
+            break;
+        case u'｝':
+        case u'）':
+        case u'}':
+        case u']':
+            ch = u')';
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool IsExprEndTag(const QString &TagName)
+{
+    for (const QStringView tag : QsExprXml::EndTags)
+        if (TagName.compare(tag, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TQsExpr::SetText(const QString &S)
+{
+    TExpr::SetText(NormalizeNumbers(S));
+}
+
+void TQsExpr::SetRemarkType(quint8 Style)
+{
+    switch (Style) {
+    case 0:
+        FRemarkSymbol = {QStringLiteral("{"), QStringLiteral("}")};
+        break;
+    case 1:
+        FRemarkSymbol = {QStringLiteral("｛"), QStringLiteral("｝")};
+        break;
+    case 2:
+        FRemarkSymbol = {QStringLiteral("["), QStringLiteral("]")};
+        break;
+    default:
+        break;
+    }
+}
+
+TCalcObj *TQsExpr::Calculator() const
+{
+    TCalcObj *calc = FIsVarList ? GlobalEnhancedCalcObj : FHasNameValueList ? NameValueCalcObj : GlobalCalcObj;
+    QS_ASSERT(calc, QStringLiteral("表达式计算器尚未创建"), "BusiModel/unQsExpr");
+    return calc;
+}
+
+int TQsExpr::Calculate(IScript *Script)
+{
+    QString kept;
+    if (!StripRemarkText(FText, FRemarkSymbol.Open, FRemarkSymbol.Close, kept))
+        return Finish(-1, false, 0);
+    MakeBracketsRound(kept);
+    return Evaluate(Script, kept);
+}
+
+int TQsExpr::CalculateRaw(IScript *Script)
+{
+    return Evaluate(Script, FText);
+}
+
+int TQsExpr::Evaluate(IScript *Script, const QString &Text)
+{
+    TCalcObj *calc = Calculator();
+    double value = 0;
+    const int result = calc->Calc(Script, Text, value);
+    // Read right after this evaluation: the calculator's flag describes the Calc that
+    // ended last, which a later evaluation of any other expression replaces.
+    return Finish(result, calc->HasErrField(), value);
+}
+
+int TQsExpr::Finish(int Result, bool HasErrField, double Value)
+{
+    switch (Result) {
+    case 0:
+        FCalcError = ceCorrect;
+        break;
+    case -1:
+        FCalcError = ceExprError;
+        break;
+    case -2:
+        FCalcError = ceNAN;
+        break;
+    default:
+        break;
+    }
+    FHasErrField = HasErrField;
+    FCalculated = Result == 0 && !HasErrField;
+    FValue = FCalculated ? Value : 0;
+    return Result;
+}
+
+bool TQsExpr::RoundValue(qint8 Digit)
+{
+    if (TryRoundByDigits(Digit, FValue, FValue))
+        return true;
+    FCalcError = ceNAN;
+    return false;
+}
+
+int TQsExpr::SaveToStream(QIODevice *Stream)
+{
+    try {
+        WriteXmlAttrText(Stream, QsExprXml::Text, FText);
+        WriteXmlAttrFloat(Stream, QsExprXml::Value, FValue);
+        WriteXmlAttrBool(Stream, QsExprXml::Calculated, FCalculated);
+        WriteXmlText(Stream, u">");
+    } catch (const std::exception &) {
+        throw EQsError(ClassName() + QStringLiteral(": Write Attribute Error!"));
+    }
+    return 0;
+}
+
+int TQsExpr::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+{
+    Child = nullptr;
+    if (!TagName.isEmpty())
+        return saOk;
+    // The stored text is taken as it stands, without the number normalisation of SetText.
+    QString text = SaxAttrText(Attributes, QsExprXml::Text);
+    const double value = XmlTextToFloat(SaxAttrText(Attributes, QsExprXml::Value));
+    const bool calculated = IsTrueText(SaxAttrText(Attributes, QsExprXml::Calculated));
+    FText = std::move(text);
+    FValue = value;
+    FCalculated = calculated;
+    return saOk;
+}
+
+int TQsExpr::SaxEndElement(const QString &TagName, int &Action)
+{
+    if (IsExprEndTag(TagName))
+        Action = eaPop;
+    return 0;
+}
+
+// ---- Rounding ---------------------------------------------------------------------------
+
+bool TryRoundByDigits(qint8 Digit, double X, double &Result)
+{
+    if (!std::isfinite(X))
+        return false;
+    if (std::fabs(X) <= 1e-10) {
+        Result = 0;
+        return true;
+    }
+    const double p = std::pow(10.0, -Digit);
+    const double c = X * p;
+    if (!std::isfinite(c) || p == 0)
+        return false;
+    // Whole units as an integer has them: no negative zero (-0.001 rounds to 0, not -0).
+    const double t = std::trunc(c) + 0.0;
+    // The fraction counted in steps of 1e-7, ties to even.
+    const double f = std::nearbyint(std::fabs(c - t) * 1e7);
+    if (f < 5000000)
+        Result = t / p;
+    else
+        Result = (c >= 0 ? t + 1 : t - 1) / p;
+    return true;
+}
+
+double RoundByDigits(qint8 Digit, double X)
+{
+    double result = 0;
+    if (!TryRoundByDigits(Digit, X, result))
+        throw EInvalidOp();
+    return result;
+}

@@ -1,0 +1,220 @@
+#include "unQsExprTransMaker.h"
+
+#include "unEnCryption.h"
+#include "unGbkCodec.h"
+#include "unQsError.h"
+
+namespace {
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Digits and full stops from Pos, then a "%" when one follows; false for two full stops.
+bool ReadNumber(const QString &Text, int &Pos)
+{
+    int stops = 0;
+    while (Pos < Text.size() && (IsAsciiDigit(Text.at(Pos)) || Text.at(Pos) == u'.')) {
+        if (Text.at(Pos) == u'.')
+            ++stops;
+        ++Pos;
+    }
+    if (Pos < Text.size() && Text.at(Pos) == u'%')
+        ++Pos;
+    return stops <= 1;
+}
+
+QString AskDisplayRef(IQsExprTransHandler *Handler, const QString &Name, int Mode)
+{
+    QString text;
+    Handler->TranslateRef(Name, QsColumnRefKind, text, Mode);
+    return text;
+}
+
+QString DisplayOperator(const QString &Token)
+{
+    if (Token == u"*")
+        return QStringLiteral("×");
+    if (Token == u"/")
+        return QStringLiteral("÷");
+    return Token;
+}
+
+} // namespace
+
+QByteArray DecipherDisplayText(const QString &S)
+{
+    QS_ASSERT(DisplayTextCipher, QStringLiteral("显示文字的密码器尚未创建"), "BusiModel/unQsExprTransMaker");
+    return DisplayTextCipher->DecodeString(FromGbk(ToGbk(S)));
+}
+
+int NextFormulaToken(const QString &Text, int &Pos, QString &Token)
+{
+    Token.clear();
+    if (Pos < 0 || Pos >= Text.size())
+        return ftError;
+    const int start = Pos;
+    const QChar c = Text.at(Pos);
+    int kind = ftError;
+    if (c == u' ' || c == u',') {
+        ++Pos;
+        kind = ftSeparator;
+    } else if (c == u'(') {
+        ++Pos;
+        kind = ftOpen;
+    } else if (c == u')') {
+        ++Pos;
+        kind = ftClose;
+    } else if (c == u'*' || c == u'/' || c == u'^') {
+        ++Pos;
+        kind = ftOperator;
+    } else if (c == u'+' || c == u'-') {
+        const bool signPlace = Pos == 0 || Text.at(Pos - 1) == u'(' || Text.at(Pos - 1) == u',';
+        ++Pos;
+        kind = ftOperator;
+        if (signPlace && Pos < Text.size() && IsAsciiDigit(Text.at(Pos)))
+            kind = ReadNumber(Text, Pos) ? ftNumber : ftError;
+    } else if (IsAsciiDigit(c)) {
+        kind = ReadNumber(Text, Pos) ? ftNumber : ftError;
+    } else if (IsAsciiLetter(c)) {
+        ++Pos;
+        while (Pos < Text.size() && (IsAsciiLetter(Text.at(Pos)) || IsAsciiDigit(Text.at(Pos))))
+            ++Pos;
+        kind = ftIdentifier;
+    } else if (c == u'[') {
+        int depth = 0;
+        while (Pos < Text.size()) {
+            const QChar d = Text.at(Pos++);
+            if (d == u'[')
+                ++depth;
+            else if (d == u']' && --depth == 0)
+                break;
+        }
+        kind = depth == 0 ? ftReference : ftError;
+    } else if (c == u'_') {
+        const qsizetype open = Text.indexOf(u'(', Pos);
+        Pos = open < 0 ? int(Text.size()) : int(open);
+        kind = ftFunction;
+    }
+    if (kind == ftError)
+        return ftError;
+    Token = Text.mid(start, Pos - start);
+    return kind;
+}
+
+bool HasTopLevelSign(const QString &S)
+{
+    int depth = 0;
+    for (QChar c : S) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if ((c == u'+' || c == u'-') && depth < 1)
+            return true;
+    }
+    return false;
+}
+
+void RemarkBrackets(int Style, QString &Open, QString &Close)
+{
+    switch (Style) {
+    case 0:
+        Open = QStringLiteral("{");
+        Close = QStringLiteral("}");
+        break;
+    case 1:
+        Open = QStringLiteral("｛");
+        Close = QStringLiteral("｝");
+        break;
+    default:
+        Open = QStringLiteral("[");
+        Close = QStringLiteral("]");
+        break;
+    }
+}
+
+// ---- TQsExprTransMaker ------------------------------------------------------------------
+
+void TQsExprTransMaker::SetColumn(TQsBaseItem *Column)
+{
+    FColumn = Column;
+    ColumnChanged();
+}
+
+int TQsExprTransMaker::GetMode() const
+{
+    return 0;
+}
+
+QString TQsExprTransMaker::BracketReplacement(const QString &R, const QString &Written, const QString &Expr,
+                                              int PosAfter)
+{
+    if (!HasTopLevelSign(R))
+        return R;
+    const bool inBrackets = Written.endsWith(u'(') && PosAfter < Expr.size() && Expr.at(PosAfter) == u')';
+    const bool wholeFormula = Written.isEmpty() && PosAfter >= Expr.size();
+    if (inBrackets || wholeFormula)
+        return R;
+    return u'(' + R + u')';
+}
+
+void TQsExprTransMaker::Translate(IQsExprTransHandler *Row, const QString &Expr, QString &Text)
+{
+    TranslateDisplay(Row, Expr, Text, false, 0);
+}
+
+void TQsExprTransMaker::TranslateExpr(IQsExprTransHandler *Row, const QString &Expr, QString &Text, quint8 Style)
+{
+    TranslateDisplay(Row, Expr, Text, true, Style);
+}
+
+void TQsExprTransMaker::TranslateDisplay(IQsExprTransHandler *Row, const QString &Expr, QString &Text, bool Remarks,
+                                         quint8 Style)
+{
+    Text = Expr;
+    if (!Row)
+        return;
+    const int mode = GetMode();
+    const auto ask = [mode](IQsExprTransHandler *handler, const QString &name) {
+        return AskDisplayRef(handler, name, mode);
+    };
+    QString open, close;
+    RemarkBrackets(Style, open, close);
+    QString output;
+    const bool ok = WalkFormula(Expr, output, [&](int kind, const QString &token, int posAfter, QString &out) {
+        if (kind == ftOperator) {
+            out += DisplayOperator(token);
+        } else if (kind == ftReference) {
+            out += BracketReplacement(ResolveReference(Row, token, ask), out, Expr, posAfter);
+            if (Remarks)
+                out += open + token.mid(1, token.size() - 2).section(u'.', -1) + close;
+        } else if (kind == ftIdentifier && Remarks) {
+            out += token + open + AskDisplayRef(Row, token, mode) + close;
+        } else {
+            out += token;
+        }
+    });
+    if (ok)
+        Text = output;
+}
+
+// ---- TQsExprTransMakerEx ----------------------------------------------------------------
+
+int TQsExprTransMakerEx::GetMode() const
+{
+    return FControl ? FControl->GetTransMode() : 0;
+}
+
+void TQsExprTransMakerEx::ColumnChanged()
+{
+    FControl = nullptr;
+    if (TQsBaseItem *column = GetColumn())
+        FControl = dynamic_cast<IQsExprTransControl *>(column->GetRoot());
+}

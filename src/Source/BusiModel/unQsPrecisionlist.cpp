@@ -1,0 +1,211 @@
+#include "unQsPrecisionlist.h"
+
+#include "unEditProps.h"
+#include "unMessageService.h"
+#include "unQsXmlDocFile.h"
+#include "unQsXmlFunc.h"
+
+#include <QVariant>
+
+namespace {
+
+const QString SReadError = QStringLiteral("读取精度文件出错！");
+const QString SSaveError = QStringLiteral("保存精度文件出错！");
+
+bool HasUnitCondition(const QString &ClassName)
+{
+    return ClassName == PrecisionCond::SubItemClass || ClassName == PrecisionCond::SubSpecClass;
+}
+
+QString UnitsOf(TObject *Item)
+{
+    const auto *props = dynamic_cast<const IPropAccess *>(Item);
+    if (!props)
+        return QString();
+    try {
+        QVariant value;
+        if (props->GetPropValue(PrecisionCond::UnitsProperty.toString(), value) == 0)
+            return value.toString();
+    } catch (...) {
+        // A unit that cannot be read is no unit: the rule then decides without one.
+    }
+    return QString();
+}
+
+void ReportFileError(const QString &Message, const QString &Detail)
+{
+    ShowInformation(Message + QLatin1Char('\r') + Detail);
+}
+
+} // namespace
+
+TQsPrecisionList::TQsPrecisionList() = default;
+
+TQsPrecisionList::~TQsPrecisionList() = default;
+
+TQsPrecisionItem *TQsPrecisionList::GetItem(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        return nullptr;
+    return FItems[size_t(Index)].get();
+}
+
+TQsPrecisionItem *TQsPrecisionList::AddItem()
+{
+    FItems.push_back(std::make_unique<TQsPrecisionItem>());
+    return FItems.back().get();
+}
+
+void TQsPrecisionList::Clear()
+{
+    FItems.clear();
+}
+
+void TQsPrecisionList::Assign(const TObject *Source)
+{
+    const auto *source = dynamic_cast<const TQsPrecisionList *>(Source);
+    if (!source || source == this)
+        return;
+    TItems items;
+    items.reserve(source->FItems.size());
+    for (const auto &item : source->FItems) {
+        items.push_back(std::make_unique<TQsPrecisionItem>());
+        items.back()->Assign(item.get());
+    }
+    FItems = std::move(items);
+}
+
+TQsPrecisionItem *TQsPrecisionList::FindByCode(const QString &FieldName) const
+{
+    const QString field = FieldName.trimmed();
+    for (const auto &item : FItems)
+        if (item->GetCode().trimmed().compare(field, Qt::CaseInsensitive) == 0)
+            return item.get();
+    return nullptr;
+}
+
+int TQsPrecisionList::GetDigits(TObject *Item, const QString &FieldName)
+{
+    const QString className = Item ? Item->ClassName() : QString();
+    return DecideDigits(FieldName, className, HasUnitCondition(className) ? UnitsOf(Item) : QString());
+}
+
+int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &ClassName, const QString &UnitName) const
+{
+    const TQsPrecisionItem *item = FindByCode(FieldName);
+    if (!item)
+        return QsNoDigitsRule;
+    TCondSet conds(PrecisionCond::SetCode.toString(), PrecisionCond::SetName.toString());
+    conds.AddCond(PrecisionCond::ClassName.toString(), ClassName, QString());
+    if (HasUnitCondition(ClassName))
+        conds.AddCond(PrecisionCond::UnitName.toString(), UnitName, QString());
+    // The rule holds whole numbers only; a leaf without a value decides nothing.
+    int digits = 0;
+    return item->GetRule()->DecideInt(&conds, digits) ? digits : QsNoDigitsRule;
+}
+
+// ---- Settings file ----------------------------------------------------------------------
+
+TQsPrecisionList::TItems TQsPrecisionList::ReadItems(const QDomElement &Node)
+{
+    TItems items;
+    for (QDomElement rule = Node.firstChildElement(); !rule.isNull(); rule = rule.nextSiblingElement()) {
+        auto item = std::make_unique<TQsPrecisionItem>();
+        item->ReadFromXMLSysNode(rule);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+int TQsPrecisionList::ReadFromXMLSysNode(const QDomElement &Node)
+{
+    TItems items = ReadItems(Node);
+    for (auto &item : items)
+        FItems.push_back(std::move(item));
+    return 0;
+}
+
+int TQsPrecisionList::SaveToXMLSysNode(QDomElement Node)
+{
+    QDomDocument document = Node.ownerDocument();
+    for (const auto &item : FItems) {
+        QDomElement rule = document.createElement(RuleXml::Rule.toString());
+        Node.appendChild(rule);
+        item->SaveToXMLSysNode(rule);
+    }
+    return 0;
+}
+
+int TQsPrecisionList::LoadFromFile(const QString &FileName)
+{
+    QDomDocument document;
+    QString error;
+    if (!LoadSettingsDocument(FileName, document, error)) {
+        ReportFileError(SReadError, error);
+        return 1;
+    }
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != RuleXml::Document) {
+        ReportFileError(SReadError, QStringLiteral("文件“%1”不是精度文件：文档元素应为“%2”").arg(FileName).arg(RuleXml::Document));
+        return 1;
+    }
+    try {
+        FItems = ReadItems(root);
+    } catch (const EQsError &e) {
+        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, e.Message()));
+        return 1;
+    } catch (const std::exception &e) {
+        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    return 0;
+}
+
+int TQsPrecisionList::SaveToFile(const QString &FileName)
+{
+    QString error;
+    try {
+        QDomDocument document = NewSettingsDocument(RuleXml::Document.toString());
+        SaveToXMLSysNode(document.documentElement());
+        if (SaveSettingsDocument(FileName, document, error))
+            return 0;
+    } catch (const EQsError &e) {
+        error = e.Message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    ReportFileError(SSaveError, error);
+    return 1;
+}
+
+// ---- Project-file form ------------------------------------------------------------------
+
+int TQsPrecisionList::SaveToStream(QIODevice *Stream)
+{
+    WriteXmlText(Stream, u">");
+    for (const auto &item : FItems)
+        RuleWriteStep(this, u": TLmRuleList Write TLMRULE Error!", [&] {
+            QsRuleXml::WriteStartTag(Stream, RuleXml::Rule);
+            item->SaveToStream(Stream);
+            QsRuleXml::WriteEndTag(Stream, RuleXml::Rule);
+        });
+    return 0;
+}
+
+int TQsPrecisionList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+{
+    if (!IsRuleTag(TagName, RuleXml::Rule))
+        return saOk;
+    auto item = std::make_unique<TQsPrecisionItem>();
+    TObject *ignored = nullptr;
+    item->SaxStartElement(QString(), Attributes, ignored);
+    FItems.push_back(std::move(item));
+    Child = FItems.back().get();
+    return saOk;
+}
+
+int TQsPrecisionList::SaxEndElement(const QString &TagName, int &Action)
+{
+    Action = TagName.compare(ClassName(), Qt::CaseInsensitive) == 0 ? eaPop : eaKeep;
+    return 0;
+}

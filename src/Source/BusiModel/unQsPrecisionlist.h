@@ -1,0 +1,85 @@
+#pragma once
+
+#include "unQsPrecisionItem.h"
+
+#include "unQsBaseItem.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The precision rules of a project, or of the system file "Precision.prs": one item per
+// field whose values are rounded. The project answers the rounding requests of its items
+// through its list.
+//
+// Two stored forms: the settings file (GB2312 XML, document element "TLSTRULE", one "RULE"
+// per item; the ".prs" and ".pbf" files) and the element "TQsPrecisionList" inside the
+// project file.
+class TQsPrecisionList : public TObject, public IQsXmlStorable, public IQsPrecisionSource
+{
+    Q_GADGET
+    QS_GADGET_META
+
+public:
+    TQsPrecisionList();
+    TQsPrecisionList(const TQsPrecisionList &) = delete;
+    TQsPrecisionList &operator=(const TQsPrecisionList &) = delete;
+    ~TQsPrecisionList() override;
+
+    int Count() const { return int(FItems.size()); }
+    // Null out of range.
+    TQsPrecisionItem *GetItem(int Index) const;
+    // A new empty item, appended.
+    TQsPrecisionItem *AddItem();
+    void Clear();
+    // From another TQsPrecisionList only: this list's items replaced by copies of Source's.
+    void Assign(const TObject *Source);
+    // The first item whose Code equals FieldName, both trimmed, without regard to case.
+    TQsPrecisionItem *FindByCode(const QString &FieldName) const;
+
+    // The rounding position for FieldName of Item, decided over the conditions "ClassName"
+    // (the item's class) and, for list and quota items and sub-specifications, "UnitName"
+    // (its published "Units"). QsNoDigitsRule (-2, hundredths) when no item is for the field
+    // or its rule decides nothing. Never raises: it runs inside every calculation.
+    int GetDigits(TObject *Item, const QString &FieldName) override;
+    // The same decision for an item of class ClassName whose unit is UnitName (ignored for
+    // the classes without a unit condition).
+    int DecideDigits(const QString &FieldName, const QString &ClassName, const QString &UnitName) const;
+
+    // The settings file. 0 on success; 1 after a failure, reported to the user with a
+    // message naming the file (and, for a damaged file, where it is damaged). A failed load
+    // leaves the list as it was; a failed save leaves the previous file whole.
+    int LoadFromFile(const QString &FileName);
+    int SaveToFile(const QString &FileName);
+
+    // Project-file form: ">" and one "<RULE" ... "</RULE>" per item. The project writes "<"
+    // with the class name before and the end tag after.
+    int SaveToStream(QIODevice *Stream) override;
+    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxEndElement(const QString &TagName, int &Action) override;
+
+    // Document form under the document element: one item per child element, appended. All
+    // or nothing: a damaged rule raises EQsError and appends none.
+    int ReadFromXMLSysNode(const QDomElement &Node) override;
+    int SaveToXMLSysNode(QDomElement Node) override;
+
+private:
+    using TItems = std::vector<std::unique_ptr<TQsPrecisionItem>>;
+    static TItems ReadItems(const QDomElement &Node);
+
+    TItems FItems;
+};
+
+// The texts of the precision conditions, which stored rules compare against.
+namespace PrecisionCond {
+inline constexpr QStringView SetCode = u"PreCond";
+inline constexpr QStringView SetName = u"精度条件";
+inline constexpr QStringView ClassName = u"ClassName";
+inline constexpr QStringView UnitName = u"UnitName";
+// The published property that UnitName takes its value from.
+inline constexpr QStringView UnitsProperty = u"Units";
+// The classes that have a unit: list and quota items, and their sub-specifications.
+inline constexpr QStringView SubItemClass = u"TQsSubItem";
+inline constexpr QStringView SubSpecClass = u"TQsSubSpec";
+} // namespace PrecisionCond

@@ -1,0 +1,91 @@
+#include "unQsSymbolTableItem.h"
+
+#include "unQsSAXHandler.h"
+#include "unQsSymbolTable.h"
+#include "unQsXmlFunc.h"
+
+TQsSymbolTableItem::TQsSymbolTableItem(const QString &Symbol, const QString &ItemIdPath)
+    : FSymbol(Symbol), FItemIdPath(ItemIdPath)
+{
+}
+
+void TQsSymbolTableItem::SetSymbol(const QString &Value)
+{
+    if (Value == FSymbol)
+        return;
+    const QString old = FSymbol;
+    FSymbol = Value;
+    if (auto *table = dynamic_cast<TQsSymbolTable *>(GetOwner()))
+        table->EntrySymbolChanged(this, old);
+}
+
+TObject *TQsSymbolTableItem::GetLinkedItem()
+{
+    if (FLinkedItem || FItemIdPath.isEmpty())
+        return FLinkedItem;
+    auto *root = dynamic_cast<IQsItemID *>(GetRoot());
+    if (!root || root == static_cast<IQsItemID *>(this))
+        return nullptr;
+    if (TObject *found = root->FindByIDPath(FItemIdPath))
+        LinkTo(found);
+    return FLinkedItem;
+}
+
+void TQsSymbolTableItem::LinkTo(TObject *Item)
+{
+    TObject *old = FLinkedItem;
+    FLinkedItem = Item;
+    if (old == Item)
+        return;
+    if (auto *table = dynamic_cast<TQsSymbolTable *>(GetOwner()))
+        table->EntryLinked(this, old);
+}
+
+bool TQsSymbolTableItem::GetValue(double &Value)
+{
+    Value = 0;
+    TObject *item = GetLinkedItem();
+    auto *symbolItem = dynamic_cast<IQsSymbolItem *>(item);
+    auto *calculable = dynamic_cast<IQsCalculable *>(item);
+    if (!symbolItem || !calculable || !calculable->GetCalculated())
+        return false;
+    Value = symbolItem->GetQuantity();
+    return true;
+}
+
+int TQsSymbolTableItem::SaveToStream(QIODevice *Stream)
+{
+    WriteXmlAttrText(Stream, QsSymbolXml::ID, GetID());
+    WriteXmlAttrText(Stream, QsSymbolXml::Symbol, FSymbol);
+    WriteXmlAttrText(Stream, QsSymbolXml::ItemIdPath, FItemIdPath);
+    WriteXmlText(Stream, u">");
+    return 0;
+}
+
+int TQsSymbolTableItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+                                        TObject *&Child)
+{
+    Child = nullptr;
+    if (!TagName.isEmpty())
+        return saOk;
+    QString text;
+    if (!SaxFindAttr(Attributes, QsSymbolXml::ID, text))
+        return saOk;
+    bool ok = false;
+    const quint32 id = text.toUInt(&ok);
+    if (!ok)
+        return saOk;
+    SetID(id);
+    if (!SaxFindAttr(Attributes, QsSymbolXml::Symbol, text))
+        return saOk;
+    SetSymbol(text);
+    if (SaxFindAttr(Attributes, QsSymbolXml::ItemIdPath, text))
+        FItemIdPath = text;
+    return saOk;
+}
+
+int TQsSymbolTableItem::SaxEndElement(const QString &TagName, int &Action)
+{
+    Action = TagName.compare(QsSymbolXml::Item, Qt::CaseInsensitive) == 0 ? eaPop : eaKeep;
+    return 0;
+}
