@@ -267,17 +267,19 @@ int EvalBuiltin(int builtin, const TCalcParams &params, double &value)
     return 0;
 }
 
-// The scope is held only while a conversion or an evaluation runs.
+// The scope is held only while a conversion or an evaluation runs; a run nested in another
+// gives the outer run its scope back.
 class TScopeHold
 {
 public:
-    TScopeHold(IScript *&slot, IScript *script) : FSlot(slot) { FSlot = script; }
-    ~TScopeHold() { FSlot = nullptr; }
+    TScopeHold(IScript *&slot, IScript *script) : FSlot(slot), FOuter(slot) { FSlot = script; }
+    ~TScopeHold() { FSlot = FOuter; }
     TScopeHold(const TScopeHold &) = delete;
     TScopeHold &operator=(const TScopeHold &) = delete;
 
 private:
     IScript *&FSlot;
+    IScript *FOuter;
 };
 
 } // namespace
@@ -303,11 +305,43 @@ void TCalcObj::SetRecordVariables(bool on)
 
 void TCalcObj::RecordVariable(const QString &name, double value)
 {
-    if (!FRecordedVars || FRecordedNames.contains(name))
+    if (!FRecordedVars)
         return;
-    FRecordedNames.append(name);
-    FRecordedVars->append(name + u'=' + FloatToStr(value));
+    QStringList &names = FRun ? FRun->Names : FRecordedNames;
+    if (names.contains(name))
+        return;
+    names.append(name);
+    (FRun ? FRun->Vars : *FRecordedVars).append(name + u'=' + FloatToStr(value));
 }
+
+void TCalcObj::SetHasErrField(bool on)
+{
+    (FRun ? FRun->HasErrField : FHasErrField) = on;
+}
+
+// Sets up the state of one Calc and, when it ends, hands the outer run (if any) its state
+// back and publishes what this run gathered.
+class TCalcObj::TRunHold
+{
+public:
+    TRunHold(TCalcObj &calc, TCalcRun &run) : FCalc(calc), FRun(run), FOuter(calc.FRun) { calc.FRun = &run; }
+    ~TRunHold()
+    {
+        FCalc.FRun = FOuter;
+        FCalc.FHasErrField = FRun.HasErrField;
+        if (FCalc.FRecordedVars) {
+            *FCalc.FRecordedVars = std::move(FRun.Vars);
+            FCalc.FRecordedNames = std::move(FRun.Names);
+        }
+    }
+    TRunHold(const TRunHold &) = delete;
+    TRunHold &operator=(const TRunHold &) = delete;
+
+private:
+    TCalcObj &FCalc;
+    TCalcRun &FRun;
+    TCalcRun *FOuter;
+};
 
 void TCalcObj::ClearPostfixCache()
 {
@@ -371,7 +405,7 @@ int TCalcObj::GetVarValue(const QString &name, int evaluate, double &value)
     if (scope->GetValue(start == 0 ? name : name.mid(start), found))
         value = found;
     else
-        FHasErrField = true;
+        SetHasErrField(true);
     RecordVariable(name, value);
     return 0;
 }
@@ -547,12 +581,17 @@ void TCalcObj::EmitNumber(TConversion &c, QLatin1StringView numberText)
 
 void TCalcObj::EmitVariable(TConversion &c, const QString &name)
 {
+    EmitVariable(c, name, name);
+}
+
+void TCalcObj::EmitVariable(TConversion &c, const QString &name, const QString &resolvedName)
+{
     if (c.Text)
         *c.Text += u'[' + name + u']';
     if (c.Program) {
         TPostfixToken token;
         token.TokenKind = TPostfixToken::Variable;
-        token.Name = AsciiUpper(name);
+        token.Name = AsciiUpper(resolvedName);
         c.Program->Tokens.push_back(std::move(token));
     }
 }
@@ -691,17 +730,14 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     const QStringView s = infix.trimmed();
     if (s.isEmpty())
         return 0;
-    const qsizetype length = s.size();
     // The text ends with the end marker "#"; the scan stops at the first one.
-    const auto at = [&](qsizetype i) { return i < length ? s[i] : QChar(u'#'); };
+    const auto at = [&](qsizetype i) { return CharAt(s, i); };
     const auto fail = [&](const QString &reason) {
         Fail(c, reason);
         return -1;
     };
-    const auto prevIs = [&](std::initializer_list<P> kinds) {
-        return std::find(kinds.begin(), kinds.end(), c.Prev) != kinds.end();
-    };
-    const auto signPending = [&] { return c.Sign == S::PendingPlus || c.Sign == S::PendingMinus; };
+    const auto prevIs = [&](std::initializer_list<P> kinds) { return PrevIn(c, kinds); };
+    const auto signPending = [&] { return SignPending(c); };
     const QString illegal = QStringLiteral("非法表达式");
 
     c.Operators.clear();
@@ -748,23 +784,9 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
             ++c.OperandCount;
             c.Prev = P::Number;
             c.Sign = S::AfterOperand;
-        } else if (ch == u'[') {
-            if (prevIs({P::Number, P::Variable, P::RParen, P::FuncName}) || signPending())
-                return fail(illegal);
-            qsizetype close = i + 1;
-            for (; at(close) != u']'; ++close)
-                if (at(close) == u'#')
-                    return fail(QStringLiteral("缺少符号]"));
-            const QString name = s.sliced(i + 1, close - i - 1).toString();
-            if (AskField(c, name) != 0)
-                return fail(QStringLiteral("[ ] 中字段不可识"));
-            if (!CheckOperandRoom(c))
+        } else if (const TNameRead read = ReadName(s, i, c); read != TNameRead::NotAName) {
+            if (read == TNameRead::Failed)
                 return -1;
-            EmitVariable(c, name);
-            ++c.OperandCount;
-            i = close + 1;
-            c.Prev = P::Variable;
-            c.Sign = S::AfterOperand;
         } else if (ch == u'(') {
             if (prevIs({P::Number, P::Variable, P::RParen}))
                 return fail(illegal);
@@ -846,6 +868,44 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     return 0;
 }
 
+bool TCalcObj::PrevIn(const TConversion &c, std::initializer_list<TPrevToken> kinds)
+{
+    return std::find(kinds.begin(), kinds.end(), c.Prev) != kinds.end();
+}
+
+bool TCalcObj::SignPending(const TConversion &c)
+{
+    return c.Sign == TSignState::PendingPlus || c.Sign == TSignState::PendingMinus;
+}
+
+TCalcObj::TNameRead TCalcObj::ReadName(QStringView s, qsizetype &i, TConversion &c)
+{
+    using P = TPrevToken;
+    if (s[i] != u'[')
+        return TNameRead::NotAName;
+    const auto fail = [&](const QString &reason) {
+        Fail(c, reason);
+        return TNameRead::Failed;
+    };
+    if (PrevIn(c, {P::Number, P::Variable, P::RParen, P::FuncName}) || SignPending(c))
+        return fail(QStringLiteral("非法表达式"));
+    qsizetype close = i + 1;
+    for (; CharAt(s, close) != u']'; ++close)
+        if (CharAt(s, close) == u'#')
+            return fail(QStringLiteral("缺少符号]"));
+    const QString name = s.sliced(i + 1, close - i - 1).toString();
+    if (AskField(c, name) != 0)
+        return fail(QStringLiteral("[ ] 中字段不可识"));
+    if (!CheckOperandRoom(c))
+        return TNameRead::Failed;
+    EmitVariable(c, name);
+    ++c.OperandCount;
+    i = close + 1;
+    c.Prev = P::Variable;
+    c.Sign = TSignState::AfterOperand;
+    return TNameRead::Read;
+}
+
 int TCalcObj::InfixToPostfix(IScript *script, const QString &infix, QString &postfix)
 {
     TScopeHold hold(FScope, script);
@@ -885,8 +945,12 @@ bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
 std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QString &expr)
 {
     std::vector<int> prefetched;
-    if (const TCacheSlot *slot = FCache.object(expr); slot && slot->Program->StripRemarks == FStripRemarks) {
-        const std::vector<TConversionQuery> &queries = slot->Program->Queries;
+    // The kept program is held here, not through its cache slot: a question below may run
+    // a nested Calc whose insertions evict the slot.
+    const TCacheSlot *slot = FCache.object(expr);
+    if (const std::shared_ptr<const TPostfixProgram> kept = slot ? slot->Program : nullptr;
+        kept && kept->StripRemarks == FStripRemarks) {
+        const std::vector<TConversionQuery> &queries = kept->Queries;
         size_t k = 0;
         for (; k < queries.size(); ++k) {
             const TConversionQuery &q = queries[k];
@@ -901,7 +965,7 @@ std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QStr
             }
         }
         if (k == queries.size())
-            return slot->Program;
+            return kept;
     }
 
     auto program = std::make_shared<TPostfixProgram>();
@@ -985,12 +1049,9 @@ int TCalcObj::EvalVariable(const TPostfixToken &token, double &value)
 
 int TCalcObj::Calc(IScript *script, const QString &expr, double &value)
 {
-    FHasErrField = false;
     value = 0;
-    if (FRecordedVars) {
-        FRecordedVars->clear();
-        FRecordedNames.clear();
-    }
+    TCalcRun run;
+    TRunHold runHold(*this, run);
     if (IsBlankText(expr))
         return 0;
     TScopeHold hold(FScope, script);
@@ -1031,22 +1092,32 @@ void ExtractBracketNames(const QString &text, QStringList &list)
 
 bool StripBraceComments(const QString &text, QString &stripped)
 {
-    if (!text.contains(u'{') && !text.contains(u'}')) {
+    return StripRemarkText(text, u"{", u"}", stripped);
+}
+
+bool StripRemarkText(const QString &text, QStringView open, QStringView close, QString &stripped)
+{
+    if (open.isEmpty() || close.isEmpty() || (!text.contains(open) && !text.contains(close))) {
         stripped = text;
         return true;
     }
     stripped.clear();
     stripped.reserve(text.size());
     bool inRemark = false;
-    for (QChar ch : text) {
-        if (ch == u'{') {
-            inRemark = true; // a "{" inside a remark changes nothing
-        } else if (ch == u'}') {
+    const QStringView rest(text);
+    for (qsizetype i = 0; i < rest.size();) {
+        if (rest.sliced(i).startsWith(open)) {
+            inRemark = true; // an opening text inside a remark changes nothing
+            i += open.size();
+        } else if (rest.sliced(i).startsWith(close)) {
             if (!inRemark)
                 return false;
             inRemark = false;
-        } else if (!inRemark) {
-            stripped += ch;
+            i += close.size();
+        } else {
+            if (!inRemark)
+                stripped += rest[i];
+            ++i;
         }
     }
     return !inRemark;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,9 @@ using TCalcFuncEvent = std::function<void(TCalcObj *sender, const QString &funcN
 // written with a leading "_". Results: 0 correct, -1 expression error, -2 math error; the
 // value is 0 unless the result is 0. Nothing is raised for a bad expression.
 //
-// One Calc at a time per calculator: a scope or an event handler must not start another
-// Calc on the same calculator.
+// A Calc may run inside another on the same calculator (a scope that calculates the item
+// behind a name): each run keeps its own scope, missing-name flag and recorded variables,
+// and HasErrField and RecordedVars describe the run that ended last.
 class TCalcObj : public TObject
 {
     Q_GADGET
@@ -83,7 +85,8 @@ public:
     // The argument count of "_NAME", -1 for a name no table knows.
     int FuncParamCount(const QString &name);
     int CheckField(const QString &token);
-    int GetFieldValue(const QString &token, int evaluate, double &value);
+    // Resolves a bracketed token ("[a.b]"); EvalToken and CheckField ask it.
+    virtual int GetFieldValue(const QString &token, int evaluate, double &value);
     // Resolves one variable name. Evaluate 0 is the converter's check and only asks
     // whether the name is acceptable.
     virtual int GetVarValue(const QString &name, int evaluate, double &value);
@@ -99,6 +102,8 @@ protected:
 
     enum class TPrevToken { Start, Number, Variable, AddSub, MulDivPow, LParen, RParen, Comma, FuncName };
     enum class TSignState { OperandExpected, AfterOperand, PendingPlus, PendingMinus };
+    // What ReadName made of the character it was offered.
+    enum class TNameRead { NotAName, Read, Failed };
 
     // One postfix token, with everything evaluation needs worked out once.
     struct TPostfixToken
@@ -155,7 +160,8 @@ protected:
     static constexpr int StackLimit = 1000;
 
     IScript *Script() const { return FScope; }
-    void SetHasErrField(bool on) { FHasErrField = on; }
+    // The missing-name flag of the running Calc (of the last one outside a Calc).
+    void SetHasErrField(bool on);
     // Adds "NAME=value" to RecordedVars when recording is on and the name is not there yet.
     void RecordVariable(const QString &name, double value);
 
@@ -164,6 +170,14 @@ protected:
     bool PrepareExpression(const QString &expr, QString &prepared) const;
     // Runs the converter over Infix; the scope must be set. 0, or -1 with c.Reason.
     int Convert(QStringView infix, TConversion &c);
+    // Reads the variable that starts at Text[Pos], if one does: Read leaves Pos past it with
+    // the operand emitted, Failed leaves the reason in c. The converter offers it every
+    // character that is no blank or digit before its own reading; this one reads "[name]".
+    virtual TNameRead ReadName(QStringView text, qsizetype &pos, TConversion &c);
+    // The converter's character at I of the trimmed text: the end marker "#" past its end.
+    static QChar CharAt(QStringView text, qsizetype i) { return i < text.size() ? text[i] : QChar(u'#'); }
+    static bool PrevIn(const TConversion &c, std::initializer_list<TPrevToken> kinds);
+    static bool SignPending(const TConversion &c);
     bool Fail(TConversion &c, const QString &reason);
     bool PushOperator(TConversion &c, TOperatorEntry entry);
     bool OperatorStep(TConversion &c, QChar incoming);
@@ -174,6 +188,8 @@ protected:
     bool CheckOperandRoom(TConversion &c);
     void EmitNumber(TConversion &c, QLatin1StringView numberText);
     void EmitVariable(TConversion &c, const QString &name);
+    // Name stands in the postfix text; the scope is asked for ResolvedName.
+    void EmitVariable(TConversion &c, const QString &name, const QString &resolvedName);
     void EmitOperator(TConversion &c, QChar op);
     void EmitCall(TConversion &c, const QString &funcName);
     int AskField(TConversion &c, const QString &name);
@@ -187,14 +203,25 @@ protected:
     // Evaluates a call with its arguments in written order, after the count check.
     int EvalCall(const QString &upperName, const QString &upperCountName, int builtin, const double *args,
                  int argCount, double &value);
-
-private:
     // A bracketed name: PI, or the virtual GetVarValue with failures raised turned into -1.
     int FieldValueOf(const QString &name, int evaluate, double &value);
+
+private:
+    // What one Calc gathers while it runs; it becomes HasErrField and RecordedVars when the
+    // run ends, so a run nested inside it cannot disturb it.
+    struct TCalcRun
+    {
+        bool HasErrField = false;
+        QStringList Vars;
+        QStringList Names;
+    };
+    class TRunHold;
+
     int LiveFieldCheck(const QString &name);
     int ParamCountOf(const QString &upperCountName, int builtin);
 
     IScript *FScope = nullptr;
+    TCalcRun *FRun = nullptr;
     bool FHasErrField = false;
     std::unique_ptr<QStringList> FRecordedVars;
     QStringList FRecordedNames;
@@ -216,6 +243,9 @@ void ExtractBracketNames(const QString &text, QStringList &list);
 // Removes "{...}" remarks. False when a "}" has no open remark (reading stops there) or a
 // remark is still open at the end; Stripped holds the characters kept.
 bool StripBraceComments(const QString &text, QString &stripped);
+// The same reading for any remark pair: Open starts a remark (also inside one, where it
+// changes nothing), Close ends it. With an empty Open or Close nothing is a remark.
+bool StripRemarkText(const QString &text, QStringView open, QStringView close, QString &stripped);
 // Puts "0" before every "-" that starts the text or follows "(": "-5*(-2)" -> "0-5*(0-2)".
 QString UnaryMinusToZero(const QString &text);
 

@@ -7,6 +7,7 @@
 #include "unEnCryption.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "UnQsColorList.h"
 #include "unQsError.h"
 #include "unQsEnhancedCalcObj.h"
 #include "unQsExcelFuncTranslate.h"
@@ -71,7 +72,7 @@ void InitBusiEnv()
     CreateGlobalOptionList();
     LoadOptionLists();
 
-    // TO BUILD: the colour list (TQsColorList), read from SystemDataFilePath("ColorDefine.xml").
+    CreateColorList();
 
     CreateExcelFuncTable();
 
@@ -82,7 +83,7 @@ void InitBusiEnv()
 
 void FreeBusiEnv()
 {
-    // TO BUILD: free the colour list.
+    FreeColorList();
     delete SysStbFile;
     SysStbFile = nullptr;
     FreeGlobalOptionList();

@@ -3,8 +3,9 @@
 #include "gloQsConst.h"
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
-#include "unQsWorkCol.h"
+#include "unQsWorkBookXml.h"
 #include "unQsWorkColList.h"
+#include "unQsWorkRowXml.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
@@ -14,12 +15,9 @@
 
 #include <memory>
 
-namespace {
+using WorkBookXml::IsTag;
 
-bool IsTag(const QString &TagName, QStringView Name)
-{
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
-}
+namespace {
 
 QString EnsureFolder(const QString &Folder)
 {
@@ -109,16 +107,8 @@ QByteArray TQsWorkTemplate::SaveToBytes()
     WriteXmlText(&buffer, u"\" >");
     if (FColumns) {
         for (int i = 0; i < FColumns->Count(); ++i) {
-            auto *col = dynamic_cast<TQsWorkCol *>(FColumns->GetItem(i));
-            if (!col)
-                continue;
-            try {
-                WriteXmlText(&buffer, u"<WorkCol");
-                col->SaveToStream(&buffer);
-                WriteXmlText(&buffer, u"</WorkCol>");
-            } catch (...) {
-                throw EQsError(ClassName() + QStringLiteral(": Write Template Error!"));
-            }
+            if (TQsWorkCol *col = FColumns->Column(i))
+                WorkRowXml::WriteChildElement(&buffer, this, u": Write Template Error!", WorkRowXml::WorkCol, col);
         }
     }
     WriteXmlText(&buffer, u"</Template>");
@@ -151,15 +141,16 @@ int TQsWorkTemplate::SaxStartElement(const QString &TagName, const QXmlStreamAtt
             FColumns = new TQsWorkColList();
         return saOk;
     }
-    if (IsTag(TagName, WorkTemplateXml::WorkCol)) {
+    if (IsTag(TagName, WorkRowXml::WorkCol)) {
         if (!FColumns)
             throw EQsError(QStringLiteral("表格模板中的列不在Template元素内。"));
         auto col = std::make_unique<TQsWorkCol>();
         col->SetOwner(this);
         TObject *ignored = nullptr;
         col->SaxStartElement(QString(), Attributes, ignored);
-        Child = col.get();
-        FColumns->Add(col.release());
+        // A column the list refuses (a repeated code) is still this reader's to free.
+        FColumns->Add(col.get());
+        Child = col.release();
         return saOk;
     }
     return saOk;

@@ -17,7 +17,6 @@ class TQsWorkColList;
 namespace WorkTemplateXml {
 inline constexpr QStringView Template = u"Template";
 inline constexpr QStringView Name = u"Name";
-inline constexpr QStringView WorkCol = u"WorkCol";
 } // namespace WorkTemplateXml
 
 class TQsWorkTemplate : public TObject, public IQsSaxReadable

@@ -1,6 +1,7 @@
 #include "unBusiEnvInitial.h"
 #include "unOptionList.h"
 
+#include "UnQsColorList.h"
 #include "gloQsConst.h"
 #include "tstValueScope.h"
 #include "unCalcObj.h"
@@ -102,8 +103,14 @@ TEST_F(BusiStartUp, UnitsComeUpInOrderAndGoDownWithoutTrace)
     // to its shut-down only; the table is the shipped one, read at once.
     EXPECT_EQ(GlobalOptionList, nullptr);
     EXPECT_EQ(GlobalExcelFuncTranslate, nullptr);
+    EXPECT_EQ(GlobalColorList, nullptr);
     InitBusiEnv();
     EXPECT_NE(GlobalOptionList, nullptr);
+    // The colour list holds the shipped rules.
+    ASSERT_NE(GlobalColorList, nullptr);
+    ASSERT_NE(GlobalColorList->FindByName(u"CurCell"), nullptr);
+    TQsCellStyle current;
+    EXPECT_TRUE(GlobalColorList->ApplyCellColors(u"CurCell", current));
     ASSERT_NE(GlobalEnhancedCalcObj->RecordedVars(), nullptr);
     ASSERT_NE(GlobalExcelFuncTranslate, nullptr);
     EXPECT_EQ(GlobalExcelFuncTranslate->FileName(), SystemDataFilePath(ExcelFuncFileName));
@@ -113,6 +120,7 @@ TEST_F(BusiStartUp, UnitsComeUpInOrderAndGoDownWithoutTrace)
     FreeBusiEnv();
     EXPECT_EQ(GlobalOptionList, nullptr);
     EXPECT_EQ(GlobalExcelFuncTranslate, nullptr);
+    EXPECT_EQ(GlobalColorList, nullptr);
     FreeBusiUnits();
     ExpectNoGlobals();
 
@@ -395,6 +403,44 @@ TEST_F(BusiEnvFolder, DamagedOptionTableLeavesTheOptionsEmpty)
     ASSERT_NE(GlobalOptionList->FindOption(QStringLiteral("建筑类别")), nullptr);
     EXPECT_EQ(GlobalOptionList->FindOption(QStringLiteral("建筑类别"))->Count(), 0);
     EXPECT_TRUE(DispSubSpecSumExpr);
+}
+
+TEST_F(BusiEnvFolder, ColourFileProblemsAreReportedAndTheGridsKeepTheirColours)
+{
+    const QString colours = DataPath(ColorDefineFileName);
+    const QString readError = QStringLiteral("读取颜色定义文件出错！");
+
+    // Missing: one report, an empty list.
+    InitBusiEnv();
+    QStringList reports = MessagesNaming(colours);
+    ASSERT_EQ(reports.size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
+    EXPECT_TRUE(reports.first().startsWith(readError));
+    ASSERT_NE(GlobalColorList, nullptr);
+    EXPECT_EQ(GlobalColorList->Count(), 0);
+    TQsCellStyle style;
+    EXPECT_FALSE(GlobalColorList->ApplyCellColors(u"caption", style));
+    EXPECT_EQ(style, TQsCellStyle());
+    FreeBusiEnv();
+
+    // Damaged: reported, the file left as it is.
+    const QByteArray damaged = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<TLSTRULE>\n <RULE CODE=\"caption\">\n";
+    WriteData(ColorDefineFileName, damaged);
+    FMessages.Clear();
+    InitBusiEnv();
+    reports = MessagesNaming(colours);
+    ASSERT_EQ(reports.size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
+    EXPECT_TRUE(reports.first().startsWith(readError));
+    EXPECT_EQ(GlobalColorList->Count(), 0);
+    EXPECT_EQ(ReadAll(colours), damaged);
+    FreeBusiEnv();
+
+    // The shipped file, beside a program of its own.
+    ASSERT_TRUE(QFile::remove(colours));
+    CopyShipped(ColorDefineFileName);
+    FMessages.Clear();
+    InitBusiEnv();
+    EXPECT_TRUE(MessagesNaming(colours).isEmpty());
+    EXPECT_NE(GlobalColorList->FindByName(u"ExprWrong"), nullptr);
 }
 
 TEST(FillOptionFromStb, BlankTextsAddNothingAndTheOptionRefusesBadCodes)

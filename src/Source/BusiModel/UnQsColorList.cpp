@@ -1,0 +1,342 @@
+#include "UnQsColorList.h"
+
+#include "gloQsConst.h"
+#include "unCalcObj.h"
+#include "unMessageService.h"
+#include "unQsError.h"
+#include "unQsXmlDocFile.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+
+TQsColorList *GlobalColorList = nullptr;
+
+namespace {
+
+const QString SReadError = QStringLiteral("读取颜色定义文件出错！");
+const QString SSaveError = QStringLiteral("保存颜色定义文件出错！");
+
+void ReportFileError(const QString &Message, const QString &Detail)
+{
+    ShowInformation(Message + QLatin1Char('\r') + Detail);
+}
+
+bool SameKind(QStringView A, QStringView B)
+{
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+// The pairs of a colour-and-font text by upper-cased name; the first of a repeated name
+// counts.
+QHash<QString, QString> ColorPairs(const QString &Text)
+{
+    QStringList pieces;
+    SplitText(Text, QString(ColorValue::PairSeparator), pieces);
+    QHash<QString, QString> pairs;
+    for (const QString &piece : pieces) {
+        const qsizetype equals = piece.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        const QString name = piece.left(equals).trimmed().toUpper();
+        if (!pairs.contains(name))
+            pairs.insert(name, piece.mid(equals + 1));
+    }
+    return pairs;
+}
+
+std::optional<QString> PairValue(const QHash<QString, QString> &Pairs, QStringView Name)
+{
+    const auto found = Pairs.constFind(Name.toString().toUpper());
+    if (found == Pairs.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<int> PairInt(const QHash<QString, QString> &Pairs, QStringView Name)
+{
+    const std::optional<QString> text = PairValue(Pairs, Name);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const int value = text->trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QString Pair(QStringView Name, const QString &Value)
+{
+    return Name.toString() + u'=' + Value + ColorValue::PairSeparator;
+}
+
+} // namespace
+
+// ---- Colour-and-font texts --------------------------------------------------------------
+
+QString MakeColorValue(const TQsCellStyle &Style)
+{
+    return Pair(ColorValue::Background, QString::number(Style.Background)) +
+           Pair(ColorValue::FontColor, QString::number(Style.FontColor)) +
+           Pair(ColorValue::FontStyle, FontStyleToStr(Style.FontStyle & 3)) +
+           Pair(ColorValue::FontName, Style.FontName) + Pair(ColorValue::FontSize, QString::number(Style.FontSize));
+}
+
+bool ApplyColorValue(const QString &Text, TQsCellStyle &Style)
+{
+    const QHash<QString, QString> pairs = ColorPairs(Text);
+    const std::optional<int> background = PairInt(pairs, ColorValue::Background);
+    const std::optional<int> fontColor = PairInt(pairs, ColorValue::FontColor);
+    std::optional<int> fontSize = PairInt(pairs, ColorValue::FontSize);
+    if (fontSize && *fontSize < 1)
+        fontSize.reset();
+    std::optional<QString> fontName = PairValue(pairs, ColorValue::FontName);
+    if (fontName && fontName->trimmed().isEmpty())
+        fontName.reset();
+    const std::optional<QString> fontStyle = PairValue(pairs, ColorValue::FontStyle);
+    if (!background && !fontColor && !fontSize && !fontName && !fontStyle)
+        return false;
+
+    if (background)
+        Style.Background = *background;
+    if (fontColor)
+        Style.FontColor = *fontColor;
+    Style.FontStyle = fontStyle ? StrToFontStyle(*fontStyle) : 0;
+    if (fontName)
+        Style.FontName = *fontName;
+    if (fontSize)
+        Style.FontSize = *fontSize;
+    return true;
+}
+
+bool WinColorToRgb(int Color, quint32 &Rgb)
+{
+    if (Color < 0)
+        return false;
+    const quint32 value = quint32(Color);
+    Rgb = 0xFF000000u | ((value & 0xFFu) << 16) | (value & 0xFF00u) | ((value >> 16) & 0xFFu);
+    return true;
+}
+
+int RgbToWinColor(quint32 Rgb)
+{
+    return int(((Rgb & 0xFFu) << 16) | (Rgb & 0xFF00u) | ((Rgb >> 16) & 0xFFu));
+}
+
+// ---- The choice of a cell's rule --------------------------------------------------------
+
+QString ExprStateColorKind(TQsCalcError CalcError)
+{
+    switch (CalcError) {
+    case ceCorrect: return ColorKind::ExprCorrect.toString();
+    case ceExprError: return ColorKind::ExprWrong.toString();
+    case ceNAN: return ColorKind::CalcNAN.toString();
+    }
+    return QString();
+}
+
+QString CellColorKind(const TQsCellFacts &Facts)
+{
+    if (Facts.TitleRow)
+        return ColorKind::Caption.toString();
+    if (Facts.CurrentCell)
+        return ColorKind::CurCell.toString();
+    if (!Facts.HasRowObject)
+        return ColorKind::Default.toString();
+    const struct
+    {
+        QStringView Field;
+        QStringView Kind;
+    } fieldKinds[] = {
+        {u"Caption", ColorKind::PrjSurveyCaption},
+        {u"PropValue", ColorKind::PrjSurveyValue},
+        {u"Index", ColorKind::Index},
+        {u"ListingCode", ColorKind::ListingCode},
+    };
+    for (const auto &fieldKind : fieldKinds)
+        if (Facts.FieldName == fieldKind.Field)
+            return fieldKind.Kind.toString();
+
+    QString kind;
+    switch (Facts.RowKind) {
+    case TQsCellRowKind::ItemCreator:
+        if (Facts.CreatorClass == u"TQsSubItem")
+            kind = ColorKind::SubItemBlank.toString();
+        else if (Facts.CreatorClass == u"TQsSubSpec")
+            kind = ColorKind::SubSpecBlank.toString();
+        break;
+    case TQsCellRowKind::ExprRow:
+        kind = Facts.ItemKind;
+        if (Facts.FieldName == ExprFieldName && Facts.CalcError != ceCorrect)
+            kind = ExprStateColorKind(Facts.CalcError);
+        break;
+    case TQsCellRowKind::NotationRow:
+        kind = ColorKind::Notation.toString();
+        break;
+    case TQsCellRowKind::Other:
+        return Facts.CanEdit ? QString() : ColorKind::NoEdit.toString();
+    }
+    // A checked row shows as checked over every colour of its kind.
+    return Facts.Checked ? ColorKind::Selected.toString() : kind;
+}
+
+// ---- TQsColorList -----------------------------------------------------------------------
+
+TQsColorList::TQsColorList() = default;
+
+TQsColorList::~TQsColorList() = default;
+
+TQsColorItem *TQsColorList::GetItem(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        return nullptr;
+    return FItems[size_t(Index)].get();
+}
+
+TQsColorItem *TQsColorList::AddItem()
+{
+    FItems.push_back(std::make_unique<TQsColorItem>());
+    return FItems.back().get();
+}
+
+void TQsColorList::Clear()
+{
+    FItems.clear();
+}
+
+TQsColorItem *TQsColorList::FindByName(QStringView Kind) const
+{
+    for (const auto &item : FItems)
+        if (SameKind(item->GetCode(), Kind))
+            return item.get();
+    return nullptr;
+}
+
+bool TQsColorList::ApplyCellColors(QStringView Kind, TQsCellStyle &Style) const
+{
+    if (Kind.isEmpty())
+        return false;
+    try {
+        const TQsColorItem *item = FindByName(Kind);
+        QString value;
+        if (!item || !item->DecideDefault(value))
+            return false;
+        return ApplyColorValue(value, Style);
+    } catch (...) {
+        // Painting goes on in the grid's own colours.
+    }
+    return false;
+}
+
+bool TQsColorList::ApplyCellColors(const TQsCellFacts &Facts, TQsCellStyle &Style) const
+{
+    return ApplyCellColors(CellColorKind(Facts), Style);
+}
+
+// ---- The colour definition file ---------------------------------------------------------
+
+int TQsColorList::ReadFromXMLSysNode(const QDomElement &Node)
+{
+    TItems items;
+    for (QDomElement rule = Node.firstChildElement(); !rule.isNull(); rule = rule.nextSiblingElement()) {
+        auto item = std::make_unique<TQsColorItem>();
+        item->ReadFromXMLSysNode(rule);
+        items.push_back(std::move(item));
+    }
+    FItems = std::move(items);
+    return 0;
+}
+
+int TQsColorList::SaveToXMLSysNode(QDomElement Node)
+{
+    QDomDocument document = Node.ownerDocument();
+    for (const auto &item : FItems) {
+        QDomElement rule = document.createElement(RuleXml::Rule.toString());
+        Node.appendChild(rule);
+        item->SaveToXMLSysNode(rule);
+    }
+    return 0;
+}
+
+int TQsColorList::LoadDefineFile(const QString &FileName)
+{
+    QDomDocument document;
+    QString error;
+    if (!LoadSettingsDocument(FileName, document, error)) {
+        ReportFileError(SReadError, error);
+        return 1;
+    }
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != RuleXml::Document) {
+        ReportFileError(SReadError,
+                        QStringLiteral("文件“%1”不是颜色定义文件：文档元素应为“%2”").arg(FileName).arg(RuleXml::Document));
+        return 1;
+    }
+    try {
+        ReadFromXMLSysNode(root);
+    } catch (const EQsError &e) {
+        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, e.Message()));
+        return 1;
+    } catch (const std::exception &e) {
+        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    return 0;
+}
+
+int TQsColorList::SaveToFile(const QString &FileName)
+{
+    QString error;
+    try {
+        QDomDocument document = NewSettingsDocument(RuleXml::Document.toString());
+        SaveToXMLSysNode(document.documentElement());
+        if (SaveSettingsDocument(FileName, document, error))
+            return 0;
+    } catch (const EQsError &e) {
+        error = e.Message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    ReportFileError(SSaveError, error);
+    return 1;
+}
+
+int TQsColorList::LoadFromFile(const QString &FileName)
+{
+    Q_UNUSED(FileName);
+    throw EQsError(QStringLiteral("TQsColorList.LoadFromFile未实现"));
+}
+
+int TQsColorList::SaveToStream(QIODevice *Stream)
+{
+    Q_UNUSED(Stream);
+    return 0;
+}
+
+int TQsColorList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+{
+    Q_UNUSED(TagName);
+    Q_UNUSED(Attributes);
+    Q_UNUSED(Child);
+    return saOk;
+}
+
+int TQsColorList::SaxEndElement(const QString &TagName, int &Action)
+{
+    Action = TagName.compare(ClassName(), Qt::CaseInsensitive) == 0 ? eaPop : eaKeep;
+    return 0;
+}
+
+// ---- The program-wide list --------------------------------------------------------------
+
+void CreateColorList()
+{
+    FreeColorList();
+    GlobalColorList = new TQsColorList;
+    GlobalColorList->LoadDefineFile(SystemDataFilePath(ColorDefineFileName));
+}
+
+void FreeColorList()
+{
+    delete GlobalColorList;
+    GlobalColorList = nullptr;
+}

@@ -1,0 +1,258 @@
+#pragma once
+
+// The root of one open project: it owns every part of the project, hands out item IDs and
+// rounding digits, keeps the modified, loading and calculated flags, answers the
+// project-level names of expressions and drives the calculation of the whole project.
+// Items find these services by asking their root for the interfaces.
+
+#include "unCalcObj.h"
+#include "unQsBaseItem.h"
+#include "unQsBaseItemList.h"
+#include "unQsCalcBookColWidth.h"
+#include "unQsCalcBookSummaryColWidth.h"
+#include "unQsCalcPool.h"
+#include "unQsFrmObserverIntf.h"
+#include "unQsIDGenerator.h"
+#include "unQsPrecisionlist.h"
+#include "unQsPrjSurvey.h"
+#include "unQsSymbolTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// What the project's sub-section list offers beyond calculation and change notices: the
+// value behind Symbol changed, so every calculated row that uses it becomes uncalculated.
+class IQsSymbolChangeNotify
+{
+public:
+    virtual void SymbolChanged(const QString &Symbol) = 0;
+
+protected:
+    ~IQsSymbolChangeNotify() = default;
+};
+
+// The remark bracket pairs of expressions: "{" "}", "｛" "｝", "[" "]".
+enum TQsRemarkBracketStyle : int { rbsBrace = 0, rbsFullWidthBrace = 1, rbsSquare = 2 };
+
+using TQsCheckDirtyEvent = std::function<void(bool Dirty)>;
+using TStepSysBarEvent = std::function<void(TObject *Sender, const QString &Caption, int iStep)>;
+using TCheckPrjPassWordEvent = std::function<void(const QString &APsw, bool &Valid)>;
+using TRunScriptEvent = std::function<int(TObject *Sender, const QString &vScript)>;
+
+class TQsProject : public TQsBaseItem,
+                   public IQsCalculable,
+                   public IScript,
+                   public IQsChangeNotify,
+                   public IQsXmlStorable,
+                   public IQsIDSource,
+                   public IQsPrecisionSource,
+                   public IQsProjectServices
+{
+    Q_GADGET
+    QS_GADGET_META
+    Q_PROPERTY(QString FileVersion READ GetFileVersion)
+    Q_PROPERTY(QString ExeVersion READ GetExeVersion)
+    Q_PROPERTY(QString PrintScheme MEMBER FPrintScheme)
+    Q_PROPERTY(QString PrjPrintZeroItem MEMBER FPrjPrintZeroItem)
+    Q_PROPERTY(bool NotifyExprClearScript MEMBER FNotifyExprClearScript)
+    Q_PROPERTY(bool bBatchSpec MEMBER FbBatchSpec)
+    Q_PROPERTY(bool bBatchFloor MEMBER FbBatchFloor)
+    Q_PROPERTY(bool bBatchType MEMBER FbBatchType)
+    Q_PROPERTY(bool bBatchSubType MEMBER FbBatchSubType)
+    Q_PROPERTY(bool bCharactorName MEMBER FbCharactorName)
+    Q_PROPERTY(bool bCharactorNo MEMBER FbCharactorNo)
+    Q_PROPERTY(QStringList DefStatNotes READ GetDefStatNotes)
+    Q_PROPERTY(QString StoneType MEMBER FStoneType)
+    Q_PROPERTY(bool AutoSysJZAndPrjListing MEMBER FAutoSysJZAndPrjListing)
+    Q_PROPERTY(bool ExpandAllExpr MEMBER FExpandAllExpr)
+    Q_PROPERTY(bool IsFstIndicator MEMBER FIsFstIndicator)
+    Q_PROPERTY(bool IsIndicatoring MEMBER FIsIndicatoring)
+    Q_PROPERTY(bool AutoUpdateNotes MEMBER FAutoUpdateNotes)
+    Q_PROPERTY(bool QSNotesShowQty MEMBER FQSNotesShowQty)
+    Q_PROPERTY(bool AutoAdjustQuota MEMBER FAutoAdjustQuota)
+    Q_PROPERTY(bool ShowZeroQtyStat MEMBER FShowZeroQtyStat)
+    Q_PROPERTY(bool AutoGenLQ MEMBER FAutoGenLQ)
+    Q_PROPERTY(QString CostPattern MEMBER FCostPattern)
+
+public:
+    // Every part created and attached in its fixed order, so that a new project's own ID
+    // is 1 and its survey, lists and symbol table take the IDs after it.
+    TQsProject();
+    // The parts are freed with the symbol table last: rows freed with their lists still
+    // unregister their symbols on the way out.
+    ~TQsProject() override;
+
+    // The project's ID is the first value of its own generator.
+    void InitID() override;
+
+    // ---- IQsProjectServices -------------------------------------------------------------
+    // Fires OnCheckDirty on every call, also when the value does not change.
+    void SetModified(bool Value) override;
+    bool GetModified() const { return FModified; }
+    bool IsLoading() const override { return FLoading; }
+    // Set by the project element's reader from its start until the document ends.
+    void SetLoading(bool Value) { FLoading = Value; }
+    int AddToCalcPool(TObject *Item) override;
+    void InvalidateCalculation(const QString &Symbol) override;
+    QString GetFileVersion() const override { return FFileVersion; }
+    void NotifyObservers() override;
+    int RegisterSymbol(TObject *Item) override;
+    int UnregisterSymbol(TObject *Item) override;
+
+    // ---- IQsIDSource ----------------------------------------------------------------------
+    quint32 NewID() override;
+    void NoteUsedID(quint32 ID) override;
+
+    // ---- IQsPrecisionSource ---------------------------------------------------------------
+    int GetDigits(TObject *Item, const QString &FieldName) override;
+    using TQsBaseItem::GetDigits;
+
+    // ---- IQsCalculable --------------------------------------------------------------------
+    bool GetCalculated() const override { return FCalculated; }
+    // -1 at once while the project counts as calculated. Otherwise the pool is emptied,
+    // the sub-sections calculate, the project counts as calculated when they answered 0,
+    // and the rows left waiting in the pool are resolved. The sub-sections' answer (1 for
+    // a project without sub-sections).
+    int Calculate() override;
+    // The flag as read from a project file.
+    void SetCalculated(bool Value) { FCalculated = Value; }
+
+    // ---- IQsChangeNotify ------------------------------------------------------------------
+    // Clears the calculated flag; downwards the notice goes on to the sub-section list.
+    void NotifyChange(TObject *Sender, quint8 Direction) override;
+
+    // ---- IScript --------------------------------------------------------------------------
+    // "swsjdpbg" and "zrdpbg" (ASCII letters in any case) are the survey's design and
+    // natural elevations; every other name is a symbol, found only when its item is
+    // calculated.
+    bool GetValue(const QString &Name, double &Value) override;
+    // The project itself for "xm" (any case) and "项目", so that xm.zrdpbg reaches the same
+    // value as zrdpbg; null otherwise.
+    IScript *GetSubScript(const QString &Name) override;
+
+    // ---- IQsItemID ------------------------------------------------------------------------
+    // The project for its own ID; otherwise the rest after the first segment is looked up
+    // in the sub-sections, then in the work books.
+    TObject *FindByIDPath(const QString &Path) override;
+    TObject *FindChildByID(const QString &ID) override;
+    // The project itself for its own ID; the parts are not searched.
+    TObject *FindByID(const QString &ID) override;
+
+    // ---- Copy and comparison --------------------------------------------------------------
+    // From another project: what the new-project dialog fills in (see the .cpp).
+    void Assign(const TObject *Source) override;
+    bool Equals(const TObject *Other) const override;
+
+    // The project's own properties first, then the survey's.
+    int GetPropValue(const QString &Name, QVariant &Value) const override;
+
+    // ---- Observers ------------------------------------------------------------------------
+    // Null and a window already listed are ignored.
+    void AttachObserver(IQsFrmObserver *Observer);
+    void DetachObserver(IQsFrmObserver *Observer);
+    // From the last to the first.
+    void DetachAllObservers();
+    int ObserverCount() const { return int(FObservers.size()); }
+
+    // ---- The concrete-convertible quotas ----------------------------------------------------
+    // Replaces the list by the name=value lines of FileName (UTF-8, or GBK as older files
+    // hold); a missing or unreadable file leaves the list as it was. True when read.
+    bool LoadConcreteQuotaList(const QString &FileName);
+    const QStringList &GetConcreteQuotaList() const { return FConcreteQuotas; }
+    // The value for a quota code (exact name); false when the code is not listed.
+    bool FindConcreteQuota(const QString &QuotaCode, QString &Value) const;
+
+    // ---- Options ----------------------------------------------------------------------------
+    // 0, 1 or 2; -1 for any other stored value.
+    int GetRemarkBracketStyle() const;
+    void SetRemarkBracketStyle(int Value) { FRemarkBracketStyle = Value; }
+    // No project keeps a building area.
+    double GetBuildingArea() const { return 0; }
+    QString GetExeVersion() const { return FExeVersion; }
+    void SetFileVersion(const QString &Value) { FFileVersion = Value; }
+    void SetExeVersion(const QString &Value) { FExeVersion = Value; }
+    QString GetPassword() const { return FPassword; }
+    void SetPassword(const QString &Value) { FPassword = Value; }
+    QStringList GetDefStatNotes() const { return FDefStatNotes; }
+    QStringList &DefStatNotes() { return FDefStatNotes; }
+
+    // ---- The parts ------------------------------------------------------------------------
+    TQsPrjSurvey *GetPrjSurvey() const { return FPrjSurvey.get(); }
+    // Null until the project has a sub-section list.
+    TQsBaseItem *GetSubSectionList() const { return FSubSectionList.get(); }
+    // Takes List as the project's sub-section list (owned, attached to the project); the
+    // previous list is freed. It is reached through IQsCalculable, IQsChangeNotify,
+    // IQsSymbolChangeNotify and IQsItemID.
+    void SetSubSectionList(std::unique_ptr<TQsBaseItem> List);
+    TQsBaseItemList *GetWorkBookList() const { return FWorkBookList.get(); }
+    TQsSymbolTable *GetSymbolTable() const { return FSymbolTable.get(); }
+    TQsPrecisionList *GetPrecisionList() const { return FPrecList.get(); }
+    TQsCalcBookColWidth *GetCalcBookColWidth() const { return FCalcBookColWidth.get(); }
+    TQsCalcBookSummaryColWidth *GetCalcBookSummaryColWidth() const { return FCalcBookSummaryColWidth.get(); }
+    TQsCalcPool *GetCalcPool() const { return FCalcPool.get(); }
+    TQsIDGenerator &GetIDGenerator() { return FIDGenerator; }
+
+    // ---- Storage (the PROJECT element) ------------------------------------------------------
+    // The project element has no writer and reader yet: writing raises and reading stops
+    // the parse, so that neither a save nor a load can report success with nothing done.
+    int SaveToStream(QIODevice *Stream) override;
+    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+                        TObject *&Child) override;
+    int SaxEndElement(const QString &TagName, int &Action) override;
+
+    // ---- Events -----------------------------------------------------------------------------
+    TQsCheckDirtyEvent OnCheckDirty;
+    TStepSysBarEvent OnStepSysBar;
+    TCheckPrjPassWordEvent OnCheckPrjPassWord;
+    TRunScriptEvent OnRunScript;
+
+private:
+    template <class T>
+    T *AttachPart(std::unique_ptr<T> &Slot);
+
+    TQsIDGenerator FIDGenerator;
+    QString FFileVersion;
+    QString FExeVersion;
+    bool FLoading = false;
+    bool FModified = false;
+    bool FCalculated = false;
+
+    std::unique_ptr<TQsPrjSurvey> FPrjSurvey;
+    std::unique_ptr<TQsBaseItem> FSubSectionList;
+    std::unique_ptr<TQsBaseItemList> FWorkBookList;
+    std::unique_ptr<TQsSymbolTable> FSymbolTable;
+    std::unique_ptr<TQsPrecisionList> FPrecList;
+    std::unique_ptr<TQsCalcBookColWidth> FCalcBookColWidth;
+    std::unique_ptr<TQsCalcBookSummaryColWidth> FCalcBookSummaryColWidth;
+    std::unique_ptr<TQsCalcPool> FCalcPool;
+    QStringList FDefStatNotes;
+    QStringList FConcreteQuotas;
+    QList<IQsFrmObserver *> FObservers;
+
+    QString FPassword;
+    QString FPrintScheme;
+    QString FPrjPrintZeroItem;
+    bool FNotifyExprClearScript = true;
+    bool FbBatchSpec = false;
+    bool FbBatchFloor = false;
+    bool FbBatchType = false;
+    bool FbBatchSubType = true;
+    bool FbCharactorName = true;
+    bool FbCharactorNo = true;
+    QString FStoneType;
+    bool FAutoSysJZAndPrjListing = true;
+    bool FExpandAllExpr = false;
+    bool FIsFstIndicator = true;
+    bool FIsIndicatoring = false;
+    bool FAutoUpdateNotes = true;
+    bool FQSNotesShowQty = true;
+    bool FAutoAdjustQuota = true;
+    bool FShowZeroQtyStat = true;
+    bool FAutoGenLQ = true;
+    QString FCostPattern;
+    int FRemarkBracketStyle = rbsSquare;
+};
