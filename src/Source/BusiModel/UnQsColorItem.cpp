@@ -1,7 +1,6 @@
 #include "UnQsColorItem.h"
 
 #include "unQsSAXHandler.h"
-#include "unQsXmlFunc.h"
 
 TQsColorRule::TQsColorRule(const QString &Code, const QString &Name) : TQsRule(Code, Name) {}
 
@@ -12,15 +11,9 @@ TRule::TBranchMatch TQsColorRule::MatchBranch(const TRuleBranch &Branch, const T
     return TRule::MatchBranch(Branch, Conds);
 }
 
-TQsColorItem::TQsColorItem() : FRule(std::make_unique<TQsColorRule>()) {}
+TQsColorItem::TQsColorItem() : TQsRuleItem(std::make_unique<TQsColorRule>()) {}
 
 TQsColorItem::~TQsColorItem() = default;
-
-bool TQsColorItem::Decide(const TCondSet *Conds, QString &Value) const
-{
-    Value.clear();
-    return FRule->Decide(Conds, Value);
-}
 
 bool TQsColorItem::DecideDefault(QString &Value) const
 {
@@ -28,41 +21,9 @@ bool TQsColorItem::DecideDefault(QString &Value) const
     return Decide(&conds, Value);
 }
 
-void TQsColorItem::SetCode(const QString &Value)
-{
-    FCode = Value;
-    FRule->SetCode(Value);
-}
-
-void TQsColorItem::SetName(const QString &Value)
-{
-    FName = Value;
-    FRule->SetName(Value);
-}
-
 int TQsColorItem::SaveToStream(QIODevice *Stream)
 {
     Q_UNUSED(Stream);
-    return 0;
-}
-
-int TQsColorItem::ReadFromXMLSysNode(const QDomElement &Node)
-{
-    QString code;
-    QString name;
-    GetXmlAttrText(Node, RuleXml::Code.toString(), code);
-    GetXmlAttrText(Node, RuleXml::Name.toString(), name);
-    FRule->ReadFromXMLSysNode(Node);
-    SetCode(code);
-    SetName(name);
-    return 0;
-}
-
-int TQsColorItem::SaveToXMLSysNode(QDomElement Node)
-{
-    FRule->SaveToXMLSysNode(Node);
-    SetXmlAttrText(Node, RuleXml::Code.toString(), FCode);
-    SetXmlAttrText(Node, RuleXml::Name.toString(), FName);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "gloQsConst.h"
 #include "unCalcObj.h"
-#include "unMessageService.h"
 #include "unQsError.h"
 #include "unQsXmlDocFile.h"
 
@@ -17,11 +16,6 @@ namespace {
 
 const QString SReadError = QStringLiteral("读取颜色定义文件出错！");
 const QString SSaveError = QStringLiteral("保存颜色定义文件出错！");
-
-void ReportFileError(const QString &Message, const QString &Detail)
-{
-    ShowInformation(Message + QLatin1Char('\r') + Detail);
-}
 
 bool SameKind(QStringView A, QStringView B)
 {
@@ -236,68 +230,26 @@ bool TQsColorList::ApplyCellColors(const TQsCellFacts &Facts, TQsCellStyle &Styl
 
 int TQsColorList::ReadFromXMLSysNode(const QDomElement &Node)
 {
-    TItems items;
-    for (QDomElement rule = Node.firstChildElement(); !rule.isNull(); rule = rule.nextSiblingElement()) {
-        auto item = std::make_unique<TQsColorItem>();
-        item->ReadFromXMLSysNode(rule);
-        items.push_back(std::move(item));
-    }
-    FItems = std::move(items);
+    FItems = ReadRuleItems<TQsColorItem>(Node);
     return 0;
 }
 
 int TQsColorList::SaveToXMLSysNode(QDomElement Node)
 {
-    QDomDocument document = Node.ownerDocument();
-    for (const auto &item : FItems) {
-        QDomElement rule = document.createElement(RuleXml::Rule.toString());
-        Node.appendChild(rule);
-        item->SaveToXMLSysNode(rule);
-    }
+    SaveRuleItems(Node, FItems);
     return 0;
 }
 
 int TQsColorList::LoadDefineFile(const QString &FileName)
 {
-    QDomDocument document;
-    QString error;
-    if (!LoadSettingsDocument(FileName, document, error)) {
-        ReportFileError(SReadError, error);
-        return 1;
-    }
-    const QDomElement root = document.documentElement();
-    if (root.tagName() != RuleXml::Document) {
-        ReportFileError(SReadError,
-                        QStringLiteral("文件“%1”不是颜色定义文件：文档元素应为“%2”").arg(FileName).arg(RuleXml::Document));
-        return 1;
-    }
-    try {
-        ReadFromXMLSysNode(root);
-    } catch (const EQsError &e) {
-        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, e.Message()));
-        return 1;
-    } catch (const std::exception &e) {
-        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, QString::fromUtf8(e.what())));
-        return 1;
-    }
-    return 0;
+    return LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("颜色定义文件"),
+                            [&](const QDomElement &Root) { ReadFromXMLSysNode(Root); });
 }
 
 int TQsColorList::SaveToFile(const QString &FileName)
 {
-    QString error;
-    try {
-        QDomDocument document = NewSettingsDocument(RuleXml::Document.toString());
-        SaveToXMLSysNode(document.documentElement());
-        if (SaveSettingsDocument(FileName, document, error))
-            return 0;
-    } catch (const EQsError &e) {
-        error = e.Message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    ReportFileError(SSaveError, error);
-    return 1;
+    return SaveSettingsFile(FileName, RuleXml::Document, SSaveError,
+                            [&](QDomElement Root) { SaveToXMLSysNode(Root); });
 }
 
 int TQsColorList::LoadFromFile(const QString &FileName)

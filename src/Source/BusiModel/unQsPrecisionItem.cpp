@@ -3,71 +3,33 @@
 #include "unQsSAXHandler.h"
 #include "unQsXmlFunc.h"
 
-TQsPrecisionItem::TQsPrecisionItem() : FRule(std::make_unique<TQsRule>())
+TQsPrecisionItem::TQsPrecisionItem() : TQsRuleItem(std::make_unique<TQsRule>())
 {
-    FRule->SetWholeNumberValues(true);
+    GetRule()->SetWholeNumberValues(true);
 }
 
 TQsPrecisionItem::~TQsPrecisionItem() = default;
-
-bool TQsPrecisionItem::Decide(const TCondSet *Conds, QString &Value) const
-{
-    Value.clear();
-    return FRule->Decide(Conds, Value);
-}
 
 void TQsPrecisionItem::Assign(const TObject *Source)
 {
     const auto *source = dynamic_cast<const TQsPrecisionItem *>(Source);
     if (!source || source == this)
         return;
-    FRule->AssignRule(source->FRule.get());
-    SetCode(source->FCode);
-    SetName(source->FName);
-}
-
-void TQsPrecisionItem::SetCode(const QString &Value)
-{
-    FCode = Value;
-    FRule->SetCode(Value);
-}
-
-void TQsPrecisionItem::SetName(const QString &Value)
-{
-    FName = Value;
-    FRule->SetName(Value);
+    GetRule()->AssignRule(source->GetRule());
+    SetCode(source->GetCode());
+    SetName(source->GetName());
 }
 
 int TQsPrecisionItem::SaveToStream(QIODevice *Stream)
 {
     RuleWriteStep(this, u": TKtPrecisionItem Write Attribute Error!", [&] {
-        WriteXmlAttrText(Stream, RuleXml::Code, FCode);
-        WriteXmlAttrText(Stream, RuleXml::Name, FName);
+        WriteXmlAttrText(Stream, RuleXml::Code, GetCode());
+        WriteXmlAttrText(Stream, RuleXml::Name, GetName());
         WriteXmlText(Stream, u">");
     });
     // An empty branchless rule keeps the form older files have: a RULE without children.
-    if (FRule->BranchCount() > 0 || !FRule->GetValue().isEmpty() || !FRule->GetDefValue().isEmpty())
-        FRule->SaveDecideToStream(Stream, this, u"TKtPrecisionItem");
-    return 0;
-}
-
-int TQsPrecisionItem::ReadFromXMLSysNode(const QDomElement &Node)
-{
-    QString code;
-    QString name;
-    GetXmlAttrText(Node, RuleXml::Code.toString(), code);
-    GetXmlAttrText(Node, RuleXml::Name.toString(), name);
-    FRule->ReadFromXMLSysNode(Node);
-    SetCode(code);
-    SetName(name);
-    return 0;
-}
-
-int TQsPrecisionItem::SaveToXMLSysNode(QDomElement Node)
-{
-    FRule->SaveToXMLSysNode(Node);
-    SetXmlAttrText(Node, RuleXml::Code.toString(), FCode);
-    SetXmlAttrText(Node, RuleXml::Name.toString(), FName);
+    if (GetRule()->BranchCount() > 0 || !GetRule()->GetValue().isEmpty() || !GetRule()->GetDefValue().isEmpty())
+        GetRule()->SaveDecideToStream(Stream, this, u"TKtPrecisionItem");
     return 0;
 }
 
@@ -81,7 +43,7 @@ int TQsPrecisionItem::SaxStartElement(const QString &TagName, const QXmlStreamAt
         return saOk;
     }
     // DECIDE and CONDVAL are the rule's; it ignores every other tag.
-    return FRule->SaxStartElement(TagName, Attributes, Child);
+    return GetRule()->SaxStartElement(TagName, Attributes, Child);
 }
 
 int TQsPrecisionItem::SaxEndElement(const QString &TagName, int &Action)
@@ -92,5 +54,5 @@ int TQsPrecisionItem::SaxEndElement(const QString &TagName, int &Action)
 
 int TQsPrecisionItem::SaxCharacters(const QString &TagName, const QString &Text)
 {
-    return FRule->SaxCharacters(TagName, Text);
+    return GetRule()->SaxCharacters(TagName, Text);
 }

@@ -1,7 +1,6 @@
 #include "unQsPrecisionlist.h"
 
 #include "unEditProps.h"
-#include "unMessageService.h"
 #include "unQsXmlDocFile.h"
 #include "unQsXmlFunc.h"
 
@@ -30,11 +29,6 @@ QString UnitsOf(TObject *Item)
         // A unit that cannot be read is no unit: the rule then decides without one.
     }
     return QString();
-}
-
-void ReportFileError(const QString &Message, const QString &Detail)
-{
-    ShowInformation(Message + QLatin1Char('\r') + Detail);
 }
 
 } // namespace
@@ -106,20 +100,9 @@ int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &Clas
 
 // ---- Settings file ----------------------------------------------------------------------
 
-TQsPrecisionList::TItems TQsPrecisionList::ReadItems(const QDomElement &Node)
-{
-    TItems items;
-    for (QDomElement rule = Node.firstChildElement(); !rule.isNull(); rule = rule.nextSiblingElement()) {
-        auto item = std::make_unique<TQsPrecisionItem>();
-        item->ReadFromXMLSysNode(rule);
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
 int TQsPrecisionList::ReadFromXMLSysNode(const QDomElement &Node)
 {
-    TItems items = ReadItems(Node);
+    TItems items = ReadRuleItems<TQsPrecisionItem>(Node);
     for (auto &item : items)
         FItems.push_back(std::move(item));
     return 0;
@@ -127,55 +110,20 @@ int TQsPrecisionList::ReadFromXMLSysNode(const QDomElement &Node)
 
 int TQsPrecisionList::SaveToXMLSysNode(QDomElement Node)
 {
-    QDomDocument document = Node.ownerDocument();
-    for (const auto &item : FItems) {
-        QDomElement rule = document.createElement(RuleXml::Rule.toString());
-        Node.appendChild(rule);
-        item->SaveToXMLSysNode(rule);
-    }
+    SaveRuleItems(Node, FItems);
     return 0;
 }
 
 int TQsPrecisionList::LoadFromFile(const QString &FileName)
 {
-    QDomDocument document;
-    QString error;
-    if (!LoadSettingsDocument(FileName, document, error)) {
-        ReportFileError(SReadError, error);
-        return 1;
-    }
-    const QDomElement root = document.documentElement();
-    if (root.tagName() != RuleXml::Document) {
-        ReportFileError(SReadError, QStringLiteral("文件“%1”不是精度文件：文档元素应为“%2”").arg(FileName).arg(RuleXml::Document));
-        return 1;
-    }
-    try {
-        FItems = ReadItems(root);
-    } catch (const EQsError &e) {
-        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, e.Message()));
-        return 1;
-    } catch (const std::exception &e) {
-        ReportFileError(SReadError, QStringLiteral("文件“%1”：%2").arg(FileName, QString::fromUtf8(e.what())));
-        return 1;
-    }
-    return 0;
+    return LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("精度文件"),
+                            [&](const QDomElement &Root) { FItems = ReadRuleItems<TQsPrecisionItem>(Root); });
 }
 
 int TQsPrecisionList::SaveToFile(const QString &FileName)
 {
-    QString error;
-    try {
-        QDomDocument document = NewSettingsDocument(RuleXml::Document.toString());
-        SaveToXMLSysNode(document.documentElement());
-        if (SaveSettingsDocument(FileName, document, error))
-            return 0;
-    } catch (const EQsError &e) {
-        error = e.Message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    ReportFileError(SSaveError, error);
-    return 1;
+    return SaveSettingsFile(FileName, RuleXml::Document, SSaveError,
+                            [&](QDomElement Root) { SaveToXMLSysNode(Root); });
 }
 
 // ---- Project-file form ------------------------------------------------------------------

@@ -66,7 +66,6 @@ public:
 
 private:
     using TItems = std::vector<std::unique_ptr<TQsPrecisionItem>>;
-    static TItems ReadItems(const QDomElement &Node);
 
     TItems FItems;
 };

@@ -42,8 +42,7 @@ TQsProject::TQsProject()
     // The owned parts take their IDs from the project as they are attached, in this
     // order: survey, sub-section list (once there is one), work-book list, symbol table.
     AttachPart(FPrjSurvey);
-    FWorkBookList = std::make_unique<TQsBaseItemList>(true);
-    FWorkBookList->SetOwner(this);
+    AttachPart(FWorkBookList);
     AttachPart(FSymbolTable);
     FPrecList = std::make_unique<TQsPrecisionList>();
     FCalcBookColWidth = std::make_unique<TQsCalcBookColWidth>();

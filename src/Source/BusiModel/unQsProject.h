@@ -7,7 +7,6 @@
 
 #include "unCalcObj.h"
 #include "unQsBaseItem.h"
-#include "unQsBaseItemList.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookSummaryColWidth.h"
 #include "unQsCalcPool.h"
@@ -16,6 +15,7 @@
 #include "unQsPrecisionlist.h"
 #include "unQsPrjSurvey.h"
 #include "unQsSymbolTable.h"
+#include "unQsWorkBookList.h"
 
 #include <QList>
 #include <QString>
@@ -188,7 +188,7 @@ public:
     // previous list is freed. It is reached through IQsCalculable, IQsChangeNotify,
     // IQsSymbolChangeNotify and IQsItemID.
     void SetSubSectionList(std::unique_ptr<TQsBaseItem> List);
-    TQsBaseItemList *GetWorkBookList() const { return FWorkBookList.get(); }
+    TQsWorkBookList *GetWorkBookList() const { return FWorkBookList.get(); }
     TQsSymbolTable *GetSymbolTable() const { return FSymbolTable.get(); }
     TQsPrecisionList *GetPrecisionList() const { return FPrecList.get(); }
     TQsCalcBookColWidth *GetCalcBookColWidth() const { return FCalcBookColWidth.get(); }
@@ -223,7 +223,7 @@ private:
 
     std::unique_ptr<TQsPrjSurvey> FPrjSurvey;
     std::unique_ptr<TQsBaseItem> FSubSectionList;
-    std::unique_ptr<TQsBaseItemList> FWorkBookList;
+    std::unique_ptr<TQsWorkBookList> FWorkBookList;
     std::unique_ptr<TQsSymbolTable> FSymbolTable;
     std::unique_ptr<TQsPrecisionList> FPrecList;
     std::unique_ptr<TQsCalcBookColWidth> FCalcBookColWidth;

@@ -54,7 +54,9 @@ int TQsWorkBookList::SaxStartElement(const QString &TagName, const QXmlStreamAtt
                                      TObject *&Child)
 {
     Child = nullptr;
-    if (TagName.isEmpty()) {
+    // Its own tag comes when the list is the root of a reading rather than its parent's
+    // child.
+    if (TagName.isEmpty() || IsTag(TagName, WorkBookList)) {
         quint32 id = 0;
         if (ReadOptionalID(Attributes, id))
             SetID(id);

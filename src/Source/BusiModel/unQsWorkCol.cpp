@@ -114,7 +114,7 @@ void TQsWorkCol::GetExcelFormula(TObject *Row, int ColumnOffset, QString &Formul
         FExcelTrans->Translate(row, FFormula->GetText(), Formula, ColumnOffset, RowOffset);
 }
 
-QString TQsWorkCol::ExcelLetters(int ColumnOffset)
+QString TQsWorkCol::ExcelLetters(int ColumnOffset) const
 {
     if (const auto *list = dynamic_cast<const IList *>(GetOwner()))
         return ExcelColumnLetters(ColumnOffset + list->IndexOf(this) + 1);

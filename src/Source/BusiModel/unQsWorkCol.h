@@ -87,7 +87,7 @@ public:
     // and RowOffset rows below the workbook's first cell; Formula stays otherwise.
     void GetExcelFormula(TObject *Row, int ColumnOffset, QString &Formula, int RowOffset);
     // The Excel letters of the column; its Code when it is in no list.
-    QString ExcelLetters(int ColumnOffset);
+    QString ExcelLetters(int ColumnOffset) const;
 
     // TQsBaseItem
     TObject *FindByIDPath(const QString &Path) override;

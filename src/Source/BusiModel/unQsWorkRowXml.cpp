@@ -33,7 +33,7 @@ void WriteChildElement(QIODevice *Stream, const TObject *Writer, QStringView Suf
     WriteStep(Writer, Suffix, [&] {
         WriteXmlText(Stream, u'<' + Tag.toString());
         Child->SaveToStream(Stream);
-        WriteXmlText(Stream, QStringLiteral("</") + Tag + u'>');
+        WriteXmlText(Stream, QStringLiteral("</") + Tag.toString() + u'>');
     });
 }
 

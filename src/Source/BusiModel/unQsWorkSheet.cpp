@@ -10,7 +10,6 @@
 
 #include <QRegularExpression>
 
-#include <memory>
 
 using namespace WorkBookXml;
 using WorkRowXml::ID;
@@ -229,7 +228,7 @@ double TQsWorkSheet::GetColumnSum(const QString &Code) const
 
 QString TQsWorkSheet::GetExcelSumFormula(const QString &Code, int ColumnOffset, int RowOffset) const
 {
-    const TQsWorkCol *col = FColList->FindByCode(Code);
+    TQsWorkCol *col = FColList->FindByCode(Code);
     if (!col || col->GetColType() != ctResult)
         return QString();
     const QString letters = col->ExcelLetters(ColumnOffset);

@@ -1,6 +1,7 @@
 #include "unQsXmlDocFile.h"
 
 #include "unGbkCodec.h"
+#include "unMessageService.h"
 #include "unQsError.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
@@ -81,4 +82,57 @@ bool SaveSettingsDocument(const QString &FileName, const QDomDocument &Document,
         return false;
     }
     return true;
+}
+
+namespace {
+
+void ReportFileError(const QString &Title, const QString &Detail)
+{
+    ShowInformation(Title + QLatin1Char('\r') + Detail);
+}
+
+} // namespace
+
+int LoadSettingsFile(const QString &FileName, QStringView RootName, const QString &Title, const QString &Kind,
+                     const std::function<void(const QDomElement &)> &Read)
+{
+    QDomDocument document;
+    QString error;
+    if (!LoadSettingsDocument(FileName, document, error)) {
+        ReportFileError(Title, error);
+        return 1;
+    }
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != RootName) {
+        ReportFileError(Title, QStringLiteral("文件“%1”不是%2：文档元素应为“%3”").arg(FileName, Kind, RootName));
+        return 1;
+    }
+    try {
+        Read(root);
+    } catch (const EQsError &e) {
+        ReportFileError(Title, QStringLiteral("文件“%1”：%2").arg(FileName, e.Message()));
+        return 1;
+    } catch (const std::exception &e) {
+        ReportFileError(Title, QStringLiteral("文件“%1”：%2").arg(FileName, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    return 0;
+}
+
+int SaveSettingsFile(const QString &FileName, QStringView RootName, const QString &Title,
+                     const std::function<void(QDomElement)> &Save)
+{
+    QString error;
+    try {
+        QDomDocument document = NewSettingsDocument(RootName.toString());
+        Save(document.documentElement());
+        if (SaveSettingsDocument(FileName, document, error))
+            return 0;
+    } catch (const EQsError &e) {
+        error = e.Message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    ReportFileError(Title, error);
+    return 1;
 }

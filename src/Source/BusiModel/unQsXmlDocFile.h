@@ -5,6 +5,9 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 // A new document with an empty document element RootName; the GB2312 declaration is
 // written when it is saved.
@@ -20,3 +23,14 @@ bool LoadSettingsDocument(const QString &FileName, QDomDocument &Document, QStri
 // GBK bytes (a character GBK lacks as a numeric character reference)
 // through the safe writer: the previous file stays whole on failure. False with ErrorText.
 bool SaveSettingsDocument(const QString &FileName, const QDomDocument &Document, QString &ErrorText);
+
+// A whole settings file whose document element is RootName, handed to Read (which may raise
+// EQsError). 0 on success; 1 after a failure, shown as an information box: Title, then what
+// went wrong (a file that cannot be read, damaged XML with its place, a document that is no
+// Kind, a failure of Read). Read runs only on a document of the right kind.
+int LoadSettingsFile(const QString &FileName, QStringView RootName, const QString &Title, const QString &Kind,
+                     const std::function<void(const QDomElement &)> &Read);
+// Save fills a new document element RootName, which is then written safely. 0 on success;
+// 1 after a failure, shown as an information box under Title.
+int SaveSettingsFile(const QString &FileName, QStringView RootName, const QString &Title,
+                     const std::function<void(QDomElement)> &Save);

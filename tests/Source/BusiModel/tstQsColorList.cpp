@@ -360,6 +360,20 @@ TEST_F(ColorListTest, ShippedFileDefinesEveryKindTheGridsAskFor)
     ASSERT_TRUE(WinColorToRgb(style.Background, rgb));
     EXPECT_EQ(rgb, 0xFF000080u);
     EXPECT_GT(list.FindByName(ColorKind::ExprWrong)->GetRule()->BranchCount(), 0);
+
+    // What the program writes of it reads back as the same rules.
+    const QString copy = TempPath(QStringLiteral("ColorDefine.xml"));
+    ASSERT_EQ(list.SaveToFile(copy), 0);
+    TQsColorList reread;
+    ASSERT_EQ(reread.LoadDefineFile(copy), 0);
+    ASSERT_EQ(reread.Count(), list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reread.GetItem(i)->GetCode(), list.GetItem(i)->GetCode());
+        EXPECT_EQ(reread.GetItem(i)->GetName(), list.GetItem(i)->GetName());
+        EXPECT_TRUE(reread.GetItem(i)->GetRule()->Equals(list.GetItem(i)->GetRule()));
+        EXPECT_EQ(reread.GetItem(i)->GetRule()->GetValue(), list.GetItem(i)->GetRule()->GetValue());
+    }
     EXPECT_TRUE(FMessages.Texts().isEmpty());
 }
 
@@ -411,13 +425,14 @@ TEST_F(ColorListTest, FileWrittenAndReadBack)
     EXPECT_TRUE(loaded.GetItem(1)->GetRule()->GetLX());
     EXPECT_EQ(loaded.FindByName(u"Earlier"), nullptr);
 
-    // A failed save says so and leaves the file as it was.
-    TQsColorList other;
-    AddColor(other, QStringLiteral("Index"), QStringLiteral("BGC=2;"));
-    EXPECT_EQ(other.SaveToFile(FDir.path()), 1);
+    EXPECT_TRUE(FMessages.Texts().isEmpty()) << qPrintable(FMessages.Texts().join(u'\n'));
+
+    // A failed save says so and writes nothing.
+    const QString nowhere = TempPath(QStringLiteral("无此文件夹/ColorDefine.xml"));
+    EXPECT_EQ(saved.SaveToFile(nowhere), 1);
     ASSERT_EQ(FMessages.Texts().size(), 1);
-    EXPECT_TRUE(FMessages.Texts().first().startsWith(kSaveError));
-    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_TRUE(FMessages.Texts().first().startsWith(kSaveError)) << qPrintable(FMessages.Texts().first());
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 TEST_F(ColorListTest, DamagedFileIsReportedAndLeavesTheListAsItWas)
@@ -429,12 +444,12 @@ TEST_F(ColorListTest, DamagedFileIsReportedAndLeavesTheListAsItWas)
         QByteArray bytes;
         const char *detail;
     } rows[] = {
-        {"broken XML", head + "<TLSTRULE>\n <RULE CODE=\"caption\">\n</TLSTRULE>\n", "第3行"},
+        {"broken XML", head + "<TLSTRULE>\n <RULE CODE=\"caption\">\n</TLSTRULE>\n", "第4行"},
         {"another document", head + "<Settings><RULE CODE=\"caption\"/></Settings>\n", "TLSTRULE"},
         {"one level, two conditions",
          head + "<TLSTRULE>\n <RULE CODE=\"caption\">\n  <DECIDE CONDNAME=\"A\">\n   <CONDVAL VAL=\"1\"/>\n  </DECIDE>\n"
                 "  <DECIDE CONDNAME=\"B\">\n   <CONDVAL VAL=\"2\"/>\n  </DECIDE>\n </RULE>\n</TLSTRULE>\n",
-         "第7行"},
+         "第8行"},
         {"missing file", QByteArray(), "不存在"},
     };
     for (const auto &row : rows) {
@@ -453,8 +468,9 @@ TEST_F(ColorListTest, DamagedFileIsReportedAndLeavesTheListAsItWas)
         EXPECT_TRUE(message.contains(QString::fromUtf8(row.detail))) << qPrintable(message);
         ASSERT_EQ(list.Count(), 1);
         EXPECT_EQ(list.GetItem(0)->GetCode(), QStringLiteral("CurCell"));
-        if (!row.bytes.isEmpty())
+        if (!row.bytes.isEmpty()) {
             EXPECT_EQ(ReadBytes(path), row.bytes);
+        }
     }
 }
 
