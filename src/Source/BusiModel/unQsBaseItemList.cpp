@@ -124,3 +124,15 @@ int TQsBaseItemList::IndexOfCode(const QString &Code) const
     }
     return -1;
 }
+
+void TQsBaseItemList::PassNotice(quint8 Direction)
+{
+    if (Direction == ndUp) {
+        if (auto *owner = dynamic_cast<IQsChangeNotify *>(GetOwner()))
+            owner->NotifyChange(this, ndUp);
+        return;
+    }
+    for (int i = 0; i < Count(); ++i)
+        if (auto *child = dynamic_cast<IQsChangeNotify *>(GetItem(i)))
+            child->NotifyChange(this, ndDown);
+}

@@ -39,6 +39,11 @@ public:
     // The first child that is a TQsBaseItem whose GetCode is Code (case-sensitive), or -1.
     int IndexOfCode(const QString &Code) const;
 
+protected:
+    // A change notice of a list that holds business children: up to the owner, or down to
+    // every child that takes notices, with the list as their sender.
+    void PassNotice(quint8 Direction);
+
 private:
     void CheckIndex(int Index, int Limit) const;
     void Release(TObject *Item) const;

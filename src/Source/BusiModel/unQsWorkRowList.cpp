@@ -60,14 +60,7 @@ void TQsWorkRowList::DeleteColumnCells(int Index, const TQsWorkCol *Col)
 void TQsWorkRowList::NotifyChange(TObject *Sender, quint8 Direction)
 {
     Q_UNUSED(Sender);
-    if (Direction == ndUp) {
-        if (auto *owner = dynamic_cast<IQsChangeNotify *>(GetOwner()))
-            owner->NotifyChange(this, ndUp);
-        return;
-    }
-    for (int i = 0; i < Count(); ++i)
-        if (TQsWorkRow *row = Row(i))
-            row->NotifyChange(this, ndDown);
+    PassNotice(Direction);
 }
 
 void TQsWorkRowList::Assign(const TObject *Source)

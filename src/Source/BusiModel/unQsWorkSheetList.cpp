@@ -60,14 +60,7 @@ void TQsWorkSheetList::Assign(const TObject *Source)
 void TQsWorkSheetList::NotifyChange(TObject *Sender, quint8 Direction)
 {
     Q_UNUSED(Sender);
-    if (Direction == ndUp) {
-        if (auto *owner = dynamic_cast<IQsChangeNotify *>(GetOwner()))
-            owner->NotifyChange(this, ndUp);
-        return;
-    }
-    for (int i = 0; i < Count(); ++i)
-        if (TQsWorkSheet *sheet = GetSheet(i))
-            sheet->NotifyChange(this, ndDown);
+    PassNotice(Direction);
 }
 
 int TQsWorkSheetList::SaveToStream(QIODevice *Stream)
