@@ -104,6 +104,11 @@ bool IsCharKey(QChar key)
 
 } // namespace
 
+void RunGuarded(const std::function<void()> &work)
+{
+    Guarded(work);
+}
+
 // ---------------------------------------------------------------------------------------
 // TCorvexInplaceEdit
 

@@ -13,6 +13,10 @@ class TCorvexBaseGrid;
 
 enum TBorderStyle { bsNone, bsSingle };
 
+// Runs the work of one window event of the grid family: a failure of the model is shown
+// as an error box and goes no further, so no exception crosses the event loop.
+void RunGuarded(const std::function<void()> &work);
+
 // The grid's one in-place editor, moved from cell to cell. The grid alone decides when
 // it is shown or hidden.
 class TCorvexInplaceEdit : public QLineEdit, public IInplaceControls

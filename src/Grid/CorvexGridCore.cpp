@@ -643,7 +643,7 @@ void TCorvexGridCore::MoveColRow(int ACol, int ARow, bool MoveAnchor, bool Show)
     // The editor's text goes back to its own cell; when that write fails the move still
     // completes, so anchor and selection never disagree with the current cell.
     std::exception_ptr failure;
-    if (!FOptions.Contains(goAlwaysShowEditor)) {
+    if (!FOptions.Contains(goAlwaysShowEditor) && !FKeepEditorOnMove) {
         try {
             HideEditor();
         } catch (...) {
@@ -664,6 +664,12 @@ void TCorvexGridCore::MoveColRow(int ACol, int ARow, bool MoveAnchor, bool Show)
     InvalidateCell(FCurrent.X, FCurrent.Y);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TCorvexGridCore::MoveColRowKeepEditor(int ACol, int ARow, bool MoveAnchor, bool Show)
+{
+    QScopedValueRollback keep(FKeepEditorOnMove, true);
+    MoveColRow(ACol, ARow, MoveAnchor, Show);
 }
 
 void TCorvexGridCore::FocusCell(int ACol, int ARow, bool MoveAnchor)

@@ -371,6 +371,9 @@ protected:
 
     // Steps that derived grids build their own operations from.
     void FocusCell(int ACol, int ARow, bool MoveAnchor);
+    // MoveColRow that leaves an open editor where it is: its text still goes back to the
+    // cell it was opened on when it closes.
+    void MoveColRowKeepEditor(int ACol, int ARow, bool MoveAnchor, bool Show);
     void MoveAnchor(const TGridCoord &NewAnchor);
     void MoveTopLeft(int ALeft, int ATop);
     void ClampInView(const TGridCoord &Coord);
@@ -461,4 +464,5 @@ private:
     bool FEditorMode = false;
     bool FMoveDrawn = false;
     bool FUpdatingText = false;
+    bool FKeepEditorOnMove = false;
 };

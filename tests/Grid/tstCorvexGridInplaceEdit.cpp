@@ -1,0 +1,352 @@
+// The in-place editors: pick list, calendar, ellipsis button and check box, their pop-ups
+// keeping the focus in the editor, and text arriving in one piece checked like typing.
+
+#include "tstCorvexGridFixture.h"
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QTableView>
+#include <QWheelEvent>
+
+namespace {
+
+class CorvexGridEditors : public CorvexGridFixture
+{
+protected:
+    void SetUp() override
+    {
+        CorvexGridFixture::SetUp();
+        TCorvexColumn *code = Grid->Columns()->GetColumn(colCode);
+        code->SetButtonStyle(cgbsDropDown);
+        code->SetDropDownRows(3);
+        Grid->Columns()->GetColumn(colPrice)->SetButtonStyle(cgbsEllipsis);
+        Grid->OnPickListGetOption = [this](QObject *Sender, int, int, const QString &FieldName, QStringList &APickList,
+                                           quint32 &ADropDownRow) {
+            EXPECT_EQ(Sender, Grid);
+            EXPECT_EQ(FieldName, QStringLiteral("Code"));
+            EXPECT_EQ(ADropDownRow, 3u);
+            if (FailPickList)
+                throw EQsError(QStringLiteral("选项失败"));
+            APickList = Items;
+        };
+    }
+
+    QWidget *FocusNow() const { return QApplication::focusWidget(); }
+    TPopupListBox *PickList() const { return Editor()->PickList(); }
+    QPoint ItemCenter(int row) const
+    {
+        return PickList()->visualItemRect(PickList()->item(row)).center();
+    }
+    void AltDown() { QTest::keyClick(Editor(), Qt::Key_Down, Qt::AltModifier); }
+
+    QStringList Items{QStringLiteral("apple"), QStringLiteral("banana"), QStringLiteral("bottle"),
+                      QStringLiteral("cherry")};
+    bool FailPickList = false;
+};
+
+TEST_F(CorvexGridEditors, APickListIsChosenFromByKeys)
+{
+    OpenEditor(colCode, 1);
+    EXPECT_EQ(Editor()->EditStyle(), TCorvexEditStyle::PickList);
+    AltDown();
+    ASSERT_TRUE(Editor()->ListVisible());
+    ASSERT_TRUE(PickList()->isVisible());
+    EXPECT_EQ(FocusNow(), Editor());
+    // Three rows of four items, below the cell and as wide as it.
+    EXPECT_EQ(PickList()->height(), 3 * PickList()->ItemHeight() + 4);
+    EXPECT_GE(PickList()->width(), Editor()->width());
+    EXPECT_EQ(PickList()->pos(), Editor()->mapToGlobal(QPoint(0, Editor()->height())));
+
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    EXPECT_EQ(PickList()->currentItem()->text(), QStringLiteral("banana"));
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("a"));
+    // Enter takes the item and stays in the cell; the next Enter writes it.
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_FALSE(PickList()->isVisible());
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("banana"));
+    EXPECT_EQ(RowObject(0)->GetCode(), QStringLiteral("a"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(RowObject(0)->GetCode(), QStringLiteral("banana"));
+
+    // Typed characters search the open list; Esc closes it and keeps the text.
+    OpenEditor(colCode, 2);
+    AltDown();
+    TypeChars(Editor(), QStringLiteral("bo"));
+    EXPECT_EQ(PickList()->currentItem()->text(), QStringLiteral("bottle"));
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("b"));
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_FALSE(PickList()->isVisible());
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("b"));
+    // Alt+Up opens and accepts as well; the list opens on the item the cell shows.
+    Editor()->ReplaceTextByUser(QStringLiteral("cherry"));
+    QTest::keyClick(Editor(), Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(PickList()->isVisible());
+    EXPECT_EQ(PickList()->currentItem()->text(), QStringLiteral("cherry"));
+    QTest::keyClick(Editor(), Qt::Key_Up);
+    QTest::keyClick(Editor(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("bottle"));
+}
+
+TEST_F(CorvexGridEditors, TheListSearchesWhatWasTypedWithinTwoSeconds)
+{
+    TPopupListBox list(Editor());
+    list.addItems({QStringLiteral("Apple"), QStringLiteral("banana"), QStringLiteral("Bottle"), QStringLiteral("bob"),
+                   QStringLiteral("cherry")});
+    struct TStep
+    {
+        QChar Key;
+        qint64 Time;
+        const char *Search;
+        const char *Selected;
+    };
+    const TStep steps[] = {
+        {QLatin1Char('b'), 1000, "b", "banana"},
+        {QLatin1Char('o'), 2500, "bo", "Bottle"},   // ignoring case, from the top
+        {QLatin1Char('b'), 4000, "bob", "bob"},
+        {QLatin1Char('c'), 6500, "c", "cherry"},    // a pause of more than two seconds
+        {QLatin1Char('\b'), 6600, "", "cherry"},
+        {QLatin1Char('a'), 6700, "a", "Apple"},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.Search);
+        EXPECT_TRUE(list.SearchKey(step.Key, step.Time));
+        EXPECT_EQ(list.SearchText(), QString::fromUtf8(step.Search));
+        EXPECT_EQ(list.currentItem()->text(), QString::fromUtf8(step.Selected));
+    }
+    for (int i = 0; i < 40; ++i)
+        list.SearchKey(QLatin1Char('x'), 7000 + i);
+    EXPECT_EQ(list.SearchText().size(), 32);
+    EXPECT_FALSE(list.SearchKey(QLatin1Char('\t'), 8000));
+}
+
+TEST_F(CorvexGridEditors, TheMouseChoosesAndAClickElsewhereCancels)
+{
+    OpenEditor(colCode, 3);
+    AltDown();
+    ASSERT_TRUE(PickList()->isVisible());
+    QTest::mouseClick(PickList()->viewport(), Qt::LeftButton, {}, ItemCenter(1));
+    EXPECT_FALSE(PickList()->isVisible());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("banana"));
+    EXPECT_EQ(FocusNow(), Editor());
+
+    // Pressing the button and dragging into the list picks the item released on.
+    const QPoint button = Editor()->ButtonRect().center();
+    QTest::mousePress(Editor(), Qt::LeftButton, {}, button);
+    ASSERT_TRUE(PickList()->isVisible());
+    EXPECT_TRUE(Editor()->ButtonPressed());
+    const QPoint onApple = Editor()->mapFromGlobal(PickList()->viewport()->mapToGlobal(ItemCenter(0)));
+    QTest::mouseMove(Editor(), onApple);
+    QTest::mouseRelease(Editor(), Qt::LeftButton, {}, onApple);
+    EXPECT_FALSE(PickList()->isVisible());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("apple"));
+    EXPECT_FALSE(Editor()->ButtonPressed());
+
+    // A press on the button of an open list closes it; a press elsewhere too, taking nothing.
+    QTest::mouseClick(Editor(), Qt::LeftButton, {}, button);
+    ASSERT_TRUE(PickList()->isVisible());
+    QTest::mouseClick(Editor(), Qt::LeftButton, {}, button);
+    EXPECT_FALSE(PickList()->isVisible());
+    AltDown();
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    QTest::mouseClick(Other, Qt::LeftButton);
+    EXPECT_FALSE(PickList()->isVisible());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("apple"));
+}
+
+TEST_F(CorvexGridEditors, NearTheBottomOfTheScreenTheListOpensAboveTheCell)
+{
+    const QRect screen = Window.screen()->geometry();
+    Window.move(screen.left() + 10, screen.bottom() - 150);
+    QApplication::processEvents();
+    OpenEditor(colCode, Grid->RowCount() - 1);
+    AltDown();
+    ASSERT_TRUE(PickList()->isVisible());
+    EXPECT_EQ(PickList()->y() + PickList()->height(), Editor()->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_EQ(PickList()->x(), Editor()->mapToGlobal(QPoint(0, 0)).x());
+}
+
+TEST_F(CorvexGridEditors, ADoubleClickWritesTheNextItemAtOnce)
+{
+    Items = QStringList{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+    OpenEditor(colCode, 2);
+    QStringList written;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseDClick(Editor(), Qt::LeftButton, {}, QPoint(5, 5));
+        written << RowObject(1)->GetCode();
+    }
+    EXPECT_EQ(written, (QStringList{"x", "y", "z", "x"}));
+    EXPECT_EQ(Editor()->selectedText(), QStringLiteral("x"));
+    EXPECT_TRUE(EditorShown());
+}
+
+TEST_F(CorvexGridEditors, AClickOpensAPickListCellWithItsListDown)
+{
+    Grid->SetMouseDownEnterEditorMode(true);
+    Click(colCode, 4);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_TRUE(PickList()->isVisible());
+    EXPECT_EQ(FocusNow(), Editor());
+}
+
+TEST_F(CorvexGridEditors, TheCalendarTakesAndGivesFourDigitYears)
+{
+    OpenEditor(colWhen, 1);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("2024-03-05"));
+    AltDown();
+    TPopupMonthCalendar *calendar = Editor()->Calendar();
+    ASSERT_TRUE(calendar && calendar->isVisible());
+    EXPECT_EQ(FocusNow(), Editor());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(calendar->size(), calendar->minimumSizeHint());
+    QTest::keyClick(Editor(), Qt::Key_Right);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("2024-03-06"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(RowObject(0)->GetWhen(), GridMarch5 + 1);
+
+    // A text that is no date with a four-digit year opens on today; Esc keeps the text.
+    OpenEditor(colWhen, 2);
+    Editor()->ReplaceTextByUser(QStringLiteral("05/03/24"));
+    AltDown();
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("05/03/24"));
+
+    // The wheel steps a day; a click on a day takes it.
+    Editor()->ReplaceTextByUser(QStringLiteral("2024/12/31"));
+    AltDown();
+    auto *view = calendar->findChild<QTableView *>();
+    ASSERT_TRUE(view);
+    const QPoint inside = view->viewport()->rect().center();
+    QWheelEvent wheel(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 1, 1));
+    const QRect day = view->visualRect(view->model()->index(3, 3));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, day.center());
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(Editor()->GetText(), calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(FocusNow(), Editor());
+}
+
+TEST_F(CorvexGridEditors, TheEllipsisButtonCallsTheForm)
+{
+    struct TClick
+    {
+        int Col;
+        int Row;
+        QString Field;
+        QString Value;
+    };
+    std::vector<TClick> clicks;
+    int changes = 0;
+    Grid->OnChange = [&](QObject *) { ++changes; };
+    Grid->OnEditButtonClick = [&](QObject *, int ACol, int ARow, const QString &FieldName, QString &Value,
+                                  bool &SetDataChanged) {
+        clicks.push_back({ACol, ARow, FieldName, Value});
+        Value = QStringLiteral("12.5");
+        SetDataChanged = clicks.size() == 1;
+    };
+    OpenEditor(colPrice, 2);
+    EXPECT_EQ(Editor()->EditStyle(), TCorvexEditStyle::Ellipsis);
+    const QRect button = Editor()->ButtonRect();
+    EXPECT_EQ(button.width(), Editor()->ButtonWidth());
+    EXPECT_EQ(button.right(), Editor()->width() - 1);
+    EXPECT_EQ(Editor()->textMargins().right(), Editor()->ButtonWidth());
+    QTest::mouseClick(Editor(), Qt::LeftButton, {}, button.center());
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Col, colPrice);
+    EXPECT_EQ(clicks[0].Row, 2);
+    EXPECT_EQ(clicks[0].Field, QStringLiteral("Price"));
+    EXPECT_EQ(clicks[0].Value, QStringLiteral("0"));
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("12.5"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(RowObject(1)->GetPrice(), 0);
+
+    // Ctrl+Enter presses the button and stays in the cell; so does a double click.
+    QTest::keyClick(Editor(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::mouseDClick(Editor(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(Grid->Col(), colPrice);
+    EXPECT_EQ(Grid->Row(), 2);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(RowObject(1)->GetPrice(), 12.5);
+
+    // The plain editor has no button.
+    OpenEditor(colNote, 2);
+    EXPECT_TRUE(Editor()->ButtonRect().isEmpty());
+    EXPECT_EQ(Editor()->textMargins().right(), 0);
+}
+
+TEST_F(CorvexGridEditors, PastedComposedAndDroppedTextPassTheKeyFilters)
+{
+    // Quantities take digits only, and the form turns "【" "】" into "[" "]".
+    Grid->OnGetCanEditAcceptKey = [](QObject *, int, int, const QString &FieldName, QChar Key, bool &CanAccept) {
+        if (FieldName == QLatin1String("Qty"))
+            CanAccept = Key.isDigit();
+    };
+    Grid->OnKeyPress = [](QObject *, QChar &Key) {
+        if (Key == QChar(0x3010))
+            Key = QLatin1Char('[');
+        else if (Key == QChar(0x3011))
+            Key = QLatin1Char(']');
+    };
+    OpenEditor(colQty, 2);
+    Editor()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1a2\n"));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("12"));
+
+    QInputMethodEvent composed(QString(), {});
+    composed.setCommitString(QStringLiteral("3b4"));
+    QApplication::sendEvent(Editor(), &composed);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("1234"));
+
+    Editor()->end(false);
+    auto *mime = new QMimeData;
+    mime->setText(QStringLiteral("5z"));
+    const QPoint end(Editor()->width() - 20, 5);
+    QDragEnterEvent enter(end, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Editor(), &enter);
+    QDropEvent drop(end, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Editor(), &drop);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("12345"));
+    delete mime;
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(RowObject(1)->GetQty(), 12345);
+
+    OpenEditor(colNote, 2);
+    Editor()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("【备注】"));
+    QTest::keyClick(Editor(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("[备注]"));
+
+    // A check-box cell knows its keys whichever way they come.
+    OpenEditor(colDone, 4);
+    QInputMethodEvent yes(QString(), {});
+    yes.setCommitString(QStringLiteral("y"));
+    QApplication::sendEvent(Editor(), &yes);
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("是"));
+}
+
+TEST_F(CorvexGridEditors, FailuresInTheEditorAreShown)
+{
+    TScriptedMessageService messages;
+    FailPickList = true;
+    OpenEditor(colCode, 2);
+    AltDown();
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("选项失败")});
+    EXPECT_FALSE(Editor()->ListVisible());
+    ASSERT_TRUE(EditorShown());
+    FailPickList = false;
+    AltDown();
+    EXPECT_TRUE(Editor()->ListVisible());
+}
+
+} // namespace
