@@ -165,6 +165,9 @@ int TBaseItem::Add(TObject *Item)
     auto *item = dynamic_cast<TBaseItem *>(Item);
     if (!item)
         return -1;
+    // A child held twice would be freed twice: adding it again answers where it is.
+    if (const int present = IndexOf(item); present >= 0)
+        return present;
     const int index = Count();
     InsertChecked(index, item);
     return index;
@@ -173,7 +176,7 @@ int TBaseItem::Add(TObject *Item)
 void TBaseItem::Insert(int Index, TObject *Item)
 {
     auto *item = dynamic_cast<TBaseItem *>(Item);
-    if (!item)
+    if (!item || IndexOf(item) >= 0)
         return;
     if (Index < 0 || Index > Count())
         Index = Count();

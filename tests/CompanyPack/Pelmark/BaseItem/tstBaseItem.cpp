@@ -84,6 +84,18 @@ TEST(BaseItemTree, InsertOutOfRangeAppends)
     EXPECT_EQ(Codes(parent), QStringList({"first", "a", "middle", "b", "c", "last"}));
 }
 
+TEST(BaseItemTree, AChildIsHeldOnceHoweverOftenItIsAdded)
+{
+    // Held twice it would be freed twice when the parent goes.
+    TNode parent;
+    TNode *a = NewChild(parent, "a");
+    EXPECT_EQ(parent.Add(a), 0);
+    parent.Add(NewChild(parent, "b"));
+    EXPECT_EQ(parent.Add(a), 0);
+    parent.Insert(1, a);
+    EXPECT_EQ(Codes(parent), QStringList({"a", "b"}));
+}
+
 TEST(BaseItemTree, DeleteRemoveAndClear)
 {
     TNode parent;
