@@ -20,7 +20,7 @@ inline constexpr QStringView ImpTypeListing = u"Listing";
 inline constexpr QStringView ImpTypeQuota = u"Quota";
 
 // What a look-up reads and writes of the item it completes (the sub item and the
-// sub-specification answer it).
+// sub-spec answer it).
 class IQsLibraryItem
 {
 public:

@@ -112,7 +112,7 @@ TEST(CellColorKind, TheFirstFactThatAppliesChoosesTheRule)
         {"expression in error", expr("ExprNotain", "Quota", ceExprError), ColorKind::ExprWrong},
         {"expression not a number", expr("ExprNotain", "Listing", ceNAN), ColorKind::CalcNAN},
         {"other cell of a row not a number", expr("Quantity", "Quota", ceNAN), ColorKind::Quota},
-        {"sub-specification row in error, other cell", expr("Quantity", "TQsSubSpec", ceExprError),
+        {"sub-spec row in error, other cell", expr("Quantity", "TQsSubSpec", ceExprError),
          ColorKind::SubSpec},
         {"checked expression in error", expr("ExprNotain", "Listing", ceExprError, true), ColorKind::Selected},
         {"notation row", with(TQsCellFacts{}, [](auto &f) { f.RowKind = K::NotationRow; }), ColorKind::Notation},
@@ -121,7 +121,7 @@ TEST(CellColorKind, TheFirstFactThatAppliesChoosesTheRule)
         {"blank row for items",
          with(TQsCellFacts{}, [](auto &f) { f.RowKind = K::ItemCreator; f.CreatorClass = QStringLiteral("TQsSubItem"); }),
          ColorKind::SubItemBlank},
-        {"blank row for sub-specifications",
+        {"blank row for sub-specs",
          with(TQsCellFacts{}, [](auto &f) { f.RowKind = K::ItemCreator; f.CreatorClass = QStringLiteral("TQsSubSpec"); }),
          ColorKind::SubSpecBlank},
         {"checked blank row", with(TQsCellFacts{}, [](auto &f) {
