@@ -1,5 +1,7 @@
 #include "unEditProps.h"
 
+#include <QMetaEnum>
+
 #include "unGbkCodec.h"
 #include "unNumberText.h"
 #include "unQsError.h"
@@ -285,7 +287,22 @@ QVariant ToUnsigned64(const QVariant &value)
     return QVariant::fromValue(quint64(v));
 }
 
+bool OrdinalInEnumRange(const QMetaEnum &meta, qint64 ordinal)
+{
+    if (!meta.isValid() || meta.keyCount() == 0)
+        return true;
+    qint64 low = meta.value(0);
+    qint64 high = low;
+    for (int i = 1; i < meta.keyCount(); ++i) {
+        low = std::min<qint64>(low, meta.value(i));
+        high = std::max<qint64>(high, meta.value(i));
+    }
+    return ordinal >= low && ordinal <= high;
+}
+
 // Value converted to exactly the property's type; EConvertError when it does not convert.
+// An ordinal outside an enumeration's declared values gives no value, so the write fails:
+// the type may not be able to hold it at all.
 QVariant ConvertForProperty(const QMetaProperty &prop, const QVariant &value)
 {
     const QMetaType type = prop.metaType();
@@ -310,8 +327,12 @@ QVariant ConvertForProperty(const QMetaProperty &prop, const QVariant &value)
     case QMetaType::QByteArray: return QVariant(ToGbk(VariantToText(value)));
     case QMetaType::QVariant: return value;
     default:
-        if (IsEnumerationType(type))
-            return RawOrdinalVariant(type, VariantToInt64(value));
+        if (IsEnumerationType(type)) {
+            const qint64 ordinal = VariantToInt64(value);
+            if (prop.isEnumType() && !prop.isFlagType() && !OrdinalInEnumRange(prop.enumerator(), ordinal))
+                return QVariant();
+            return RawOrdinalVariant(type, ordinal);
+        }
         RaiseCastError(value, type.name());
     }
 }
@@ -336,7 +357,12 @@ bool WriteConverted(TObject *Obj, const QMetaProperty &prop, const QVariant &Val
         return false;
     if (kind == tkClass)
         return WriteObjectValue(Obj, prop, ObjectFromVariant(Value));
-    return prop.writeOnGadget(GadgetAddress(Obj), ConvertForProperty(prop, Value));
+    const QVariant converted = ConvertForProperty(prop, Value);
+    // No value (an ordinal the enumeration does not hold) writes nothing: Qt would store the
+    // type's default in its place.
+    if (!converted.isValid() && kind != tkVariant)
+        return false;
+    return prop.writeOnGadget(GadgetAddress(Obj), converted);
 }
 
 QVariant ReadRaw(const TObject *Obj, const QMetaProperty &prop)
@@ -959,6 +985,8 @@ int WritePropValue(TObject *Obj, const QString &Name, const QVariant &Value)
     try {
         if (kind == tkClass)
             return WriteObjectValue(Obj, prop, ObjectFromVariant(Value)) ? 0 : 1;
+        if (!converted.isValid() && kind != tkVariant)
+            return 1;
         return prop.writeOnGadget(GadgetAddress(Obj), converted) ? 0 : 1;
     } catch (const std::exception &) {
         return 1;

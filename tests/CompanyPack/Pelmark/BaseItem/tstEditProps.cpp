@@ -228,6 +228,10 @@ TEST(SetPropValue, ConvertsToThePropertyType)
 
     EXPECT_EQ(item.SetPropValue(QStringLiteral("Align"), 1), 0);
     EXPECT_EQ(item.FAlign, TMixItem::alTop);
+    // An ordinal beyond the enumeration's values is refused, not stored.
+    EXPECT_EQ(item.SetPropValue(QStringLiteral("Align"), 9), 1);
+    EXPECT_EQ(item.SetPropValue(QStringLiteral("Align"), -1), 1);
+    EXPECT_EQ(item.FAlign, TMixItem::alTop);
     EXPECT_EQ(item.SetPropValue(QStringLiteral("Price"), QStringLiteral("3.25")), 0);
     EXPECT_EQ(item.FPrice, 3.25);
     EXPECT_EQ(item.SetPropValue(QStringLiteral("Ratio"), 7), 0);
