@@ -7,6 +7,15 @@
 #include "unEnCryption.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "unQsBaseItemFactory.h"
+#include "unQsClipBoard.h"
+#include "unQsProject.h"
+#include "unQsPrjSurvey.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSpec.h"
+#include "unQsSysBusiItemInfo.h"
+#include "unQsWorkRow.h"
 #include "UnQsColorList.h"
 #include "unQsError.h"
 #include "unQsEnhancedCalcObj.h"
@@ -31,8 +40,8 @@ void InitBusiUnits()
     InitQsConstUnit();
     InitQsEnhancedCalcObjUnit();
     CreateGlobalEnCryption();
-    // TO BUILD: the class factory (TQsBaseItemFactory) and the table of business item kinds
-    // (TQsSysBusiItemInfo).
+    CreateBaseItemFactory();
+    CreateSysBusiItemInfo();
     RegisterBusiItemClasses();
     CreateTextCiphers();
 }
@@ -41,7 +50,8 @@ void FreeBusiUnits()
 {
     FreeUniDACFactory();
     FreeTextCiphers();
-    // TO BUILD: free the table of business item kinds, then the class factory.
+    FreeSysBusiItemInfo();
+    FreeBaseItemFactory();
     FreeGlobalEnCryption();
     FreeQsEnhancedCalcObjUnit();
     FreeQsConstUnit();
@@ -193,18 +203,29 @@ int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString 
 
 void RegisterBusiItemClasses()
 {
-    // TO BUILD: with the class factory, in this order: TQsProject, TQsPrjSurvey,
-    // TQsSubSection, TQsSubItem, TQsSubSpec, TQsWorkRow.
+    if (!GlobalBaseItemFactory)
+        return;
+    // A class registered already answers -1 and stays as it is, so a second start-up
+    // changes nothing.
+    GlobalBaseItemFactory->RegisterClass(TQsItemClass::Of<TQsProject>());
+    GlobalBaseItemFactory->RegisterClass(TQsItemClass::Of<TQsPrjSurvey>());
+    GlobalBaseItemFactory->RegisterClass(TQsItemClass::Of<TQsSubSection>());
+    GlobalBaseItemFactory->RegisterClass(TQsItemClass::Of<TQsSubItem>());
+    GlobalBaseItemFactory->RegisterClass(TQsItemClass::Of<TQsSubSpec>());
+    GlobalBaseItemFactory->RegisterClass(TQsItemClass::Of<TQsWorkRow>());
 }
 
 void CreateClipBoards()
 {
-    // TO BUILD: SectionClipBoard, SubItemClipBoard, SubSpecClipBoard (TQsClipBoard), in this
-    // order.
+    for (TQsClipBoard **clipBoard : {&SectionClipBoard, &SubItemClipBoard, &SubSpecClipBoard})
+        if (!*clipBoard)
+            *clipBoard = new TQsClipBoard;
 }
 
 void FreeClipBoards()
 {
-    // TO BUILD: free SectionClipBoard, SubItemClipBoard, SubSpecClipBoard, in this order,
-    // and set each to nullptr.
+    for (TQsClipBoard **clipBoard : {&SectionClipBoard, &SubItemClipBoard, &SubSpecClipBoard}) {
+        delete *clipBoard;
+        *clipBoard = nullptr;
+    }
 }

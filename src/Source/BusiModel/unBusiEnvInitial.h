@@ -19,8 +19,9 @@ class TQsStbFile;
 
 // The program-wide globals of the business units, in their fixed order: the calculators
 // (GlobalCalcObj, then the constants with NameValueCalcObj, then the enhanced calculator),
-// the first string cipher, the class factory, the registration of the business classes,
-// the other two string ciphers. Each step is skipped when its global exists already.
+// the first string cipher, the class factory and the table of business item kinds, the
+// registration of the business classes, the other two string ciphers. Each step is skipped
+// when its global exists already.
 void InitBusiUnits();
 // Frees what InitBusiUnits made, in the reverse order, and the database factory that its
 // first use made.

@@ -1,5 +1,7 @@
 #include "unQsBaseItem.h"
 
+#include "unQsSymbolUses.h"
+
 #include "unQsError.h"
 
 #include <QRandomGenerator>
@@ -89,7 +91,7 @@ void TQsBaseItem::SetDispCode(const QString &Value)
 
 int TQsBaseItem::GetDigits(const QString &FieldName) const
 {
-    auto *precision = dynamic_cast<IQsPrecisionSource *>(RootObject());
+    auto *precision = RootPrecisionSource();
     if (!precision)
         return QsNoDigitsRule;
     return precision->GetDigits(const_cast<TQsBaseItem *>(this), FieldName);
@@ -100,7 +102,7 @@ void TQsBaseItem::SetID(quint32 Value)
     FID = Value;
     if (Value == 0)
         return;
-    if (auto *source = dynamic_cast<IQsIDSource *>(RootObject()))
+    if (auto *source = RootIDSource())
         source->NoteUsedID(Value);
 }
 
@@ -124,9 +126,8 @@ void TQsBaseItem::TakeIDFromRoot(bool OutsideLoadingOnly)
 {
     if (!FOwner)
         return;
-    TObject *root = RootObject();
-    auto *services = dynamic_cast<IQsProjectServices *>(root);
-    auto *source = dynamic_cast<IQsIDSource *>(root);
+    auto *services = RootProjectServices();
+    auto *source = RootIDSource();
     if (!services || !source || (OutsideLoadingOnly && services->IsLoading()))
         return;
     const quint32 id = source->NewID();
@@ -223,16 +224,93 @@ bool TQsBaseItem::IsSame(const TObject *Item) const
     return Equals(Item);
 }
 
+TQsBaseItem *TQsBaseItem::RootItem(TObject *&Root) const
+{
+    const TQsBaseItem *item = this;
+    while (item->FOwner) {
+        if (item->FOwnerItem) {
+            item = item->FOwnerItem;
+            continue;
+        }
+        // An owner of another kind: climb the rest the general way.
+        TObject *current = item->FOwner;
+        while (const auto *node = dynamic_cast<const IBaseItem *>(current)) {
+            TObject *owner = node->GetOwner();
+            if (!owner)
+                break;
+            current = owner;
+        }
+        Root = current;
+        return nullptr;
+    }
+    Root = const_cast<TQsBaseItem *>(item);
+    return const_cast<TQsBaseItem *>(item);
+}
+
 TObject *TQsBaseItem::RootObject() const
 {
-    TObject *current = const_cast<TQsBaseItem *>(this);
-    while (const auto *item = dynamic_cast<const IBaseItem *>(current)) {
-        TObject *owner = item->GetOwner();
-        if (!owner)
-            break;
-        current = owner;
-    }
-    return current;
+    TObject *root = nullptr;
+    RootItem(root);
+    return root;
+}
+
+IQsProjectServices *TQsBaseItem::AsProjectServices()
+{
+    return dynamic_cast<IQsProjectServices *>(this);
+}
+
+IQsIDSource *TQsBaseItem::AsIDSource()
+{
+    return dynamic_cast<IQsIDSource *>(this);
+}
+
+IQsPrecisionSource *TQsBaseItem::AsPrecisionSource()
+{
+    return dynamic_cast<IQsPrecisionSource *>(this);
+}
+
+IQsSymbolUses *TQsBaseItem::AsSymbolUses()
+{
+    return dynamic_cast<IQsSymbolUses *>(this);
+}
+
+IQsProjectServices *TQsBaseItem::RootProjectServices() const
+{
+    TObject *root = nullptr;
+    if (TQsBaseItem *item = RootItem(root))
+        return item->AsProjectServices();
+    return dynamic_cast<IQsProjectServices *>(root);
+}
+
+IQsIDSource *TQsBaseItem::RootIDSource() const
+{
+    TObject *root = nullptr;
+    if (TQsBaseItem *item = RootItem(root))
+        return item->AsIDSource();
+    return dynamic_cast<IQsIDSource *>(root);
+}
+
+IQsPrecisionSource *TQsBaseItem::RootPrecisionSource() const
+{
+    TObject *root = nullptr;
+    if (TQsBaseItem *item = RootItem(root))
+        return item->AsPrecisionSource();
+    return dynamic_cast<IQsPrecisionSource *>(root);
+}
+
+IQsSymbolUses *TQsBaseItem::RootSymbolUses() const
+{
+    TObject *root = nullptr;
+    if (TQsBaseItem *item = RootItem(root))
+        return item->AsSymbolUses();
+    return dynamic_cast<IQsSymbolUses *>(root);
+}
+
+TQsProject *TQsBaseItem::RootProject() const
+{
+    TObject *root = nullptr;
+    TQsBaseItem *item = RootItem(root);
+    return item ? item->AsProject() : nullptr;
 }
 
 TObject *TQsBaseItem::GetRoot()
@@ -243,6 +321,7 @@ TObject *TQsBaseItem::GetRoot()
 void TQsBaseItem::SetOwner(TObject *Item)
 {
     FOwner = Item;
+    FOwnerItem = dynamic_cast<TQsBaseItem *>(Item);
     AssignNewID();
 }
 

@@ -23,6 +23,8 @@
 
 class QIODevice;
 class TQsBaseItem;
+class TQsProject;
+class IQsSymbolUses;
 
 // ---- The class reference ----------------------------------------------------------------
 
@@ -324,9 +326,30 @@ public:
     template <class Intf>
     std::vector<Intf *> ChildrenAs() const;
 
+    // The services of the root of the tree (null when the root offers none). Rows ask for
+    // them on every calculation, so a root that is a business item answers through the
+    // virtual As... functions below (the project answers itself directly) and only a root
+    // of another kind costs a dynamic_cast.
+    IQsProjectServices *RootProjectServices() const;
+    IQsIDSource *RootIDSource() const;
+    IQsPrecisionSource *RootPrecisionSource() const;
+    IQsSymbolUses *RootSymbolUses() const;
+    TQsProject *RootProject() const;
+
+    // What this item answers when it is the root of a tree: by default whatever it
+    // implements; the project overrides these.
+    virtual IQsProjectServices *AsProjectServices();
+    virtual IQsIDSource *AsIDSource();
+    virtual IQsPrecisionSource *AsPrecisionSource();
+    virtual IQsSymbolUses *AsSymbolUses();
+    virtual TQsProject *AsProject() { return nullptr; }
+
 protected:
     // The root reached from here, as GetRoot climbs.
     TObject *RootObject() const;
+    // The root when every owner up to it is a business item; otherwise null, and Root is
+    // the root found the general way.
+    TQsBaseItem *RootItem(TObject *&Root) const;
 
 private:
     // Takes the next ID of the root's generator when the root is a project (one that
@@ -336,6 +359,9 @@ private:
 
     quint32 FID = 0;
     TObject *FOwner = nullptr;
+    // FOwner as a business item, kept at SetOwner so that climbing to the root costs no
+    // casts; null when the owner is of another kind.
+    TQsBaseItem *FOwnerItem = nullptr;
     QString FCode;
     QString FName;
     bool FExpanded = true;

@@ -108,8 +108,12 @@ TCalcObj::TNameRead TEnhancedCalcObj::ReadName(QStringView s, qsizetype &i, TCon
 
 void InitQsEnhancedCalcObjUnit()
 {
-    if (!GlobalEnhancedCalcObj)
+    if (!GlobalEnhancedCalcObj) {
         GlobalEnhancedCalcObj = new TEnhancedCalcObj;
+        // The rows learn from the recorded variables which symbols they read; the project
+        // tells exactly those rows when a symbol's value changes.
+        GlobalEnhancedCalcObj->SetRecordVariables(true);
+    }
 }
 
 void FreeQsEnhancedCalcObjUnit()

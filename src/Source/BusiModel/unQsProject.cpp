@@ -1,8 +1,14 @@
 #include "unQsProject.h"
 
 #include "gloQsConst.h"
+#include "unCommaText.h"
 #include "unGbkCodec.h"
+#include "unNumberText.h"
 #include "unQsError.h"
+#include "unQsSAXHandler.h"
+#include "unQsSubSectionList.h"
+#include "unQsWorkRowXml.h"
+#include "unQsXmlFunc.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -40,8 +46,10 @@ TQsProject::TQsProject()
 {
     TQsProject::InitID();
     // The owned parts take their IDs from the project as they are attached, in this
-    // order: survey, sub-section list (once there is one), work-book list, symbol table.
+    // order: survey, sub-section list, work-book list, symbol table.
     AttachPart(FPrjSurvey);
+    FSubSectionList = std::make_unique<TQsSubSectionList>();
+    FSubSectionList->SetOwner(this);
     AttachPart(FWorkBookList);
     AttachPart(FSymbolTable);
     FPrecList = std::make_unique<TQsPrecisionList>();
@@ -100,8 +108,48 @@ int TQsProject::AddToCalcPool(TObject *Item)
 void TQsProject::InvalidateCalculation(const QString &Symbol)
 {
     FCalculated = false;
-    if (auto *sections = dynamic_cast<IQsSymbolChangeNotify *>(FSubSectionList.get()))
-        sections->SymbolChanged(Symbol);
+    FPendingSymbols.append(Symbol);
+    if (FInvalidating)
+        return;
+    // Each row told may report its own symbol in turn; those notices queue up here, so a
+    // chain of a hundred thousand rows costs a loop, not a hundred thousand stack frames.
+    // A row acts only while it counts as calculated and clears that first, so the queue
+    // runs dry.
+    FInvalidating = true;
+    struct TReset
+    {
+        TQsProject *Project;
+        ~TReset()
+        {
+            Project->FInvalidating = false;
+            Project->FPendingSymbols.clear();
+        }
+    } reset{this};
+    while (!FPendingSymbols.isEmpty()) {
+        const QString symbol = FPendingSymbols.takeFirst();
+        const QList<TObject *> users = FSymbolUses.UsersOf(symbol);
+        for (TObject *user : users) {
+            auto *dependent = dynamic_cast<IQsSymbolDependent *>(user);
+            if (!dependent)
+                continue;
+            dependent->SymbolChanged(symbol);
+            // The row's sub-section and the list above it must calculate again too.
+            auto *calculable = dynamic_cast<IQsCalculable *>(user);
+            auto *notify = dynamic_cast<IQsChangeNotify *>(user);
+            if (calculable && notify && !calculable->GetCalculated())
+                notify->NotifyChange(this, ndUp);
+        }
+    }
+}
+
+void TQsProject::SetSymbolUses(TObject *User, const QStringList &Names)
+{
+    FSymbolUses.SetUses(User, Names);
+}
+
+void TQsProject::ForgetSymbolUses(TObject *User)
+{
+    FSymbolUses.Forget(User);
 }
 
 void TQsProject::NotifyObservers()
@@ -328,6 +376,11 @@ int TQsProject::GetRemarkBracketStyle() const
     }
 }
 
+TQsSubSectionList *TQsProject::GetSections() const
+{
+    return dynamic_cast<TQsSubSectionList *>(FSubSectionList.get());
+}
+
 void TQsProject::SetSubSectionList(std::unique_ptr<TQsBaseItem> List)
 {
     FSubSectionList = std::move(List);
@@ -335,24 +388,316 @@ void TQsProject::SetSubSectionList(std::unique_ptr<TQsBaseItem> List)
         FSubSectionList->SetOwner(this);
 }
 
+// ---- The PROJECT element -------------------------------------------------------------------
+
+namespace {
+
+namespace X = QsProjectXml;
+using WorkBookXml::IsTag;
+using WorkBookXml::WriteStep;
+
+// A required attribute of the project element; a missing one ends the load.
+QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name)
+{
+    QString text;
+    if (!SaxFindAttr(Attributes, Name, text))
+        throw EQsError(QStringLiteral("元素%1缺少属性%2！").arg(X::Element, Name));
+    return text;
+}
+
+QString AttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Fallback)
+{
+    QString text;
+    return SaxFindAttr(Attributes, Name, text) ? text : Fallback.toString();
+}
+
+// 0, 1 and 2 are the styles and any other number stands for the square brackets; a
+// missing or unreadable RS means braces, although a new project starts with square ones.
+int ReadRemarkBracketStyle(const QXmlStreamAttributes &Attributes)
+{
+    QString text;
+    int value = 0;
+    if (!SaxFindAttr(Attributes, X::RemarkBracketStyle, text) || !TryStrToInt(text, value))
+        return rbsBrace;
+    return value >= rbsBrace && value <= rbsSquare ? value : rbsSquare;
+}
+
+// The whole element of one part, "<Tag" ... "</Tag>", or "<Tag/>" when the part does not
+// exist. A part that cannot write itself fails rather than leaving its data out.
+void WritePartElement(QIODevice *Stream, const TObject *Writer, QStringView Tag, TObject *Part,
+                      QStringView Suffix, QStringView BlankSuffix)
+{
+    if (!Part) {
+        WorkRowXml::WriteBlankElement(Stream, Writer, BlankSuffix, Tag);
+        return;
+    }
+    auto *storable = dynamic_cast<IQsXmlStorable *>(Part);
+    if (!storable)
+        throw EQsError(Writer->ClassName() + Suffix.toString());
+    WorkRowXml::WriteChildElement(Stream, Writer, Suffix, Tag, storable);
+}
+
+} // namespace
+
+std::span<const TQsProject::TBoolAttr> TQsProject::BatchAttrs()
+{
+    static const TBoolAttr attrs[] = {
+        {X::BatchSpec, &TQsProject::FbBatchSpec, mbKeep},
+        {X::BatchFloor, &TQsProject::FbBatchFloor, mbKeep},
+        {X::BatchType, &TQsProject::FbBatchType, mbKeep},
+        {X::BatchSubType, &TQsProject::FbBatchSubType, mbKeep},
+    };
+    return attrs;
+}
+
+std::span<const TQsProject::TBoolAttr> TQsProject::CharactorAttrs()
+{
+    static const TBoolAttr attrs[] = {
+        {X::CharactorName, &TQsProject::FbCharactorName, mbTrue},
+        {X::CharactorNo, &TQsProject::FbCharactorNo, mbTrue},
+    };
+    return attrs;
+}
+
+std::span<const TQsProject::TBoolAttr> TQsProject::OptionAttrs()
+{
+    // A file without EAE opens with every expression expanded, although a new project
+    // starts collapsed.
+    static const TBoolAttr attrs[] = {
+        {X::AutoSysJZAndPrjListing, &TQsProject::FAutoSysJZAndPrjListing, mbTrue},
+        {X::ExpandAllExpr, &TQsProject::FExpandAllExpr, mbTrue},
+        {X::IsFstIndicator, &TQsProject::FIsFstIndicator, mbTrue},
+        {X::IsIndicatoring, &TQsProject::FIsIndicatoring, mbFalse},
+        {X::AutoUpdateNotes, &TQsProject::FAutoUpdateNotes, mbKeep},
+        {X::QSNotesShowQty, &TQsProject::FQSNotesShowQty, mbKeep},
+        {X::AutoAdjustQuota, &TQsProject::FAutoAdjustQuota, mbTrue},
+        {X::ShowZeroQtyStat, &TQsProject::FShowZeroQtyStat, mbTrue},
+        {X::AutoGenLQ, &TQsProject::FAutoGenLQ, mbTrue},
+    };
+    return attrs;
+}
+
+void TQsProject::WriteBoolAttrs(QIODevice *Stream, std::span<const TBoolAttr> Attrs) const
+{
+    for (const TBoolAttr &attr : Attrs)
+        WriteXmlAttrBool(Stream, attr.Name, this->*attr.Field);
+}
+
+void TQsProject::ReadBoolAttrs(const QXmlStreamAttributes &Attributes, std::span<const TBoolAttr> Attrs)
+{
+    QString text;
+    for (const TBoolAttr &attr : Attrs) {
+        if (SaxFindAttr(Attributes, attr.Name, text))
+            this->*attr.Field = IsTrueText(text);
+        else if (attr.Missing != mbKeep)
+            this->*attr.Field = attr.Missing == mbTrue;
+    }
+}
+
+void TQsProject::StepSysBar(const QString &Caption, int Step)
+{
+    if (OnStepSysBar)
+        OnStepSysBar(this, Caption, Step);
+}
+
+void TQsProject::WriteAttributes(QIODevice *Stream) const
+{
+    WriteXmlAttrText(Stream, X::FileVersion, FileFormatVersion.toString());
+    WriteXmlAttrText(Stream, X::ExeVersion, ProgramVersion.toString());
+    WriteXmlAttrText(Stream, X::ID, GetID());
+    WriteXmlAttrText(Stream, X::Name, GetName());
+    WriteXmlAttrBool(Stream, X::Calculated, FCalculated);
+    WriteBoolAttrs(Stream, BatchAttrs());
+    WriteBoolAttrs(Stream, CharactorAttrs());
+    WriteXmlAttrText(Stream, X::Password, FPassword);
+    WriteXmlAttrText(Stream, X::PrintScheme, FPrintScheme);
+    WriteXmlAttrText(Stream, X::Version, QString());
+    WriteXmlAttrText(Stream, X::IDGenerator, FIDGenerator.SaveToString());
+    WriteXmlAttrBool(Stream, X::NotifyExprClearScript, FNotifyExprClearScript);
+    WriteXmlAttrText(Stream, X::DefStatNotes, ListToCommaText(FDefStatNotes));
+    WriteXmlAttrText(Stream, X::StoneType, FStoneType);
+    WriteBoolAttrs(Stream, OptionAttrs());
+    WriteXmlAttrText(Stream, X::CostPattern, FCostPattern);
+    WriteXmlAttrInt(Stream, X::RemarkBracketStyle, FRemarkBracketStyle);
+    WriteXmlText(Stream, u">");
+}
+
 int TQsProject::SaveToStream(QIODevice *Stream)
 {
-    Q_UNUSED(Stream);
-    throw EQsError(QStringLiteral("TQsProject.SaveToStream方法未实现"));
+    // A plain password of an older file is never written back: from this save on the
+    // project keeps its digest.
+    FPassword = PasswordToStoredForm(FPassword);
+
+    StepSysBar(QStringLiteral("正在保存工程参数"), 2);
+    WriteStep(this, u": Write Attribute Error!", [&] { WriteAttributes(Stream); });
+
+    StepSysBar(QStringLiteral("正在保存工程概况"), 4);
+    WritePartElement(Stream, this, X::PrjSurvey, FPrjSurvey.get(), u": Write PRJSURVEY Error!",
+                     u": Write Blank PRJSURVEY Error!");
+
+    StepSysBar(QStringLiteral("正在保存分部列表"), 4);
+    WritePartElement(Stream, this, X::SubSectionList, FSubSectionList.get(), u": Write SubSectionList Error!",
+                     u": Write Blank SubSectionList Error!");
+
+    if (FPrecList) {
+        StepSysBar(QStringLiteral("正在保存精度文件"), 4);
+        WorkRowXml::WriteChildElement(Stream, this, u": Write FPrecList Error!", FPrecList->ClassName(),
+                                      FPrecList.get());
+    }
+    if (FCalcBookColWidth) {
+        StepSysBar(QStringLiteral("正在保存计算书表格宽度"), 4);
+        WorkRowXml::WriteChildElement(Stream, this, u":Write FCalcBookColWidth Error!",
+                                      FCalcBookColWidth->ClassName(), FCalcBookColWidth.get());
+    }
+    if (FCalcBookSummaryColWidth) {
+        StepSysBar(QStringLiteral("正在保存汇总表格宽度"), 4);
+        WorkRowXml::WriteChildElement(Stream, this, u": Write FCalcBookSummaryColWidth Error!",
+                                      FCalcBookSummaryColWidth->ClassName(), FCalcBookSummaryColWidth.get());
+    }
+
+    if (FWorkBookList && FWorkBookList->Count() > 0) {
+        StepSysBar(QStringLiteral("正在保存表格信息"), 4);
+        WorkRowXml::WriteChildElement(Stream, this, u": Write WorkBookList Error!", X::WorkBookList,
+                                      FWorkBookList.get());
+    } else {
+        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank WorkBookList Error!", X::WorkBookList);
+    }
+
+    if (FSymbolTable && FSymbolTable->Count() > 0) {
+        StepSysBar(QStringLiteral("正在保存代号表"), 5);
+        WorkRowXml::WriteChildElement(Stream, this, u": Write SymbolTable Error!", X::SymbolTable,
+                                      FSymbolTable.get());
+    } else {
+        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank SymbolTable Error!", X::SymbolTable);
+    }
+    return 0;
+}
+
+bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
+{
+    FFileVersion = AttrOr(Attributes, X::FileVersion, X::FileVersionWhenMissing);
+    FExeVersion = AttrOr(Attributes, X::ExeVersion, X::ExeVersionWhenMissing);
+    SetID(WorkRowXml::ReadRequiredID(Attributes, X::Element));
+    SetName(RequiredAttr(Attributes, X::Name));
+    FCalculated = IsTrueText(RequiredAttr(Attributes, X::Calculated));
+
+    // The batch options came into the format one after the other: the first one missing
+    // marks a file older than it, and it and the later ones keep their new-project values.
+    QString text;
+    for (const TBoolAttr &attr : BatchAttrs()) {
+        if (!SaxFindAttr(Attributes, attr.Name, text))
+            break;
+        this->*attr.Field = IsTrueText(text);
+    }
+    ReadBoolAttrs(Attributes, CharactorAttrs());
+
+    if (SaxFindAttr(Attributes, X::PrintScheme, text))
+        FPrintScheme = text;
+    // The password is checked whenever the file holds one, print scheme or not; an empty
+    // PW is a project without a password.
+    if (SaxFindAttr(Attributes, X::Password, text)) {
+        FPassword = text;
+        if (!FPassword.isEmpty() && OnCheckPrjPassWord) {
+            bool valid = false;
+            OnCheckPrjPassWord(FPassword, valid);
+            if (!valid)
+                return false;
+        }
+    }
+
+    const QString counter = RequiredAttr(Attributes, X::IDGenerator);
+    try {
+        FIDGenerator.LoadFromString(counter);
+    } catch (const EConvertError &) {
+        throw EConvertError(
+            QStringLiteral("元素%1的属性%2不是整数：'%3'").arg(X::Element, X::IDGenerator, counter));
+    }
+    // A damaged counter below the project's own ID must not hand that ID out again.
+    FIDGenerator.NoteUsedID(GetIDValue());
+
+    FNotifyExprClearScript = SaxFindAttr(Attributes, X::NotifyExprClearScript, text) ? IsTrueText(text) : true;
+    FDefStatNotes = SaxFindAttr(Attributes, X::DefStatNotes, text) ? CommaTextToList(text) : QStringList();
+    FStoneType = AttrOr(Attributes, X::StoneType, QStringView());
+    ReadBoolAttrs(Attributes, OptionAttrs());
+    FCostPattern = AttrOr(Attributes, X::CostPattern, u"清单");
+    FRemarkBracketStyle = ReadRemarkBracketStyle(Attributes);
+    return true;
+}
+
+int TQsProject::ReadPart(TObject *Part, const QString &PartTag, const QXmlStreamAttributes &Attributes,
+                         TObject *&Child)
+{
+    auto *reader = dynamic_cast<IQsSaxReadable *>(Part);
+    if (!reader)
+        return saOk;
+    // The blank element written for a part that did not exist has nothing to read.
+    if (!WorkRowXml::IsBlankElement(Attributes)) {
+        TObject *ignored = nullptr;
+        const int answer = reader->SaxStartElement(PartTag, Attributes, ignored);
+        if (answer != saOk && answer != saUnknownTag)
+            return answer;
+    }
+    Child = Part;
+    return saOk;
 }
 
 int TQsProject::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
                                 TObject *&Child)
 {
-    Q_UNUSED(TagName);
-    Q_UNUSED(Attributes);
     Child = nullptr;
-    return saStop;
+    int answer = saOk;
+    if (IsTag(TagName, X::Element)) {
+        StepSysBar(QStringLiteral("正在读取工程参数"), 2);
+        FLoading = true;
+        if (!ReadAttributes(Attributes))
+            return saStop;
+    } else if (IsTag(TagName, X::PrjSurvey)) {
+        StepSysBar(QStringLiteral("正在读取概况"), 4);
+        answer = ReadPart(FPrjSurvey.get(), TagName, Attributes, Child);
+    } else if (IsTag(TagName, X::SubSectionList)) {
+        StepSysBar(QStringLiteral("正在读取分部列表"), 4);
+        answer = ReadPart(FSubSectionList.get(), QString(), Attributes, Child);
+    } else if (FPrecList && IsTag(TagName, FPrecList->ClassName())) {
+        StepSysBar(QStringLiteral("正在读取精度文件"), 4);
+        // The file's rules are the project's rules, not an addition to them.
+        FPrecList->Clear();
+        answer = ReadPart(FPrecList.get(), QString(), Attributes, Child);
+    } else if (FCalcBookColWidth && IsTag(TagName, FCalcBookColWidth->ClassName())) {
+        StepSysBar(QStringLiteral("正在读取计算书表格宽度"), 4);
+        answer = ReadPart(FCalcBookColWidth.get(), QString(), Attributes, Child);
+    } else if (FCalcBookSummaryColWidth && IsTag(TagName, FCalcBookSummaryColWidth->ClassName())) {
+        StepSysBar(QStringLiteral("正在读取汇总表格宽度"), 4);
+        answer = ReadPart(FCalcBookSummaryColWidth.get(), QString(), Attributes, Child);
+    } else if (IsTag(TagName, X::WorkBookList)) {
+        StepSysBar(QStringLiteral("正在读取表格信息"), 10);
+        answer = ReadPart(FWorkBookList.get(), QString(), Attributes, Child);
+    } else if (IsTag(TagName, X::SymbolTable)) {
+        StepSysBar(QStringLiteral("正在读取代号表"), 11);
+        answer = ReadPart(FSymbolTable.get(), QString(), Attributes, Child);
+    }
+    // The container's root and header and whatever else the project does not hand on.
+    if (answer == saOk && !Child)
+        ++FSaxDepth;
+    return answer;
+}
+
+void TQsProject::FinishLoading()
+{
+    StepSysBar(QStringLiteral("正在处理构件相关数据"), 10);
+    FLoading = false;
 }
 
 int TQsProject::SaxEndElement(const QString &TagName, int &Action)
 {
-    Q_UNUSED(TagName);
     Action = eaKeep;
+    const bool documentRoot = FSaxDepth == 1;
+    if (FSaxDepth > 0)
+        --FSaxDepth;
+    // The container's root ends the reading; so does a PROJECT element that is itself the
+    // document, which would otherwise leave the project loading for good.
+    if (IsTag(TagName, X::DocumentRoot) || (documentRoot && IsTag(TagName, X::Element))) {
+        Action = eaPop;
+        FinishLoading();
+    }
     return 0;
 }

@@ -12,10 +12,14 @@
 #include "unQsCalcPool.h"
 #include "unQsFrmObserverIntf.h"
 #include "unQsIDGenerator.h"
+#include "unQsPasswordDigest.h"
 #include "unQsPrecisionlist.h"
 #include "unQsPrjSurvey.h"
+#include "unQsSubSectionList.h"
 #include "unQsSymbolTable.h"
+#include "unQsSymbolUses.h"
 #include "unQsWorkBookList.h"
+#include "unQsWorkBookXml.h"
 
 #include <QList>
 #include <QString>
@@ -23,23 +27,65 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
-// What the project's sub-section list offers beyond calculation and change notices: the
-// value behind Symbol changed, so every calculated row that uses it becomes uncalculated.
-class IQsSymbolChangeNotify
-{
-public:
-    virtual void SymbolChanged(const QString &Symbol) = 0;
+// The names of the project element, its attributes and its children in the project file.
+// The parts' own names come from their tables; the precision list and the two column-width
+// records are written under their class names.
+namespace QsProjectXml {
+// The container's root: its end is the end of the project's reading.
+inline constexpr QStringView DocumentRoot = u"TABULUMDOC";
+inline constexpr QStringView Element = u"PROJECT";
+inline constexpr QStringView PrjSurvey = QsPrjSurveyXml::Element;
+inline constexpr QStringView SubSectionList = QsSubSectionListXml::List;
+inline constexpr QStringView WorkBookList = WorkBookXml::WorkBookList;
+inline constexpr QStringView SymbolTable = QsSymbolXml::Table;
 
-protected:
-    ~IQsSymbolChangeNotify() = default;
-};
+inline constexpr QStringView FileVersion = u"FILEVER";
+inline constexpr QStringView ExeVersion = u"EXEVER";
+inline constexpr QStringView ID = u"ID";
+inline constexpr QStringView Name = u"NM";
+inline constexpr QStringView Calculated = u"Qs";
+inline constexpr QStringView BatchSpec = u"BS";
+inline constexpr QStringView BatchFloor = u"BF";
+inline constexpr QStringView BatchType = u"BT";
+inline constexpr QStringView BatchSubType = u"BST";
+inline constexpr QStringView CharactorName = u"CNA";
+inline constexpr QStringView CharactorNo = u"CNO";
+inline constexpr QStringView Password = u"PW";
+inline constexpr QStringView PrintScheme = u"PS";
+inline constexpr QStringView Version = u"VER";
+inline constexpr QStringView IDGenerator = u"MX";
+inline constexpr QStringView NotifyExprClearScript = u"NE";
+inline constexpr QStringView DefStatNotes = u"DEFSTNOTE";
+inline constexpr QStringView StoneType = u"ST";
+inline constexpr QStringView AutoSysJZAndPrjListing = u"ASJP";
+inline constexpr QStringView ExpandAllExpr = u"EAE";
+inline constexpr QStringView IsFstIndicator = u"IFI";
+inline constexpr QStringView IsIndicatoring = u"IING";
+inline constexpr QStringView AutoUpdateNotes = u"AUN";
+inline constexpr QStringView QSNotesShowQty = u"NSQ";
+inline constexpr QStringView AutoAdjustQuota = u"AAQ";
+inline constexpr QStringView ShowZeroQtyStat = u"SZQS";
+inline constexpr QStringView AutoGenLQ = u"AGLQ";
+inline constexpr QStringView CostPattern = u"JJ";
+inline constexpr QStringView RemarkBracketStyle = u"RS";
+
+// What a file without FILEVER or EXEVER was written by.
+inline constexpr QStringView FileVersionWhenMissing = u"1.00.0000";
+inline constexpr QStringView ExeVersionWhenMissing = u"未知";
+} // namespace QsProjectXml
+
+class TQsSubSectionList;
 
 // The remark bracket pairs of expressions: "{" "}", "｛" "｝", "[" "]".
 enum TQsRemarkBracketStyle : int { rbsBrace = 0, rbsFullWidthBrace = 1, rbsSquare = 2 };
 
 using TQsCheckDirtyEvent = std::function<void(bool Dirty)>;
 using TStepSysBarEvent = std::function<void(TObject *Sender, const QString &Caption, int iStep)>;
+// APsw is the password as the file stores it: a digest, or the plain text of an older
+// file. Valid arrives False; the handler sets it True when the password the user gives
+// matches, which CheckPassword (unQsPasswordDigest) decides for either form.
 using TCheckPrjPassWordEvent = std::function<void(const QString &APsw, bool &Valid)>;
 using TRunScriptEvent = std::function<int(TObject *Sender, const QString &vScript)>;
 
@@ -50,7 +96,8 @@ class TQsProject : public TQsBaseItem,
                    public IQsXmlStorable,
                    public IQsIDSource,
                    public IQsPrecisionSource,
-                   public IQsProjectServices
+                   public IQsProjectServices,
+                   public IQsSymbolUses
 {
     Q_GADGET
     QS_GADGET_META
@@ -102,6 +149,20 @@ public:
     void NotifyObservers() override;
     int RegisterSymbol(TObject *Item) override;
     int UnregisterSymbol(TObject *Item) override;
+
+    // The project answers for itself as the root of its tree (no casts on the rows' way).
+    IQsProjectServices *AsProjectServices() override { return this; }
+    IQsIDSource *AsIDSource() override { return this; }
+    IQsPrecisionSource *AsPrecisionSource() override { return this; }
+    IQsSymbolUses *AsSymbolUses() override { return this; }
+    TQsProject *AsProject() override { return this; }
+
+    // ---- IQsSymbolUses ----------------------------------------------------------------------
+    // The rows report the symbols their last calculation read; InvalidateCalculation then
+    // reaches exactly those rows.
+    void SetSymbolUses(TObject *User, const QStringList &Names) override;
+    void ForgetSymbolUses(TObject *User) override;
+    const TQsSymbolUseIndex &GetSymbolUses() const { return FSymbolUses; }
 
     // ---- IQsIDSource ----------------------------------------------------------------------
     quint32 NewID() override;
@@ -175,18 +236,28 @@ public:
     QString GetExeVersion() const { return FExeVersion; }
     void SetFileVersion(const QString &Value) { FFileVersion = Value; }
     void SetExeVersion(const QString &Value) { FExeVersion = Value; }
+    // The stored form of the project password: a digest, the plain text of an older file
+    // until the next save, or empty for none.
     QString GetPassword() const { return FPassword; }
-    void SetPassword(const QString &Value) { FPassword = Value; }
+    // A new password: its digest is kept (empty removes the password). A digest is taken
+    // as the stored form itself, so that a stored value set back stays the same password.
+    void SetPassword(const QString &Value) { FPassword = PasswordToStoredForm(Value); }
+    bool HasPassword() const { return !FPassword.isEmpty(); }
+    // Whether Password opens the project: through the digest, or against the plain text
+    // of an older file; without a password only the empty text does.
+    bool CheckPrjPassWord(const QString &Password) const { return CheckPassword(Password, FPassword); }
     QStringList GetDefStatNotes() const { return FDefStatNotes; }
     QStringList &DefStatNotes() { return FDefStatNotes; }
 
     // ---- The parts ------------------------------------------------------------------------
     TQsPrjSurvey *GetPrjSurvey() const { return FPrjSurvey.get(); }
-    // Null until the project has a sub-section list.
+    // The project's sub-section list (null only after SetSubSectionList(nullptr)).
     TQsBaseItem *GetSubSectionList() const { return FSubSectionList.get(); }
+    // The same list as its class; null when a stand-in of another class was set.
+    TQsSubSectionList *GetSections() const;
     // Takes List as the project's sub-section list (owned, attached to the project); the
-    // previous list is freed. It is reached through IQsCalculable, IQsChangeNotify,
-    // IQsSymbolChangeNotify and IQsItemID.
+    // previous list is freed. It is reached through IQsCalculable, IQsChangeNotify and
+    // IQsItemID, so tests may give the project a stand-in.
     void SetSubSectionList(std::unique_ptr<TQsBaseItem> List);
     TQsWorkBookList *GetWorkBookList() const { return FWorkBookList.get(); }
     TQsSymbolTable *GetSymbolTable() const { return FSymbolTable.get(); }
@@ -197,11 +268,20 @@ public:
     TQsIDGenerator &GetIDGenerator() { return FIDGenerator; }
 
     // ---- Storage (the PROJECT element) ------------------------------------------------------
-    // The project element has no writer and reader yet: writing raises and reading stops
-    // the parse, so that neither a save nor a load can report success with nothing done.
+    // The attributes, ">" and the children survey, sub-section list, precision list, the
+    // two column-width records, work books and symbol table; the caller writes "<PROJECT"
+    // before and "</PROJECT>" after. FILEVER is always the current format version, and a
+    // password is written only as its digest (a plain one of an older file becomes its
+    // digest here). A failure raises "TQsProject" with the failing step's text.
     int SaveToStream(QIODevice *Stream) override;
+    // The project is the bottom of the reader's stack: the container's elements pass by,
+    // PROJECT reads the attributes and hands each known child to its part. The load ends
+    // (-1) when the password check refuses, and fails on a missing ID, NM, Qs or MX or a
+    // non-integer ID or MX.
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
                         TObject *&Child) override;
+    // The end of the document's root (the container's, or PROJECT read on its own) pops
+    // the project and ends the loading.
     int SaxEndElement(const QString &TagName, int &Action) override;
 
     // ---- Events -----------------------------------------------------------------------------
@@ -214,10 +294,44 @@ private:
     template <class T>
     T *AttachPart(std::unique_ptr<T> &Slot);
 
+    // What a Boolean attribute of the project element takes when the file lacks it.
+    enum TMissingBool { mbFalse, mbTrue, mbKeep };
+    struct TBoolAttr
+    {
+        QStringView Name;
+        bool TQsProject::*Field;
+        TMissingBool Missing;
+    };
+    // Runs of Boolean attributes, each in the order of the element.
+    static std::span<const TBoolAttr> BatchAttrs();
+    static std::span<const TBoolAttr> CharactorAttrs();
+    static std::span<const TBoolAttr> OptionAttrs();
+    void WriteBoolAttrs(QIODevice *Stream, std::span<const TBoolAttr> Attrs) const;
+    void ReadBoolAttrs(const QXmlStreamAttributes &Attributes, std::span<const TBoolAttr> Attrs);
+
+    void StepSysBar(const QString &Caption, int Step);
+    void WriteAttributes(QIODevice *Stream) const;
+    // False when the password check refused the file.
+    bool ReadAttributes(const QXmlStreamAttributes &Attributes);
+    // The part reads its own element's attributes and becomes the reader's Child.
+    static int ReadPart(TObject *Part, const QString &PartTag, const QXmlStreamAttributes &Attributes,
+                        TObject *&Child);
+    void FinishLoading();
+
     TQsIDGenerator FIDGenerator;
+    // Outlives the parts (a plain member, freed after the destructor's body), so rows freed
+    // with their lists can still forget their uses.
+    TQsSymbolUseIndex FSymbolUses;
+    // Symbols whose users are still to be told, and whether a pass is running: a notice
+    // raised while the users are told joins the queue instead of recursing.
+    QStringList FPendingSymbols;
+    bool FInvalidating = false;
     QString FFileVersion;
     QString FExeVersion;
     bool FLoading = false;
+    // Elements open around the reader's position that the project itself received, so
+    // that the end of the document's root can be told apart.
+    int FSaxDepth = 0;
     bool FModified = false;
     bool FCalculated = false;
 

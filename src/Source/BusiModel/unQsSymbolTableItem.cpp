@@ -37,6 +37,8 @@ void TQsSymbolTableItem::LinkTo(TObject *Item)
     FLinkedItem = Item;
     if (old == Item)
         return;
+    FLinkedSymbolItem = dynamic_cast<IQsSymbolItem *>(Item);
+    FLinkedCalculable = dynamic_cast<IQsCalculable *>(Item);
     if (auto *table = dynamic_cast<TQsSymbolTable *>(GetOwner()))
         table->EntryLinked(this, old);
 }
@@ -44,12 +46,9 @@ void TQsSymbolTableItem::LinkTo(TObject *Item)
 bool TQsSymbolTableItem::GetValue(double &Value)
 {
     Value = 0;
-    TObject *item = GetLinkedItem();
-    auto *symbolItem = dynamic_cast<IQsSymbolItem *>(item);
-    auto *calculable = dynamic_cast<IQsCalculable *>(item);
-    if (!symbolItem || !calculable || !calculable->GetCalculated())
+    if (!GetLinkedItem() || !FLinkedSymbolItem || !FLinkedCalculable || !FLinkedCalculable->GetCalculated())
         return false;
-    Value = symbolItem->GetQuantity();
+    Value = FLinkedSymbolItem->GetQuantity();
     return true;
 }
 

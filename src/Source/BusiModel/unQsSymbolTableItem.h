@@ -75,4 +75,8 @@ private:
     QString FSymbol;
     QString FItemIdPath;
     TObject *FLinkedItem = nullptr;
+    // The linked item's interfaces, cast once at linking: every symbol a calculation reads
+    // comes through here.
+    IQsSymbolItem *FLinkedSymbolItem = nullptr;
+    IQsCalculable *FLinkedCalculable = nullptr;
 };

@@ -8,11 +8,14 @@
 #include "unEnCryption.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "unQsBaseItemFactory.h"
+#include "unQsClipBoard.h"
 #include "unQsError.h"
 #include "unQsExcelFuncTranslate.h"
 #include "unQsEnhancedCalcObj.h"
 #include "unQsFuncExprCalcObj.h"
 #include "unQsStbFile.h"
+#include "unQsSysBusiItemInfo.h"
 
 #include "qsTestSupport.h"
 
@@ -51,6 +54,8 @@ protected:
         EXPECT_EQ(GlobalEnCryption, nullptr);
         EXPECT_EQ(DisplayTextCipher, nullptr);
         EXPECT_EQ(TenderListCipher, nullptr);
+        EXPECT_EQ(GlobalBaseItemFactory, nullptr);
+        EXPECT_EQ(GlobalSysBusiItemInfo, nullptr);
         EXPECT_TRUE(ProgramFolder.isEmpty());
         EXPECT_TRUE(TempFolder.isEmpty());
         EXPECT_TRUE(CurrentLibraryName.isEmpty());
@@ -75,16 +80,22 @@ TEST_F(BusiStartUp, UnitsComeUpInOrderAndGoDownWithoutTrace)
     EXPECT_TRUE(NameValueCalcObj->StripRemarks());
     EXPECT_EQ(GlobalCalcObj->RecordedVars(), nullptr);
     EXPECT_NE(NameValueCalcObj->RecordedVars(), nullptr);
-    // The item calculator: brace remarks removed, no recording until the environment.
+    // The item calculator: brace remarks removed, recording on (the rows learn from it
+    // which symbols they read).
     ASSERT_NE(GlobalEnhancedCalcObj, nullptr);
     EXPECT_NE(static_cast<TCalcObj *>(GlobalEnhancedCalcObj), GlobalCalcObj);
     EXPECT_NE(static_cast<TCalcObj *>(GlobalEnhancedCalcObj), NameValueCalcObj);
     EXPECT_TRUE(GlobalEnhancedCalcObj->StripRemarks());
     EXPECT_EQ(GlobalEnhancedCalcObj->Separator(), QStringLiteral("."));
-    EXPECT_EQ(GlobalEnhancedCalcObj->RecordedVars(), nullptr);
+    EXPECT_NE(GlobalEnhancedCalcObj->RecordedVars(), nullptr);
     EXPECT_NE(GlobalEnCryption, nullptr);
     EXPECT_NE(DisplayTextCipher, nullptr);
     EXPECT_NE(TenderListCipher, nullptr);
+    // The factory with the six business classes, and the ten kinds of items.
+    ASSERT_NE(GlobalBaseItemFactory, nullptr);
+    EXPECT_EQ(GlobalBaseItemFactory->Count(), 6);
+    ASSERT_NE(GlobalSysBusiItemInfo, nullptr);
+    EXPECT_EQ(GlobalSysBusiItemInfo->Count(), 10);
     EXPECT_FALSE(DispSubSpecSumExpr);
     EXPECT_TRUE(RememberCheckState);
     EXPECT_TRUE(EncryptProjectFile);
@@ -94,10 +105,15 @@ TEST_F(BusiStartUp, UnitsComeUpInOrderAndGoDownWithoutTrace)
     TCalcObj *const calc = GlobalCalcObj;
     TCalcObj *const recorder = NameValueCalcObj;
     TEnhancedCalcObj *const enhanced = GlobalEnhancedCalcObj;
+    TQsBaseItemFactory *const factory = GlobalBaseItemFactory;
+    TQsSysBusiItemInfo *const kinds = GlobalSysBusiItemInfo;
     InitBusiUnits();
     EXPECT_EQ(GlobalCalcObj, calc);
     EXPECT_EQ(NameValueCalcObj, recorder);
     EXPECT_EQ(GlobalEnhancedCalcObj, enhanced);
+    EXPECT_EQ(GlobalBaseItemFactory, factory);
+    EXPECT_EQ(GlobalBaseItemFactory->Count(), 6);
+    EXPECT_EQ(GlobalSysBusiItemInfo, kinds);
 
     // The option list and the Excel function table live from the environment's start-up
     // to its shut-down only; the table is the shipped one, read at once.
@@ -131,6 +147,25 @@ TEST_F(BusiStartUp, UnitsComeUpInOrderAndGoDownWithoutTrace)
     FreeBusiUnits();
     ExpectNoGlobals();
     EXPECT_TRUE(FMessages.Texts().isEmpty()) << qPrintable(FMessages.Texts().join(u'\n'));
+}
+
+TEST_F(BusiStartUp, TheMainWindowsClipBoardsComeAndGo)
+{
+    CreateClipBoards();
+    ASSERT_NE(SectionClipBoard, nullptr);
+    ASSERT_NE(SubItemClipBoard, nullptr);
+    ASSERT_NE(SubSpecClipBoard, nullptr);
+    EXPECT_NE(SectionClipBoard, SubItemClipBoard);
+    EXPECT_NE(SubItemClipBoard, SubSpecClipBoard);
+    EXPECT_TRUE(SectionClipBoard->IsEmpty());
+    TQsClipBoard *const sections = SectionClipBoard;
+    CreateClipBoards();
+    EXPECT_EQ(SectionClipBoard, sections) << "a second start-up keeps them";
+    FreeClipBoards();
+    EXPECT_EQ(SectionClipBoard, nullptr);
+    EXPECT_EQ(SubItemClipBoard, nullptr);
+    EXPECT_EQ(SubSpecClipBoard, nullptr);
+    FreeClipBoards();
 }
 
 TEST_F(BusiStartUp, ConstantsNeedTheCalculatorFirst)

@@ -19,14 +19,25 @@ namespace {
 
 // A row that works like a list or quota item: its quantity is Base plus the values of the
 // names it uses, asked of its project's scope; while one of them has no value it waits in
-// the project's pool. It leaves the symbol table when it is freed.
-class TStubRow : public TQsBaseItem, public IQsCalculable, public IQsSymbolItem
+// the project's pool. It reports the names it read to the project's symbol uses, answers
+// a change of one of them, and leaves the symbol table and the uses when it is freed.
+class TStubRow : public TQsBaseItem, public IQsCalculable, public IQsSymbolItem,
+                 public IQsSymbolDependent
 {
 public:
     ~TStubRow() override
     {
         if (auto *services = dynamic_cast<IQsProjectServices *>(GetRoot()))
             services->UnregisterSymbol(this);
+        if (auto *uses = dynamic_cast<IQsSymbolUses *>(GetRoot()))
+            uses->ForgetSymbolUses(this);
+    }
+
+    QStringList SymbolNotices;
+    void SymbolChanged(const QString &Symbol) override
+    {
+        SymbolNotices.append(Symbol);
+        Invalidate();
     }
 
     double Base = 0;
@@ -61,8 +72,11 @@ public:
         }
         FQuantity = ready ? sum : 0;
         FCalced = ready;
-        if (ready)
+        if (ready) {
+            if (auto *uses = dynamic_cast<IQsSymbolUses *>(GetRoot()))
+                uses->SetSymbolUses(this, Uses);
             return 0;
+        }
         if (auto *services = dynamic_cast<IQsProjectServices *>(GetRoot()))
             services->AddToCalcPool(this);
         return 1;
@@ -79,8 +93,7 @@ private:
 // is the last row's; notices reach every row.
 class TStubSections : public TQsBaseItemList,
                       public IQsCalculable,
-                      public IQsChangeNotify,
-                      public IQsSymbolChangeNotify
+                      public IQsChangeNotify
 {
 public:
     TStubSections() : TQsBaseItemList(true) {}
@@ -117,7 +130,7 @@ public:
         for (TStubRow *row : ChildrenAs<TStubRow>())
             row->Invalidate();
     }
-    void SymbolChanged(const QString &Symbol) override
+    void SymbolChanged(const QString &Symbol)
     {
         SymbolNotices.push_back(Symbol);
         for (TStubRow *row : ChildrenAs<TStubRow>())
@@ -160,20 +173,24 @@ TEST(ProjectTest, PartsTakeTheIDsAfterTheProject)
     TQsProject project;
     EXPECT_EQ(project.GetIDValue(), 1u);
     EXPECT_EQ(project.GetPrjSurvey()->GetIDValue(), 2u);
-    EXPECT_EQ(project.GetWorkBookList()->GetIDValue(), 3u);
-    EXPECT_EQ(project.GetSymbolTable()->GetIDValue(), 4u);
+    ASSERT_NE(project.GetSections(), nullptr);
+    EXPECT_EQ(project.GetSubSectionList()->GetIDValue(), 3u);
+    EXPECT_EQ(project.GetWorkBookList()->GetIDValue(), 4u);
+    EXPECT_EQ(project.GetSymbolTable()->GetIDValue(), 5u);
     for (TQsBaseItem *part : std::initializer_list<TQsBaseItem *>{
-             project.GetPrjSurvey(), project.GetWorkBookList(), project.GetSymbolTable()})
+             project.GetPrjSurvey(), project.GetSubSectionList(), project.GetWorkBookList(),
+             project.GetSymbolTable()})
         EXPECT_EQ(part->GetOwner(), &project) << part->ClassName().toStdString();
     // The precision list, the widths and the pool are plain members, not attached.
     EXPECT_EQ(project.GetCalcBookColWidth()->GetOwner(), nullptr);
     EXPECT_EQ(project.GetCalcBookSummaryColWidth()->GetOwner(), nullptr);
-    EXPECT_EQ(project.GetSubSectionList(), nullptr);
 
+    // A stand-in list replaces the project's own and takes the next ID.
     TStubSections *sections = InstallSections(project);
     EXPECT_EQ(sections->GetOwner(), &project);
-    EXPECT_EQ(sections->GetIDValue(), 5u);
-    EXPECT_EQ(project.NewID(), 6u);
+    EXPECT_EQ(project.GetSections(), nullptr);
+    EXPECT_EQ(sections->GetIDValue(), 6u);
+    EXPECT_EQ(project.NewID(), 7u);
 }
 
 TEST(ProjectTest, IDsReadFromAFileAreNeverHandedOutAgain)
@@ -483,9 +500,12 @@ TEST(ProjectTest, SymbolChangeReachesTheRowsThatUseIt)
 
     d->Base = 10;
     d->Invalidate();
-    project.InvalidateCalculation(QStringLiteral("D"));
+    project.InvalidateCalculation(QStringLiteral("d"));
     EXPECT_FALSE(project.GetCalculated());
-    EXPECT_EQ(sections->SymbolNotices, (std::vector<QString>{QStringLiteral("D")}));
+    // Only the row that read the symbol hears of it (symbols match without regard to case).
+    EXPECT_TRUE(sections->SymbolNotices.empty());
+    EXPECT_EQ(user->SymbolNotices, QStringList{QStringLiteral("d")});
+    EXPECT_TRUE(other->SymbolNotices.isEmpty());
     EXPECT_FALSE(user->GetCalculated());
     EXPECT_TRUE(other->GetCalculated());
     EXPECT_EQ(project.Calculate(), 0);
@@ -540,7 +560,7 @@ TEST(ProjectTest, FindByIDPathSearchesSubSectionsThenWorkBooks)
     TStubSections *sections = InstallSections(project);
     TStubRow *row = sections->AddRow(QStringLiteral("A"), 1);
     const QString rowPath = row->GetIDPath();
-    EXPECT_EQ(rowPath, QStringLiteral("1.5.6"));
+    EXPECT_EQ(rowPath, QStringLiteral("1.6.7"));
 
     EXPECT_EQ(project.FindByIDPath(QStringLiteral("1")), &project);
     EXPECT_EQ(project.FindByIDPath(rowPath), row);
@@ -582,7 +602,8 @@ TEST(ProjectTest, AssignTakesWhatTheNewProjectDialogFilledIn)
     copy.Assign(&source);
     EXPECT_TRUE(copy.Equals(&source));
     EXPECT_EQ(copy.GetName(), QStringLiteral("办公楼"));
-    EXPECT_EQ(copy.GetPassword(), QStringLiteral("pw"));
+    EXPECT_EQ(copy.GetPassword(), source.GetPassword());
+    EXPECT_TRUE(copy.CheckPrjPassWord(QStringLiteral("pw")));
     EXPECT_EQ(copy.GetPrjSurvey()->GetDesignElevation(), 2.0);
     EXPECT_EQ(copy.NewID(), source.NewID());
     ASSERT_TRUE(copy.OnRunScript);
@@ -632,17 +653,6 @@ TEST(ProjectTest, ConcreteQuotaListFromUtf8AndGbkFiles)
         EXPECT_FALSE(project.LoadConcreteQuotaList(dir.filePath(QStringLiteral("missing.txt"))));
         EXPECT_EQ(project.GetConcreteQuotaList().size(), 2) << c.Name;
     }
-}
-
-// ---- Storage not yet there -------------------------------------------------------------------
-
-TEST(ProjectTest, ElementStorageRefusesRatherThanPretending)
-{
-    TQsProject project;
-    TObject *child = &project;
-    EXPECT_EQ(project.SaxStartElement(QStringLiteral("PROJECT"), {}, child), saStop);
-    EXPECT_EQ(child, nullptr);
-    EXPECT_NE(RaisedMessage([&] { project.SaveToStream(nullptr); }), QStringLiteral("(nothing raised)"));
 }
 
 } // namespace

@@ -1,0 +1,181 @@
+#include "unQsClipBoard.h"
+
+#include "unQsBaseItemFactory.h"
+#include "unQsError.h"
+
+#include <QSet>
+
+TQsClipBoard::TQsClipBoard(int PasteMode, TQsBaseItemFactory *Factory)
+    : FFactory(Factory), FPasteMode(PasteMode)
+{
+}
+
+TQsClipBoard::~TQsClipBoard() = default;
+
+TQsBaseItemFactory *TQsClipBoard::Factory() const
+{
+    return FFactory ? FFactory : GlobalBaseItemFactory;
+}
+
+void TQsClipBoard::Clear()
+{
+    FClipClassName.clear();
+    FClipOwnerClassName.clear();
+    FInsertIndex = -1;
+    FCopies.clear();
+    FCopySrcRoot = nullptr;
+    FIsCutItem = false;
+}
+
+TQsBaseItem *TQsClipBoard::CopyItem(int Index) const
+{
+    if (Index < 0 || Index >= CopyCount())
+        return nullptr;
+    return FCopies[size_t(Index)].get();
+}
+
+TObject *TQsClipBoard::PastedItem(int Index) const
+{
+    if (Index < 0 || Index >= PastedCount())
+        return nullptr;
+    return FPasted[size_t(Index)].Get();
+}
+
+int TQsClipBoard::TakeCopies(const QList<TObject *> &Items, bool &AllCopied)
+{
+    Clear();
+    AllCopied = false;
+    TObject *first = Items.isEmpty() ? nullptr : Items.first();
+    auto *firstItem = dynamic_cast<IQsBaseItem *>(first);
+    if (!firstItem)
+        return -1;
+    TObject *owner = firstItem->GetOwner();
+    TObject *root = firstItem->GetRoot();
+    if (!owner || !dynamic_cast<IQsProjectServices *>(root))
+        return -1;
+    FClipClassName = first->ClassName();
+    FClipOwnerClassName = owner->ClassName();
+    FCopySrcRoot = root;
+
+    TQsBaseItemFactory *factory = Factory();
+    AllCopied = true;
+    for (TObject *object : Items) {
+        if (!object || object->ClassName() != FClipClassName)
+            throw EQsError(QStringLiteral("不能复制多个不同类别的对象。"));
+        std::unique_ptr<TQsBaseItem> clone = factory ? factory->CreateByName(FClipClassName) : nullptr;
+        if (!clone) {
+            AllCopied = false;
+            continue;
+        }
+        clone->Assign(object);
+        TQsBaseItem *copy = clone.get();
+        FCopies.push_back(std::move(clone));
+        if (OnAfterCopyItemAssign)
+            OnAfterCopyItemAssign(this, object, copy);
+    }
+    return 0;
+}
+
+int TQsClipBoard::Copy(const QList<TObject *> &Items)
+{
+    bool allCopied = false;
+    const int result = TakeCopies(Items, allCopied);
+    if (result == 0)
+        FIsCutItem = false;
+    return result;
+}
+
+namespace {
+
+// True when one of Item's owners is among Selected: the item leaves with that owner.
+bool HasSelectedOwner(TObject *Item, const QSet<const TObject *> &Selected)
+{
+    const auto *node = dynamic_cast<const IBaseItem *>(Item);
+    for (TObject *owner = node ? node->GetOwner() : nullptr; owner;) {
+        if (Selected.contains(owner))
+            return true;
+        const auto *up = dynamic_cast<const IBaseItem *>(owner);
+        owner = up ? up->GetOwner() : nullptr;
+    }
+    return false;
+}
+
+} // namespace
+
+int TQsClipBoard::Cut(const QList<TObject *> &Items)
+{
+    bool allCopied = false;
+    // A class mismatch raises out of here, before anything is removed.
+    const int result = TakeCopies(Items, allCopied);
+    if (result != 0)
+        return result;
+    if (!allCopied)
+        return -1;
+
+    // Every removal is checked before the first one, so the cut happens whole or not at
+    // all. An object listed twice, or below another selected object, is removed once, with
+    // what holds it.
+    struct TRemoval
+    {
+        IList *Owner;
+        TObject *Item;
+    };
+    std::vector<TRemoval> removals;
+    QSet<const TObject *> selected(Items.cbegin(), Items.cend());
+    QSet<const TObject *> planned;
+    for (TObject *object : Items) {
+        if (planned.contains(object) || HasSelectedOwner(object, selected))
+            continue;
+        auto *owner = dynamic_cast<IList *>(dynamic_cast<IBaseItem *>(object)->GetOwner());
+        if (!owner || owner->IndexOf(object) < 0)
+            return -1;
+        planned.insert(object);
+        removals.push_back({owner, object});
+    }
+    for (const TRemoval &removal : removals)
+        removal.Owner->Remove(removal.Item);
+    FIsCutItem = true;
+    return 0;
+}
+
+int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem)
+{
+    FPasteDestRoot = nullptr;
+    auto *target = dynamic_cast<IQsBaseItem *>(Target);
+    if (!target || FCopies.empty() || Target->ClassName() != FClipOwnerClassName)
+        return -1;
+    TObject *root = target->GetRoot();
+    FPasteDestRoot = root;
+    auto *list = dynamic_cast<IList *>(Target);
+    if (!dynamic_cast<IQsProjectServices *>(root) || !list)
+        return -1;
+
+    const int after = AfterItem ? list->IndexOf(AfterItem) : -1;
+    FInsertIndex = after >= 0 ? after + 1 : -1;
+    FSelectionPaste = SelectionPaste;
+    FPasted.clear();
+
+    TQsBaseItemFactory *factory = Factory();
+    int inserted = 0;
+    for (const auto &copy : FCopies) {
+        std::unique_ptr<TQsBaseItem> item = factory ? factory->CreateByName(FClipClassName) : nullptr;
+        if (!item)
+            continue;
+        // The owner first: it gives the item a new ID of the target's project, and the
+        // content assigned after it (sub-rows) is attached under the project as well.
+        item->SetOwner(Target);
+        item->Assign(copy.get());
+        // Appending goes to Count: not every list takes -1 for the end.
+        const int index = FInsertIndex < 0 ? list->Count() : FInsertIndex + inserted;
+        TQsBaseItem *pasted = item.get();
+        list->Insert(index, pasted);
+        if (list->IndexOf(pasted) < 0)
+            continue; // refused by the list: freed here
+        item.release();
+        ++inserted;
+        FPasted.emplace_back(pasted);
+        if (OnAfterPasteItemAssign)
+            OnAfterPasteItemAssign(this, copy.get(), Target, pasted);
+    }
+    return 0;
+}

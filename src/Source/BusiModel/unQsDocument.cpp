@@ -1,0 +1,468 @@
+#include "unQsDocument.h"
+
+#include "gloQsConst.h"
+#include "unEnCryption.h"
+#include "unMessageService.h"
+#include "unPlatformPaths.h"
+#include "unQsError.h"
+#include "unQsFuncCompress.h"
+#include "unQsProject.h"
+#include "unQsSAXHandler.h"
+#include "unQsXmlFunc.h"
+#include "unSafeWrite.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+// The container's own markup, ASCII throughout.
+constexpr char kRootStart[] = "<TABULUMDOC>";
+constexpr char kRootEnd[] = "</TABULUMDOC>";
+constexpr char kHeaderEnd[] = "</HEADER>";
+constexpr char kPayloadStart[] = "<THEDATA><![CDATA[";
+constexpr char kPayloadEnd[] = "]]></THEDATA>";
+constexpr char kProjectStart[] = "<PROJECT";
+constexpr char kProjectEnd[] = "</PROJECT>";
+constexpr char kHeaderTag[] = "HEADER";
+constexpr char kEncryptAttr[] = "ENCRYPT";
+constexpr char kCompressAttr[] = "COMPRESS";
+constexpr char kEncryptFlag[] = "ENCRYPT=\"";
+constexpr char kCompressFlag[] = "COMPRESS=\"";
+constexpr char kDataOpen[] = "<THEDATA";
+constexpr char kCDataOpen[] = "<![CDATA[";
+constexpr char kCDataClose[] = "]]>";
+constexpr char kDataClose[] = "</THEDATA>";
+
+constexpr QStringView kRootName = u"TABULUMDOC";
+constexpr QStringView kHeaderName = u"HEADER";
+constexpr QStringView kDataName = u"THEDATA";
+constexpr QStringView kProjectName = u"PROJECT";
+
+qint64 MarkerLength(const char *marker)
+{
+    return qint64(qstrlen(marker));
+}
+
+bool SameTag(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The file's owner may not write it. Checked on the permission bits, so a program run
+// with the rights to write anything still sees a file the user marked read-only.
+bool IsReadOnlyFile(const QFileInfo &info)
+{
+    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
+}
+
+void MakeOwnerWritable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The root of the reader's object stack while a container is read. It checks the
+// container's own elements, passes every event on to the project (which sees them as if
+// it were the root itself) and notes whether one PROJECT element was read.
+class TQsContainerReader : public TObject, public IQsSaxReadable
+{
+public:
+    explicit TQsContainerReader(TQsProject *Project) : FProject(Project) {}
+
+    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+                        TObject *&Child) override
+    {
+        if (FInProject) {
+            if (SameTag(TagName, kProjectName))
+                throw EQsError(QStringLiteral("文件格式错误：工程元素\"%1\"中又有工程元素").arg(TagName));
+        } else {
+            CheckContainerElement(TagName);
+        }
+        return FProject->SaxStartElement(TagName, Attributes, Child);
+    }
+
+    int SaxEndElement(const QString &TagName, int &Action) override
+    {
+        const int result = FProject->SaxEndElement(TagName, Action);
+        if (FInProject) {
+            // Every element the project knows is read by a child object that pops itself
+            // at its own end; the end tags seen here are the project's own and those of
+            // elements it passes over.
+            if (SameTag(TagName, kProjectName))
+                FInProject = false;
+        } else if (FLevel > 0) {
+            --FLevel;
+        }
+        return result;
+    }
+
+    int SaxCharacters(const QString &TagName, const QString &Text) override
+    {
+        return FProject->SaxCharacters(TagName, Text);
+    }
+
+    bool SawProject() const { return FSawProject; }
+
+private:
+    // TABULUMDOC holds HEADER, which holds PROJECT, or THEDATA when the payload was not
+    // unwrapped; anything else is not a project file.
+    void CheckContainerElement(const QString &TagName)
+    {
+        const bool known = (FLevel == 0 && SameTag(TagName, kRootName)) ||
+                           (FLevel == 1 && SameTag(TagName, kHeaderName)) ||
+                           (FLevel == 2 && (SameTag(TagName, kProjectName) || SameTag(TagName, kDataName)));
+        if (!known) {
+            if (FLevel == 0)
+                throw EQsError(QStringLiteral("文件格式错误：文档元素\"%1\"不是\"%2\"").arg(TagName, kRootName));
+            throw EQsError(QStringLiteral("文件格式错误：不可识别的元素\"%1\"").arg(TagName));
+        }
+        if (FLevel == 2 && SameTag(TagName, kProjectName)) {
+            if (FSawProject)
+                throw EQsError(QStringLiteral("文件格式错误：文件中有多个工程元素"));
+            FSawProject = true;
+            FInProject = true;
+            return;
+        }
+        ++FLevel;
+    }
+
+    TQsProject *FProject;
+    int FLevel = 0;
+    bool FInProject = false;
+    bool FSawProject = false;
+};
+
+// The prepared copy while PrepareLoad works on it; removed unless it is handed out.
+class TPreparedCopy
+{
+public:
+    explicit TPreparedCopy(const QString &path) : FFile(path) {}
+    ~TPreparedCopy()
+    {
+        if (!FKeep) {
+            FFile.close();
+            QFile::remove(FFile.fileName());
+        }
+    }
+    QFile &File() { return FFile; }
+    void Keep() { FKeep = true; }
+
+private:
+    QFile FFile;
+    bool FKeep = false;
+};
+
+QByteArray ReadRange(QIODevice &device, qint64 from, qint64 to)
+{
+    if (!device.seek(from))
+        throw EQsError(QStringLiteral("读文件失败：%1").arg(device.errorString()));
+    const QByteArray bytes = device.read(to - from);
+    if (bytes.size() != to - from)
+        throw EQsError(QStringLiteral("读文件失败：%1").arg(device.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+TQsDocument::TQsDocument(QObject *Owner) : FOwner(Owner), FProject(std::make_unique<TQsProject>()) {}
+
+TQsDocument::~TQsDocument()
+{
+    const QString autoSave = GetAutoSavePath();
+    if (!autoSave.isEmpty() && QFileInfo::exists(autoSave))
+        QFile::remove(autoSave);
+}
+
+int TQsDocument::Fail(const QString &Message)
+{
+    FLastError = Message;
+    return dsFailed;
+}
+
+// ---- Loading ------------------------------------------------------------------------------
+
+QString TQsDocument::PreparedLoadName(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    QString name = info.fileName();
+    const QString suffix = info.suffix();
+    if (!suffix.isEmpty())
+        name.replace(QLatin1Char('.') + suffix, PreparedLoadExt.toString(), Qt::CaseInsensitive);
+    if (!IsSafePathName(name))
+        return QString();
+    return JoinPath(PrivateTempFolder(), name);
+}
+
+int TQsDocument::PrepareLoad(const QString &FileName, QString &TempName)
+{
+    TempName.clear();
+    FLastError.clear();
+    const QString prepared = PreparedLoadName(FileName);
+    if (prepared.isEmpty())
+        return Fail(QStringLiteral("文件名不能用作临时文件名：%1").arg(FileName));
+    if (!QFileInfo(FileName).isFile())
+        return Fail(QStringLiteral("文件不存在：%1").arg(FileName));
+    if (QFileInfo::exists(prepared)) {
+        MakeOwnerWritable(prepared);
+        if (!QFile::remove(prepared))
+            return Fail(QStringLiteral("无法删除临时文件：%1").arg(prepared));
+    }
+    if (!QFile::copy(FileName, prepared))
+        return Fail(QStringLiteral("无法复制文件：%1").arg(FileName));
+
+    TPreparedCopy copy(prepared);
+    // The copy takes the permissions of the original, which may be read-only.
+    MakeOwnerWritable(prepared);
+    QFile &file = copy.File();
+    if (!file.open(QIODevice::ReadWrite))
+        return Fail(QStringLiteral("无法打开文件：%1").arg(prepared));
+
+    try {
+        QBuffer head;
+        head.open(QIODevice::WriteOnly);
+        bool encrypt = false;
+        bool compress = false;
+        if (ReadElementHead(&file, &head, kHeaderTag) == 0) {
+            encrypt = IsStreamFlagTrue(head.data(), kEncryptAttr);
+            compress = IsStreamFlagTrue(head.data(), kCompressAttr);
+        }
+        if (!(encrypt && compress))
+            return dsOk;
+
+        PatchStreamFlag(&file, kEncryptFlag, false);
+        PatchStreamFlag(&file, kCompressFlag, false);
+
+        const qint64 dataAt = FindInStream(&file, kDataOpen);
+        if (dataAt < 0 || !file.seek(dataAt))
+            return dsOk;
+        const qint64 cdataAt = FindInStream(&file, kCDataOpen);
+        if (cdataAt < 0 || !file.seek(cdataAt + MarkerLength(kCDataOpen)))
+            return dsOk;
+        const qint64 textAt = cdataAt + MarkerLength(kCDataOpen);
+        const qint64 cdataEnd = FindInStream(&file, kCDataClose);
+        if (cdataEnd >= 0)
+            file.seek(cdataEnd + MarkerLength(kCDataClose));
+        const qint64 dataEnd = FindInStream(&file, kDataClose);
+        if (dataEnd < 0)
+            return dsOk;
+        if (cdataEnd < 0)
+            return Fail(QStringLiteral("文件已损坏：数据段没有结束标记\"]]>\""));
+
+        const QByteArray tail = ReadRange(file, dataEnd + MarkerLength(kDataClose), file.size());
+        const QByteArray text = ReadRange(file, textAt, cdataEnd);
+        if (!file.resize(dataAt) || !file.seek(dataAt))
+            throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+        WriteStreamText(&file, text);
+        file.seek(dataAt);
+        TEnCryption cipher;
+        cipher.InitKey(TCipherKeyKind::ckProjectFile);
+        DecipherInflateTail(cipher, &file);
+        file.seek(file.size());
+        WriteStreamText(&file, tail);
+        if (!file.flush())
+            throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+    } catch (const EQsError &e) {
+        return Fail(e.Message());
+    } catch (const std::exception &e) {
+        return Fail(QString::fromUtf8(e.what()));
+    }
+    file.close();
+    copy.Keep();
+    TempName = prepared;
+    return dsOk;
+}
+
+int TQsDocument::LoadFromSax(const QString &FileName, int &Done)
+{
+    Done = -1;
+    FLastError.clear();
+    try {
+        auto fresh = std::make_unique<TQsProject>();
+        // What the window hung on the project before opening (the password check, the
+        // progress bar) serves the project being read.
+        fresh->OnCheckDirty = FProject->OnCheckDirty;
+        fresh->OnStepSysBar = FProject->OnStepSysBar;
+        fresh->OnCheckPrjPassWord = FProject->OnCheckPrjPassWord;
+        fresh->OnRunScript = FProject->OnRunScript;
+
+        TQsContainerReader reader(fresh.get());
+        const TQsSaxLoadResult result = SaxLoadFile(FileName, &reader);
+        if (!result.Ok())
+            return Fail(result.ErrorText);
+        Done = 0;
+        // A container without a project would open as an empty project, and the next save
+        // would write that over the file.
+        if (!reader.SawProject())
+            return Fail(QStringLiteral("文件中没有工程数据（缺少PROJECT元素）"));
+        FProject = std::move(fresh);
+    } catch (const EQsError &e) {
+        return Fail(e.Message());
+    } catch (const std::exception &e) {
+        return Fail(QString::fromUtf8(e.what()));
+    }
+    return dsOk;
+}
+
+int TQsDocument::LoadFromFile(const QString &FileName)
+{
+    QString prepared;
+    int status = PrepareLoad(FileName, prepared);
+    if (status != dsOk)
+        return status;
+    int done = -1;
+    const bool unwrapped = !prepared.isEmpty() && QFileInfo::exists(prepared);
+    status = LoadFromSax(unwrapped ? prepared : FileName, done);
+    if (!prepared.isEmpty())
+        QFile::remove(prepared);
+    return status;
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+int TQsDocument::Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly)
+{
+    return SaveToFile(FileName, NotSaved, OverwriteReadOnly);
+}
+
+int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly)
+{
+    NotSaved = 1;
+    FLastError.clear();
+    const QFileInfo target(Target);
+    if (Target.isEmpty() || target.isDir())
+        return Fail(QStringLiteral("不能保存到：%1").arg(Target));
+    if (IsReadOnlyFile(target) && !OverwriteReadOnly) {
+        FLastError = QStringLiteral("文件是只读的：%1").arg(Target);
+        return dsReadOnlyTarget;
+    }
+
+    TXmlOutputModeGuard utf8(1);
+    TSafeFileWriter writer(Target);
+    try {
+        // The project text is complete before the temporary file is created, so a failing
+        // writer leaves nothing behind.
+        QBuffer project;
+        project.open(QIODevice::ReadWrite);
+        WriteXmlText(&project, kProjectStart);
+        FProject->SaveToStream(&project);
+        WriteXmlText(&project, kProjectEnd);
+
+        const bool enciphered = EncryptProjectFile && CompressProjectFile;
+        if (!writer.Open())
+            throw EQsError(writer.ErrorString());
+        QIODevice *out = writer.Device();
+        WriteXmlText(out, kRootStart);
+        try {
+            WriteXmlText(out, QStringLiteral("<HEADER ENCRYPT=\"%1\" COMPRESS=\"%2\">")
+                                  .arg(BoolToTF(EncryptProjectFile), BoolToTF(CompressProjectFile)));
+        } catch (const EQsError &e) {
+            throw EQsError(SWriteHeaderAttrError.toString() + QLatin1Char('\r') + e.Message());
+        }
+        if (enciphered) {
+            TEnCryption cipher;
+            cipher.InitKey(TCipherKeyKind::ckProjectFile);
+            const QByteArray payload = cipher.EncodeString(CompressToString(&project)).toLatin1();
+            WriteXmlText(out, kPayloadStart);
+            WriteStreamText(out, payload);
+            WriteXmlText(out, kPayloadEnd);
+        } else {
+            // Flags that say plain: the reader takes the project element as it stands.
+            WriteStreamText(out, project.data());
+        }
+        try {
+            WriteXmlText(out, kHeaderEnd);
+        } catch (const EQsError &e) {
+            throw EQsError(SWriteHeaderEndError.toString() + QLatin1Char('\r') + e.Message());
+        }
+        WriteXmlText(out, kRootEnd);
+        auto *file = qobject_cast<QFileDevice *>(out);
+        if (!file || !file->flush())
+            throw EQsError(QStringLiteral("写文件失败：%1").arg(writer.TempPath()));
+        if (!HasEnoughDiskSpace(writer.TempPath(), Target)) {
+            writer.Abort();
+            FLastError = SSaveNoDiskSpace.toString();
+            ShowInformation(FLastError);
+            return dsOk;
+        }
+    } catch (const EQsError &e) {
+        writer.Abort();
+        return Fail(e.Message());
+    } catch (const std::exception &e) {
+        writer.Abort();
+        return Fail(QString::fromUtf8(e.what()));
+    }
+
+    if (!writer.Commit()) {
+        FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
+        ShowInformation(SSaveCopyFailed.toString());
+        return dsOk;
+    }
+    NotSaved = 0;
+    FIsNew = false;
+    return dsOk;
+}
+
+// ---- Auto-save ----------------------------------------------------------------------------
+
+int TQsDocument::AutoSave()
+{
+    if (FIsNew)
+        return 0;
+    int notSaved = 1;
+    SaveToFile(GetAutoSavePath(), notSaved, true);
+    return 0;
+}
+
+QString TQsDocument::GetAutoSavePath()
+{
+    if (!FAutoSavePath.isEmpty())
+        return FAutoSavePath;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+                          QStringLiteral("%1").arg(now.time().msec(), 3, 16, QLatin1Char('0')).toUpper() +
+                          QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(999), 3, 10, QLatin1Char('0'));
+    QString name = stamp;
+    if (!FFileName.isEmpty())
+        name += QFileInfo(FFileName).completeBaseName();
+    name += AutoSaveExt.toString();
+    if (!IsSafePathName(name))
+        name = stamp + AutoSaveExt.toString();
+    FAutoSavePath = JoinPath(PrivateTempFolder(), name);
+    return FAutoSavePath;
+}
+
+// ---- Backup copies ------------------------------------------------------------------------
+
+QString ProjectBackupPath(const QString &FileName)
+{
+    const QString name = QFileInfo(FileName).fileName() + ProjectBackupExt.toString();
+    if (QFileInfo(FileName).fileName().isEmpty() || !IsSafePathName(name))
+        return QString();
+    const QString root = ProgramFolder.isEmpty() ? DetectProgramFolder() : ProgramFolder;
+    return root + ProjectFileFolder.toString() + ProjectBackupFolder.toString() + name;
+}
+
+bool BackupProjectFile(const QString &FileName, QString *Error)
+{
+    auto fail = [Error](const QString &message) {
+        if (Error)
+            *Error = message;
+        return false;
+    };
+    const QString backup = ProjectBackupPath(FileName);
+    if (backup.isEmpty())
+        return fail(QStringLiteral("文件名不能用作备份文件名：%1").arg(FileName));
+    QFile source(FileName);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法打开文件：%1").arg(FileName));
+    const QByteArray bytes = source.readAll();
+    if (bytes.size() != source.size())
+        return fail(QStringLiteral("读文件失败：%1").arg(FileName));
+    if (!QDir().mkpath(QFileInfo(backup).absolutePath()))
+        return fail(QStringLiteral("无法创建文件夹：%1").arg(QFileInfo(backup).absolutePath()));
+    return SafeWriteFile(backup, bytes, Error);
+}

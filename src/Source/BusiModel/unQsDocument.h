@@ -1,0 +1,133 @@
+#pragma once
+
+// The project of one project window and its file (".qsf"). On disk the PROJECT element
+// travels inside the container "TABULUMDOC": its "HEADER" carries the flags ENCRYPT and
+// COMPRESS, and as written the project text is compressed, enciphered under the project
+// file key and kept as Base64 text in "<THEDATA><![CDATA[...]]></THEDATA>". A container
+// whose flags are not both "T" holds the PROJECT element itself inside "HEADER".
+//
+// Load and save report by status, never by exception; LastError holds the reason of the
+// last failure (never shown by the document itself, except the two save messages below).
+
+#include "unObject.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+class QObject;
+class TQsProject;
+
+enum TQsDocStatus : int {
+    dsOk = 0,
+    dsFailed = 1,
+    // Save: the target is read-only and the caller did not say the user agreed to replace
+    // it; nothing was written.
+    dsReadOnlyTarget = 2,
+};
+
+// What the project window shows when a load fails.
+inline constexpr QStringView SLoadFileFailed = u"读取文件失败！";
+// Shown by Save itself when the new file could not be put in place, or when the target's
+// file system lacks room for it.
+inline constexpr QStringView SSaveCopyFailed =
+    u"复制文件错误,保存失败!\r请使用\"另存为\"功能将文件保存到有读写权限的磁盘.";
+inline constexpr QStringView SSaveNoDiskSpace =
+    u"磁盘空间不足,保存失败!\r请使用\"另存为\"功能将文件保存到有足够空间的磁盘.";
+// The two header failures of a save; the writer's own text follows after a carriage return.
+inline constexpr QStringView SWriteHeaderAttrError = u"Write 文件根Header属性错误。";
+inline constexpr QStringView SWriteHeaderEndError = u"Write 文件根Header结尾错误。";
+
+inline constexpr QStringView PreparedLoadExt = u".sax";
+// Plain copies of project files the project window keeps: ProgramFolder + "工程文件/工程备份/"
+// + the file name + ".qsk".
+inline constexpr QStringView ProjectFileFolder = u"工程文件/";
+inline constexpr QStringView ProjectBackupFolder = u"工程备份/";
+inline constexpr QStringView ProjectBackupExt = u".qsk";
+
+class TQsDocument : public TObject
+{
+    Q_GADGET
+    QS_GADGET_META
+    Q_PROPERTY(QString FileName READ GetFileName WRITE SetFileName)
+    Q_PROPERTY(bool IsNew READ GetIsNew WRITE SetIsNew)
+
+public:
+    // Owner is the project window; it is kept and never used.
+    explicit TQsDocument(QObject *Owner = nullptr);
+    // Deletes the auto-save copy (fixing its name first if none was fixed) and frees the
+    // project.
+    ~TQsDocument() override;
+    TQsDocument(const TQsDocument &) = delete;
+    TQsDocument &operator=(const TQsDocument &) = delete;
+
+    // A successful load replaces the project by the one read: ask again afterwards.
+    TQsProject *GetProject() const { return FProject.get(); }
+    QObject *GetOwner() const { return FOwner; }
+
+    const QString &GetFileName() const { return FFileName; }
+    void SetFileName(const QString &Value) { FFileName = Value; }
+    bool GetIsNew() const { return FIsNew; }
+    void SetIsNew(bool Value) { FIsNew = Value; }
+    const QString &LastError() const { return FLastError; }
+
+    // ---- Loading ------------------------------------------------------------------------
+    // First step. Copies FileName into the private temporary folder under its prepared
+    // name and, when the header says enciphered and compressed (any case), unwraps the
+    // payload there into a plain container; TempName is then that copy. A file that needs
+    // no unwrapping gives an empty TempName and the caller reads FileName itself. FileName
+    // is only read.
+    int PrepareLoad(const QString &FileName, QString &TempName);
+    // Second step: reads a plain container into a fresh project, which becomes the
+    // document's project only when the whole file was read and it held one PROJECT
+    // element; on any failure the document's project stays as it was. Done is -1 until the
+    // parse has run to its end, 0 after.
+    int LoadFromSax(const QString &FileName, int &Done);
+    // Both steps, the prepared copy removed afterwards. FileName and IsNew are left to the
+    // caller, as after the two steps.
+    int LoadFromFile(const QString &FileName);
+
+    // The prepared name of FileName: the private temporary folder, and the file name part
+    // with every occurrence of its extension, in any case, replaced by ".sax". Empty when
+    // the file name part cannot stand as a name in that folder.
+    static QString PreparedLoadName(const QString &FileName);
+
+    // ---- Saving -------------------------------------------------------------------------
+    // Writes the project to FileName through the temporary file beside it (its name and
+    // "~"), which replaces FileName only when it is complete; any failure leaves the
+    // previous file whole. NotSaved is 0 when FileName now holds the project, else 1.
+    // A read-only target is replaced only with OverwriteReadOnly (the user agreed);
+    // otherwise the answer is dsReadOnlyTarget. Too little space, and a replacement that
+    // fails, show their message and answer dsOk with NotSaved 1. A completed save sets
+    // IsNew false.
+    int Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly = false);
+
+    // ---- Auto-save ----------------------------------------------------------------------
+    // A document with a file of its own saves a copy under GetAutoSavePath; the outcome is
+    // not reported. Always 0.
+    int AutoSave();
+    // Fixed on the first call and kept for the document's life: the private temporary
+    // folder, a time stamp ("yyyyMMddHHmmss", the milliseconds as three upper-case
+    // hexadecimal digits, a random 000-998) and the file name part of FileName with its
+    // extension changed to ".ktconsv".
+    QString GetAutoSavePath();
+
+private:
+    int SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly);
+    int Fail(const QString &Message);
+
+    QObject *FOwner;
+    std::unique_ptr<TQsProject> FProject;
+    QString FFileName;
+    QString FAutoSavePath;
+    QString FLastError;
+    bool FIsNew = true;
+};
+
+// ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + ".qsk"; empty
+// when that name cannot stand as a name in the folder.
+QString ProjectBackupPath(const QString &FileName);
+// Copies FileName to its backup path (folders created as needed, the previous backup
+// replaced safely). False with the reason in Error when it cannot.
+bool BackupProjectFile(const QString &FileName, QString *Error = nullptr);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The payload of the project file and of the exports: a 4-byte little-endian length of the
+// plain bytes, then their zlib stream (RFC 1950 header, deflate data, Adler-32 trailer) at
+// the default level.
+
+#include <QByteArray>
+
+class QIODevice;
+class TEnCryption;
+
+// The largest plain text a payload may announce. A project text is a few megabytes; a
+// length beyond this is a damaged file, not a project.
+inline constexpr quint32 MaxPayloadPlainSize = 1u << 30;
+
+// The length of the whole source, then its zlib stream; the source's position is put
+// back. Raises EQsError when the source cannot be read or is too large for the length.
+QByteArray CompressToString(QIODevice *Source);
+QByteArray CompressToString(const QByteArray &Source);
+
+// The plain bytes of a payload. The stated length is checked against MaxPayloadPlainSize
+// and against what the compressed bytes can possibly hold before anything is allocated;
+// the stream is inflated in chunks and must end with exactly that many bytes. Raises
+// EQsError for a block shorter than its length field, a length out of bounds, a stream that
+// does not inflate, or one that yields fewer or more bytes than stated.
+QByteArray DecompressString(const QByteArray &Block);
+
+// The bytes from the device's position to its end are Base64 text: they are deciphered
+// with Cipher and inflated, the device is cut at that position, the plain bytes are
+// written there and the position is put back to their start. The device must be a file
+// or a buffer opened for reading and writing. Raises EQsError on any failure; the device
+// is cut only after the plain bytes are known.
+void DecipherInflateTail(TEnCryption &Cipher, QIODevice *File);

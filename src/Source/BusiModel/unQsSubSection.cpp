@@ -1,0 +1,564 @@
+#include "unQsSubSection.h"
+
+#include "unNumberText.h"
+#include "unQsError.h"
+#include "unQsSAXHandler.h"
+#include "unQsSubItem.h"
+#include "unQsSubSpec.h"
+#include "unQsSummary.h"
+#include "unQsWorkBookXml.h"
+#include "unQsXmlFunc.h"
+
+#include <QDomDocument>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace {
+
+namespace X = QsSubSectionXml;
+namespace T = QsTenderXml;
+using WorkBookXml::IsTag;
+using WorkBookXml::WriteStep;
+
+const QString &NotOwnerMessage()
+{
+    static const QString message = QStringLiteral("该参数父项不是自身,链接有问题，无法新增!");
+    return message;
+}
+
+// A child holding Text; an empty text still becomes a (blank) text node, as the tender
+// list has always had it.
+QDomElement AddTextChild(QDomElement Parent, QStringView Name, const QString &Text)
+{
+    QDomElement child = QsAddDomChild(Parent, Name);
+    child.appendChild(Parent.ownerDocument().createTextNode(Text));
+    return child;
+}
+
+} // namespace
+
+QDomElement QsAddDomChild(QDomElement Parent, QStringView Name)
+{
+    QDomElement child = Parent.ownerDocument().createElement(Name.toString());
+    Parent.appendChild(child);
+    return child;
+}
+
+void QsReadIDAndCalced(TQsBaseItem &Item, const QXmlStreamAttributes &Attributes, bool &Calculated)
+{
+    quint32 id = 0;
+    if (WorkBookXml::ReadOptionalID(Attributes, id))
+        Item.SetID(id);
+    QString calced;
+    Calculated = SaxFindAttr(Attributes, X::Calced, calced) && IsTrueText(calced);
+}
+
+void QsWriteChildElement(const TObject *Writer, QIODevice *Stream, QStringView Name, IQsXmlStorable *Child,
+                         QStringView Suffix)
+{
+    WriteStep(Writer, Suffix, [&] {
+        WriteXmlText(Stream, QLatin1Char('<') + Name.toString());
+        Child->SaveToStream(Stream);
+        WriteXmlText(Stream, QStringLiteral("</%1>").arg(Name));
+    });
+}
+
+TQsSubSection::TQsSubSection()
+    : FSummary(std::make_unique<TQsSummaryList>()), FCreator(std::make_unique<TQsItemCreator>())
+{
+    FCreator->SetItemClass(TQsItemClass::Of<TQsSubItem>());
+    FCreator->SetOwner(this);
+    Collapse(false);
+}
+
+TQsSubSection::~TQsSubSection()
+{
+    FRows.FreeAll();
+}
+
+QString TQsSubSection::GetCode() const
+{
+    const auto *list = dynamic_cast<const IList *>(GetOwner());
+    if (!list)
+        return QString();
+    const int index = list->IndexOf(this);
+    if (index < 0)
+        return QString();
+    return QStringLiteral("%1").arg(index + 1, 4, 10, QLatin1Char('0'));
+}
+
+// ---- Copies -------------------------------------------------------------------------------
+
+void TQsSubSection::Assign(const TObject *Source)
+{
+    const auto *source = dynamic_cast<const TQsSubSection *>(Source);
+    if (!source || source == this)
+        return;
+    TQsBaseItem::Assign(Source);
+    FRows.AssignCopies(this, source->FRows);
+}
+
+bool TQsSubSection::Equals(const TObject *Other) const
+{
+    const auto *other = dynamic_cast<const TQsSubSection *>(Other);
+    return other && TQsBaseItem::Equals(Other) && FRows.ItemsEqual(other->FRows);
+}
+
+void TQsSubSection::EnsureID()
+{
+    TQsBaseItem::EnsureID();
+    FRows.EnsureIDs();
+}
+
+void TQsSubSection::CheckDeleteSender(TObject *Sender)
+{
+    TQsBaseItem::CheckDeleteSender(Sender);
+    FRows.CheckDeleteSenders(this);
+}
+
+// ---- Creator row --------------------------------------------------------------------------
+
+TObject *TQsSubSection::GetCreator()
+{
+    return FCreator.get();
+}
+
+void TQsSubSection::SetCreator(TObject *Creator)
+{
+    ICreatorSupport::SetCreator(Creator);
+}
+
+// ---- Rows ---------------------------------------------------------------------------------
+
+void TQsSubSection::CheckRowOwner(const TQsSubItem *Row) const
+{
+    if (Row->GetOwner() != this)
+        throw EQsError(NotOwnerMessage());
+}
+
+int TQsSubSection::Add(TObject *Item)
+{
+    auto *row = dynamic_cast<TQsSubItem *>(Item);
+    if (!row)
+        return -1;
+    CheckRowOwner(row);
+    // The list owns its rows: holding one twice would free it twice.
+    if (const int held = IndexOf(row); held >= 0)
+        return held;
+    const int index = Count();
+    row->CheckInsertSender(this, index);
+    FRows.InsertAt(index, row);
+    if (!IsProjectLoading())
+        AssignListingSerial(row);
+    row->AfterInsert(this, index);
+    NotifyChange(this, ndUp);
+    MarkModified();
+    return index;
+}
+
+void TQsSubSection::Insert(int Index, TObject *Item)
+{
+    auto *row = dynamic_cast<TQsSubItem *>(Item);
+    if (!row)
+        return;
+    CheckRowOwner(row);
+    if (IndexOf(row) >= 0)
+        return;
+    if (Index < 0 || Index > Count())
+        Index = Count();
+    row->CheckInsertSender(this, Index);
+    FRows.InsertAt(Index, row);
+    // Inserted rows are numbered also while loading: an inserted row comes from a paste
+    // or a command, never from the file's own order.
+    AssignListingSerial(row);
+    row->AfterInsert(this, Index);
+    MarkModified();
+}
+
+void TQsSubSection::Delete(int Index)
+{
+    TQsSubItem *row = Row(Index);
+    if (!row)
+        RaiseListIndexError(Index);
+    row->CheckDeleteSender(this);
+    delete FRows.TakeAt(Index);
+    MarkModified();
+}
+
+int TQsSubSection::Remove(TObject *Item)
+{
+    if (!dynamic_cast<TQsBaseItem *>(Item))
+        throw EQsError(QStringLiteral("TQsSubSection的子项必须是TQnBaseItem或其派生类!"));
+    const int index = IndexOf(Item);
+    if (index >= 0)
+        Delete(index);
+    return index;
+}
+
+TObject *TQsSubSection::Extract(TObject *Item)
+{
+    if (!dynamic_cast<TQsBaseItem *>(Item))
+        throw EQsError(QStringLiteral("TQsSubSection的子项必须是TQsBaseItem或其派生类!"));
+    const int index = IndexOf(Item);
+    if (index < 0)
+        return nullptr;
+    FRows.At(index)->CheckDeleteSender(this);
+    TQsSubItem *row = FRows.TakeAt(index);
+    MarkModified();
+    return row;
+}
+
+void TQsSubSection::Move(int CurIndex, int NewIndex)
+{
+    FRows.MoveItem(CurIndex, NewIndex);
+    MarkModified();
+}
+
+void TQsSubSection::Clear()
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        FRows.At(i)->CheckDeleteSender(this);
+        delete FRows.TakeAt(i);
+    }
+    MarkModified();
+}
+
+int TQsSubSection::Count() const
+{
+    return FRows.Count();
+}
+
+int TQsSubSection::IndexOf(const TObject *Item) const
+{
+    return FRows.IndexOf(Item);
+}
+
+TObject *TQsSubSection::GetItem(int Index) const
+{
+    return Row(Index);
+}
+
+TQsSubItem *TQsSubSection::Row(int Index) const
+{
+    return FRows.At(Index);
+}
+
+void TQsSubSection::Sort(const QStringList &PropNames, const QList<bool> &Descending)
+{
+    std::vector<const IPropAccess *> items(FRows.begin(), FRows.end());
+    FRows.Reorder(PropSortOrder(items, PropNames, Descending));
+    MarkModified();
+}
+
+// ---- Project hooks ------------------------------------------------------------------------
+
+void TQsSubSection::MarkModified()
+{
+    if (auto *project = dynamic_cast<IQsProjectServices *>(RootObject()))
+        if (!project->IsLoading())
+            project->SetModified(true);
+}
+
+bool TQsSubSection::IsProjectLoading() const
+{
+    const auto *project = dynamic_cast<const IQsProjectServices *>(RootObject());
+    return project && project->IsLoading();
+}
+
+// ---- Calculation and notices --------------------------------------------------------------
+
+int TQsSubSection::Calculate()
+{
+    if (FCalculated)
+        return 1;
+    int result = 1;
+    // By index: a row's calculation may send notices, never change the rows.
+    for (int i = 0; i < Count(); ++i)
+        if (auto *calculable = dynamic_cast<IQsCalculable *>(Row(i)))
+            result = calculable->Calculate();
+    // Rows left waiting in the project's pool are finished by its retries.
+    FCalculated = true;
+    return result;
+}
+
+void TQsSubSection::NotifyChange(TObject *Sender, quint8 Direction)
+{
+    Q_UNUSED(Sender);
+    FCalculated = false;
+    FRows.PassNotice(this, Direction);
+}
+
+void TQsSubSection::SymbolChanged(const QString &Symbol)
+{
+    FCalculated = false;
+    FRows.SymbolChangedAll(Symbol);
+}
+
+// ---- Numbering ----------------------------------------------------------------------------
+
+void TQsSubSection::AssignListingSerial(TQsSubItem *Row)
+{
+    if (!Row || !Row->IsListing())
+        return;
+    // The list number is cut off with the length of the serial the code holds now: a new
+    // serial that is longer ("999" -> "1000") must not take a digit of the list number.
+    const QString listNo = Row->GetListNo();
+    const QString tail = Row->GetQuotaTail();
+    const QString serial = NextListingSerial(Row);
+    Row->SetCompCode(serial);
+    Row->SetQuota(listNo + serial + QLatin1Char('|') + tail);
+    Row->SetItemCode(listNo + serial);
+}
+
+QString TQsSubSection::NextListingSerial(TQsSubItem *Row) const
+{
+    const QString listNo = Row ? Row->GetListNo() : QString();
+    qint64 largest = 0;
+    for (const TQsSubItem *other : FRows) {
+        if (other == Row || !other->IsListing() || other->GetCompCode().isEmpty()
+            || other->GetListNo() != listNo)
+            continue;
+        // A serial typed by hand that is no number takes no part in the numbering.
+        int serial = 0;
+        if (TryStrToInt(other->GetCompCode(), serial))
+            largest = std::max<qint64>(largest, serial);
+    }
+    return QStringLiteral("%1").arg(largest + 1, 3, 10, QLatin1Char('0'));
+}
+
+bool TQsSubSection::HasNoListing() const
+{
+    return LastListingIndex() < 0;
+}
+
+TQsSubItem *TQsSubSection::GetPrecedingListing(TQsSubItem *Row) const
+{
+    if (!Row || Row->IsListing())
+        return nullptr;
+    for (int i = IndexOf(Row) - 1; i >= 0; --i)
+        if (FRows.At(i)->IsListing())
+            return FRows.At(i);
+    return nullptr;
+}
+
+int TQsSubSection::GetListingNumber(TQsSubItem *Row) const
+{
+    const int index = IndexOf(Row);
+    if (index < 0 || !Row->IsListing())
+        return -1;
+    int listings = 0;
+    for (int i = 0; i < index; ++i)
+        listings += FRows.At(i)->IsListing() ? 1 : 0;
+    return 1 + listings;
+}
+
+int TQsSubSection::GetQuotaNumber(TQsSubItem *Row, TQsSubItem *FromRow) const
+{
+    const int start = FromRow ? IndexOf(FromRow) : 0;
+    const int end = IndexOf(Row);
+    if (start < 0 || end < 0)
+        return -1;
+    if (end <= start)
+        return 1;
+    int quotas = 0;
+    for (int i = start; i < end; ++i)
+        quotas += FRows.At(i)->IsQuota() ? 1 : 0;
+    return 1 + quotas;
+}
+
+int TQsSubSection::LastListingIndex() const
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (FRows.At(i)->IsListing())
+            return i;
+    return -1;
+}
+
+int TQsSubSection::FindEqualItemAfter(int Index, TQsSubItem *Row) const
+{
+    if (!Row)
+        return -1;
+    for (int i = std::max(Index + 1, 0); i < Count(); ++i) {
+        TQsSubItem *r = FRows.At(i);
+        if (r->GetQuota() == Row->GetQuota() && r->GetUnits() == Row->GetUnits()
+            && r->GetImpType() == Row->GetImpType() && r->GetCalcType() == Row->GetCalcType()
+            && r->GetItemCode() == Row->GetItemCode() && r->GetItemName() == Row->GetItemName())
+            return i;
+    }
+    return -1;
+}
+
+// ---- Summary ------------------------------------------------------------------------------
+
+void TQsSubSection::RebuildSummary()
+{
+    FSummary->Clear();
+    for (TQsSubItem *row : FRows)
+        FSummary->AddSubItem(row);
+}
+
+// ---- Storage ------------------------------------------------------------------------------
+
+int TQsSubSection::SaveToStream(QIODevice *Stream)
+{
+    WriteXmlText(Stream, QStringLiteral(" %1=\"%2\" %3=\"%4\" %5=\"%6\">")
+                             .arg(X::ID, QString::number(qint32(GetIDValue())), X::Name,
+                                  XmlEscapeText(GetName()), X::Calced, BoolToTF(FCalculated)));
+    for (TQsSubItem *row : FRows)
+        QsWriteChildElement(this, Stream, QsSubItemXml::Item, row, u": TSubItem Write Error!");
+    return 0;
+}
+
+int TQsSubSection::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+                                   TObject *&Child)
+{
+    Child = nullptr;
+    // Its own tag comes when the section is the root of a reading rather than a child.
+    if (TagName.isEmpty() || IsTag(TagName, X::Section)) {
+        QString name;
+        if (!SaxFindAttr(Attributes, X::Name, name))
+            throw EQsError(QStringLiteral("分部元素%1缺少属性%2！").arg(X::Section, X::Name));
+        SetName(name);
+        QsReadIDAndCalced(*this, Attributes, FCalculated);
+        return saOk;
+    }
+    if (IsTag(TagName, QsSubItemXml::Item))
+        return QsReadChildElement<TQsSubItem>(*this, Attributes, Child);
+    return saOk;
+}
+
+int TQsSubSection::SaxEndElement(const QString &TagName, int &Action)
+{
+    if (IsTag(TagName, X::Section))
+        Action = eaPop;
+    return 0;
+}
+
+// ---- Tender exports -----------------------------------------------------------------------
+
+void TQsSubSection::WriteTenderXml2005(QIODevice *Stream)
+{
+    WriteXmlText(Stream, QStringLiteral("<%1 %2=\"%3\" %4=\"0\">")
+                             .arg(T::Fxgc, T::FxgcName, XmlEscapeText(GetName()), T::FxgcTotal));
+    WriteXmlText(Stream, QStringLiteral("<%1/><%2/>").arg(T::Qftj, T::Qfbz));
+    const QString closeListing = QStringLiteral("</%1>").arg(T::Qdxm);
+    bool open = false;
+    for (int i = 0; i < Count(); ++i) {
+        TQsSubItem *row = FRows.At(i);
+        if (row->IsListing()) {
+            if (open)
+                WriteXmlText(Stream, closeListing);
+            row->WriteTenderListingXml2005(Stream);
+            open = true;
+        } else {
+            // Quota rows above the first bill row go under an empty bill.
+            if (i == 0) {
+                WriteEmptyListingXml(Stream);
+                open = true;
+            }
+            row->WriteTenderQuotaXml2005(Stream);
+        }
+    }
+    if (open)
+        WriteXmlText(Stream, closeListing);
+    WriteXmlText(Stream, QStringLiteral("</%1>").arg(T::Fxgc));
+}
+
+void TQsSubSection::WriteEmptyListingXml(QIODevice *Stream)
+{
+    struct TAttr
+    {
+        QStringView Name;
+        QStringView Value;
+    };
+    static constexpr TAttr attrs[] = {
+        {T::Xmbm, u""}, {T::Xmmc, u""}, {T::Jldw, u""},  {T::Gcsl, u"0"}, {T::Zhdj, u"0"},
+        {T::Hj, u"0"},  {T::Gcnr, u""}, {T::Xmtz, u""},  {T::Jsgz, u""},  {T::Rgf, u"0"},
+        {T::Clf, u"0"}, {T::Jxf, u"0"}, {T::Qgf, u"0"},  {T::Lr, u"0"},   {T::Zjfs, DefaultCalcType},
+    };
+    WriteStep(this, u": GenEmptyListingStr Error!", [&] {
+        QString text = QLatin1Char('<') + T::Qdxm.toString();
+        for (const TAttr &attr : attrs)
+            text += QStringLiteral(" %1=\"%2\"").arg(attr.Name, attr.Value);
+        text += QLatin1Char('>');
+        WriteXmlText(Stream, text);
+    });
+}
+
+void TQsSubSection::WriteTenderListNode(QDomElement Node)
+{
+    Node.setAttribute(T::Code.toString(), GetCode());
+    Node.setAttribute(T::Name.toString(), GetName());
+    QDomElement quotaItems;
+    for (int i = 0; i < Count(); ++i) {
+        TQsSubItem *row = FRows.At(i);
+        if (row->IsListing()) {
+            quotaItems = AddListingNode(QsAddDomChild(Node, T::Item), row);
+            AddSubSpecQuotaNodes(quotaItems, row);
+            continue;
+        }
+        row->UpdateConcreteCodes();
+        if (i == 0)
+            quotaItems = AddEmptyListingNode(QsAddDomChild(Node, T::Item));
+        if (!quotaItems.isNull()) {
+            AddQuotaNode(QsAddDomChild(quotaItems, T::Item), row);
+            AddSubSpecQuotaNodes(quotaItems, row);
+        }
+    }
+}
+
+QDomElement TQsSubSection::AddListingNode(QDomElement Item, TQsSubItem *Row)
+{
+    AddTextChild(Item, T::ListNo, Row->GetItemCode());
+    AddTextChild(Item, T::ListName, Row->GetItemName());
+    AddTextChild(Item, T::CharactorName, Row->JoinCharactorLines(QString()));
+    AddTextChild(Item, T::Unit, Row->GetUnits());
+    AddTextChild(Item, T::Quantity, FloatToStr(Row->GetQuantity()));
+    QsAddDomChild(Item, T::ConcreteCode);
+    AddTextChild(Item, T::CalcWay, Row->GetCalcType());
+    QsAddDomChild(Item, T::EngContentItems);
+    QDomElement characters = QsAddDomChild(Item, T::CharacterItems);
+    if (const TQsCharactorList *list = Row->GetCharactorList())
+        for (int i = 0; i < list->Count(); ++i)
+            if (const TQsCharactorItem *charactor = list->Charactor(i)) {
+                QDomElement entry = QsAddDomChild(characters, T::Item);
+                AddTextChild(entry, T::Name, charactor->GetName());
+                AddTextChild(entry, T::Description, charactor->GetContent());
+            }
+    QsAddDomChild(Item, T::CalculateRule);
+    return QsAddDomChild(Item, T::QuotaItems);
+}
+
+QDomElement TQsSubSection::AddEmptyListingNode(QDomElement Item)
+{
+    for (QStringView name : {T::ListNo, T::ListName, T::CharactorName, T::Unit, T::Quantity,
+                             T::ConcreteCode})
+        QsAddDomChild(Item, name);
+    AddTextChild(Item, T::CalcWay, QString());
+    for (QStringView name : {T::EngContentItems, T::CharacterItems, T::CalculateRule})
+        QsAddDomChild(Item, name);
+    return QsAddDomChild(Item, T::QuotaItems);
+}
+
+void TQsSubSection::AddQuotaNode(QDomElement Item, TQsSubItem *Row)
+{
+    AddTextChild(Item, T::QuotaCode, Row->GetItemCode());
+    AddTextChild(Item, T::QuotaDef, Row->GetQuotaSpec());
+    AddTextChild(Item, T::QuotaName, Row->GetItemName());
+    AddTextChild(Item, T::Unit, Row->GetUnits());
+    AddTextChild(Item, T::Quantity, FloatToStr(Row->GetQuantity()));
+    AddTextChild(Item, T::ConcreteCode, Row->GetItemConcrete());
+    QsAddDomChild(Item, T::Adjust).setAttribute(T::Caf.toString(), QStringLiteral("false"));
+}
+
+void TQsSubSection::AddSubSpecQuotaNodes(QDomElement QuotaItems, TQsSubItem *Row)
+{
+    if (QuotaItems.isNull())
+        return;
+    for (int i = 0; i < Row->Count(); ++i) {
+        TQsSubSpec *spec = Row->SubSpec(i);
+        if (spec && spec->GetHasSetListingQuota())
+            AddQuotaNode(QsAddDomChild(QuotaItems, T::Item), spec);
+    }
+}

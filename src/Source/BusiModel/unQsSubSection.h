@@ -1,0 +1,359 @@
+#pragma once
+
+// One sub-section (分部) of the project: a named, ordered list of bill and quota rows in the
+// order the calculation book shows them. It numbers its rows (bill numbers, quota numbers
+// below each bill, serials inside bill codes), calculates them, passes change notices
+// between its rows and the section list, keeps a summary of its rows and writes its part
+// of the tender exports.
+//
+// Stored as <SubSection ID=".." Name=".." Calced=".."><SubItem .../>...</SubSection>.
+
+#include "unQsBaseItem.h"
+#include "unQsError.h"
+#include "unQsItemCreator.h"
+
+#include <QDomElement>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TQsSubItem;
+class TQsSummaryList;
+
+// The names of the sub-section's element and attributes.
+namespace QsSubSectionXml {
+inline constexpr QStringView Section = u"SubSection";
+inline constexpr QStringView ID = u"ID";
+inline constexpr QStringView Name = u"Name";
+inline constexpr QStringView Calced = u"Calced";
+} // namespace QsSubSectionXml
+
+// The names of the tender exports: the 2005 provincial tender XML ("FXGC" per section)
+// and the tender list document ("SPECENG" per section, the unit-project tree above it).
+namespace QsTenderXml {
+inline constexpr QStringView Fbfx = u"FBFX";
+inline constexpr QStringView Fxgc = u"FXGC";
+inline constexpr QStringView FxgcName = u"FXGCMC";
+inline constexpr QStringView FxgcTotal = u"GCZJ";
+inline constexpr QStringView Qftj = u"QFTJ";
+inline constexpr QStringView Qfbz = u"QFBZ";
+inline constexpr QStringView Qdxm = u"QDXM";
+inline constexpr QStringView Xmbm = u"XMBM";
+inline constexpr QStringView Xmmc = u"XMMC";
+inline constexpr QStringView Jldw = u"JLDW";
+inline constexpr QStringView Gcsl = u"GCSL";
+inline constexpr QStringView Zhdj = u"ZHDJ";
+inline constexpr QStringView Hj = u"HJ";
+inline constexpr QStringView Gcnr = u"GCNR";
+inline constexpr QStringView Xmtz = u"XMTZ";
+inline constexpr QStringView Jsgz = u"JSGZ";
+inline constexpr QStringView Rgf = u"RGF";
+inline constexpr QStringView Clf = u"CLF";
+inline constexpr QStringView Jxf = u"JXF";
+inline constexpr QStringView Qgf = u"QGF";
+inline constexpr QStringView Lr = u"LR";
+inline constexpr QStringView Zjfs = u"ZJFS";
+
+inline constexpr QStringView SpecEng = u"SPECENG";
+inline constexpr QStringView Code = u"CODE";
+inline constexpr QStringView Name = u"NAME";
+inline constexpr QStringView Item = u"ITEM";
+inline constexpr QStringView ListNo = u"LISTNO";
+inline constexpr QStringView ListName = u"LISTNAME";
+inline constexpr QStringView CharactorName = u"CHARACTORNAME";
+inline constexpr QStringView Unit = u"UNIT";
+inline constexpr QStringView Quantity = u"QUANTITY";
+inline constexpr QStringView ConcreteCode = u"CONCRETECODE";
+inline constexpr QStringView CalcWay = u"CALCWAY";
+inline constexpr QStringView EngContentItems = u"ENGCONTENTITEMS";
+inline constexpr QStringView CharacterItems = u"CHARACTERITEMS";
+inline constexpr QStringView Description = u"DESCRIPTION";
+inline constexpr QStringView CalculateRule = u"CALCULATERULE";
+inline constexpr QStringView QuotaItems = u"QUOTAITEMS";
+inline constexpr QStringView QuotaCode = u"QUOTACODE";
+inline constexpr QStringView QuotaDef = u"QUOTADEF";
+inline constexpr QStringView QuotaName = u"QUOTANAME";
+inline constexpr QStringView Adjust = u"ADJUST";
+inline constexpr QStringView Caf = u"CAF";
+
+inline constexpr QStringView UnitEng = u"UNITENG";
+inline constexpr QStringView UnitEngType = u"UNITENGTYPE";
+inline constexpr QStringView Area = u"AREA";
+inline constexpr QStringView EntityList = u"ENTITYLIST";
+inline constexpr QStringView TechMeasureCost = u"TECHMEASURECOST";
+inline constexpr QStringView ScatteredCostItem = u"SCATTEREDCOSTITEM";
+inline constexpr QStringView Sno = u"SNO";
+inline constexpr QStringView EquipmentTable = u"EQUIPMENTTABLE";
+} // namespace QsTenderXml
+
+// A new element Name appended to Parent (the tender list document).
+QDomElement QsAddDomChild(QDomElement Parent, QStringView Name);
+
+// Appends Child to List and hands its ownership over once the list holds it; a failure
+// after the list took it (a hook of the list raising) leaves it with the list, never freed
+// twice.
+template <class TList, class TChild>
+void QsAddOwned(TList &List, std::unique_ptr<TChild> &Child)
+{
+    TChild *raw = Child.get();
+    try {
+        List.Add(raw);
+    } catch (...) {
+        if (List.IndexOf(raw) >= 0)
+            Child.release();
+        throw;
+    }
+    if (List.IndexOf(raw) >= 0)
+        Child.release();
+}
+
+// Reading a child element: a new TChild attached to List reads its own attributes, joins
+// List and is answered as Child for the reader to push.
+template <class TChild, class TList>
+int QsReadChildElement(TList &List, const QXmlStreamAttributes &Attributes, TObject *&Child)
+{
+    auto child = std::make_unique<TChild>();
+    child->SetOwner(&List);
+    TObject *ignored = nullptr;
+    const int answer = child->SaxStartElement(QString(), Attributes, ignored);
+    if (answer != saOk && answer != saUnknownTag)
+        return answer;
+    TChild *raw = child.get();
+    QsAddOwned(List, child);
+    Child = raw;
+    return saOk;
+}
+
+// The attributes ID (left as it is when missing or no number) and Calced (false when
+// missing) of a section or the section list.
+void QsReadIDAndCalced(TQsBaseItem &Item, const QXmlStreamAttributes &Attributes, bool &Calculated);
+// The whole element Name of Child; whatever fails is raised again as Writer's class name
+// followed by Suffix.
+void QsWriteChildElement(const TObject *Writer, QIODevice *Stream, QStringView Name, IQsXmlStorable *Child,
+                         QStringView Suffix);
+
+// The owning child list of a sub-section (its rows) and of the sub-section list (its
+// sections): plain pointers in display order. The holder runs the hooks and notices of its
+// own list operations; this keeps the pointers and frees what it holds. The holder calls
+// FreeAll from its own destructor, while the children can still climb to the project.
+template <class T>
+class TQsOwnedChildren
+{
+public:
+    TQsOwnedChildren() = default;
+    TQsOwnedChildren(const TQsOwnedChildren &) = delete;
+    TQsOwnedChildren &operator=(const TQsOwnedChildren &) = delete;
+    ~TQsOwnedChildren() { FreeAll(); }
+
+    int Count() const { return int(FItems.size()); }
+    bool IsEmpty() const { return FItems.empty(); }
+    int IndexOf(const TObject *Item) const
+    {
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (static_cast<const TObject *>(FItems[i]) == Item)
+                return int(i);
+        return -1;
+    }
+    // Null out of range.
+    T *At(int Index) const { return Index >= 0 && Index < Count() ? FItems[size_t(Index)] : nullptr; }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+    // Index must lie in 0..Count.
+    void InsertAt(int Index, T *Item) { FItems.insert(FItems.begin() + Index, Item); }
+    // Off the list, not freed; Index must be valid.
+    T *TakeAt(int Index)
+    {
+        T *item = FItems[size_t(Index)];
+        FItems.erase(FItems.begin() + Index);
+        return item;
+    }
+    // Both indexes within 0..Count-1, else the list's index error.
+    void MoveItem(int CurIndex, int NewIndex)
+    {
+        if (CurIndex < 0 || CurIndex >= Count())
+            RaiseListIndexError(CurIndex);
+        if (NewIndex < 0 || NewIndex >= Count())
+            RaiseListIndexError(NewIndex);
+        T *item = TakeAt(CurIndex);
+        InsertAt(NewIndex, item);
+    }
+    // The children in the order Order lists their indexes.
+    void Reorder(const std::vector<qsizetype> &Order)
+    {
+        std::vector<T *> sorted;
+        sorted.reserve(FItems.size());
+        for (const qsizetype i : Order)
+            sorted.push_back(FItems[size_t(i)]);
+        FItems = std::move(sorted);
+    }
+    // Last to first, without the delete hooks; each child is off the list before it is
+    // freed, so that nothing it reaches on its way out sees a freed sibling.
+    void FreeAll()
+    {
+        while (!FItems.empty()) {
+            T *item = FItems.back();
+            FItems.pop_back();
+            delete item;
+        }
+    }
+
+    // Frees the children, then holds a copy of each child of Source, attached to Owner
+    // before it is assigned.
+    void AssignCopies(TObject *Owner, const TQsOwnedChildren &Source)
+    {
+        FreeAll();
+        for (T *sourceItem : Source.FItems) {
+            auto item = std::make_unique<T>();
+            item->SetOwner(Owner);
+            FItems.push_back(item.get());
+            item.release()->Assign(sourceItem);
+        }
+    }
+    // Equal child by child, position by position.
+    bool ItemsEqual(const TQsOwnedChildren &Other) const
+    {
+        if (Other.FItems.size() != FItems.size())
+            return false;
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (!FItems[i]->Equals(Other.FItems[i]))
+                return false;
+        return true;
+    }
+    void EnsureIDs()
+    {
+        for (T *item : FItems)
+            item->EnsureID();
+    }
+    void CheckDeleteSenders(TObject *Sender)
+    {
+        for (T *item : FItems)
+            item->CheckDeleteSender(Sender);
+    }
+    // A change notice of Holder: up to Holder's owner, or down to every child, Holder
+    // being the sender. By index: a child told may send notices of its own, never change
+    // the list.
+    void PassNotice(TQsBaseItem *Holder, quint8 Direction)
+    {
+        if (Direction == ndUp) {
+            if (auto *owner = dynamic_cast<IQsChangeNotify *>(Holder->GetOwner()))
+                owner->NotifyChange(Holder, ndUp);
+            return;
+        }
+        for (int i = 0; i < Count(); ++i)
+            At(i)->NotifyChange(Holder, ndDown);
+    }
+    void SymbolChangedAll(const QString &Symbol)
+    {
+        for (int i = 0; i < Count(); ++i)
+            At(i)->SymbolChanged(Symbol);
+    }
+
+private:
+    std::vector<T *> FItems;
+};
+
+class TQsSubSection : public TQsBaseItem,
+                      public IQsChangeNotify,
+                      public IQsCalculable,
+                      public ICreatorSupport,
+                      public IQsXmlStorable,
+                      public IList
+{
+    Q_GADGET
+    QS_GADGET_META
+    Q_PROPERTY(bool IsPrint READ GetIsPrint WRITE SetIsPrint)
+
+public:
+    TQsSubSection();
+    // Frees the rows (without their delete hooks), the summary and the creator row.
+    ~TQsSubSection() override;
+
+    bool GetIsPrint() const { return FIsPrint; }
+    void SetIsPrint(bool Value) { FIsPrint = Value; }
+
+    // The 1-based position in the owner's list as four digits ("0003"); empty without one.
+    QString GetCode() const override;
+
+    // ---- Copies -------------------------------------------------------------------------
+    void Assign(const TObject *Source) override;
+    bool Equals(const TObject *Other) const override;
+    void EnsureID() override;
+    // The base's check, then every row's delete hook (symbols and work book links go).
+    void CheckDeleteSender(TObject *Sender) override;
+
+    // ---- Creator row --------------------------------------------------------------------
+    TObject *GetCreator() override;
+    void SetCreator(TObject *Creator) override;
+
+    // ---- Rows (IList) -------------------------------------------------------------------
+    int Add(TObject *Item) override;
+    void Insert(int Index, TObject *Item) override;
+    void Delete(int Index) override;
+    int Remove(TObject *Item) override;
+    TObject *Extract(TObject *Item) override;
+    void Move(int CurIndex, int NewIndex) override;
+    void Clear() override;
+    int Count() const override;
+    int IndexOf(const TObject *Item) const override;
+    TObject *GetItem(int Index) const override;
+    void Sort(const QStringList &PropNames, const QList<bool> &Descending) override;
+    TQsSubItem *Row(int Index) const;
+
+    // ---- Project hooks ------------------------------------------------------------------
+    void MarkModified();
+    bool IsProjectLoading() const;
+
+    // ---- Calculation and notices --------------------------------------------------------
+    bool GetCalculated() const override { return FCalculated; }
+    void SetCalculated(bool Value) { FCalculated = Value; }
+    int Calculate() override;
+    void NotifyChange(TObject *Sender, quint8 Direction) override;
+    void SymbolChanged(const QString &Symbol);
+
+    // ---- Numbering ----------------------------------------------------------------------
+    void AssignListingSerial(TQsSubItem *Row);
+    // One more than the largest serial of the other bill rows with Row's list number, as
+    // at least three digits.
+    QString NextListingSerial(TQsSubItem *Row) const;
+    bool HasNoListing() const;
+    TQsSubItem *GetPrecedingListing(TQsSubItem *Row) const;
+    int GetListingNumber(TQsSubItem *Row) const;
+    int GetQuotaNumber(TQsSubItem *Row, TQsSubItem *FromRow) const;
+    int LastListingIndex() const;
+    int FindEqualItemAfter(int Index, TQsSubItem *Row) const;
+
+    // ---- Summary ------------------------------------------------------------------------
+    TQsSummaryList *GetSummaryList() const { return FSummary.get(); }
+    void RebuildSummary();
+
+    // ---- Storage ------------------------------------------------------------------------
+    int SaveToStream(QIODevice *Stream) override;
+    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+                        TObject *&Child) override;
+    int SaxEndElement(const QString &TagName, int &Action) override;
+
+    // ---- Tender exports -----------------------------------------------------------------
+    void WriteTenderXml2005(QIODevice *Stream);
+    void WriteEmptyListingXml(QIODevice *Stream);
+    void WriteTenderListNode(QDomElement Node);
+    // The children of one bill "ITEM" of the tender list (Row null: the empty bill that
+    // quota rows above the first bill row go under); the "QUOTAITEMS" node is returned.
+    static QDomElement AddListingNode(QDomElement Item, TQsSubItem *Row);
+    static QDomElement AddEmptyListingNode(QDomElement Item);
+    static void AddQuotaNode(QDomElement Item, TQsSubItem *Row);
+    static void AddSubSpecQuotaNodes(QDomElement QuotaItems, TQsSubItem *Row);
+
+private:
+    // Raises unless Row was attached to this section before it is added.
+    void CheckRowOwner(const TQsSubItem *Row) const;
+    TQsOwnedChildren<TQsSubItem> FRows;
+    std::unique_ptr<TQsSummaryList> FSummary;
+    std::unique_ptr<TQsItemCreator> FCreator;
+    bool FCalculated = false;
+    bool FIsPrint = true;
+};

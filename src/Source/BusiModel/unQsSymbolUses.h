@@ -1,0 +1,64 @@
+#pragma once
+
+// Which rows read which symbols at their last calculation. The project keeps one, so that
+// a changed value reaches exactly the rows that used it instead of every row of the
+// project, and a one-row change costs in proportion to what depends on it.
+//
+// Symbols are keyed as the symbol table keys them (ASCII letters upper-cased). The index
+// never owns the rows; a row forgets its uses when it leaves the project or is freed.
+
+#include "unObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Who uses which symbols: the project keeps, for every symbol, the rows whose last
+// calculation read it, so that a changed value reaches exactly those rows. A row reports
+// the names of its NameValueList whenever that list changes, and forgets them when it
+// leaves the project.
+class IQsSymbolUses
+{
+public:
+    virtual void SetSymbolUses(TObject *User, const QStringList &Names) = 0;
+    virtual void ForgetSymbolUses(TObject *User) = 0;
+
+protected:
+    ~IQsSymbolUses() = default;
+};
+
+// What the project calls on a row whose input symbol changed.
+class IQsSymbolDependent
+{
+public:
+    virtual void SymbolChanged(const QString &Symbol) = 0;
+
+protected:
+    ~IQsSymbolDependent() = default;
+};
+
+class TQsSymbolUseIndex
+{
+public:
+    // Replaces what User is known to use by Names (duplicates and empty names ignored).
+    // Lines of the form "NAME=value" are taken by their name.
+    void SetUses(TObject *User, const QStringList &Names);
+    void Forget(TObject *User);
+    void Clear();
+
+    // The rows that used Symbol (in no particular order).
+    QList<TObject *> UsersOf(const QString &Symbol) const;
+    bool Uses(const TObject *User, const QString &Symbol) const;
+    int UserCount() const { return int(FKeysByUser.size()); }
+
+    // The name part of a "NAME=value" line, the whole line when it has no "=".
+    static QString NameOfLine(const QString &Line);
+
+private:
+    void Unlink(TObject *User, const QString &Key);
+
+    QHash<QString, QSet<TObject *>> FUsersByKey;
+    QHash<const TObject *, QStringList> FKeysByUser;
+};

@@ -1,0 +1,393 @@
+#include "unQsDocument.h"
+
+#include "gloQsConst.h"
+#include "tstQsDocumentSupport.h"
+#include "qsTestSupport.h"
+#include "unEnCryption.h"
+#include "unMessageService.h"
+#include "unPlatformPaths.h"
+#include "unQsFuncCompress.h"
+#include "unQsProject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace DocTest;
+
+namespace {
+
+const QByteArray kSealedHead = "<TABULUMDOC><HEADER ENCRYPT=\"T\" COMPRESS=\"T\"><THEDATA><![CDATA[";
+const QByteArray kSealedTail = "]]></THEDATA></HEADER></TABULUMDOC>";
+const QByteArray kPlainHead = "<TABULUMDOC><HEADER ENCRYPT=\"F\" COMPRESS=\"F\">";
+const QByteArray kPlainTail = "</HEADER></TABULUMDOC>";
+
+QString Fixture(const char *name)
+{
+    return QsTest::TestDataPath(QStringLiteral("Document/") + QString::fromUtf8(name));
+}
+
+// The PROJECT element of the plain fixture, as the container carries it.
+QByteArray FixtureProjectText()
+{
+    const QByteArray plain = ReadBytes(Fixture("plain.qsf"));
+    const qsizetype from = plain.indexOf("<PROJECT");
+    const qsizetype to = plain.indexOf("</PROJECT>") + qsizetype(qstrlen("</PROJECT>"));
+    return plain.mid(from, to - from);
+}
+
+QByteArray Encipher(const QByteArray &block)
+{
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckProjectFile);
+    return cipher.EncodeString(block).toLatin1();
+}
+
+QByteArray Decipher(const QByteArray &text)
+{
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckProjectFile);
+    return cipher.DecodeString(QString::fromLatin1(text));
+}
+
+QByteArray Sealed(const QByteArray &block)
+{
+    return kSealedHead + Encipher(block) + kSealedTail;
+}
+
+QStringList PreparedFiles()
+{
+    return QDir(PrivateTempFolder()).entryList({QStringLiteral("*.sax")}, QDir::Files);
+}
+
+class QsDocument : public ::testing::Test
+{
+protected:
+    QString Path(const QString &name) const { return FDir.filePath(name); }
+
+    // A project with something in every part the comparison looks at.
+    static void FillProject(TQsProject &project)
+    {
+        project.SetName(QStringLiteral("综合楼土建工程"));
+        project.SetPropValue(QStringLiteral("PrintScheme"), QStringLiteral("默认方案"));
+        project.SetPropValue(QStringLiteral("bBatchFloor"), true);
+        project.SetPropValue(QStringLiteral("bCharactorNo"), false);
+        project.SetPropValue(QStringLiteral("StoneType"), QStringLiteral("花岗岩 & <大理石>"));
+        project.SetPropValue(QStringLiteral("ExpandAllExpr"), true);
+        project.SetPropValue(QStringLiteral("AutoGenLQ"), false);
+        project.SetPropValue(QStringLiteral("CostPattern"), QStringLiteral("定额"));
+        project.SetRemarkBracketStyle(rbsBrace);
+        project.DefStatNotes() = QStringList{QStringLiteral("基础"), QStringLiteral("主体, 二层")};
+        project.GetPrjSurvey()->SetPropValue(QStringLiteral("PrjName"), QStringLiteral("综合楼"));
+        project.GetPrjSurvey()->SetPropValue(QStringLiteral("SgCorp"), QStringLiteral("第一建筑公司"));
+        project.GetIDGenerator().LoadFromString(QStringLiteral("42"));
+    }
+
+    QTemporaryDir FDir;
+    TScriptedMessageService FMessages;
+};
+
+// ---- Saving and loading -----------------------------------------------------------------
+
+TEST_F(QsDocument, SaveThenLoadGivesTheSameProjectAndTheFileHoldsOnlyThePayload)
+{
+    TQsDocument saved;
+    FillProject(*saved.GetProject());
+    const QString file = Path(QStringLiteral("综合楼.qsf"));
+    int notSaved = -1;
+    ASSERT_EQ(saved.Save(file, notSaved), dsOk) << saved.LastError().toStdString();
+    EXPECT_EQ(notSaved, 0);
+    EXPECT_FALSE(saved.GetIsNew());
+    EXPECT_FALSE(QFileInfo::exists(file + QLatin1Char('~')));
+    EXPECT_TRUE(FMessages.Shown().isEmpty());
+
+    const QByteArray bytes = ReadBytes(file);
+    EXPECT_TRUE(bytes.startsWith(kSealedHead));
+    EXPECT_TRUE(bytes.endsWith(kSealedTail));
+    EXPECT_FALSE(bytes.contains("<PROJECT"));
+    for (char ch : bytes)
+        ASSERT_TRUE(uchar(ch) >= 0x20 && uchar(ch) < 0x7F) << "not one line of ASCII";
+    // The payload is the compressed project text, enciphered under the project file key.
+    const QByteArray text =
+        DecompressString(Decipher(bytes.mid(kSealedHead.size(), bytes.size() - kSealedHead.size() - kSealedTail.size())));
+    EXPECT_TRUE(text.startsWith("<PROJECT "));
+    EXPECT_TRUE(text.endsWith("</PROJECT>"));
+
+    TQsDocument loaded;
+    ASSERT_EQ(loaded.LoadFromFile(file), dsOk) << loaded.LastError().toStdString();
+    const TQsProject &a = *saved.GetProject();
+    const TQsProject &b = *loaded.GetProject();
+    EXPECT_TRUE(b.Equals(&a));
+    for (const char *name : {"PrintScheme", "ExpandAllExpr", "StoneType", "CostPattern", "bCharactorNo", "PrjName", "SgCorp"}) {
+        QVariant x, y;
+        a.GetPropValue(QString::fromLatin1(name), x);
+        b.GetPropValue(QString::fromLatin1(name), y);
+        EXPECT_EQ(x, y) << name;
+    }
+    EXPECT_EQ(b.GetDefStatNotes(), a.GetDefStatNotes());
+    EXPECT_EQ(b.GetRemarkBracketStyle(), rbsBrace);
+    EXPECT_EQ(ReadBytes(file), bytes) << "loading only reads the file";
+    EXPECT_TRUE(PreparedFiles().isEmpty());
+}
+
+TEST_F(QsDocument, PlainContainerIsReadAsItIs)
+{
+    const QString file = Path(QStringLiteral("plain.qsf"));
+    WriteBytes(file, ReadBytes(Fixture("plain.qsf")));
+    TQsDocument document;
+    QString prepared = QStringLiteral("stale");
+    ASSERT_EQ(document.PrepareLoad(file, prepared), dsOk);
+    EXPECT_TRUE(prepared.isEmpty());
+    EXPECT_TRUE(PreparedFiles().isEmpty()) << "a copy that is not handed out is not left behind";
+
+    int done = 5;
+    ASSERT_EQ(document.LoadFromSax(file, done), dsOk) << document.LastError().toStdString();
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(document.GetProject()->GetName(), QStringLiteral("样例工程"));
+    EXPECT_EQ(document.GetProject()->GetRemarkBracketStyle(), rbsFullWidthBrace);
+}
+
+// The sealed fixture was written once by this container from the plain fixture; reading it
+// pins the payload format (length field, zlib, cipher and key, Base64).
+TEST_F(QsDocument, SealedFileIsUnwrappedWhateverTheCaseOfItsFlags)
+{
+    const QByteArray sealed = ReadBytes(Fixture("sealed.qsf"));
+    ASSERT_TRUE(sealed.startsWith(kSealedHead));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    QByteArray lowerEncrypt = sealed;
+    lowerEncrypt.replace("ENCRYPT=\"T\"", "ENCRYPT=\"t\"");
+    QByteArray withTail = sealed;
+    withTail.replace("</THEDATA>", "</THEDATA><!--after the payload-->");
+    const Case cases[] = {{"as written", sealed}, {"lower-case t", lowerEncrypt}, {"bytes after the payload", withTail}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("sealed.qsf"));
+        WriteBytes(file, c.bytes);
+        TQsDocument document;
+        QString prepared;
+        ASSERT_EQ(document.PrepareLoad(file, prepared), dsOk) << document.LastError().toStdString();
+        EXPECT_EQ(prepared, JoinPath(PrivateTempFolder(), QStringLiteral("sealed.sax")));
+        const QByteArray plain = ReadBytes(prepared);
+        EXPECT_TRUE(plain.startsWith(kPlainHead + FixtureProjectText())) << plain.left(120).toStdString();
+        EXPECT_TRUE(plain.endsWith(c.bytes.mid(c.bytes.indexOf("</THEDATA>") + 10)));
+
+        int done = -1;
+        ASSERT_EQ(document.LoadFromSax(prepared, done), dsOk) << document.LastError().toStdString();
+        EXPECT_EQ(document.GetProject()->GetName(), QStringLiteral("样例工程"));
+        QFile::remove(prepared);
+        EXPECT_EQ(ReadBytes(file), c.bytes);
+    }
+}
+
+TEST_F(QsDocument, PreparedNameIsTheFileNamePartInThePrivateTemporaryFolder)
+{
+    struct Case {
+        QString file;
+        QString prepared; // empty: refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("a.qsf"), QStringLiteral("a.sax")},
+        {QStringLiteral("/home/u/工程/A.QSF.qsf"), QStringLiteral("A.sax.sax")},
+        {QStringLiteral("/data.d/noext"), QStringLiteral("noext")},
+        {QStringLiteral("../../etc/b.qsf"), QStringLiteral("b.sax")},
+        {QStringLiteral("/home/u/.."), QString()},
+        {QStringLiteral("/home/u/"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString expected = c.prepared.isEmpty() ? QString() : JoinPath(PrivateTempFolder(), c.prepared);
+        EXPECT_EQ(TQsDocument::PreparedLoadName(c.file), expected);
+    }
+}
+
+TEST_F(QsDocument, DamagedFilesAreRefusedAndTheProjectAndTheFileStayAsTheyWere)
+{
+    const QByteArray project = FixtureProjectText();
+    const QByteArray block = CompressToString(project);
+    const QByteArray good = Sealed(block);
+    QByteArray noCDataEnd = good;
+    noCDataEnd.replace("]]>", "");
+    QByteArray badBase64 = good;
+    badBase64.insert(kSealedHead.size() + 8, '!');
+    QByteArray wrongFlags = good;
+    wrongFlags.replace("COMPRESS=\"T\"", "COMPRESS=\"F\"");
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *reason; // part of LastError
+    };
+    const Case cases[] = {
+        {"truncated", good.left(good.size() / 2), "错误位置"},
+        {"payload without its end marker", noCDataEnd, "没有结束标记"},
+        {"flags that do not match the payload", wrongFlags, "缺少PROJECT元素"},
+        {"a character Base64 does not know", badBase64, "MIME Base 64"},
+        {"a payload that does not inflate", Sealed(LengthField(50) + QByteArray(40, 'z')), "解压失败"},
+        {"a stated size too large", Sealed(LengthField(quint32(project.size()) + 7) + block.mid(4)), "只有"},
+        {"a stated size too small", Sealed(LengthField(quint32(project.size()) - 7) + block.mid(4)), "长于"},
+        {"a stated size beyond any project", Sealed(LengthField(0xFFFFFFF0u) + block.mid(4)), "不合理"},
+        {"no project element", kPlainHead + kPlainTail, "缺少PROJECT元素"},
+        {"an empty file", QByteArray(), "错误位置"},
+        {"an unknown document element", "<QSDOC>" + kPlainHead + project + kPlainTail + "</QSDOC>", "TABULUMDOC"},
+        {"an unknown element in the header", kPlainHead + "<EXTRA/>" + project + kPlainTail, "不可识别的元素\"EXTRA\""},
+        {"two project elements", kPlainHead + project + project + kPlainTail, "多个工程元素"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("damaged.qsf"));
+        WriteBytes(file, c.bytes);
+        TQsDocument document;
+        TQsProject *before = document.GetProject();
+        before->SetName(QStringLiteral("原工程"));
+
+        EXPECT_EQ(document.LoadFromFile(file), dsFailed);
+        EXPECT_TRUE(document.LastError().contains(QString::fromUtf8(c.reason))) << document.LastError().toStdString();
+        EXPECT_EQ(document.GetProject(), before);
+        EXPECT_EQ(before->GetName(), QStringLiteral("原工程"));
+        EXPECT_EQ(ReadBytes(file), c.bytes);
+        EXPECT_TRUE(PreparedFiles().isEmpty());
+    }
+}
+
+TEST_F(QsDocument, LoadReportsAParseThatDidNotRunToItsEnd)
+{
+    const QString file = Path(QStringLiteral("broken.sax"));
+    WriteBytes(file, kPlainHead + "<PROJECT ID=\"1\"");
+    TQsDocument document;
+    int done = 7;
+    EXPECT_EQ(document.LoadFromSax(file, done), dsFailed);
+    EXPECT_EQ(done, -1);
+    EXPECT_EQ(document.LoadFromSax(Path(QStringLiteral("missing.sax")), done), dsFailed);
+    QString prepared;
+    EXPECT_EQ(document.PrepareLoad(Path(QStringLiteral("missing.qsf")), prepared), dsFailed);
+    EXPECT_TRUE(prepared.isEmpty());
+}
+
+TEST_F(QsDocument, HandlersOfTheProjectServeTheProjectBeingRead)
+{
+    TQsDocument document;
+    QStringList steps;
+    document.GetProject()->OnStepSysBar = [&](TObject *, const QString &caption, int) { steps << caption; };
+    ASSERT_EQ(document.LoadFromFile(Fixture("plain.qsf")), dsOk) << document.LastError().toStdString();
+    EXPECT_TRUE(steps.contains(QStringLiteral("正在读取工程参数"))) << steps.join(u',').toStdString();
+    EXPECT_TRUE(static_cast<bool>(document.GetProject()->OnStepSysBar));
+}
+
+// ---- Saving over an existing file ---------------------------------------------------------
+
+TEST_F(QsDocument, ReadOnlyTargetIsReplacedOnlyWithTheUsersConsent)
+{
+    const QString file = Path(QStringLiteral("只读.qsf"));
+    WriteBytes(file, "previous contents");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    TQsDocument document;
+    document.GetProject()->SetName(QStringLiteral("新内容"));
+
+    int notSaved = -1;
+    EXPECT_EQ(document.Save(file, notSaved), dsReadOnlyTarget);
+    EXPECT_EQ(notSaved, 1);
+    EXPECT_TRUE(document.GetIsNew());
+    EXPECT_EQ(ReadBytes(file), QByteArray("previous contents"));
+    EXPECT_FALSE(QFileInfo::exists(file + QLatin1Char('~')));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << "the caller asks the user";
+
+    ASSERT_EQ(document.Save(file, notSaved, true), dsOk) << document.LastError().toStdString();
+    EXPECT_EQ(notSaved, 0);
+    EXPECT_FALSE(document.GetIsNew());
+    TQsDocument loaded;
+    ASSERT_EQ(loaded.LoadFromFile(file), dsOk) << loaded.LastError().toStdString();
+    EXPECT_EQ(loaded.GetProject()->GetName(), QStringLiteral("新内容"));
+}
+
+TEST_F(QsDocument, AFailedSaveLeavesThePreviousFileWhole)
+{
+    const QString file = Path(QStringLiteral("工程.qsf"));
+    WriteBytes(file, "previous contents");
+    // The temporary beside the target cannot be created.
+    ASSERT_TRUE(QDir().mkpath(file + QLatin1Char('~') + QStringLiteral("/sub")));
+    TQsDocument document;
+    int notSaved = -1;
+    EXPECT_EQ(document.Save(file, notSaved), dsFailed);
+    EXPECT_EQ(notSaved, 1);
+    EXPECT_FALSE(document.LastError().isEmpty());
+    EXPECT_TRUE(document.GetIsNew());
+    EXPECT_EQ(ReadBytes(file), QByteArray("previous contents"));
+
+    EXPECT_EQ(document.Save(Path(QStringLiteral("no-such-folder/a.qsf")), notSaved), dsFailed);
+    EXPECT_EQ(document.Save(FDir.path(), notSaved), dsFailed);
+    EXPECT_EQ(notSaved, 1);
+}
+
+// ---- Auto-save ------------------------------------------------------------------------------
+
+TEST_F(QsDocument, AutoSaveOfANewDocumentWritesNothing)
+{
+    const QStringList before = QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files);
+    TQsDocument document;
+    document.SetFileName(Path(QStringLiteral("新工程.qsf")));
+    EXPECT_EQ(document.AutoSave(), 0);
+    EXPECT_FALSE(QFileInfo::exists(document.GetAutoSavePath()));
+    EXPECT_EQ(QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files), before);
+}
+
+TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
+{
+    QString autoSave;
+    {
+        TQsDocument document;
+        document.SetFileName(Path(QStringLiteral("综合楼.v2.qsf")));
+        document.SetIsNew(false);
+        document.GetProject()->SetName(QStringLiteral("第一版"));
+        EXPECT_EQ(document.AutoSave(), 0);
+        autoSave = document.GetAutoSavePath();
+        const QFileInfo info(autoSave);
+        EXPECT_EQ(info.absolutePath() + QLatin1Char('/'), PrivateTempFolder());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}[0-9A-F]{3}\\d{3}综合楼\\.v2\\.ktconsv$"))
+                        .match(info.fileName())
+                        .hasMatch())
+            << info.fileName().toStdString();
+        ASSERT_TRUE(info.exists());
+        EXPECT_FALSE(QFileInfo::exists(autoSave + QLatin1Char('~')));
+
+        // Saving under another name later does not move the auto-save copy.
+        document.SetFileName(Path(QStringLiteral("另存.qsf")));
+        document.GetProject()->SetName(QStringLiteral("第二版"));
+        EXPECT_EQ(document.AutoSave(), 0);
+        EXPECT_EQ(document.GetAutoSavePath(), autoSave);
+        EXPECT_EQ(document.GetFileName(), Path(QStringLiteral("另存.qsf")));
+
+        TQsDocument restored;
+        ASSERT_EQ(restored.LoadFromFile(autoSave), dsOk) << restored.LastError().toStdString();
+        EXPECT_EQ(restored.GetProject()->GetName(), QStringLiteral("第二版"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(autoSave));
+}
+
+// ---- Backup copies --------------------------------------------------------------------------
+
+TEST_F(QsDocument, BackupCopyGoesToTheBackupFolderOfTheProgram)
+{
+    const QString savedProgramFolder = ProgramFolder;
+    ProgramFolder = IncludeTrailingSlash(Path(QStringLiteral("program")));
+    const QString file = Path(QStringLiteral("楼.qsf"));
+    WriteBytes(file, "project bytes");
+
+    const QString backup = ProjectBackupPath(file);
+    EXPECT_EQ(backup, ProgramFolder + QStringLiteral("工程文件/工程备份/楼.qsf.qsk"));
+    QString error;
+    EXPECT_TRUE(BackupProjectFile(file, &error)) << error.toStdString();
+    EXPECT_EQ(ReadBytes(backup), QByteArray("project bytes"));
+
+    EXPECT_TRUE(ProjectBackupPath(Path(QStringLiteral(".."))).isEmpty());
+    EXPECT_FALSE(BackupProjectFile(Path(QStringLiteral("missing.qsf")), &error));
+    ProgramFolder = savedProgramFolder;
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "unQsFuncCompress.h"
+
+#include "tstQsDocumentSupport.h"
+#include "unEnCryption.h"
+#include "unQsError.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+using namespace DocTest;
+
+namespace {
+
+// A zlib stream made by zlib itself, independent of the code under test.
+QByteArray ZlibStream(const QByteArray &plain)
+{
+    uLongf size = compressBound(uLong(plain.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(plain.constData()),
+              uLong(plain.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+QByteArray Repetitive(qsizetype size)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size)
+        bytes.append(QByteArray::number(bytes.size() % 977)).append(' ');
+    bytes.resize(size);
+    return bytes;
+}
+
+QString ErrorOf(const QByteArray &block)
+{
+    try {
+        DecompressString(block);
+    } catch (const EQsError &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+TEST(QsFuncCompress, BlockIsLittleEndianLengthThenZlibStreamAndSourcePositionIsKept)
+{
+    QByteArray plain = QStringLiteral("<PROJECT NM=\"工程\"></PROJECT>").toUtf8();
+    QBuffer source(&plain);
+    source.open(QIODevice::ReadOnly);
+    source.seek(5);
+
+    const QByteArray block = CompressToString(&source);
+    EXPECT_EQ(source.pos(), 5);
+    ASSERT_GT(block.size(), 6);
+    EXPECT_EQ(block.left(4), LengthField(quint32(plain.size())));
+    // RFC 1950 header of the default level.
+    EXPECT_EQ(quint8(block.at(4)), 0x78);
+    EXPECT_EQ(quint8(block.at(5)), 0x9C);
+
+    uLongf size = uLongf(plain.size());
+    QByteArray inflated(plain.size(), Qt::Uninitialized);
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(inflated.data()), &size,
+                         reinterpret_cast<const Bytef *>(block.constData() + 4), uLong(block.size() - 4)),
+              Z_OK);
+    EXPECT_EQ(inflated, plain);
+}
+
+TEST(QsFuncCompress, RoundTripsAnySource)
+{
+    struct Case {
+        const char *name;
+        QByteArray plain;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"one byte", QByteArray("x")},
+        {"UTF-8 text", QStringLiteral("计算式 2*3.5+[备注]").toUtf8()},
+        {"larger than one inflate chunk", Repetitive(300 * 1024)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray block = CompressToString(c.plain);
+        EXPECT_EQ(block.left(4), LengthField(quint32(c.plain.size())));
+        EXPECT_EQ(DecompressString(block), c.plain);
+    }
+}
+
+TEST(QsFuncCompress, DamagedBlocksAreRefusedWithTheirReason)
+{
+    const QByteArray plain = Repetitive(4000);
+    const QByteArray stream = ZlibStream(plain);
+    struct Case {
+        const char *name;
+        QByteArray block;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no room for the length", QByteArray("\x05\x00", 2), "压缩数据不完整"},
+        {"length beyond any project", LengthField(0xFFFFFFFFu) + stream, "不合理"},
+        {"length the stream cannot hold", LengthField(quint32(stream.size()) * 2000) + stream, "不合理"},
+        {"stated longer than the stream", LengthField(quint32(plain.size()) + 1) + stream, "只有"},
+        {"stated shorter than the stream", LengthField(quint32(plain.size()) - 1) + stream, "长于"},
+        {"stream cut short", LengthField(quint32(plain.size())) + stream.left(stream.size() / 2), "只有"},
+        {"not a zlib stream", LengthField(10) + QByteArray("not deflate data"), "解压失败"},
+        {"empty stream", LengthField(0), "只有"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reason = ErrorOf(c.block);
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
+}
+
+class QsDecipherInflateTail : public ::testing::Test
+{
+protected:
+    void SetUp() override { FCipher.InitKey(TCipherKeyKind::ckProjectFile); }
+
+    QByteArray Payload(const QByteArray &plain) { return FCipher.EncodeString(CompressToString(plain)).toLatin1(); }
+
+    TEnCryption FCipher;
+};
+
+TEST_F(QsDecipherInflateTail, ReplacesTheTailByThePlainBytesInAFileAndABuffer)
+{
+    const QByteArray head = "<TABULUMDOC><HEADER>";
+    const QByteArray plain = QStringLiteral("<PROJECT NM=\"一\"></PROJECT>").toUtf8();
+
+    QByteArray bytes = head + Payload(plain);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    buffer.seek(head.size());
+    DecipherInflateTail(FCipher, &buffer);
+    EXPECT_EQ(buffer.pos(), head.size());
+    EXPECT_EQ(bytes, head + plain);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("tail.sax")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(head + Payload(plain));
+    file.seek(head.size());
+    DecipherInflateTail(FCipher, &file);
+    EXPECT_EQ(file.pos(), head.size());
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), head + plain);
+}
+
+TEST_F(QsDecipherInflateTail, AFailureLeavesTheDeviceAsItWas)
+{
+    const QByteArray head = "<HEAD>";
+    const QByteArray cases[] = {
+        head + "not!base64",
+        head + FCipher.EncodeString(LengthField(3) + "xyz").toLatin1(),
+    };
+    for (const QByteArray &original : cases) {
+        QByteArray bytes = original;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadWrite);
+        buffer.seek(head.size());
+        EXPECT_THROW(DecipherInflateTail(FCipher, &buffer), EQsError);
+        EXPECT_EQ(bytes, original);
+    }
+}
+
+} // namespace

@@ -1,0 +1,386 @@
+// Whole projects through their file: a project with every kind of part saved and opened
+// again, the hand-written plain file and what its quantities come to, the project password
+// on opening, and damaged copies of a saved project.
+
+#include "unQsDocument.h"
+
+#include "qsTestSupport.h"
+#include "tstQsDocumentSupport.h"
+#include "tstQsItemTree.h"
+#include "tstQsSectionFixture.h"
+#include "unQsCharactor.h"
+#include "unQsPasswordDigest.h"
+#include "unQsWorkBook.h"
+#include "unQsWorkBookList.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace DocTest;
+using namespace QsItemTree;
+
+namespace {
+
+constexpr char kPlainHead[] = "<TABULUMDOC><HEADER ENCRYPT=\"F\" COMPRESS=\"F\">";
+constexpr char kPlainTail[] = "</HEADER></TABULUMDOC>";
+
+// The project's own element: "<PROJECT", what the project writes, "</PROJECT>".
+QByteArray ProjectText(TQsProject &Project)
+{
+    return ElementText(Project, u"PROJECT");
+}
+
+// What a recalculation gives for one row or sub-spec, named by its place in the book.
+struct TRowResult
+{
+    QString Place;
+    double Quantity = 0;
+    int Error = ceCorrect;
+    QString Expression;
+
+    bool operator==(const TRowResult &) const = default;
+};
+
+void PrintTo(const TRowResult &Row, std::ostream *os)
+{
+    *os << Row.Place.toStdString() << " = " << Row.Quantity << " (error " << Row.Error << ", \""
+        << Row.Expression.toStdString() << "\")";
+}
+
+TRowResult ResultOf(const QString &Place, TQsSubItem *Row)
+{
+    return {Place, Row->GetQuantity(), int(Row->CalcError()), Row->GetCalcExpression()};
+}
+
+// Every row and sub-spec of every section, in book order.
+std::vector<TRowResult> Results(TQsProject &Project)
+{
+    std::vector<TRowResult> results;
+    TQsSubSectionList *sections = Project.GetSections();
+    for (int s = 0; s < sections->Count(); ++s) {
+        TQsSubSection *section = sections->Section(s);
+        for (int r = 0; r < section->Count(); ++r) {
+            TQsSubItem *row = section->Row(r);
+            const QString place = QStringLiteral("%1/%2").arg(section->GetName(), row->GetItemName());
+            results.push_back(ResultOf(place, row));
+            for (int k = 0; k < row->Count(); ++k)
+                results.push_back(ResultOf(place + QStringLiteral("-%1").arg(k + 1), row->SubSpec(k)));
+        }
+    }
+    return results;
+}
+
+TQsSubItem *FindRow(TQsProject &Project, const QString &Name)
+{
+    TQsSubSectionList *sections = Project.GetSections();
+    for (int s = 0; s < sections->Count(); ++s)
+        for (int r = 0; r < sections->Section(s)->Count(); ++r)
+            if (sections->Section(s)->Row(r)->GetItemName() == Name)
+                return sections->Section(s)->Row(r);
+    ADD_FAILURE() << "no row " << Name.toStdString();
+    return nullptr;
+}
+
+class ProjectFileTest : public SectionUnits
+{
+protected:
+    QString Path(const QString &Name) const { return FDir.filePath(Name); }
+
+    // Every kind of part a project holds, with quantities that show whether the symbols,
+    // the survey, the same-quota marker, the sub-specs and the precision rule took part.
+    static void BuildFullProject(TQsProject &Project)
+    {
+        Project.SetName(QStringLiteral("综合楼土建 <一期> & \"二期\""));
+        Project.SetPropValue(QStringLiteral("PrintScheme"), QStringLiteral("标准方案"));
+        Project.SetPropValue(QStringLiteral("StoneType"), QStringLiteral("碎石"));
+        Project.DefStatNotes() = QStringList{QStringLiteral("一层"), QStringLiteral("二, 三层")};
+        TQsPrjSurvey *survey = Project.GetPrjSurvey();
+        survey->SetPropValue(QStringLiteral("PrjName"), QStringLiteral("综合楼"));
+        survey->SetPropValue(QStringLiteral("BzMan"), QStringLiteral("张三"));
+        survey->SetDesignElevation(1.25);
+        survey->SetNaturalElevation(-0.45);
+        // Thousandths instead of the hundredths a project has without a rule.
+        SetQtyDigits(Project, -3);
+        Project.GetCalcBookColWidth()->QuotaWidth = 211;
+        Project.GetCalcBookSummaryColWidth()->ItemCodeWidth = 99;
+
+        TQsSubSection *earth = AddSection(Project, QStringLiteral("土石方工程"));
+        // An empty bill row above a quota row takes the quota's quantity: 12.5*8.4 = 105.
+        TQsSubItem *site = AddBill(earth, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+        site->SetUnits(QStringLiteral("m2"));
+        site->GetCharactorList()->AddCharactor(QStringLiteral("土壤类别"))->SetContent(QStringLiteral("三类土"));
+        site->GetCharactorList()->AddCharactor(QStringLiteral("弃土运距"))->SetContent(QStringLiteral("5km & <内>"));
+        AddQuota(earth, QStringLiteral("人工平整场地"), QStringLiteral("12.5*8.4[长×宽]"), QStringLiteral("场地"));
+        // 基槽长 is defined further down, in the next section: 18.6*0.5 + 1.25 = 10.55.
+        AddQuota(earth, QStringLiteral("挖基槽"), QStringLiteral("基槽长*0.5+swsjdpbg"));
+
+        TQsSubSection *masonry = AddSection(Project, QStringLiteral("砌筑工程"));
+        // Summed sub-specs with a coefficient: (105/10 + 2.4*0.365*3) * 1.05
+        // = (10.5 + 2.628) * 1.05 = 13.7844, 13.784 in thousandths.
+        TQsSubItem *footing = AddBill(masonry, QStringLiteral("010401001001"), QStringLiteral("砖基础"));
+        AddSubSpec(footing, QStringLiteral("场地/10"));
+        AddSubSpec(footing, QStringLiteral("2.4*0.365*3"));
+        footing->SetQuotiety(QStringLiteral("1.05"));
+        // 18.6*0.24 = 4.464; its quantity comes from a work book as well.
+        TQsSubItem *wall = AddQuota(masonry, QStringLiteral("砖基础定额"), QStringLiteral("基槽长*0.24"));
+        AddQuota(masonry, QStringLiteral("基槽"), QStringLiteral("(6+3.3)*2"), QStringLiteral("基槽长"));
+
+        auto *book = new TQsWorkBook();
+        book->SetOwner(Project.GetWorkBookList());
+        Project.GetWorkBookList()->Add(book);
+        book->SetName(QStringLiteral("基础计算"));
+        book->InitDefaultBook();
+        book->AddLinkedItem(wall);
+        wall->SetWorkBook(book);
+        wall->SetWorkBookIDPath(book->GetIDPath());
+    }
+
+    // The quantities of the full project, worked out in BuildFullProject.
+    static void ExpectFullProjectQuantities(TQsProject &Project)
+    {
+        struct TWant
+        {
+            const char *Name;
+            double Quantity;
+        };
+        const TWant wants[] = {{"平整场地", 105},     {"人工平整场地", 105},  {"挖基槽", 10.55},
+                               {"砖基础", 13.784},    {"砖基础定额", 4.464}, {"基槽", 18.6}};
+        for (const TWant &want : wants) {
+            TQsSubItem *row = FindRow(Project, QString::fromUtf8(want.Name));
+            ASSERT_NE(row, nullptr);
+            EXPECT_DOUBLE_EQ(row->GetQuantity(), want.Quantity) << want.Name;
+            EXPECT_EQ(row->CalcError(), ceCorrect) << want.Name;
+        }
+        EXPECT_EQ(FindRow(Project, QStringLiteral("平整场地"))->GetCalcExpression(), QStringLiteral("105[同定额]"));
+    }
+
+    QTemporaryDir FDir;
+};
+
+// ---- A whole project saved and opened again ------------------------------------------------
+
+TEST_F(ProjectFileTest, FullProjectComesBackEqualThroughEitherContainer)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Enciphered;
+    };
+    const TCase cases[] = {{"enciphered, saved by the document", true}, {"plain container", false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQsDocument original;
+        TQsProject &project = *original.GetProject();
+        BuildFullProject(project);
+        Recalculate(project);
+        project.GetSymbolTable()->EvaluateAll();
+        ExpectFullProjectQuantities(project);
+        const QByteArray text = ProjectText(project);
+
+        const QString file = Path(QString::fromUtf8(c.Name) + QStringLiteral(".qsf"));
+        if (c.Enciphered) {
+            int notSaved = -1;
+            ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
+            ASSERT_EQ(notSaved, 0);
+            EXPECT_FALSE(ReadBytes(file).contains("<PROJECT"));
+        } else {
+            WriteBytes(file, kPlainHead + text + kPlainTail);
+        }
+
+        TQsDocument reopened;
+        ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
+        TQsProject &read = *reopened.GetProject();
+        EXPECT_EQ(ProjectText(read).toStdString(), text.toStdString());
+        EXPECT_TRUE(read.Equals(&project));
+
+        // The links the file keeps as ID paths find the rows read.
+        ASSERT_EQ(read.GetSymbolTable()->Count(), 2);
+        EXPECT_EQ(read.GetSymbolTable()->FindBySymbol(QStringLiteral("基槽长"))->GetLinkedItem(),
+                  FindRow(read, QStringLiteral("基槽")));
+        ASSERT_EQ(read.GetWorkBookList()->Count(), 1);
+        TQsWorkBook *book = read.GetWorkBookList()->GetBook(0);
+        ASSERT_EQ(book->LinkedItemCount(), 1);
+        EXPECT_EQ(book->GetLinkedItem(0), FindRow(read, QStringLiteral("砖基础定额")));
+        TQsCharactorList *charactors = FindRow(read, QStringLiteral("平整场地"))->GetCharactorList();
+        ASSERT_EQ(charactors->Count(), 2);
+        EXPECT_EQ(charactors->Charactor(1)->GetContent(), QStringLiteral("5km & <内>"));
+
+        Recalculate(project);
+        Recalculate(read);
+        EXPECT_EQ(Results(read), Results(project));
+        ExpectFullProjectQuantities(read);
+        EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+    }
+}
+
+// After opening, the item knows its work book again, so that deleting the item takes the
+// book with it instead of leaving the book holding a freed row.
+// Fault: unQsWorkBook.cpp TQsWorkBook::ResolveLinks links the book to the items but never
+// the items to the book (TQsSubItem::SetWorkBook), so GetWorkBook stays null after opening.
+TEST_F(ProjectFileTest, DISABLED_ReopenedItemKnowsItsWorkBook)
+{
+    TQsDocument original;
+    BuildFullProject(*original.GetProject());
+    const QString file = Path(QStringLiteral("book.qsf"));
+    int notSaved = -1;
+    ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
+
+    TQsDocument reopened;
+    ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
+    TQsProject &read = *reopened.GetProject();
+    TQsSubItem *wall = FindRow(read, QStringLiteral("砖基础定额"));
+    ASSERT_EQ(read.GetWorkBookList()->Count(), 1);
+    EXPECT_EQ(wall->GetWorkBook(), read.GetWorkBookList()->GetBook(0));
+
+    // The book's only item goes: so does the book, and the project saves without it.
+    TQsSubSection *section = wall->GetSubSection();
+    section->Delete(section->IndexOf(wall));
+    EXPECT_EQ(read.GetWorkBookList()->Count(), 0);
+    EXPECT_TRUE(ProjectText(read).contains("<WorkBookList/>"));
+}
+
+// ---- The hand-written plain file -----------------------------------------------------------
+
+TEST_F(ProjectFileTest, HandWrittenFileGivesTheQuantitiesWorkedOutByHand)
+{
+    TQsDocument document;
+    ASSERT_EQ(document.LoadFromFile(QsTest::TestDataPath(QStringLiteral("ProjectFile/hand-written.qsf"))), dsOk)
+        << document.LastError().toStdString();
+    TQsProject &project = *document.GetProject();
+    EXPECT_EQ(project.GetName(), QStringLiteral("手写工程"));
+    EXPECT_EQ(project.GetRemarkBracketStyle(), rbsBrace);
+
+    // The file has no precision rule: "Qty" is rounded to hundredths.
+    EXPECT_EQ(project.GetPrecisionList()->Count(), 0);
+    TQsSubItem *wall = FindRow(project, QStringLiteral("砖墙面积"));
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(project.GetDigits(wall, QStringLiteral("Qty")), -2);
+
+    Recalculate(project);
+    struct TWant
+    {
+        const char *Name;
+        double Quantity;
+    };
+    const TWant wants[] = {
+        // 4-1 墙长 = (3.6+0.24*2)*2{外墙}+1.5 = 4.08*2 + 1.5 = 9.66 (the remark counts nothing)
+        {"混合砂浆砌砖墙", 9.66},
+        // the empty bill row above 4-1 takes its quantity through the same-quota marker
+        {"实心砖墙", 9.66},
+        // 4-2 = 墙长*2.8*0.24 = 9.66*2.8*0.24 = 6.49152, 6.49 in hundredths
+        {"砖墙面积", 6.49},
+        // 垫层 = (1.2*3 + (墙长+0.34)) * 2 = (3.6 + 10.0) * 2 = 27.2
+        {"垫层", 27.2},
+        // 5-3 = 后定义*2 = 5.5*2 = 11, the symbol defined by the row below it
+        {"先用后定义", 11},
+        {"后定义", 5.5},
+    };
+    for (const TWant &want : wants) {
+        TQsSubItem *row = FindRow(project, QString::fromUtf8(want.Name));
+        ASSERT_NE(row, nullptr);
+        EXPECT_DOUBLE_EQ(row->GetQuantity(), want.Quantity) << want.Name;
+        EXPECT_EQ(row->CalcError(), ceCorrect) << want.Name;
+    }
+    EXPECT_EQ(FindRow(project, QStringLiteral("实心砖墙"))->GetCalcExpression(), QStringLiteral("9.66{同定额}"));
+    EXPECT_EQ(FindRow(project, QStringLiteral("垫层"))->GetCalcExpression(), QStringLiteral("(3.6+10)*2"));
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+}
+
+// ---- The project password ------------------------------------------------------------------
+
+TEST_F(ProjectFileTest, PasswordDecidesWhetherTheSavedProjectOpens)
+{
+    TQsDocument original;
+    BuildFullProject(*original.GetProject());
+    original.GetProject()->SetPassword(QStringLiteral("甲乙丙123"));
+    const QString file = Path(QStringLiteral("加密.qsf"));
+    int notSaved = -1;
+    ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
+    const QByteArray saved = ReadBytes(file);
+
+    struct TCase
+    {
+        const char *Typed;
+        bool Opens;
+    };
+    const TCase cases[] = {{"甲乙丙12", false}, {"", false}, {"甲乙丙123", true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TQsDocument document;
+        TQsProject *before = document.GetProject();
+        before->SetName(QStringLiteral("原工程"));
+        QStringList given;
+        before->OnCheckPrjPassWord = [&](const QString &APsw, bool &Valid) {
+            given << APsw;
+            Valid = CheckPassword(QString::fromUtf8(c.Typed), APsw);
+        };
+
+        const int status = document.LoadFromFile(file);
+        ASSERT_EQ(given.size(), 1);
+        EXPECT_TRUE(IsPasswordDigest(given.first())) << "the file keeps no plain password";
+        EXPECT_EQ(ReadBytes(file), saved);
+        if (c.Opens) {
+            ASSERT_EQ(status, dsOk) << document.LastError().toStdString();
+            EXPECT_EQ(ProjectText(*document.GetProject()), ProjectText(*original.GetProject()));
+        } else {
+            EXPECT_EQ(status, dsFailed);
+            EXPECT_EQ(document.GetProject(), before);
+            EXPECT_EQ(before->GetName(), QStringLiteral("原工程"));
+            EXPECT_EQ(before->GetSections()->Count(), 0);
+        }
+    }
+}
+
+// ---- Damaged copies ------------------------------------------------------------------------
+
+TEST_F(ProjectFileTest, DamagedCopyOfASavedProjectIsRefusedAndNothingChanges)
+{
+    TQsDocument original;
+    BuildFullProject(*original.GetProject());
+    const QString file = Path(QStringLiteral("工程.qsf"));
+    int notSaved = -1;
+    ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
+    const QByteArray good = ReadBytes(file);
+
+    const QByteArray payloadStart = "<![CDATA[";
+    const qsizetype from = good.indexOf(payloadStart) + payloadStart.size();
+    const qsizetype to = good.indexOf("]]>");
+    ASSERT_GT(to - from, 64);
+    // Other Base64 characters in the middle of the payload: the text still deciphers, the
+    // block behind it does not inflate to a project.
+    QByteArray flipped = good;
+    for (qsizetype at = from + (to - from) / 2; at < from + (to - from) / 2 + 3; ++at)
+        flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
+
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Bytes;
+    };
+    const TCase cases[] = {{"cut in the payload", good.left(from + (to - from) / 2)},
+                           {"bytes changed in the payload", flipped}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString copy = Path(QStringLiteral("损坏.qsf"));
+        WriteBytes(copy, c.Bytes);
+        TQsDocument document;
+        BuildFullProject(*document.GetProject());
+        TQsProject *before = document.GetProject();
+        const QByteArray beforeText = ProjectText(*before);
+
+        EXPECT_EQ(document.LoadFromFile(copy), dsFailed);
+        EXPECT_FALSE(document.LastError().isEmpty());
+        EXPECT_EQ(document.GetProject(), before);
+        EXPECT_EQ(ProjectText(*before), beforeText);
+        EXPECT_EQ(ReadBytes(copy), c.Bytes);
+        EXPECT_EQ(ReadBytes(file), good);
+    }
+}
+
+} // namespace

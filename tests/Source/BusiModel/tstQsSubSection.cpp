@@ -1,0 +1,531 @@
+#include "unQsSubSection.h"
+
+#include "tstQsSectionFixture.h"
+#include "unQsError.h"
+#include "unQsSubItem.h"
+#include "unQsSubSpec.h"
+#include "unQsSummary.h"
+
+#include <QDomDocument>
+
+#include <gtest/gtest.h>
+
+using namespace QsItemTree;
+
+using SubSection = SectionUnits;
+
+namespace {
+
+QDomElement SpecEngNode(QDomDocument &Doc, TQsSubSection *Section)
+{
+    QDomElement node = Doc.createElement(QStringLiteral("SPECENG"));
+    Doc.appendChild(node);
+    Section->WriteTenderListNode(node);
+    return node;
+}
+
+} // namespace
+
+// ---- Code, creation, list operations ---------------------------------------------------------
+
+TEST_F(SubSection, CodeIsThePositionInTheListAsFourDigits)
+{
+    NewSection();
+    NewSection();
+    TQsSubSection *third = NewSection();
+    EXPECT_EQ(third->GetCode(), QStringLiteral("0003"));
+    List()->Move(2, 0);
+    EXPECT_EQ(third->GetCode(), QStringLiteral("0001"));
+
+    TQsSubSection free;
+    EXPECT_EQ(free.GetCode(), QString());
+    EXPECT_TRUE(free.GetIsPrint());
+    EXPECT_FALSE(free.GetExpanded());
+    IQsItemCreator *creator = nullptr;
+    ASSERT_TRUE(free.GetCreatorIntf(creator));
+    EXPECT_EQ(creator->GetItemClass(), TQsItemClass::Of<TQsSubItem>());
+}
+
+TEST_F(SubSection, RowsOwnedElsewhereOrOfOtherKindsAreRefused)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubSection *other = NewSection();
+    auto stray = std::make_unique<TQsSubItem>();
+    stray->SetOwner(other);
+    try {
+        section->Add(stray.get());
+        FAIL() << "no exception";
+    } catch (const EQsError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("该参数父项不是自身,链接有问题，无法新增!"));
+    }
+    EXPECT_THROW(section->Insert(0, stray.get()), EQsError);
+    EXPECT_EQ(section->Count(), 0);
+
+    TQsBaseItem notARow;
+    EXPECT_EQ(section->Add(&notARow), -1);
+    section->Insert(0, &notARow);
+    EXPECT_EQ(section->Count(), 0);
+
+    TObject plain;
+    try {
+        section->Remove(&plain);
+        FAIL() << "no exception";
+    } catch (const EQsError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TQsSubSection的子项必须是TQnBaseItem或其派生类!"));
+    }
+    try {
+        section->Extract(&plain);
+        FAIL() << "no exception";
+    } catch (const EQsError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TQsSubSection的子项必须是TQsBaseItem或其派生类!"));
+    }
+    EXPECT_THROW(section->SetCreator(nullptr), EQsError);
+}
+
+TEST_F(SubSection, ARowAddedTwiceIsHeldOnce)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem *row = AddQuota(section, QStringLiteral("挖土方"));
+    EXPECT_EQ(section->Add(row), 0);
+    section->Insert(0, row);
+    EXPECT_EQ(section->Count(), 1);
+}
+
+TEST_F(SubSection, ListOperationsKeepOrderAndMarkTheProject)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem *a = AddQuota(section, QStringLiteral("A"));
+    TQsSubItem *b = AddQuota(section, QStringLiteral("B"));
+    TQsSubItem *c = AddQuota(section, QStringLiteral("C"));
+    EXPECT_TRUE(Project->GetModified());
+
+    Project->SetModified(false);
+    section->Move(2, 0);
+    EXPECT_EQ(Column(section, "ItemName"), (QStringList{"C", "A", "B"}));
+    EXPECT_TRUE(Project->GetModified());
+
+    std::unique_ptr<TObject> extracted(section->Extract(a));
+    EXPECT_EQ(extracted.get(), a);
+    EXPECT_EQ(section->IndexOf(a), -1);
+    EXPECT_EQ(section->Remove(a), -1);
+    EXPECT_EQ(section->Extract(a), nullptr);
+
+    EXPECT_EQ(section->Remove(c), 0);
+    EXPECT_EQ(section->IndexOf(b), 0);
+    EXPECT_EQ(section->GetItem(1), nullptr);
+    EXPECT_EQ(section->GetItem(-1), nullptr);
+    EXPECT_THROW(section->Delete(5), EListError);
+    EXPECT_THROW(section->Move(0, 3), EListError);
+
+    AddQuota(section, QStringLiteral("D"));
+    Project->SetModified(false);
+    section->Clear();
+    EXPECT_EQ(section->Count(), 0);
+    EXPECT_TRUE(Project->GetModified());
+}
+
+TEST_F(SubSection, AssignCopiesTheRowsAndEqualsComparesThem)
+{
+    TQsSubSection *source = NewSection(QStringLiteral("基础"));
+    AddListing(source, QStringLiteral("挖基础土方"), QStringLiteral("2*3"));
+    AddQuota(source, QStringLiteral("人工挖土"), QStringLiteral("4"));
+
+    TQsSubSection *copy = NewSection(QStringLiteral("旧"));
+    AddQuota(copy, QStringLiteral("将被替换"));
+    copy->Assign(source);
+    EXPECT_EQ(copy->GetName(), QStringLiteral("基础"));
+    ASSERT_EQ(copy->Count(), 2);
+    EXPECT_EQ(copy->Row(0)->GetOwner(), copy);
+    EXPECT_EQ(Column(copy, "ItemName"), Column(source, "ItemName"));
+    EXPECT_EQ(Column(copy, "CalcExpression"), Column(source, "CalcExpression"));
+
+    // Copies have IDs of their own, so they are not the same rows.
+    EXPECT_FALSE(copy->Equals(source));
+    EXPECT_TRUE(source->Equals(source));
+    TQsSubSection empty;
+    EXPECT_FALSE(source->Equals(&empty));
+}
+
+// ---- Numbering -------------------------------------------------------------------------------
+
+TEST_F(SubSection, ANewBillTakesOneMoreThanTheLargestSerialOfItsListNumber)
+{
+    TQsSubSection *section = NewSection();
+    const QString listNo = QStringLiteral("010101001");
+    AddBill(section, listNo + "000");
+    TQsSubItem *second = AddBill(section, listNo + "000");
+    AddBill(section, listNo + "000");
+    EXPECT_EQ(Column(section, "ItemCode"), (QStringList{listNo + "001", listNo + "002", listNo + "003"}));
+    section->Remove(second);
+
+    TQsSubItem *next = AddBill(section, listNo + "000", QStringLiteral("平整场地"));
+    EXPECT_EQ(next->GetCompCode(), QStringLiteral("004"));
+    EXPECT_EQ(next->GetItemCode(), listNo + "004");
+    EXPECT_EQ(next->GetQuota(), listNo + "004|平整场地");
+
+    // Other list numbers and other sections keep their own serials.
+    EXPECT_EQ(AddBill(section, QStringLiteral("010101002000"))->GetCompCode(), QStringLiteral("001"));
+    EXPECT_EQ(AddBill(NewSection(), listNo + "000")->GetCompCode(), QStringLiteral("001"));
+}
+
+TEST_F(SubSection, ALongerSerialKeepsTheWholeListNumber)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem *last = AddBill(section, QStringLiteral("010101001000"));
+    last->SetCompCode(QStringLiteral("999"));
+    last->SetItemCode(QStringLiteral("010101001999"));
+
+    TQsSubItem *next = AddBill(section, QStringLiteral("010101001000"), QStringLiteral("平整场地"));
+    EXPECT_EQ(next->GetCompCode(), QStringLiteral("1000"));
+    EXPECT_EQ(next->GetItemCode(), QStringLiteral("0101010011000"));
+    EXPECT_EQ(next->GetQuota(), QStringLiteral("0101010011000|平整场地"));
+    EXPECT_EQ(next->GetListNo(), QStringLiteral("010101001"));
+    EXPECT_EQ(AddBill(section, QStringLiteral("010101001000"))->GetCompCode(), QStringLiteral("1001"));
+}
+
+TEST_F(SubSection, ASerialThatIsNoNumberIsSkippedAndTheRowIsAddedWhole)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem *typed = AddBill(section, QStringLiteral("010101001000"));
+    typed->SetCompCode(QStringLiteral("A01"));
+    typed->SetItemCode(QStringLiteral("010101001A01"));
+    AddBill(section, QStringLiteral("010101001000"));
+    ASSERT_EQ(section->Row(1)->GetCompCode(), QStringLiteral("001"));
+
+    ASSERT_EQ(Recalculate(*Project), 0);
+    Project->SetModified(false);
+    TQsSubItem *row = nullptr;
+    ASSERT_NO_THROW(row = AddBill(section, QStringLiteral("010101001000")));
+    EXPECT_EQ(row->GetCompCode(), QStringLiteral("002"));
+    // The later steps of Add ran: the section takes the notice and the project is marked.
+    EXPECT_FALSE(section->GetCalculated());
+    EXPECT_TRUE(Project->GetModified());
+}
+
+TEST_F(SubSection, InsertNumbersWhileLoadingAndAddDoesNot)
+{
+    TQsSubSection *section = NewSection();
+    Project->SetLoading(true);
+    TQsSubItem *added = AddBill(section, QStringLiteral("010101001000"));
+    EXPECT_EQ(added->GetItemCode(), QStringLiteral("010101001000"));
+    EXPECT_EQ(added->GetCompCode(), QStringLiteral("000"));
+
+    auto *inserted = new TQsSubItem();
+    inserted->SetOwner(section);
+    inserted->SetImpTypeValue(itListing);
+    inserted->SetItemCode(QStringLiteral("010101001000"));
+    section->Insert(0, inserted);
+    EXPECT_EQ(inserted->GetItemCode(), QStringLiteral("010101001001"));
+    EXPECT_EQ(section->IndexOf(inserted), 0);
+    Project->SetLoading(false);
+    EXPECT_FALSE(Project->GetModified());
+
+    // A quota row keeps its code whichever way it comes in.
+    auto *quota = new TQsSubItem();
+    quota->SetOwner(section);
+    quota->SetItemCode(QStringLiteral("1-1"));
+    section->Insert(99, quota);
+    EXPECT_EQ(section->IndexOf(quota), 2);
+    EXPECT_EQ(quota->GetItemCode(), QStringLiteral("1-1"));
+}
+
+TEST_F(SubSection, BillAndQuotaNumbersFollowTheRowPositions)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem *q0 = AddQuota(section, QStringLiteral("q0"));
+    TQsSubItem *b1 = AddListing(section, QStringLiteral("b1"));
+    TQsSubItem *q1 = AddQuota(section, QStringLiteral("q1"));
+    TQsSubItem *q2 = AddQuota(section, QStringLiteral("q2"));
+    TQsSubItem *b2 = AddListing(section, QStringLiteral("b2"));
+
+    EXPECT_EQ(section->GetListingNumber(b1), 1);
+    EXPECT_EQ(section->GetListingNumber(b2), 2);
+    EXPECT_EQ(section->GetListingNumber(q1), -1);
+    EXPECT_EQ(section->GetListingNumber(nullptr), -1);
+    EXPECT_EQ(section->GetPrecedingListing(q2), b1);
+    EXPECT_EQ(section->GetPrecedingListing(q0), nullptr);
+    EXPECT_EQ(section->GetPrecedingListing(b2), nullptr);
+    EXPECT_EQ(section->GetQuotaNumber(q2, b1), 2);
+    EXPECT_EQ(section->GetQuotaNumber(q0, nullptr), 1);
+    EXPECT_EQ(section->GetQuotaNumber(b1, b2), 1);
+    // Without a bill row to count from, the count starts at the first row.
+    EXPECT_EQ(section->GetQuotaNumber(q1, nullptr), 2);
+    TQsSubItem outside;
+    EXPECT_EQ(section->GetQuotaNumber(&outside, b1), -1);
+    EXPECT_EQ(section->LastListingIndex(), 4);
+    EXPECT_FALSE(section->HasNoListing());
+    EXPECT_EQ(Column(section, "ListingCode"), (QStringList{"(1)", "1", "(1)", "(2)", "2"}));
+
+    TQsSubSection *quotasOnly = NewSection();
+    AddQuota(quotasOnly, QStringLiteral("a"));
+    AddQuota(quotasOnly, QStringLiteral("b"));
+    EXPECT_TRUE(quotasOnly->HasNoListing());
+    EXPECT_EQ(quotasOnly->LastListingIndex(), -1);
+    EXPECT_EQ(Column(quotasOnly, "ListingCode"), (QStringList{"(1)", "(2)"}));
+}
+
+TEST_F(SubSection, FindEqualItemAfterComparesTheSixFieldsExactly)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem *a = AddQuota(section, QStringLiteral("人工挖土"));
+    a->SetItemCode(QStringLiteral("1-1"));
+    a->SetUnits(QStringLiteral("m3"));
+    TQsSubItem *b = AddQuota(section, QStringLiteral("人工挖土"));
+    b->SetItemCode(QStringLiteral("1-1"));
+    b->SetUnits(QStringLiteral("M3"));
+    TQsSubItem *c = AddQuota(section, QStringLiteral("人工挖土"));
+    c->SetItemCode(QStringLiteral("1-1"));
+    c->SetUnits(QStringLiteral("m3"));
+
+    EXPECT_EQ(section->FindEqualItemAfter(-1, a), 0);
+    EXPECT_EQ(section->FindEqualItemAfter(0, a), 2);
+    EXPECT_EQ(section->FindEqualItemAfter(2, a), -1);
+    EXPECT_EQ(section->FindEqualItemAfter(-1, b), 1);
+}
+
+// ---- Calculation and notices -----------------------------------------------------------------
+
+TEST_F(SubSection, CalculateOfAnEmptySectionAnswersOneAndCountsAsCalculated)
+{
+    TQsSubSection *section = NewSection();
+    EXPECT_FALSE(section->GetCalculated());
+    EXPECT_EQ(section->Calculate(), 1);
+    EXPECT_TRUE(section->GetCalculated());
+    EXPECT_EQ(section->Calculate(), 1);
+}
+
+TEST_F(SubSection, CalculateAsksEveryRowAndNoticesClearTheFlag)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem *a = AddQuota(section, QStringLiteral("a"), QStringLiteral("2*3"));
+    TQsSubItem *b = AddQuota(section, QStringLiteral("b"), QStringLiteral("4+1"));
+    section->NotifyChange(nullptr, ndDown);
+    EXPECT_FALSE(a->GetCalculated());
+    EXPECT_EQ(section->Calculate(), 0);
+    EXPECT_TRUE(section->GetCalculated());
+    EXPECT_TRUE(a->GetCalculated());
+    EXPECT_TRUE(b->GetCalculated());
+    EXPECT_DOUBLE_EQ(a->GetQuantity(), 6);
+    EXPECT_DOUBLE_EQ(b->GetQuantity(), 5);
+
+    // Up reaches the list and the project.
+    Project->Calculate();
+    section->NotifyChange(a, ndUp);
+    EXPECT_FALSE(section->GetCalculated());
+    EXPECT_FALSE(List()->GetCalculated());
+    EXPECT_FALSE(Project->GetCalculated());
+
+    section->Calculate();
+    section->SymbolChanged(QStringLiteral("无此变量"));
+    EXPECT_FALSE(section->GetCalculated());
+}
+
+// ---- Sort ------------------------------------------------------------------------------------
+
+TEST_F(SubSection, SortByUnitsAscendingThenCodeDescending)
+{
+    struct TRow
+    {
+        const char *code;
+        const char *units;
+    };
+    const TRow rows[] = {{"1-2", "m3"}, {"1-1", "m2"}, {"1-3", "m3"}, {"1-4", "m2"}, {"1-5", "t"}};
+    TQsSubSection *section = NewSection();
+    for (const TRow &r : rows) {
+        TQsSubItem *row = AddQuota(section, QString::fromLatin1(r.code));
+        row->SetItemCode(QString::fromLatin1(r.code));
+        row->SetUnits(QString::fromLatin1(r.units));
+    }
+    Project->SetModified(false);
+    section->Sort({QStringLiteral("Units"), QStringLiteral("ItemCode")}, {false, true});
+    EXPECT_EQ(Column(section, "ItemCode"), (QStringList{"1-4", "1-1", "1-3", "1-2", "1-5"}));
+    EXPECT_TRUE(Project->GetModified());
+}
+
+// ---- Summary ---------------------------------------------------------------------------------
+
+TEST_F(SubSection, RebuildSummaryMergesTheRowsAnew)
+{
+    TQsSubSection *section = NewSection();
+    for (const char *expr : {"2", "3"}) {
+        TQsSubItem *row = AddQuota(section, QStringLiteral("人工挖土"), QString::fromLatin1(expr));
+        row->SetItemCode(QStringLiteral("1-1"));
+    }
+    Recalculate(*Project);
+    section->RebuildSummary();
+    section->RebuildSummary();
+    ASSERT_EQ(section->GetSummaryList()->Count(), 1);
+    EXPECT_DOUBLE_EQ(section->GetSummaryList()->Line(0)->ItemQuantity(), 5);
+    EXPECT_EQ(section->GetSummaryList()->Line(0)->RepeatCount(), 2);
+}
+
+// ---- Storage ---------------------------------------------------------------------------------
+
+TEST_F(SubSection, WriteAndReadBackGiveAnEqualSection)
+{
+    TQsSubSection *section = NewSection(QStringLiteral("土方 & \"基础\""));
+    TQsSubItem *bill = AddBill(section, QStringLiteral("010101001000"), QStringLiteral("挖土方"));
+    bill->SetUnits(QStringLiteral("m3"));
+    bill->SetCalcExpression(QStringLiteral("2*3[长乘宽]"));
+    TQsSubItem *quota = AddQuota(section, QStringLiteral("人工挖土"), QStringLiteral("7"));
+    quota->SetItemCode(QStringLiteral("1-1"));
+    quota->SetQuota(QStringLiteral("1-1|人工挖土"));
+    AddSubSpec(quota, QStringLiteral("1.5"));
+    ASSERT_EQ(Recalculate(*Project), 0);
+
+    const QByteArray xml = ElementText(*section, QsSubSectionXml::Section);
+    EXPECT_TRUE(xml.startsWith(QStringLiteral("<SubSection ID=\"%1\" Name=\"土方 &amp; &quot;基础&quot;\" "
+                                              "Calced=\"T\"><SubItem")
+                                   .arg(section->GetID())
+                                   .toUtf8()))
+        << xml.constData();
+    EXPECT_EQ(TagSequence(xml).filter(QStringLiteral("SubItem")).size(), 4);
+
+    auto project = std::make_unique<TQsProject>();
+    auto *read = new TQsSubSection();
+    read->SetOwner(Sections(*project));
+    Sections(*project)->Add(read);
+    const TQsSaxLoadResult result = LoadInto(*project, xml, read);
+    ASSERT_TRUE(result.Ok()) << result.ErrorText.toStdString();
+
+    EXPECT_TRUE(read->Equals(section));
+    EXPECT_EQ(read->GetID(), section->GetID());
+    EXPECT_EQ(read->GetName(), section->GetName());
+    for (const char *prop : {"ItemCode", "ItemName", "Units", "CalcExpression", "ImpType", "Quota"})
+        EXPECT_EQ(Column(read, prop), Column(section, prop)) << prop;
+    ASSERT_EQ(read->Count(), 2);
+    EXPECT_EQ(read->Row(1)->Count(), 1);
+    // A section read with rows is not calculated, whatever the file said; nor modified.
+    EXPECT_FALSE(read->GetCalculated());
+    EXPECT_FALSE(project->GetModified());
+    EXPECT_EQ(Recalculate(*project), 0);
+    EXPECT_DOUBLE_EQ(read->Row(0)->GetQuantity(), 6);
+}
+
+TEST_F(SubSection, ReadingTheAttributes)
+{
+    struct TCase
+    {
+        const char *name;
+        const char *xml;
+        bool ok;
+        const char *sectionName;
+        quint32 id;
+        bool calculated;
+    };
+    const TCase cases[] = {
+        {"all three", R"(<SubSection ID="42" Name="基础" Calced="T"></SubSection>)", true, "基础", 42, true},
+        {"no ID, no Calced", R"(<SubSection Name="基础"/>)", true, "基础", 7, false},
+        {"ID no number", R"(<SubSection ID="x" Name="a" Calced="true"/>)", true, "a", 7, true},
+        {"no Name", R"(<SubSection ID="42" Calced="T"/>)", false, "", 7, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TQsSubSection section;
+        section.SetID(7);
+        const TQsSaxLoadResult result = SaxLoadDocument(QByteArray(c.xml), &section);
+        EXPECT_EQ(result.Ok(), c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(result.ErrorText.contains(QStringLiteral("Name"))) << result.ErrorText.toStdString();
+            continue;
+        }
+        EXPECT_EQ(section.GetName(), QString::fromUtf8(c.sectionName));
+        EXPECT_EQ(section.GetIDValue(), c.id);
+        EXPECT_EQ(section.GetCalculated(), c.calculated);
+    }
+}
+
+// ---- Tender exports --------------------------------------------------------------------------
+
+TEST_F(SubSection, FxgcPutsLeadingQuotaRowsUnderAnEmptyBill)
+{
+    TQsSubSection *empty = NewSection(QStringLiteral("空"));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    empty->WriteTenderXml2005(&buffer);
+    EXPECT_EQ(QString::fromUtf8(buffer.data()),
+              QStringLiteral("<FXGC FXGCMC=\"空\" GCZJ=\"0\"><QFTJ/><QFBZ/></FXGC>"));
+
+    TQsSubSection *section = NewSection(QStringLiteral("基础"));
+    AddQuota(section, QStringLiteral("q1"), QStringLiteral("1"));
+    AddQuota(section, QStringLiteral("q2"), QStringLiteral("2"));
+    AddListing(section, QStringLiteral("b1"), QStringLiteral("3"));
+    Recalculate(*Project);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    section->WriteTenderXml2005(&out);
+    const QByteArray xml = out.data();
+    const QStringList outline = {"FXGC", "/FXGC", "QFTJ", "/QFTJ", "QFBZ", "/QFBZ",
+                                 "QDXM", "/QDXM", "DEXM", "/DEXM"};
+    QStringList tags = TagSequence(xml);
+    tags.removeIf([&](const QString &tag) { return !outline.contains(tag); });
+    EXPECT_EQ(tags, (QStringList{"FXGC", "QFTJ", "/QFTJ", "QFBZ", "/QFBZ", "QDXM", "DEXM",
+                                             "/DEXM", "DEXM", "/DEXM", "/QDXM", "QDXM", "/QDXM", "/FXGC"}));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<QDXM XMBM=\"\" XMMC=\"\" JLDW=\"\" GCSL=\"0\" ZHDJ=\"0\" "
+                                            "HJ=\"0\" GCNR=\"\" XMTZ=\"\" JSGZ=\"\" RGF=\"0\" CLF=\"0\" "
+                                            "JXF=\"0\" QGF=\"0\" LR=\"0\" ZJFS=\"合价\">")
+                                 .toUtf8()));
+}
+
+TEST_F(SubSection, TenderListNodeOfQuotaRowsHasOneEmptyBill)
+{
+    TQsSubSection *section = NewSection(QStringLiteral("基础"));
+    TQsSubItem *q1 = AddQuota(section, QStringLiteral("人工挖土"), QStringLiteral("2"));
+    q1->SetItemCode(QStringLiteral("1-1"));
+    TQsSubSpec *flagged = AddSubSpec(q1, QStringLiteral("1"));
+    flagged->SetHasSetListingQuota(true);
+    flagged->SetItemCode(QStringLiteral("1-9"));
+    AddSubSpec(q1, QStringLiteral("1"));
+    AddQuota(section, QStringLiteral("回填"), QStringLiteral("3"))->SetItemCode(QStringLiteral("1-2"));
+    Recalculate(*Project);
+
+    QDomDocument doc;
+    const QDomElement node = SpecEngNode(doc, section);
+    EXPECT_EQ(node.attribute(QStringLiteral("CODE")), QStringLiteral("0001"));
+    EXPECT_EQ(node.attribute(QStringLiteral("NAME")), QStringLiteral("基础"));
+    ASSERT_EQ(node.childNodes().size(), 1);
+    const QDomElement item = node.firstChildElement();
+    QStringList names;
+    for (QDomElement child = item.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        names << child.tagName();
+        if (child.tagName() != QStringLiteral("QUOTAITEMS")) {
+            EXPECT_TRUE(child.text().isEmpty()) << child.tagName().toStdString();
+        }
+    }
+    EXPECT_EQ(names, (QStringList{"LISTNO", "LISTNAME", "CHARACTORNAME", "UNIT", "QUANTITY", "CONCRETECODE",
+                                  "CALCWAY", "ENGCONTENTITEMS", "CHARACTERITEMS", "CALCULATERULE",
+                                  "QUOTAITEMS"}));
+    const QDomElement quotas = item.firstChildElement(QStringLiteral("QUOTAITEMS"));
+    QStringList codes;
+    for (QDomElement q = quotas.firstChildElement(); !q.isNull(); q = q.nextSiblingElement())
+        codes << q.firstChildElement(QStringLiteral("QUOTACODE")).text();
+    EXPECT_EQ(codes, (QStringList{"1-1", "1-9", "1-2"}));
+    const QDomElement first = quotas.firstChildElement();
+    EXPECT_EQ(first.firstChildElement(QStringLiteral("QUANTITY")).text(), QStringLiteral("2"));
+    EXPECT_EQ(first.firstChildElement(QStringLiteral("ADJUST")).attribute(QStringLiteral("CAF")),
+              QStringLiteral("false"));
+}
+
+TEST_F(SubSection, TenderListNodeOfABillHoldsItsCharacteristics)
+{
+    TQsSubSection *section = NewSection(QStringLiteral("基础"));
+    TQsSubItem *bill = AddBill(section, QStringLiteral("010101001000"), QStringLiteral("挖土方"));
+    bill->SetUnits(QStringLiteral("m3"));
+    bill->SetCalcExpression(QStringLiteral("4"));
+    bill->GetCharactorList()->AddCharactor(QStringLiteral("土壤类别"))->SetContent(QStringLiteral("三类土"));
+    AddQuota(section, QStringLiteral("人工挖土"), QStringLiteral("4"))->SetItemCode(QStringLiteral("1-1"));
+    Recalculate(*Project);
+
+    QDomDocument doc;
+    const QDomElement node = SpecEngNode(doc, section);
+    const QDomElement item = node.firstChildElement();
+    EXPECT_EQ(item.firstChildElement(QStringLiteral("LISTNO")).text(), QStringLiteral("010101001001"));
+    EXPECT_EQ(item.firstChildElement(QStringLiteral("LISTNAME")).text(), QStringLiteral("挖土方"));
+    EXPECT_EQ(item.firstChildElement(QStringLiteral("UNIT")).text(), QStringLiteral("m3"));
+    EXPECT_EQ(item.firstChildElement(QStringLiteral("QUANTITY")).text(), QStringLiteral("4"));
+    const QDomElement characteristic =
+        item.firstChildElement(QStringLiteral("CHARACTERITEMS")).firstChildElement(QStringLiteral("ITEM"));
+    EXPECT_EQ(characteristic.firstChildElement(QStringLiteral("NAME")).text(), QStringLiteral("土壤类别"));
+    EXPECT_EQ(characteristic.firstChildElement(QStringLiteral("DESCRIPTION")).text(), QStringLiteral("三类土"));
+    EXPECT_EQ(item.firstChildElement(QStringLiteral("QUOTAITEMS")).childNodes().size(), 1);
+}
