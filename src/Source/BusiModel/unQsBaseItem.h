@@ -344,6 +344,9 @@ public:
     virtual IQsSymbolUses *AsSymbolUses();
     virtual TQsProject *AsProject() { return nullptr; }
 
+    // The owner when it is a business item, without a cast.
+    TQsBaseItem *OwnerItem() const { return FOwnerItem; }
+
 protected:
     // The root reached from here, as GetRoot climbs.
     TObject *RootObject() const;

@@ -72,7 +72,12 @@ bool IsExprEndTag(const QString &TagName)
 
 void TQsExpr::SetText(const QString &S)
 {
+    // The text may also have been replaced by reading or copying since.
+    if (S == FGivenText && !FGivenText.isNull() && FText == FGivenBecame)
+        return;
+    FGivenText = S;
     TExpr::SetText(NormalizeNumbers(S));
+    FGivenBecame = FText;
 }
 
 void TQsExpr::SetRemarkType(quint8 Style)
@@ -101,11 +106,17 @@ TCalcObj *TQsExpr::Calculator() const
 
 int TQsExpr::Calculate(IScript *Script)
 {
-    QString kept;
-    if (!StripRemarkText(FText, FRemarkSymbol.Open, FRemarkSymbol.Close, kept))
+    if (FPreparedFrom != FText || FPreparedFrom.isNull() || !(FPreparedRemarks == FRemarkSymbol)) {
+        FPreparedFrom = FText;
+        FPreparedRemarks = FRemarkSymbol;
+        FPrepared.clear();
+        FPreparedOk = StripRemarkText(FText, FRemarkSymbol.Open, FRemarkSymbol.Close, FPrepared);
+        if (FPreparedOk)
+            MakeBracketsRound(FPrepared);
+    }
+    if (!FPreparedOk)
         return Finish(-1, false, 0);
-    MakeBracketsRound(kept);
-    return Evaluate(Script, kept);
+    return Evaluate(Script, FPrepared);
 }
 
 int TQsExpr::CalculateRaw(IScript *Script)

@@ -1,6 +1,7 @@
 #include "unQsPrecisionlist.h"
 
 #include "unEditProps.h"
+#include "unQsSubItem.h"
 #include "unQsXmlDocFile.h"
 #include "unQsXmlFunc.h"
 
@@ -18,6 +19,9 @@ bool HasUnitCondition(const QString &ClassName)
 
 QString UnitsOf(TObject *Item)
 {
+    // The rows answer directly; anything else through its published "Units".
+    if (Item && Item->metaObject()->inherits(&TQsSubItem::staticMetaObject))
+        return static_cast<const TQsSubItem *>(Item)->GetUnits();
     const auto *props = dynamic_cast<const IPropAccess *>(Item);
     if (!props)
         return QString();
@@ -81,7 +85,27 @@ TQsPrecisionItem *TQsPrecisionList::FindByCode(const QString &FieldName) const
 int TQsPrecisionList::GetDigits(TObject *Item, const QString &FieldName)
 {
     const QString className = Item ? Item->ClassName() : QString();
-    return DecideDigits(FieldName, className, HasUnitCondition(className) ? UnitsOf(Item) : QString());
+    const QString unit = HasUnitCondition(className) ? UnitsOf(Item) : QString();
+    if (FScopes == 0)
+        return DecideDigits(FieldName, className, unit);
+    const QString key = FieldName + QChar(0x1F) + className + QChar(0x1F) + unit;
+    const auto found = FDecided.constFind(key);
+    if (found != FDecided.constEnd())
+        return *found;
+    const int digits = DecideDigits(FieldName, className, unit);
+    FDecided.insert(key, digits);
+    return digits;
+}
+
+TQsPrecisionList::TDecisionScope::TDecisionScope(TQsPrecisionList &List) : FList(List)
+{
+    ++FList.FScopes;
+}
+
+TQsPrecisionList::TDecisionScope::~TDecisionScope()
+{
+    if (--FList.FScopes == 0)
+        FList.FDecided.clear();
 }
 
 int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &ClassName, const QString &UnitName) const

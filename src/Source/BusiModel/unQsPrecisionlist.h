@@ -4,6 +4,7 @@
 
 #include "unQsBaseItem.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -47,6 +48,21 @@ public:
     // the classes without a unit condition).
     int DecideDigits(const QString &FieldName, const QString &ClassName, const QString &UnitName) const;
 
+    // While a scope lives, decisions are remembered per field, class and unit: a project
+    // calculation asks the same few questions for every row, and its rules do not change
+    // while it runs. Scopes nest; the memory goes with the outermost.
+    class TDecisionScope
+    {
+    public:
+        explicit TDecisionScope(TQsPrecisionList &List);
+        ~TDecisionScope();
+        TDecisionScope(const TDecisionScope &) = delete;
+        TDecisionScope &operator=(const TDecisionScope &) = delete;
+
+    private:
+        TQsPrecisionList &FList;
+    };
+
     // The settings file. 0 on success; 1 after a failure, reported to the user with a
     // message naming the file (and, for a damaged file, where it is damaged). A failed load
     // leaves the list as it was; a failed save leaves the previous file whole.
@@ -68,6 +84,8 @@ private:
     using TItems = std::vector<std::unique_ptr<TQsPrecisionItem>>;
 
     TItems FItems;
+    int FScopes = 0;
+    QHash<QString, int> FDecided;
 };
 
 // The texts of the precision conditions, which stored rules compare against.

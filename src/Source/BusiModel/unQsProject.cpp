@@ -127,17 +127,14 @@ void TQsProject::InvalidateCalculation(const QString &Symbol)
     } reset{this};
     while (!FPendingSymbols.isEmpty()) {
         const QString symbol = FPendingSymbols.takeFirst();
-        const QList<TObject *> users = FSymbolUses.UsersOf(symbol);
-        for (TObject *user : users) {
-            auto *dependent = dynamic_cast<IQsSymbolDependent *>(user);
-            if (!dependent)
+        // A snapshot: telling a row may change what the index holds.
+        for (const TQsSymbolUseIndex::TUser &user : FSymbolUses.UserInfosOf(symbol)) {
+            if (!user.Dependent)
                 continue;
-            dependent->SymbolChanged(symbol);
+            user.Dependent->SymbolChanged(symbol);
             // The row's sub-section and the list above it must calculate again too.
-            auto *calculable = dynamic_cast<IQsCalculable *>(user);
-            auto *notify = dynamic_cast<IQsChangeNotify *>(user);
-            if (calculable && notify && !calculable->GetCalculated())
-                notify->NotifyChange(this, ndUp);
+            if (user.Calculable && user.Notify && !user.Calculable->GetCalculated())
+                user.Notify->NotifyChange(this, ndUp);
         }
     }
 }
@@ -191,6 +188,8 @@ int TQsProject::Calculate()
 {
     if (FCalculated)
         return -1;
+    // The precision rules cannot change while the rows calculate.
+    TQsPrecisionList::TDecisionScope decisions(*FPrecList);
     FCalcPool->Clear();
     int result = 1;
     if (auto *sections = dynamic_cast<IQsCalculable *>(FSubSectionList.get()))

@@ -412,7 +412,10 @@ QString TQsSubItem::GetQuotaTail() const
 
 TQsSubSection *TQsSubItem::GetSubSection() const
 {
-    return dynamic_cast<TQsSubSection *>(GetOwner());
+    TQsBaseItem *owner = OwnerItem();
+    return owner && owner->metaObject()->inherits(&TQsSubSection::staticMetaObject)
+               ? static_cast<TQsSubSection *>(owner)
+               : nullptr;
 }
 
 TQsSubItem *TQsSubItem::GetNextRow() const
@@ -446,7 +449,7 @@ TQsSubItem *TQsSubItem::GetPrevListing() const
 
 TQsProject *TQsSubItem::GetProject() const
 {
-    return dynamic_cast<TQsProject *>(RootObject());
+    return RootProject();
 }
 
 int TQsSubItem::GetRemarkBracketStyle() const
@@ -736,14 +739,20 @@ void TQsSubItem::CheckDeleteSender(TObject *Sender)
 
 IQsSymbolUses *TQsSubItem::SymbolUses() const
 {
-    TObject *root = RootObject();
-    return root == this ? nullptr : dynamic_cast<IQsSymbolUses *>(root);
+    return GetOwner() ? RootSymbolUses() : nullptr;
 }
 
 IQsProjectServices *TQsSubItem::ProjectServices() const
 {
+    return GetOwner() ? RootProjectServices() : nullptr;
+}
+
+IScript *TQsSubItem::RootScript() const
+{
+    if (TQsProject *project = RootProject())
+        return project;
     TObject *root = RootObject();
-    return root == this ? nullptr : dynamic_cast<IQsProjectServices *>(root);
+    return root == this ? nullptr : dynamic_cast<IScript *>(root);
 }
 
 void TQsSubItem::ReattachToProject()
@@ -907,10 +916,10 @@ void TQsSubItem::PoolWaitingUsers()
         return;
     // A row that failed on this symbol earlier may sit in a section that counts as
     // calculated; the pool takes it up again within this calculation.
-    const QList<TObject *> users = project->GetSymbolUses().UsersOf(FSymbol);
-    for (TObject *user : users)
-        if (auto *calculable = dynamic_cast<IQsCalculable *>(user); calculable && !calculable->GetCalculated())
-            project->AddToCalcPool(user);
+    project->GetSymbolUses().ForEachUser(FSymbol, [project](const TQsSymbolUseIndex::TUser &User) {
+        if (User.Calculable && !User.Calculable->GetCalculated())
+            project->AddToCalcPool(User.Object);
+    });
 }
 
 void TQsSubItem::TakeEvaluation(bool Done)
@@ -1046,8 +1055,7 @@ bool TQsSubItem::DependsOnVariables() const
 
 bool TQsSubItem::GetValue(const QString &Name, double &Value)
 {
-    TObject *root = RootObject();
-    auto *script = root == this ? nullptr : dynamic_cast<IScript *>(root);
+    IScript *script = RootScript();
     return script ? script->GetValue(Name, Value) : false;
 }
 
@@ -1055,8 +1063,7 @@ IScript *TQsSubItem::GetSubScript(const QString &Name)
 {
     if (Name == FSymbol)
         return this;
-    TObject *root = RootObject();
-    return root == this ? nullptr : dynamic_cast<IScript *>(root);
+    return RootScript();
 }
 
 // ---- IQsExprTransHandler ----------------------------------------------------------------

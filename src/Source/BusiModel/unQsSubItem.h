@@ -416,6 +416,8 @@ protected:
     // The project's symbol uses, when the row is in a project.
     IQsSymbolUses *SymbolUses() const;
     IQsProjectServices *ProjectServices() const;
+    // The project's scope, which answers every name of the row's expressions.
+    IScript *RootScript() const;
     // Registers the symbol of the row and of its sub-specs again, and their symbol uses
     // (a row moved to another sub-section keeps its symbol).
     void ReattachToProject();

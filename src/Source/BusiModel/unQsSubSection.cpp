@@ -255,14 +255,14 @@ void TQsSubSection::Sort(const QStringList &PropNames, const QList<bool> &Descen
 
 void TQsSubSection::MarkModified()
 {
-    if (auto *project = dynamic_cast<IQsProjectServices *>(RootObject()))
+    if (auto *project = GetOwner() ? RootProjectServices() : nullptr)
         if (!project->IsLoading())
             project->SetModified(true);
 }
 
 bool TQsSubSection::IsProjectLoading() const
 {
-    const auto *project = dynamic_cast<const IQsProjectServices *>(RootObject());
+    const auto *project = GetOwner() ? RootProjectServices() : nullptr;
     return project && project->IsLoading();
 }
 
@@ -275,8 +275,8 @@ int TQsSubSection::Calculate()
     int result = 1;
     // By index: a row's calculation may send notices, never change the rows.
     for (int i = 0; i < Count(); ++i)
-        if (auto *calculable = dynamic_cast<IQsCalculable *>(Row(i)))
-            result = calculable->Calculate();
+        if (TQsSubItem *row = Row(i))
+            result = row->Calculate();
     // Rows left waiting in the project's pool are finished by its retries.
     FCalculated = true;
     return result;

@@ -1,6 +1,12 @@
 #include "unQsSymbolUses.h"
 
+#include "unQsBaseItem.h"
 #include "unQsSymbolTable.h"
+
+QString SymbolKeyOf(const QString &Symbol)
+{
+    return TQsSymbolTable::SymbolKey(Symbol);
+}
 
 QString TQsSymbolUseIndex::NameOfLine(const QString &Line)
 {
@@ -18,19 +24,33 @@ void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names)
         const QString name = NameOfLine(line);
         if (name.isEmpty())
             continue;
-        const QString key = TQsSymbolTable::SymbolKey(name);
+        const QString key = SymbolKeyOf(name);
         if (!keys.contains(key))
             keys.append(key);
     }
-    const auto found = FKeysByUser.constFind(User);
-    if (found != FKeysByUser.constEnd() && *found == keys)
+    auto found = FUsers.find(User);
+    if (found != FUsers.end() && found->Keys == keys)
         return;
-    Forget(User);
-    if (keys.isEmpty())
+    if (keys.isEmpty()) {
+        Forget(User);
         return;
-    for (const QString &key : keys)
-        FUsersByKey[key].insert(User);
-    FKeysByUser.insert(User, keys);
+    }
+    if (found == FUsers.end()) {
+        TUser user;
+        user.Object = User;
+        user.Calculable = dynamic_cast<IQsCalculable *>(User);
+        user.Dependent = dynamic_cast<IQsSymbolDependent *>(User);
+        user.Notify = dynamic_cast<IQsChangeNotify *>(User);
+        found = FUsers.insert(User, user);
+    } else {
+        for (const QString &key : std::as_const(found->Keys))
+            if (!keys.contains(key))
+                Unlink(User, key);
+    }
+    for (const QString &key : std::as_const(keys))
+        if (!found->Keys.contains(key))
+            FUsersByKey[key].insert(User);
+    found->Keys = keys;
 }
 
 void TQsSymbolUseIndex::Unlink(TObject *User, const QString &Key)
@@ -45,11 +65,11 @@ void TQsSymbolUseIndex::Unlink(TObject *User, const QString &Key)
 
 void TQsSymbolUseIndex::Forget(TObject *User)
 {
-    const auto found = FKeysByUser.find(User);
-    if (found == FKeysByUser.end())
+    const auto found = FUsers.find(User);
+    if (found == FUsers.end())
         return;
-    const QStringList keys = *found;
-    FKeysByUser.erase(found);
+    const QStringList keys = found->Keys;
+    FUsers.erase(found);
     for (const QString &key : keys)
         Unlink(User, key);
 }
@@ -57,15 +77,23 @@ void TQsSymbolUseIndex::Forget(TObject *User)
 void TQsSymbolUseIndex::Clear()
 {
     FUsersByKey.clear();
-    FKeysByUser.clear();
+    FUsers.clear();
 }
 
 QList<TObject *> TQsSymbolUseIndex::UsersOf(const QString &Symbol) const
 {
-    return FUsersByKey.value(TQsSymbolTable::SymbolKey(Symbol)).values();
+    return FUsersByKey.value(SymbolKeyOf(Symbol)).values();
+}
+
+std::vector<TQsSymbolUseIndex::TUser> TQsSymbolUseIndex::UserInfosOf(const QString &Symbol) const
+{
+    std::vector<TUser> result;
+    ForEachUser(Symbol, [&result](const TUser &User) { result.push_back(User); });
+    return result;
 }
 
 bool TQsSymbolUseIndex::Uses(const TObject *User, const QString &Symbol) const
 {
-    return FKeysByUser.value(User).contains(TQsSymbolTable::SymbolKey(Symbol));
+    const auto found = FUsers.constFind(User);
+    return found != FUsers.constEnd() && found->Keys.contains(SymbolKeyOf(Symbol));
 }

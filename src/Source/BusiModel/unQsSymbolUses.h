@@ -15,6 +15,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+// The form under which symbols are compared (the symbol table's key).
+QString SymbolKeyOf(const QString &Symbol);
+
 // Who uses which symbols: the project keeps, for every symbol, the rows whose last
 // calculation read it, so that a changed value reaches exactly those rows. A row reports
 // the names of its NameValueList whenever that list changes, and forgets them when it
@@ -39,9 +44,23 @@ protected:
     ~IQsSymbolDependent() = default;
 };
 
+class IQsCalculable;
+class IQsChangeNotify;
+
 class TQsSymbolUseIndex
 {
 public:
+    // A row known to the index, with the interfaces the project's notices need, cast once
+    // when the row first reports.
+    struct TUser
+    {
+        TObject *Object = nullptr;
+        IQsCalculable *Calculable = nullptr;
+        IQsSymbolDependent *Dependent = nullptr;
+        IQsChangeNotify *Notify = nullptr;
+        QStringList Keys;
+    };
+
     // Replaces what User is known to use by Names (duplicates and empty names ignored).
     // Lines of the form "NAME=value" are taken by their name.
     void SetUses(TObject *User, const QStringList &Names);
@@ -50,8 +69,14 @@ public:
 
     // The rows that used Symbol (in no particular order).
     QList<TObject *> UsersOf(const QString &Symbol) const;
+    // The same rows with their interfaces, without copying; Visit must not change the index.
+    template <class TVisit>
+    void ForEachUser(const QString &Symbol, TVisit &&Visit) const;
+    // The rows that used Symbol, with their interfaces (a snapshot: the index may change
+    // while they are told).
+    std::vector<TUser> UserInfosOf(const QString &Symbol) const;
     bool Uses(const TObject *User, const QString &Symbol) const;
-    int UserCount() const { return int(FKeysByUser.size()); }
+    int UserCount() const { return int(FUsers.size()); }
 
     // The name part of a "NAME=value" line, the whole line when it has no "=".
     static QString NameOfLine(const QString &Line);
@@ -60,5 +85,18 @@ private:
     void Unlink(TObject *User, const QString &Key);
 
     QHash<QString, QSet<TObject *>> FUsersByKey;
-    QHash<const TObject *, QStringList> FKeysByUser;
+    QHash<const TObject *, TUser> FUsers;
 };
+
+template <class TVisit>
+void TQsSymbolUseIndex::ForEachUser(const QString &Symbol, TVisit &&Visit) const
+{
+    const auto bucket = FUsersByKey.constFind(SymbolKeyOf(Symbol));
+    if (bucket == FUsersByKey.constEnd())
+        return;
+    for (TObject *object : *bucket) {
+        const auto user = FUsers.constFind(object);
+        if (user != FUsers.constEnd())
+            Visit(*user);
+    }
+}

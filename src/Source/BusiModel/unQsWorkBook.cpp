@@ -2,6 +2,7 @@
 
 #include "unCommaText.h"
 #include "unQsSAXHandler.h"
+#include "unQsSubItem.h"
 #include "unQsWorkBookXml.h"
 #include "unQsWorkRowXml.h"
 #include "unQsWorkColList.h"
@@ -98,8 +99,15 @@ void TQsWorkBook::ResolveLinks()
         if (trimmed.isEmpty())
             continue;
         // A path of an item deleted since is skipped without a word.
-        if (TObject *item = root->FindByIDPath(trimmed))
+        if (TObject *item = root->FindByIDPath(trimmed)) {
             FLinkedItems.append(item);
+            // The row keeps its side of the link too: deleting it must unlink it from the
+            // book, or the book would keep a pointer to a freed row.
+            if (auto *row = dynamic_cast<TQsSubItem *>(item)) {
+                row->SetWorkBook(this);
+                row->SetWorkBookIDPath(GetIDPath());
+            }
+        }
     }
 }
 

@@ -14,7 +14,6 @@
 #include "unQsWorkBookList.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,7 +35,7 @@ QByteArray ProjectText(TQsProject &Project)
     return ElementText(Project, u"PROJECT");
 }
 
-// What a recalculation gives for one row or sub-spec, named by its place in the book.
+// What one row or sub-spec shows, named by its place in the book.
 struct TRowResult
 {
     QString Place;
@@ -101,7 +100,7 @@ protected:
         Project.SetPropValue(QStringLiteral("StoneType"), QStringLiteral("碎石"));
         Project.DefStatNotes() = QStringList{QStringLiteral("一层"), QStringLiteral("二, 三层")};
         TQsPrjSurvey *survey = Project.GetPrjSurvey();
-        survey->SetPropValue(QStringLiteral("PrjName"), QStringLiteral("综合楼"));
+        survey->SetPropValue(QStringLiteral("SgCorp"), QStringLiteral("第一建筑公司"));
         survey->SetPropValue(QStringLiteral("BzMan"), QStringLiteral("张三"));
         survey->SetDesignElevation(1.25);
         survey->SetNaturalElevation(-0.45);
@@ -182,6 +181,7 @@ TEST_F(ProjectFileTest, FullProjectComesBackEqualThroughEitherContainer)
         project.GetSymbolTable()->EvaluateAll();
         ExpectFullProjectQuantities(project);
         const QByteArray text = ProjectText(project);
+        const std::vector<TRowResult> calculated = Results(project);
 
         const QString file = Path(QString::fromUtf8(c.Name) + QStringLiteral(".qsf"));
         if (c.Enciphered) {
@@ -196,8 +196,6 @@ TEST_F(ProjectFileTest, FullProjectComesBackEqualThroughEitherContainer)
         TQsDocument reopened;
         ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
         TQsProject &read = *reopened.GetProject();
-        EXPECT_EQ(ProjectText(read).toStdString(), text.toStdString());
-        EXPECT_TRUE(read.Equals(&project));
 
         // The links the file keeps as ID paths find the rows read.
         ASSERT_EQ(read.GetSymbolTable()->Count(), 2);
@@ -211,19 +209,27 @@ TEST_F(ProjectFileTest, FullProjectComesBackEqualThroughEitherContainer)
         ASSERT_EQ(charactors->Count(), 2);
         EXPECT_EQ(charactors->Charactor(1)->GetContent(), QStringLiteral("5km & <内>"));
 
+        // The quantities the file carries show before anything is calculated again.
+        EXPECT_EQ(Results(read), calculated);
+
+        // A section read with rows, and so the project, counts as not calculated until the
+        // next calculation; after one the two projects write the same text.
+        EXPECT_FALSE(read.GetCalculated());
         Recalculate(project);
         Recalculate(read);
+        read.GetSymbolTable()->EvaluateAll();
         EXPECT_EQ(Results(read), Results(project));
+        // Reading a quantity stores it rounded, which the text shows: both have been read.
+        EXPECT_EQ(ProjectText(read).toStdString(), text.toStdString());
+        EXPECT_TRUE(read.Equals(&project));
         ExpectFullProjectQuantities(read);
         EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
     }
 }
 
-// After opening, the item knows its work book again, so that deleting the item takes the
-// book with it instead of leaving the book holding a freed row.
-// Fault: unQsWorkBook.cpp TQsWorkBook::ResolveLinks links the book to the items but never
-// the items to the book (TQsSubItem::SetWorkBook), so GetWorkBook stays null after opening.
-TEST_F(ProjectFileTest, DISABLED_ReopenedItemKnowsItsWorkBook)
+// A reopened row knows its book, so deleting it unlinks it and the book does not keep the
+// freed row.
+TEST_F(ProjectFileTest, ReopenedItemKnowsItsWorkBook)
 {
     TQsDocument original;
     BuildFullProject(*original.GetProject());
