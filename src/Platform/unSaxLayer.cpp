@@ -19,11 +19,8 @@ bool Fail(TSaxError *error, const QString &message, const QXmlStreamReader &read
     return false;
 }
 
-} // namespace
-
-bool SaxParseText(const QString &document, ISaxContentHandler &handler, TSaxError *error)
+bool Parse(QXmlStreamReader &reader, ISaxContentHandler &handler, TSaxError *error)
 {
-    QXmlStreamReader reader(document);
     QString pendingText;
     bool inText = false;
     auto flushText = [&]() -> bool {
@@ -65,8 +62,24 @@ bool SaxParseText(const QString &document, ISaxContentHandler &handler, TSaxErro
     return true;
 }
 
+} // namespace
+
+bool SaxParseText(const QString &document, ISaxContentHandler &handler, TSaxError *error)
+{
+    QXmlStreamReader reader(document);
+    return Parse(reader, handler, error);
+}
+
 bool SaxParse(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error)
 {
+    // UTF-8 (declared or by default, with or without a byte-order mark) is parsed from the
+    // bytes as they are: a project file of a hundred thousand rows is tens of megabytes,
+    // and a decoded copy would double them. Malformed UTF-8 is then refused as such.
+    const QByteArray declared = DeclaredXmlEncoding(document);
+    if (declared.isEmpty() || declared == "UTF-8" || declared == "UTF8") {
+        QXmlStreamReader reader(document);
+        return Parse(reader, handler, error);
+    }
     return SaxParseText(DecodeXmlDocument(document), handler, error);
 }
 

@@ -112,11 +112,16 @@ void BM_CalculateFromScratch(benchmark::State &State)
 {
     const int rows = int(State.range(0));
     TQsProject project;
-    BuildProject(project, rows);
+    const std::vector<TQsSubItem *> built = BuildProject(project, rows);
     for (auto _ : State) {
         project.NotifyChange(nullptr, ndDown);
         project.Calculate();
     }
+    // Every row of the mix calculates: a row left over would mean a wrong measurement.
+    int uncalculated = 0;
+    for (TQsSubItem *row : built)
+        uncalculated += row->GetCalculated() ? 0 : 1;
+    State.counters["uncalculated"] = uncalculated;
     PerRow(State, rows);
     ReportMemory(State);
 }

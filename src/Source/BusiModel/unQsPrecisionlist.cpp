@@ -84,16 +84,22 @@ TQsPrecisionItem *TQsPrecisionList::FindByCode(const QString &FieldName) const
 
 int TQsPrecisionList::GetDigits(TObject *Item, const QString &FieldName)
 {
-    const QString className = Item ? Item->ClassName() : QString();
-    const QString unit = HasUnitCondition(className) ? UnitsOf(Item) : QString();
-    if (FScopes == 0)
-        return DecideDigits(FieldName, className, unit);
-    const QString key = FieldName + QChar(0x1F) + className + QChar(0x1F) + unit;
+    if (FScopes == 0 || !Item) {
+        const QString className = Item ? Item->ClassName() : QString();
+        return DecideDigits(FieldName, className, HasUnitCondition(className) ? UnitsOf(Item) : QString());
+    }
+    // Within a scope the class is known by its meta-object and the unit read only for the
+    // classes whose rules may ask for it.
+    const QMetaObject *meta = Item->metaObject();
+    auto cls = FClassHasUnit.constFind(meta);
+    if (cls == FClassHasUnit.constEnd())
+        cls = FClassHasUnit.insert(meta, HasUnitCondition(Item->ClassName()));
+    TDecisionKey key{meta, FieldName, *cls ? UnitsOf(Item) : QString()};
     const auto found = FDecided.constFind(key);
     if (found != FDecided.constEnd())
         return *found;
-    const int digits = DecideDigits(FieldName, className, unit);
-    FDecided.insert(key, digits);
+    const int digits = DecideDigits(FieldName, Item->ClassName(), key.Unit);
+    FDecided.insert(std::move(key), digits);
     return digits;
 }
 
@@ -104,8 +110,10 @@ TQsPrecisionList::TDecisionScope::TDecisionScope(TQsPrecisionList &List) : FList
 
 TQsPrecisionList::TDecisionScope::~TDecisionScope()
 {
-    if (--FList.FScopes == 0)
+    if (--FList.FScopes == 0) {
         FList.FDecided.clear();
+        FList.FClassHasUnit.clear();
+    }
 }
 
 int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &ClassName, const QString &UnitName) const

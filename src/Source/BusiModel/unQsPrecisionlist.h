@@ -5,6 +5,7 @@
 #include "unQsBaseItem.h"
 
 #include <QHash>
+#include <QHashFunctions>
 #include <QString>
 
 #include <memory>
@@ -83,9 +84,25 @@ public:
 private:
     using TItems = std::vector<std::unique_ptr<TQsPrecisionItem>>;
 
+    struct TDecisionKey
+    {
+        const QMetaObject *Class;
+        QString Field;
+        QString Unit;
+        friend bool operator==(const TDecisionKey &A, const TDecisionKey &B)
+        {
+            return A.Class == B.Class && A.Field == B.Field && A.Unit == B.Unit;
+        }
+        friend size_t qHash(const TDecisionKey &Key, size_t Seed = 0)
+        {
+            return qHashMulti(Seed, Key.Class, Key.Field, Key.Unit);
+        }
+    };
+
     TItems FItems;
     int FScopes = 0;
-    QHash<QString, int> FDecided;
+    QHash<TDecisionKey, int> FDecided;
+    QHash<const QMetaObject *, bool> FClassHasUnit;
 };
 
 // The texts of the precision conditions, which stored rules compare against.

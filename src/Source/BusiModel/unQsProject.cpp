@@ -68,6 +68,7 @@ T *TQsProject::AttachPart(std::unique_ptr<T> &Slot)
 
 TQsProject::~TQsProject()
 {
+    FClosing = true;
     // Whatever a part raises on its way out must not keep the others from being freed.
     auto release = [](auto &Slot) {
         try {
@@ -142,6 +143,11 @@ void TQsProject::InvalidateCalculation(const QString &Symbol)
 void TQsProject::SetSymbolUses(TObject *User, const QStringList &Names)
 {
     FSymbolUses.SetUses(User, Names);
+}
+
+void TQsProject::SetSymbolWaits(TObject *User, const QStringList &Names)
+{
+    FSymbolUses.SetUses(User, Names, true);
 }
 
 void TQsProject::ForgetSymbolUses(TObject *User)

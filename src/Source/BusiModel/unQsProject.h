@@ -141,6 +141,9 @@ public:
     void SetModified(bool Value) override;
     bool GetModified() const { return FModified; }
     bool IsLoading() const override { return FLoading; }
+    // True while the project frees its parts: the rows then skip leaving the symbol table,
+    // the uses and the pool one by one, which all go with the project.
+    bool IsClosing() const { return FClosing; }
     // Set by the project element's reader from its start until the document ends.
     void SetLoading(bool Value) { FLoading = Value; }
     int AddToCalcPool(TObject *Item) override;
@@ -161,6 +164,7 @@ public:
     // The rows report the symbols their last calculation read; InvalidateCalculation then
     // reaches exactly those rows.
     void SetSymbolUses(TObject *User, const QStringList &Names) override;
+    void SetSymbolWaits(TObject *User, const QStringList &Names) override;
     void ForgetSymbolUses(TObject *User) override;
     const TQsSymbolUseIndex &GetSymbolUses() const { return FSymbolUses; }
 
@@ -326,6 +330,7 @@ private:
     // raised while the users are told joins the queue instead of recursing.
     QStringList FPendingSymbols;
     bool FInvalidating = false;
+    bool FClosing = false;
     QString FFileVersion;
     QString FExeVersion;
     bool FLoading = false;

@@ -112,7 +112,8 @@ TQsSubItem::~TQsSubItem()
     // the symbol table, the symbol uses and the work book must not keep pointers to a row
     // that is gone.
     try {
-        if (ProjectServices()) {
+        const TQsProject *project = GetProject();
+        if (ProjectServices() && !(project && project->IsClosing())) {
             DetachFromProject();
             if (TQsWorkBook *book = FWorkBook.Get())
                 book->UnlinkItem(this);
@@ -138,11 +139,40 @@ void TQsSubItem::SetQuotiety(const QString &Value)
     NotifySymbolChanged();
 }
 
+namespace {
+
+// The name part of a "NAME=value" line.
+QStringView LineName(const QString &Line)
+{
+    const qsizetype eq = Line.indexOf(u'=');
+    return eq < 0 ? QStringView(Line) : QStringView(Line).left(eq);
+}
+
+// Whether two variable lists name the same variables in the same order (values aside).
+bool SameNames(const QStringList &A, const QStringList &B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i)
+        if (LineName(A[i]) != LineName(B[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void TQsSubItem::SetNameValueList(const QStringList &Value)
 {
+    // A recalculation usually reads the same variables with new values: the project's
+    // uses then stay as they are.
+    const bool sameNames = FUsesReported && SameNames(FNameValueList, Value);
     FNameValueList = Value;
-    if (IQsSymbolUses *uses = SymbolUses())
+    if (sameNames)
+        return;
+    if (IQsSymbolUses *uses = SymbolUses()) {
         uses->SetSymbolUses(this, FNameValueList);
+        FUsesReported = true;
+    }
 }
 
 // ---- Reading ----------------------------------------------------------------------------
@@ -766,8 +796,10 @@ void TQsSubItem::ReattachToProject()
     auto attach = [&](TQsSubItem *Row) {
         if (registerSymbols && !Row->FSymbol.isEmpty())
             services->RegisterSymbol(Row);
-        if (uses && !Row->FNameValueList.isEmpty())
+        if (uses && !Row->FNameValueList.isEmpty()) {
             uses->SetSymbolUses(Row, Row->FNameValueList);
+            Row->FUsesReported = true;
+        }
     };
     attach(this);
     for (TQsSubSpec *spec : FSubSpecs)
@@ -787,6 +819,7 @@ void TQsSubItem::DetachFromProject()
             services->UnregisterSymbol(Row);
         if (uses)
             uses->ForgetSymbolUses(Row);
+        Row->FUsesReported = false;
         // A row that waited outside the project's own calculation may still be listed.
         while (pool && pool->Contains(Row))
             pool->Remove(Row);
@@ -903,8 +936,10 @@ void TQsSubItem::ReportFailedUses(const QStringList &Recorded)
     // The NameValueList keeps the last successful evaluation; the project hears of the
     // names this one waited for, so that the row calculates again once they change (a
     // circle broken, a symbol defined) even when its own section counts as calculated.
-    if (IQsSymbolUses *uses = SymbolUses())
-        uses->SetSymbolUses(this, FNameValueList + Recorded);
+    if (IQsSymbolUses *uses = SymbolUses()) {
+        uses->SetSymbolWaits(this, FNameValueList + Recorded);
+        FUsesReported = false;
+    }
 }
 
 void TQsSubItem::PoolWaitingUsers()
@@ -916,8 +951,11 @@ void TQsSubItem::PoolWaitingUsers()
         return;
     // A row that failed on this symbol earlier may sit in a section that counts as
     // calculated; the pool takes it up again within this calculation.
-    project->GetSymbolUses().ForEachUser(FSymbol, [project](const TQsSymbolUseIndex::TUser &User) {
-        if (User.Calculable && !User.Calculable->GetCalculated())
+    const TQsSymbolUseIndex &uses = project->GetSymbolUses();
+    if (uses.WaitingCount() == 0)
+        return;
+    uses.ForEachUser(FSymbol, [project](const TQsSymbolUseIndex::TUser &User) {
+        if (User.Waiting && User.Calculable && !User.Calculable->GetCalculated())
             project->AddToCalcPool(User.Object);
     });
 }

@@ -470,6 +470,8 @@ protected:
     std::unique_ptr<TQsItemCreator> FCreator;
     std::vector<TQsSubSpec *> FSubSpecs;
     bool FExprDone = false;
+    // The project's uses hold exactly the names of FNameValueList.
+    bool FUsesReported = false;
     bool FCalced = false;
     TQsCalcError FCalcError = ceCorrect;
     // Set while the coefficient is evaluated: a coefficient that reads the row's own

@@ -14,7 +14,7 @@ QString TQsSymbolUseIndex::NameOfLine(const QString &Line)
     return (eq < 0 ? Line : Line.left(eq)).trimmed();
 }
 
-void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names)
+void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names, bool Waiting)
 {
     if (!User)
         return;
@@ -29,8 +29,13 @@ void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names)
             keys.append(key);
     }
     auto found = FUsers.find(User);
-    if (found != FUsers.end() && found->Keys == keys)
+    if (found != FUsers.end() && found->Keys == keys) {
+        if (found->Waiting != Waiting) {
+            FWaiting += Waiting ? 1 : -1;
+            found->Waiting = Waiting;
+        }
         return;
+    }
     if (keys.isEmpty()) {
         Forget(User);
         return;
@@ -51,6 +56,10 @@ void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names)
         if (!found->Keys.contains(key))
             FUsersByKey[key].insert(User);
     found->Keys = keys;
+    if (found->Waiting != Waiting) {
+        FWaiting += Waiting ? 1 : -1;
+        found->Waiting = Waiting;
+    }
 }
 
 void TQsSymbolUseIndex::Unlink(TObject *User, const QString &Key)
@@ -69,6 +78,8 @@ void TQsSymbolUseIndex::Forget(TObject *User)
     if (found == FUsers.end())
         return;
     const QStringList keys = found->Keys;
+    if (found->Waiting)
+        --FWaiting;
     FUsers.erase(found);
     for (const QString &key : keys)
         Unlink(User, key);
@@ -78,6 +89,7 @@ void TQsSymbolUseIndex::Clear()
 {
     FUsersByKey.clear();
     FUsers.clear();
+    FWaiting = 0;
 }
 
 QList<TObject *> TQsSymbolUseIndex::UsersOf(const QString &Symbol) const

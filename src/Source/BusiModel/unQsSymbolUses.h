@@ -28,6 +28,8 @@ class IQsSymbolUses
 {
 public:
     virtual void SetSymbolUses(TObject *User, const QStringList &Names) = 0;
+    // The same for a row whose calculation failed: it waits for one of Names.
+    virtual void SetSymbolWaits(TObject *User, const QStringList &Names) { SetSymbolUses(User, Names); }
     virtual void ForgetSymbolUses(TObject *User) = 0;
 
 protected:
@@ -59,11 +61,15 @@ public:
         IQsSymbolDependent *Dependent = nullptr;
         IQsChangeNotify *Notify = nullptr;
         QStringList Keys;
+        // The row's last calculation failed, waiting for one of its names.
+        bool Waiting = false;
     };
 
     // Replaces what User is known to use by Names (duplicates and empty names ignored).
     // Lines of the form "NAME=value" are taken by their name.
-    void SetUses(TObject *User, const QStringList &Names);
+    void SetUses(TObject *User, const QStringList &Names, bool Waiting = false);
+    // How many rows wait: none in a project that calculated without a failure.
+    int WaitingCount() const { return FWaiting; }
     void Forget(TObject *User);
     void Clear();
 
@@ -86,6 +92,7 @@ private:
 
     QHash<QString, QSet<TObject *>> FUsersByKey;
     QHash<const TObject *, TUser> FUsers;
+    int FWaiting = 0;
 };
 
 template <class TVisit>
