@@ -95,15 +95,26 @@ TQsSubItem::TQsSubItem() : TQsSubItem(true) {}
 TQsSubItem::TQsSubItem(bool WithCreator)
     : FExpr(std::make_unique<TQsExpr>()),
       FCalcType(DefaultCalcType.toString()),
-      FQuotaAdjusts(std::make_unique<TQsQuotaAdjustList>()),
-      FCharactorList(std::make_unique<TQsCharactorList>())
+      FWithCreator(WithCreator)
 {
     FExpr->SetIsVarList(true);
-    if (WithCreator) {
-        FCreator = std::make_unique<TQsItemCreator>();
-        FCreator->SetItemClass(TQsItemClass::Of<TQsSubSpec>());
-        FCreator->SetOwner(this);
-    }
+}
+
+// The characteristic list, the adjustment list and the creator row are made when first
+// asked for: most rows of a large project never need them, and a hundred thousand rows
+// should not carry three empty objects each.
+TQsCharactorList *TQsSubItem::GetCharactorList() const
+{
+    if (!FCharactorList)
+        FCharactorList = std::make_unique<TQsCharactorList>();
+    return FCharactorList.get();
+}
+
+TQsQuotaAdjustList *TQsSubItem::GetQuotaAdjustList() const
+{
+    if (!FQuotaAdjusts)
+        FQuotaAdjusts = std::make_unique<TQsQuotaAdjustList>();
+    return FQuotaAdjusts.get();
 }
 
 TQsSubItem::~TQsSubItem()
@@ -492,6 +503,8 @@ QString TQsSubItem::JoinCharactorLines(const QString &Separator) const
 {
     const bool forList = Separator == QStringLiteral(";");
     QStringList lines;
+    if (!FCharactorList)
+        return QString();
     for (const QString &line : FCharactorList->ChaNameStrList()) {
         if (forList) {
             const qsizetype dot = line.indexOf(u'.');
@@ -543,7 +556,7 @@ void TQsSubItem::SplitQuotaText()
 void TQsSubItem::LoadCharactorsFromDB()
 {
     if (IsListing())
-        LoadListingCharacters(GetListNo(), FCharactorList.get());
+        LoadListingCharacters(GetListNo(), GetCharactorList());
 }
 
 void TQsSubItem::SetSymbol(const QString &Value)
@@ -583,7 +596,10 @@ void TQsSubItem::AssignFields(const TQsSubItem *Source)
     FCalcError = source->CalcError();
     FQuotaSpec = Source->GetQuotaSpec();
     FImpType = Source->FImpType;
-    FCharactorList->Assign(Source->FCharactorList.get());
+    if (Source->FCharactorList)
+        GetCharactorList()->Assign(Source->FCharactorList.get());
+    else
+        FCharactorList.reset();
     FQuotiety = Source->FQuotiety;
     FCalcType = Source->GetCalcType();
     FHasSetListingQuota = Source->FHasSetListingQuota;
@@ -737,6 +753,11 @@ void TQsSubItem::Sort(const QStringList &PropNames, const QList<bool> &Descendin
 
 TObject *TQsSubItem::GetCreator()
 {
+    if (!FCreator && FWithCreator) {
+        FCreator = std::make_unique<TQsItemCreator>();
+        FCreator->SetItemClass(TQsItemClass::Of<TQsSubSpec>());
+        FCreator->SetOwner(this);
+    }
     return FCreator.get();
 }
 

@@ -184,8 +184,8 @@ public:
     void SetCalcType(const QString &Value) { FCalcType = Value; }
     bool GetHasSetListingQuota() const override { return FHasSetListingQuota; }
     void SetHasSetListingQuota(bool Value) override { FHasSetListingQuota = Value; }
-    TQsCharactorList *GetCharactorList() const { return FCharactorList.get(); }
-    TQsQuotaAdjustList *GetQuotaAdjustList() const { return FQuotaAdjusts.get(); }
+    TQsCharactorList *GetCharactorList() const;
+    TQsQuotaAdjustList *GetQuotaAdjustList() const;
     const QStringList &GetNameValueList() const { return FNameValueList; }
     // Replaces the list and reports its names to the project's symbol uses.
     void SetNameValueList(const QStringList &Value);
@@ -460,14 +460,16 @@ protected:
     QString FListingYear;
     QString FItemConcrete;
     QString FDBQuotaConcrete;
-    std::unique_ptr<TQsQuotaAdjustList> FQuotaAdjusts;
+    mutable std::unique_ptr<TQsQuotaAdjustList> FQuotaAdjusts;
     bool FEditing = false;
     bool FHasSetListingQuota = false;
     QStringList FNameValueList;
     bool FIsCSXM = false;
-    std::unique_ptr<TQsCharactorList> FCharactorList;
+    mutable std::unique_ptr<TQsCharactorList> FCharactorList;
     bool FDelQDDESelected = false;
     std::unique_ptr<TQsItemCreator> FCreator;
+    // Whether this row offers a creator row for its sub-specs (never a sub-spec).
+    bool FWithCreator = true;
     std::vector<TQsSubSpec *> FSubSpecs;
     bool FExprDone = false;
     // The project's uses hold exactly the names of FNameValueList.

@@ -362,9 +362,10 @@ int TQsSubItem::SaveToStream(QIODevice *Stream)
 {
     WriteElementAttributes(Stream, false);
     if (IsListing()) {
-        const bool blank = FCharactorList->Count() == 0 && FCharactorList->ChaNameStrList().isEmpty();
+        TQsCharactorList *charactors = GetCharactorList();
+        const bool blank = charactors->Count() == 0 && charactors->ChaNameStrList().isEmpty();
         WriteStep(this, blank ? u": Write Blank CHARACTORLIST Error!" : u": Write CHARACTORLIST Error!",
-                  [&] { FCharactorList->SaveElement(Stream); });
+                  [&] { charactors->SaveElement(Stream); });
     }
     for (TQsSubSpec *subSpec : FSubSpecs)
         WorkRowXml::WriteChildElement(Stream, this, u": TSubSpec Write Error!", X::Spec, subSpec);
@@ -434,8 +435,8 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
     }
     if (IsTag(TagName, X::CharactorList)) {
         TObject *ignored = nullptr;
-        const int result = FCharactorList->SaxStartElement(QString(), Attributes, ignored);
-        Child = FCharactorList.get();
+        const int result = GetCharactorList()->SaxStartElement(QString(), Attributes, ignored);
+        Child = GetCharactorList();
         return result;
     }
     if (IsTag(TagName, X::Spec)) {
@@ -560,15 +561,17 @@ void TQsSubItem::RefreshConcreteAdjust()
     }
     // The name asks for the grade the quota is priced with: no adjustment is needed.
     if (!FDBQuotaConcrete.isEmpty() && FDBQuotaConcrete == FItemConcrete)
-        if (TQsBaseQuotaAdjust *adjust = FQuotaAdjusts->FindAdjust(FDBQuotaConcrete, TQsBaseQuotaAdjust::qatConcreteAdj))
-            FQuotaAdjusts->Remove(adjust);
+        if (TQsBaseQuotaAdjust *adjust =
+                GetQuotaAdjustList()->FindAdjust(FDBQuotaConcrete, TQsBaseQuotaAdjust::qatConcreteAdj))
+            GetQuotaAdjustList()->Remove(adjust);
 }
 
 int TQsSubItem::SetConcreteAdjust(const QString &Expr)
 {
     if (Expr.isEmpty())
         return -1;
-    return FQuotaAdjusts->IndexOf(FQuotaAdjusts->SetConcreteAdjust(FDBQuotaConcrete, Expr));
+    TQsQuotaAdjustList *adjusts = GetQuotaAdjustList();
+    return adjusts->IndexOf(adjusts->SetConcreteAdjust(FDBQuotaConcrete, Expr));
 }
 
 QString ExtractConcreteCode(const QString &Name)
