@@ -100,6 +100,13 @@ TQsSubItem::TQsSubItem(bool WithCreator)
     FExpr->SetIsVarList(true);
 }
 
+void TQsSubItem::AssignStoredExpression(const QString &Text)
+{
+    FCalcExpression = Text;
+    // Asked at every calculation and notice; the text changes far less often.
+    FHasSameQuota = Text.contains(SameQuotaWord);
+}
+
 // The characteristic list, the adjustment list and the creator row are made when first
 // asked for: most rows of a large project never need them, and a hundred thousand rows
 // should not carry three empty objects each.
@@ -423,7 +430,7 @@ void TQsSubItem::StoreCalcExpression(const QString &Text)
 {
     const QString ascii = ExprSignsToAscii(Text);
     const bool changed = ascii != FCalcExpression;
-    FCalcExpression = ascii;
+    AssignStoredExpression(ascii);
     FExpr->SetText(ascii);
     if (changed)
         FCalced = false;
@@ -586,7 +593,7 @@ void TQsSubItem::AssignFields(const TQsSubItem *Source)
     FItemName = Source->FItemName;
     FValue = Source->FValue;
     FPreQuantity = Source->FPreQuantity;
-    FCalcExpression = Source->FCalcExpression;
+    AssignStoredExpression(Source->FCalcExpression);
     FExpr->SetText(FCalcExpression);
     FSumMode = Source->FSumMode;
     FIsCSXM = Source->FIsCSXM;
@@ -856,7 +863,7 @@ bool TQsSubItem::NeedsRowBelow()
 {
     if (HasSubSpecs())
         return false;
-    if (FCalcExpression.contains(SameQuotaWord))
+    if (FHasSameQuota)
         return true;
     // An empty bill expression takes the number of a named quota row below.
     if (!FCalcExpression.isEmpty() || !IsListing() || FEditing)
@@ -914,7 +921,7 @@ int TQsSubItem::CalculateOwn()
         if (!spec->GetCalculated())
             ready = false;
     }
-    if (!HasSubSpecs() && FCalcExpression.contains(SameQuotaWord)) {
+    if (!HasSubSpecs() && FHasSameQuota) {
         // Nothing below counts 0 and needs no waiting; a row below must be calculated.
         const TQsSubItem *next = GetNextRow();
         if (next && !next->GetCalculated())
@@ -1107,7 +1114,7 @@ void TQsSubItem::NotifyObservers()
 
 bool TQsSubItem::DependsOnVariables() const
 {
-    return !FNameValueList.isEmpty() || FCalcExpression.contains(SameQuotaWord);
+    return !FNameValueList.isEmpty() || FHasSameQuota;
 }
 
 // ---- IScript ----------------------------------------------------------------------------

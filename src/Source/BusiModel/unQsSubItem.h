@@ -422,6 +422,8 @@ protected:
     // (a row moved to another sub-section keeps its symbol).
     void ReattachToProject();
     void DetachFromProject();
+    // Every change of the stored expression goes through here.
+    void AssignStoredExpression(const QString &Text);
     // Common attribute reading of the row and the sub-spec.
     void ReadCommonAttributes(const QXmlStreamAttributes &Attributes);
     // Symbol, NameValueList and Calced, read after everything whose setter sends notices.
@@ -442,6 +444,8 @@ protected:
     double FValue = 0;
     QString FPreQuantity = QStringLiteral("0");
     QString FCalcExpression;
+    // FCalcExpression holds the word of the same-quota marker.
+    bool FHasSameQuota = false;
     TQsSumMode FSumMode = smSummed;
     QString FNotation;
     QString FUnits;

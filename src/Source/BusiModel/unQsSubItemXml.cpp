@@ -379,7 +379,7 @@ void TQsSubItem::ReadCommonAttributes(const QXmlStreamAttributes &Attributes)
     FQuota = RequiredAttr(Attributes, X::Quota, element);
     FValue = RequiredQuantity(Attributes, element);
     FPreQuantity = AttrOr(Attributes, X::PreQuantity, QStringLiteral("0"));
-    FCalcExpression = NormalizeBrackets(RequiredAttr(Attributes, X::CalcExpression, element));
+    AssignStoredExpression(NormalizeBrackets(RequiredAttr(Attributes, X::CalcExpression, element)));
     FExpr->SetText(FCalcExpression);
     FExprDone = false;
     FNotation = RequiredAttr(Attributes, X::Notation, element);

@@ -19,7 +19,7 @@ QString TQsSubSpec::GetCalcExpression()
 
 void TQsSubSpec::SetCalcExpression(const QString &Text)
 {
-    FCalcExpression = ExprSignsToAscii(Text);
+    AssignStoredExpression(ExprSignsToAscii(Text));
     FExpr->SetText(FCalcExpression);
     FCalced = false;
     try {

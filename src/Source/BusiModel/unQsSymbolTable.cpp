@@ -37,6 +37,10 @@ TQsSymbolTable::~TQsSymbolTable()
 
 QString TQsSymbolTable::SymbolKey(const QString &Symbol)
 {
+    // The calculator hands over names upper-cased already: those are their own key.
+    if (std::none_of(Symbol.cbegin(), Symbol.cend(),
+                     [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }))
+        return Symbol;
     QString key = Symbol;
     for (QChar &c : key)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
