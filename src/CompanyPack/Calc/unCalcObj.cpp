@@ -15,8 +15,11 @@ TCalcObj *GlobalCalcObj = nullptr;
 namespace {
 
 // The kept programs are bounded by their total size: one unit per entry plus one per
-// token and per recorded query, so long expressions take a larger share.
-constexpr int PostfixCacheMaxCost = 1 << 16;
+// token and per recorded query, so long expressions take a larger share. The bound holds
+// the distinct expressions of a project of a hundred thousand rows (some twenty units
+// each, well under a kilobyte apiece), so recalculating a large project converts nothing
+// twice; an evicted program costs a conversion, never a wrong result.
+constexpr int PostfixCacheMaxCost = 1 << 22;
 
 bool IsAsciiDigit(QChar ch)
 {
