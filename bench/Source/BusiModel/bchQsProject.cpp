@@ -178,10 +178,14 @@ void BM_OpenProject(benchmark::State &State)
         return;
     }
     for (auto _ : State) {
-        TQsDocument document;
-        if (document.LoadFromFile(file) != 0)
+        auto document = std::make_unique<TQsDocument>();
+        if (document->LoadFromFile(file) != 0)
             State.SkipWithError("open failed");
-        benchmark::DoNotOptimize(document.GetProject());
+        benchmark::DoNotOptimize(document->GetProject());
+        // Closing the project is not part of opening it.
+        State.PauseTiming();
+        document.reset();
+        State.ResumeTiming();
     }
     PerRow(State, rows);
     ReportMemory(State);
