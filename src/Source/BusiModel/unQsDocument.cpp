@@ -197,30 +197,12 @@ QString TQsDocument::PreparedLoadName(const QString &FileName)
     return JoinPath(PrivateTempFolder(), name);
 }
 
-int TQsDocument::PrepareLoad(const QString &FileName, QString &TempName)
+// Unwraps an enciphered container in place (a prepared copy on disk, or the bytes of a file
+// in memory): the header's flags become "F" and the payload is replaced by the plain project
+// element. Unwrapped tells whether there was anything to unwrap.
+int TQsDocument::UnwrapContainer(QIODevice &file, bool &Unwrapped)
 {
-    TempName.clear();
-    FLastError.clear();
-    const QString prepared = PreparedLoadName(FileName);
-    if (prepared.isEmpty())
-        return Fail(QStringLiteral("文件名不能用作临时文件名：%1").arg(FileName));
-    if (!QFileInfo(FileName).isFile())
-        return Fail(QStringLiteral("文件不存在：%1").arg(FileName));
-    if (QFileInfo::exists(prepared)) {
-        MakeOwnerWritable(prepared);
-        if (!QFile::remove(prepared))
-            return Fail(QStringLiteral("无法删除临时文件：%1").arg(prepared));
-    }
-    if (!QFile::copy(FileName, prepared))
-        return Fail(QStringLiteral("无法复制文件：%1").arg(FileName));
-
-    TPreparedCopy copy(prepared);
-    // The copy takes the permissions of the original, which may be read-only.
-    MakeOwnerWritable(prepared);
-    QFile &file = copy.File();
-    if (!file.open(QIODevice::ReadWrite))
-        return Fail(QStringLiteral("无法打开文件：%1").arg(prepared));
-
+    Unwrapped = false;
     try {
         QBuffer head;
         head.open(QIODevice::WriteOnly);
@@ -254,7 +236,7 @@ int TQsDocument::PrepareLoad(const QString &FileName, QString &TempName)
 
         const QByteArray tail = ReadRange(file, dataEnd + MarkerLength(kDataClose), file.size());
         const QByteArray text = ReadRange(file, textAt, cdataEnd);
-        if (!file.resize(dataAt) || !file.seek(dataAt))
+        if (!TruncateDevice(&file, dataAt) || !file.seek(dataAt))
             throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
         WriteStreamText(&file, text);
         file.seek(dataAt);
@@ -263,13 +245,45 @@ int TQsDocument::PrepareLoad(const QString &FileName, QString &TempName)
         DecipherInflateTail(cipher, &file);
         file.seek(file.size());
         WriteStreamText(&file, tail);
-        if (!file.flush())
+        if (auto *onDisk = qobject_cast<QFileDevice *>(&file); onDisk && !onDisk->flush())
             throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+        Unwrapped = true;
     } catch (const EQsError &e) {
         return Fail(e.Message());
     } catch (const std::exception &e) {
         return Fail(QString::fromUtf8(e.what()));
     }
+    return dsOk;
+}
+
+int TQsDocument::PrepareLoad(const QString &FileName, QString &TempName)
+{
+    TempName.clear();
+    FLastError.clear();
+    const QString prepared = PreparedLoadName(FileName);
+    if (prepared.isEmpty())
+        return Fail(QStringLiteral("文件名不能用作临时文件名：%1").arg(FileName));
+    if (!QFileInfo(FileName).isFile())
+        return Fail(QStringLiteral("文件不存在：%1").arg(FileName));
+    if (QFileInfo::exists(prepared)) {
+        MakeOwnerWritable(prepared);
+        if (!QFile::remove(prepared))
+            return Fail(QStringLiteral("无法删除临时文件：%1").arg(prepared));
+    }
+    if (!QFile::copy(FileName, prepared))
+        return Fail(QStringLiteral("无法复制文件：%1").arg(FileName));
+
+    TPreparedCopy copy(prepared);
+    // The copy takes the permissions of the original, which may be read-only.
+    MakeOwnerWritable(prepared);
+    QFile &file = copy.File();
+    if (!file.open(QIODevice::ReadWrite))
+        return Fail(QStringLiteral("无法打开文件：%1").arg(prepared));
+
+    bool unwrapped = false;
+    const int status = UnwrapContainer(file, unwrapped);
+    if (status != dsOk || !unwrapped)
+        return status;
     file.close();
     copy.Keep();
     TempName = prepared;
@@ -277,6 +291,11 @@ int TQsDocument::PrepareLoad(const QString &FileName, QString &TempName)
 }
 
 int TQsDocument::LoadFromSax(const QString &FileName, int &Done)
+{
+    return LoadProject([&FileName](TObject *Reader) { return SaxLoadFile(FileName, Reader); }, Done);
+}
+
+int TQsDocument::LoadProject(const std::function<TQsSaxLoadResult(TObject *Reader)> &Parse, int &Done)
 {
     Done = -1;
     FLastError.clear();
@@ -290,7 +309,7 @@ int TQsDocument::LoadFromSax(const QString &FileName, int &Done)
         fresh->OnRunScript = FProject->OnRunScript;
 
         TQsContainerReader reader(fresh.get());
-        const TQsSaxLoadResult result = SaxLoadFile(FileName, &reader);
+        const TQsSaxLoadResult result = Parse(&reader);
         if (!result.Ok())
             return Fail(result.ErrorText);
         Done = 0;
@@ -309,16 +328,29 @@ int TQsDocument::LoadFromSax(const QString &FileName, int &Done)
 
 int TQsDocument::LoadFromFile(const QString &FileName)
 {
-    QString prepared;
-    int status = PrepareLoad(FileName, prepared);
-    if (status != dsOk)
-        return status;
+    // Both steps in memory: the file is read once, unwrapped in a buffer and parsed from
+    // there, with no prepared copy written and read back.
+    FLastError.clear();
+    if (!QFileInfo(FileName).isFile())
+        return Fail(QStringLiteral("文件不存在：%1").arg(FileName));
+    QByteArray bytes;
+    {
+        QFile source(FileName);
+        if (!source.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("无法打开文件：%1").arg(FileName));
+        bytes = source.readAll();
+    }
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadWrite))
+            return Fail(QStringLiteral("无法打开文件：%1").arg(FileName));
+        bool unwrapped = false;
+        const int status = UnwrapContainer(buffer, unwrapped);
+        if (status != dsOk)
+            return status;
+    }
     int done = -1;
-    const bool unwrapped = !prepared.isEmpty() && QFileInfo::exists(prepared);
-    status = LoadFromSax(unwrapped ? prepared : FileName, done);
-    if (!prepared.isEmpty())
-        QFile::remove(prepared);
-    return status;
+    return LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
 }
 
 // ---- Saving -------------------------------------------------------------------------------

@@ -10,10 +10,12 @@
 // last failure (never shown by the document itself, except the two save messages below).
 
 #include "unObject.h"
+#include "unQsSAXHandler.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -116,6 +118,9 @@ public:
 private:
     int SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly);
     int Fail(const QString &Message);
+    int UnwrapContainer(QIODevice &File, bool &Unwrapped);
+    // Reads a project through Parse into a fresh project and takes it over on success.
+    int LoadProject(const std::function<TQsSaxLoadResult(TObject *Reader)> &Parse, int &Done);
 
     QObject *FOwner;
     std::unique_ptr<TQsProject> FProject;

@@ -40,19 +40,18 @@ void AppendLength(QByteArray &block, quint32 length)
         block.append(char((length >> shift) & 0xFF));
 }
 
-// The device cut at Pos, for the two kinds of device the container works on.
-bool TruncateDevice(QIODevice *device, qint64 pos)
+} // namespace
+
+bool TruncateDevice(QIODevice *Device, qint64 Pos)
 {
-    if (auto *file = qobject_cast<QFileDevice *>(device))
-        return file->resize(pos);
-    if (auto *buffer = qobject_cast<QBuffer *>(device)) {
-        buffer->buffer().truncate(pos);
+    if (auto *file = qobject_cast<QFileDevice *>(Device))
+        return file->resize(Pos);
+    if (auto *buffer = qobject_cast<QBuffer *>(Device)) {
+        buffer->buffer().truncate(Pos);
         return true;
     }
     return false;
 }
-
-} // namespace
 
 QByteArray CompressToString(const QByteArray &Source)
 {

@@ -31,3 +31,5 @@ QByteArray DecompressString(const QByteArray &Block);
 // or a buffer opened for reading and writing. Raises EQsError on any failure; the device
 // is cut only after the plain bytes are known.
 void DecipherInflateTail(TEnCryption &Cipher, QIODevice *File);
+// Cuts a file or a buffer at Pos; false for any other device or when the cut fails.
+bool TruncateDevice(QIODevice *Device, qint64 Pos);
