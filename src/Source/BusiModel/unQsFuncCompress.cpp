@@ -143,6 +143,10 @@ void DecipherInflateTail(TEnCryption &Cipher, QIODevice *File)
     if (File->pos() != File->size())
         throw EQsError(QStringLiteral("文件读取不完整"));
     const QByteArray plain = DecompressString(Cipher.DecodeString(QString::fromLatin1(text)));
+    // A buffer grows once to hold the plain text and the little that follows it (the
+    // container's closing tags), instead of doubling its way there.
+    if (auto *buffer = qobject_cast<QBuffer *>(File))
+        buffer->buffer().reserve(start + plain.size() + 4096);
     if (!File->seek(start) || !TruncateDevice(File, start) || !File->seek(start) ||
         File->write(plain) != plain.size())
         throw EQsError(QStringLiteral("写文件失败：%1").arg(File->errorString()));
