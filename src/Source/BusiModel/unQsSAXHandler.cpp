@@ -27,8 +27,10 @@ QString ParserReportText(const QString &Kind, const TSaxError &Error)
 
 TQsSAXHandler::TQsSAXHandler(TObject *Root) : FRoot(Root)
 {
-    if (Root)
+    if (Root) {
         FObjects.push_back(Root);
+        FReadables.push_back(dynamic_cast<IQsSaxReadable *>(Root));
+    }
 }
 
 TQsSAXHandler::~TQsSAXHandler() = default;
@@ -61,14 +63,16 @@ bool TQsSAXHandler::StartElement(const QString &localName, const QXmlStreamAttri
                   kUnit);
         FTags.Push(localName);
         TObject *top = FObjects.back();
-        auto *readable = dynamic_cast<IQsSaxReadable *>(top);
+        IQsSaxReadable *readable = FReadables.back();
         if (!readable)
             return true;
         TObject *child = nullptr;
         switch (readable->SaxStartElement(localName, attributes, child)) {
         case saOk:
-            if (child)
+            if (child) {
                 FObjects.push_back(child);
+                FReadables.push_back(dynamic_cast<IQsSaxReadable *>(child));
+            }
             return true;
         case saUnknownTag:
             ShowWarning(QStringLiteral("标签\"%1\"对%2对象来说，是个不可识别标签。\r"
@@ -89,12 +93,13 @@ bool TQsSAXHandler::EndElement(const QString &localName)
                                  "说明：文档尚未解析完，对象栈就变空了，可能有问题;"),
                   kUnit);
         TObject *top = FObjects.back();
-        if (auto *readable = dynamic_cast<IQsSaxReadable *>(top)) {
+        if (IQsSaxReadable *readable = FReadables.back()) {
             int action = eaKeep;
             if (readable->SaxEndElement(localName, action) != 0)
                 return false;
             if (action == eaPop || action == eaPopFree) {
                 FObjects.pop_back();
+                FReadables.pop_back();
                 // The root is the caller's, and an object still on the stack below is
                 // still in use: neither is freed.
                 if (action == eaPopFree && top != FRoot &&
@@ -123,7 +128,7 @@ bool TQsSAXHandler::Characters(const QString &text)
         value.remove(QLatin1Char('\n'));
         if (value.isEmpty())
             return true;
-        if (auto *readable = dynamic_cast<IQsSaxReadable *>(FObjects.back()))
+        if (IQsSaxReadable *readable = FReadables.back())
             return readable->SaxCharacters(FTags.Top(), value) == 0;
         return true;
     });

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+class IQsSaxReadable;
+
 class TQsSAXHandler : public ISaxContentHandler
 {
 public:
@@ -47,6 +49,9 @@ private:
 
     TObject *FRoot;
     std::vector<TObject *> FObjects;
+    // Each stacked object as the reader it is (null when it reads nothing), cast once when
+    // it is pushed: a large project sends millions of events to a few objects.
+    std::vector<IQsSaxReadable *> FReadables;
     TQsStringStack FTags;
     QString FFailure;
 };

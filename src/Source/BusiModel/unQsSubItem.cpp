@@ -378,9 +378,14 @@ QString TQsSubItem::GetSumMode() const
 
 void TQsSubItem::SetSumMode(const QString &Value)
 {
-    FSumMode = ValueByText(Value, SumModeSummed, smSummed, SumModeIndependent, smIndependent, FSumMode);
+    StoreSumMode(Value);
     NotifyChange(this, ndUp);
     NotifySymbolChanged();
+}
+
+void TQsSubItem::StoreSumMode(const QString &Value)
+{
+    FSumMode = ValueByText(Value, SumModeSummed, smSummed, SumModeIndependent, smIndependent, FSumMode);
 }
 
 QString TQsSubItem::TransCalcExpression()

@@ -234,6 +234,9 @@ public:
     // "汇总计算" or "独立计算" (any case); any other text keeps the mode. In every case
     // NotifyChange(self, up) and NotifySymbolChanged follow.
     void SetSumMode(const QString &Value);
+    // The same without the notices: a project being read tells its rows apart only once
+    // it is complete, and a notice per row would undo the calculated flags it reads.
+    void StoreSumMode(const QString &Value);
     // The display form of the expression (operator signs for the screen).
     QString TransCalcExpression();
     // The error read-out: for a summed row with sub-specs computed anew from them and the

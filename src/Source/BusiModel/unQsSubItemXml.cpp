@@ -421,8 +421,14 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
         FCalcError = StoredToCalcError(Attributes);
         FSumMode = smSummed;
         QString text;
-        if (SaxFindAttr(Attributes, X::SumMode, text))
-            SetSumMode(text);
+        if (SaxFindAttr(Attributes, X::SumMode, text)) {
+            // While a project is read the mode is stored silently; a row read on its own
+            // gets the notices of the setter.
+            if (IQsProjectServices *services = ProjectServices(); services && services->IsLoading())
+                StoreSumMode(text);
+            else
+                SetSumMode(text);
+        }
         FQuotiety = AttrOr(Attributes, X::Quotiety, QStringLiteral("1"));
         FListingYear = AttrOr(Attributes, X::ListingYear, QString());
         if (BoolAttrOr(Attributes, X::Expand, true))
