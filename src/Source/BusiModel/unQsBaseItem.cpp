@@ -269,6 +269,11 @@ IQsPrecisionSource *TQsBaseItem::AsPrecisionSource()
     return dynamic_cast<IQsPrecisionSource *>(this);
 }
 
+IQsChangeNotify *TQsBaseItem::AsChangeNotify()
+{
+    return dynamic_cast<IQsChangeNotify *>(this);
+}
+
 IQsSymbolUses *TQsBaseItem::AsSymbolUses()
 {
     return dynamic_cast<IQsSymbolUses *>(this);

@@ -343,6 +343,8 @@ public:
     virtual IQsPrecisionSource *AsPrecisionSource();
     virtual IQsSymbolUses *AsSymbolUses();
     virtual TQsProject *AsProject() { return nullptr; }
+    // The item as the receiver of change notices; the lists of a project answer directly.
+    virtual IQsChangeNotify *AsChangeNotify();
 
     // The owner when it is a business item, without a cast.
     TQsBaseItem *OwnerItem() const { return FOwnerItem; }

@@ -130,12 +130,12 @@ void TQsProject::InvalidateCalculation(const QString &Symbol)
         const QString symbol = FPendingSymbols.takeFirst();
         // A snapshot: telling a row may change what the index holds.
         for (const TQsSymbolUseIndex::TUser &user : FSymbolUses.UserInfosOf(symbol)) {
-            if (!user.Dependent)
+            if (!user.Dependent())
                 continue;
-            user.Dependent->SymbolChanged(symbol);
+            user.Dependent()->SymbolChanged(symbol);
             // The row's sub-section and the list above it must calculate again too.
-            if (user.Calculable && user.Notify && !user.Calculable->GetCalculated())
-                user.Notify->NotifyChange(this, ndUp);
+            if (user.Calculable() && user.Notify() && !user.Calculable()->GetCalculated())
+                user.Notify()->NotifyChange(this, ndUp);
         }
     }
 }

@@ -159,6 +159,7 @@ public:
     IQsPrecisionSource *AsPrecisionSource() override { return this; }
     IQsSymbolUses *AsSymbolUses() override { return this; }
     TQsProject *AsProject() override { return this; }
+    IQsChangeNotify *AsChangeNotify() override { return this; }
 
     // ---- IQsSymbolUses ----------------------------------------------------------------------
     // The rows report the symbols their last calculation read; InvalidateCalculation then

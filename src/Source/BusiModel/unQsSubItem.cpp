@@ -988,7 +988,7 @@ void TQsSubItem::PoolWaitingUsers()
     if (uses.WaitingCount() == 0)
         return;
     uses.ForEachUser(FSymbol, [project](const TQsSymbolUseIndex::TUser &User) {
-        if (User.Waiting && User.Calculable && !User.Calculable->GetCalculated())
+        if (User.Waiting && User.Calculable() && !User.Calculable()->GetCalculated())
             project->AddToCalcPool(User.Object);
     });
 }
@@ -1056,7 +1056,7 @@ void TQsSubItem::NotifyChange(TObject *Sender, quint8 Direction)
 {
     Q_UNUSED(Sender);
     if (Direction == ndUp) {
-        if (auto *owner = dynamic_cast<IQsChangeNotify *>(GetOwner()))
+        if (auto *owner = OwnerItem() ? OwnerItem()->AsChangeNotify() : dynamic_cast<IQsChangeNotify *>(GetOwner()))
             owner->NotifyChange(this, ndUp);
     } else if (Direction == ndDown) {
         for (TQsSubSpec *spec : FSubSpecs)

@@ -133,6 +133,7 @@ public:
     // The defaults of a new row; the creator row (for adding sub-specs) exists only on an
     // object whose class is TQsSubItem itself, never on a sub-spec.
     TQsSubItem();
+    IQsChangeNotify *AsChangeNotify() override { return this; }
     // Frees the sub-specs, the expression object, the creator row and the lists. A row
     // freed inside a project without its delete hook (a section freeing or replacing its
     // rows) still leaves the symbol table, the symbol uses, the pool and its work book.

@@ -158,7 +158,7 @@ TQsCalcError StoredToCalcError(const QXmlStreamAttributes &Attributes)
 // The format version of the file being read is older than Version (compared as texts).
 bool ReadFromOlderThan(TQsSubItem *Item, QStringView Version)
 {
-    auto *services = dynamic_cast<IQsProjectServices *>(Item->GetRoot());
+    IQsProjectServices *services = Item->RootProjectServices();
     return services && QString::compare(services->GetFileVersion(), Version, Qt::CaseInsensitive) < 0;
 }
 

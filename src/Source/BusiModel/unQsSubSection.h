@@ -240,7 +240,9 @@ public:
     void PassNotice(TQsBaseItem *Holder, quint8 Direction)
     {
         if (Direction == ndUp) {
-            if (auto *owner = dynamic_cast<IQsChangeNotify *>(Holder->GetOwner()))
+            TQsBaseItem *ownerItem = Holder->OwnerItem();
+            auto *owner = ownerItem ? ownerItem->AsChangeNotify() : dynamic_cast<IQsChangeNotify *>(Holder->GetOwner());
+            if (owner)
                 owner->NotifyChange(Holder, ndUp);
             return;
         }
@@ -270,6 +272,7 @@ class TQsSubSection : public TQsBaseItem,
 
 public:
     TQsSubSection();
+    IQsChangeNotify *AsChangeNotify() override { return this; }
     // Frees the rows (without their delete hooks), the summary and the creator row.
     ~TQsSubSection() override;
 

@@ -38,6 +38,7 @@ class TQsSubSectionList : public TQsBaseItem,
 
 public:
     TQsSubSectionList();
+    IQsChangeNotify *AsChangeNotify() override { return this; }
     ~TQsSubSectionList() override;
 
     void Assign(const TObject *Source) override;

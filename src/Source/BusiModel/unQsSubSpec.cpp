@@ -96,7 +96,7 @@ void TQsSubSpec::NotifyChange(TObject *Sender, quint8 Direction)
 {
     Q_UNUSED(Sender);
     if (Direction == ndUp)
-        if (auto *owner = dynamic_cast<IQsChangeNotify *>(GetOwner()))
+        if (auto *owner = OwnerItem() ? OwnerItem()->AsChangeNotify() : dynamic_cast<IQsChangeNotify *>(GetOwner()))
             owner->NotifyChange(this, ndUp);
     FCalced = false;
 }

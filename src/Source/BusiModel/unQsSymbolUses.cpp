@@ -8,6 +8,16 @@ QString SymbolKeyOf(const QString &Symbol)
     return TQsSymbolTable::SymbolKey(Symbol);
 }
 
+void TQsSymbolUseIndex::TUser::Cast() const
+{
+    if (FCast)
+        return;
+    FCast = true;
+    FCalculable = dynamic_cast<IQsCalculable *>(Object);
+    FDependent = dynamic_cast<IQsSymbolDependent *>(Object);
+    FNotify = dynamic_cast<IQsChangeNotify *>(Object);
+}
+
 QString TQsSymbolUseIndex::NameOfLine(const QString &Line)
 {
     const qsizetype eq = Line.indexOf(QLatin1Char('='));
@@ -43,9 +53,6 @@ void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names, bool Wa
     if (found == FUsers.end()) {
         TUser user;
         user.Object = User;
-        user.Calculable = dynamic_cast<IQsCalculable *>(User);
-        user.Dependent = dynamic_cast<IQsSymbolDependent *>(User);
-        user.Notify = dynamic_cast<IQsChangeNotify *>(User);
         found = FUsers.insert(User, user);
     } else {
         for (const QString &key : std::as_const(found->Keys))

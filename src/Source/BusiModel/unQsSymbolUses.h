@@ -52,17 +52,25 @@ class IQsChangeNotify;
 class TQsSymbolUseIndex
 {
 public:
-    // A row known to the index, with the interfaces the project's notices need, cast once
-    // when the row first reports.
+    // A row known to the index. Its interfaces are cast when first asked for (a notice
+    // needs them; reporting uses, which every calculation does, does not).
     struct TUser
     {
         TObject *Object = nullptr;
-        IQsCalculable *Calculable = nullptr;
-        IQsSymbolDependent *Dependent = nullptr;
-        IQsChangeNotify *Notify = nullptr;
         QStringList Keys;
         // The row's last calculation failed, waiting for one of its names.
         bool Waiting = false;
+
+        IQsCalculable *Calculable() const { return Cast(), FCalculable; }
+        IQsSymbolDependent *Dependent() const { return Cast(), FDependent; }
+        IQsChangeNotify *Notify() const { return Cast(), FNotify; }
+
+    private:
+        void Cast() const;
+        mutable bool FCast = false;
+        mutable IQsCalculable *FCalculable = nullptr;
+        mutable IQsSymbolDependent *FDependent = nullptr;
+        mutable IQsChangeNotify *FNotify = nullptr;
     };
 
     // Replaces what User is known to use by Names (duplicates and empty names ignored).

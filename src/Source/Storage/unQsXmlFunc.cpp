@@ -14,13 +14,25 @@ int XmlOutputMode = 1;
 
 namespace {
 
-// Appends S escaped for an attribute value or element text.
+// Appends S escaped for an attribute value or element text. Runs of ordinary characters
+// are copied whole: a project file is millions of them.
 void AppendXmlEscaped(QString &out, QStringView s)
 {
     const qsizetype n = s.size();
+    qsizetype run = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > run)
+            out.append(s.sliced(run, end - run));
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = s[i];
         const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0xD800 && u != u'&' && u != u'<' && u != u'>' && u != u'\'' && u != u'"')
+            continue;
+        if (u >= 0xE000 && u != 0xFFFE && u != 0xFFFF)
+            continue;
+        flush(i);
+        run = i + 1;
         switch (u) {
         case u'&': out += QLatin1StringView("&amp;"); continue;
         case u'<': out += QLatin1StringView("&lt;"); continue;
@@ -41,13 +53,13 @@ void AppendXmlEscaped(QString &out, QStringView s)
             if (i + 1 < n && s[i + 1].isLowSurrogate()) {
                 out += c;
                 out += s[++i];
+                run = i + 1;
             }
             continue;
         }
-        if (c.isLowSurrogate())
-            continue;
-        out += c;
+        // A lone low surrogate is dropped.
     }
+    flush(n);
 }
 
 bool NeedsEscaping(QStringView s)
