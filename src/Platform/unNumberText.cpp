@@ -164,3 +164,29 @@ int StrToIntDef(const QString &text, int fallback)
     int v;
     return TryStrToInt(text, v) ? v : fallback;
 }
+
+QString FloatToPlainStr(double Value)
+{
+    const QString text = FloatToStr(Value);
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    int exponent = 0;
+    if (e < 0 || !TryStrToInt(text.mid(e + 1), exponent))
+        return text;
+    QString mantissa = text.left(e);
+    const bool negative = mantissa.startsWith(QLatin1Char('-'));
+    if (negative)
+        mantissa.remove(0, 1);
+    qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = mantissa.size();
+    const QString digits = QString(mantissa).remove(QLatin1Char('.'));
+    const qsizetype shifted = point + exponent;
+    QString plain;
+    if (shifted <= 0)
+        plain = QStringLiteral("0.") + QString(-shifted, QLatin1Char('0')) + digits;
+    else if (shifted >= digits.size())
+        plain = digits + QString(shifted - digits.size(), QLatin1Char('0'));
+    else
+        plain = digits.left(shifted) + QLatin1Char('.') + digits.mid(shifted);
+    return negative ? QLatin1Char('-') + plain : plain;
+}

@@ -12,6 +12,9 @@
 QString FloatToStr(double value);
 // The same general format with another number of significant digits (1 to 17).
 QString FloatToStrG(double value, int significantDigits);
+// FloatToStr's text with an exponent form ("1.5E-6", "1E20") written out in plain decimals,
+// as the expression calculator's number literals need; NAN and INF stay as they are.
+QString FloatToPlainStr(double Value);
 
 // Reads what FloatToStr writes and the usual forms around it: blanks around the number,
 // a leading "+" or "-", "." as the decimal point whatever the locale, "e" or "E" with an

@@ -70,6 +70,32 @@ struct ParseCase
     double value;
 };
 
+// Numbers written into expressions must be literals the calculator reads: no exponents,
+// and the value read back is the value written.
+TEST(FloatToPlainStr, WritesExponentFormsOutInDecimals)
+{
+    const struct
+    {
+        double Value;
+        const char *Text;
+    } cases[] = {
+        {1e20, "100000000000000000000"},
+        {-1.5e-6, "-0.0000015"},
+        {1.25e-5, "0.0000125"},
+        {123.5, "123.5"},
+        {-2, "-2"},
+        {0, "0"},
+    };
+    for (const auto &c : cases) {
+        const QString text = FloatToPlainStr(c.Value);
+        EXPECT_EQ(text, QString::fromLatin1(c.Text)) << c.Text;
+        double back = 0;
+        ASSERT_TRUE(TryStrToFloat(text, back)) << c.Text;
+        EXPECT_DOUBLE_EQ(back, c.Value) << c.Text;
+    }
+    EXPECT_EQ(FloatToPlainStr(std::numeric_limits<double>::quiet_NaN()), FloatToStr(std::numeric_limits<double>::quiet_NaN()));
+}
+
 TEST(TryStrToFloat, AcceptsOnlyPlainDecimalForms)
 {
     const ParseCase cases[] = {

@@ -211,7 +211,7 @@ TQsSubItem::TSameQuotaTexts TQsSubItem::OwnCalcTexts()
     if (FCalcExpression.isEmpty()) {
         TQsSubItem *next = GetNextRow();
         if (next && next->IsQuota() && !next->GetItemName().isEmpty()) {
-            const QString text = FloatToStr(next->GetQuantity()) + SameQuotaMarker(GetRemarkBracketStyle());
+            const QString text = FloatToPlainStr(next->GetQuantity()) + SameQuotaMarker(GetRemarkBracketStyle());
             return {text, text};
         }
         return {};
@@ -236,7 +236,7 @@ TQsSubItem::TSameQuotaTexts TQsSubItem::ApplySameQuotaMarkers(const QString &Sto
     if (next && next->IsQuota()) {
         const double quantity = next->GetQuantity();
         if (quantity >= 0)
-            shownNumber = calcNumber = FloatToStr(quantity);
+            shownNumber = calcNumber = FloatToPlainStr(quantity);
         else
             keepShown = keepCalc = true;
     } else if (next || HasSubSpecs()) {
@@ -284,7 +284,7 @@ QString TQsSubItem::BuildSummedExpression()
     QStringList parts;
     parts.reserve(qsizetype(FSubSpecs.size()));
     for (TQsSubSpec *spec : FSubSpecs)
-        parts.append(BracketNumberText(FloatToStr(spec->GetQuantity())));
+        parts.append(BracketNumberText(FloatToPlainStr(spec->GetQuantity())));
     if (parts.isEmpty())
         return QString();
     const QString join = parts.join(u'+');
@@ -293,7 +293,7 @@ QString TQsSubItem::BuildSummedExpression()
         return u'(' + join + QStringLiteral(")*(") + FQuotiety + u')';
     if (std::fabs(q - 1) < 1e-6)
         return join;
-    return u'(' + join + QStringLiteral(")*") + FloatToStr(GetQuotietyValue());
+    return u'(' + join + QStringLiteral(")*") + FloatToPlainStr(GetQuotietyValue());
 }
 
 double TQsSubItem::RoundStoredValue()

@@ -32,42 +32,13 @@ void SetAttrs(QDomElement Node, std::initializer_list<std::pair<QStringView, QSt
         Node.setAttribute(name.toString(), value.toString());
 }
 
-// A quantity as a number literal the calculator reads: FloatToStr's text, with an
-// exponent form ("1.5E-6", "1E20") written out in plain decimals, which the calculator's
-// literals need.
-QString PlainNumberText(double Value)
-{
-    const QString text = FloatToStr(Value);
-    const qsizetype e = text.indexOf(QLatin1Char('E'));
-    int exponent = 0;
-    if (e < 0 || !TryStrToInt(text.mid(e + 1), exponent))
-        return text;
-    QString mantissa = text.left(e);
-    const bool negative = mantissa.startsWith(QLatin1Char('-'));
-    if (negative)
-        mantissa.remove(0, 1);
-    qsizetype point = mantissa.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        point = mantissa.size();
-    const QString digits = QString(mantissa).remove(QLatin1Char('.'));
-    const qsizetype shifted = point + exponent;
-    QString plain;
-    if (shifted <= 0)
-        plain = QStringLiteral("0.") + QString(-shifted, QLatin1Char('0')) + digits;
-    else if (shifted >= digits.size())
-        plain = digits + QString(shifted - digits.size(), QLatin1Char('0'));
-    else
-        plain = digits.left(shifted) + QLatin1Char('.') + digits.mid(shifted);
-    return negative ? QLatin1Char('-') + plain : plain;
-}
-
 // The copy of a row that a summary section holds: its fields without sub-specs or symbol,
 // its quantity as a plain number.
 std::unique_ptr<TQsSubItem> SummaryCopy(TQsSubSection *Target, TQsSubItem *Row)
 {
     auto copy = std::make_unique<TQsSubItem>();
     copy->AssignFields(Row);
-    copy->SetCalcExpression(PlainNumberText(Row->GetQuantity()));
+    copy->SetCalcExpression(FloatToPlainStr(Row->GetQuantity()));
     copy->SetOwner(Target);
     return copy;
 }
@@ -285,7 +256,7 @@ void TQsSubSectionList::MergeIntoItem(TQsSubSection *Target, TQsSubItem *Row, in
     item->SetSection(QString());
     // A negative number is bracketed: "5+-2" is no expression.
     const double quantity = Row->GetQuantity();
-    const QString number = PlainNumberText(quantity);
+    const QString number = FloatToPlainStr(quantity);
     item->SetCalcExpression(item->GetCalcExpression() + QLatin1Char('+')
                             + (quantity < 0 ? QLatin1Char('(') + number + QLatin1Char(')') : number));
 }
