@@ -1,6 +1,5 @@
 #include "unBusiEnvInitial.h"
 #include "unPlatformPaths.h"
-#include "unQsEnhancedCalcObj.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
 #include "unQsSubItem.h"
@@ -202,9 +201,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     InitBusiUnits();
-    // The rows learn which symbols they read from the recorded variables, as the
-    // environment leaves the calculator.
-    GlobalEnhancedCalcObj->SetRecordVariables(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -93,13 +93,12 @@ inline int Recalculate(TQsProject &Project)
 
 namespace QsItemTree {
 
-// The calculators as the program starts them, the item calculator recording the variables
-// an expression reads (the rows' NameValueList). Left running for the rest of the tests.
+// The calculators as the program starts them (the item calculator records the variables
+// an expression reads, the rows' NameValueList). Left running for the rest of the tests.
 inline void StartItemCalculation()
 {
     if (!GlobalEnhancedCalcObj)
         InitBusiUnits();
-    GlobalEnhancedCalcObj->SetRecordVariables(true);
 }
 
 // One "Qty" precision rule for every row: quantities are rounded to Digits.

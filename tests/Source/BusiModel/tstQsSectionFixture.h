@@ -25,7 +25,8 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// The item calculator records the names it reads, as the program's start-up sets it.
+// The business units started as the program starts them (the item calculator records the
+// names it reads).
 class SectionUnits : public ::testing::Test
 {
 protected:
@@ -34,14 +35,11 @@ protected:
         FStarted = GlobalEnhancedCalcObj == nullptr;
         if (FStarted)
             InitBusiUnits();
-        FWasRecording = GlobalEnhancedCalcObj->RecordedVars() != nullptr;
-        GlobalEnhancedCalcObj->SetRecordVariables(true);
         Project = std::make_unique<TQsProject>();
     }
     void TearDown() override
     {
         Project.reset();
-        GlobalEnhancedCalcObj->SetRecordVariables(FWasRecording);
         if (FStarted)
             FreeBusiUnits();
     }
@@ -71,7 +69,6 @@ protected:
 
 private:
     bool FStarted = false;
-    bool FWasRecording = false;
 };
 
 // The whole element as the parent writes it around the object's SaveToStream.
