@@ -2,12 +2,59 @@
 
 #include "unQsError.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+namespace {
+
+// Quantities are mostly short decimals ("12.5", "0.375"): when value is exactly the double
+// nearest to a decimal of at most six places below 1e9 (at most 15 digits), that decimal is
+// also what rounding value to 15 digits gives, and it is written without the general
+// conversion. Anything else answers false.
+bool QuickDecimalText(double value, QString &text)
+{
+    constexpr double Scale = 1e6;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e9) || magnitude < 1e-5)
+        return false;
+    const long long scaled = std::llround(magnitude * Scale);
+    if (double(scaled) / Scale != magnitude)
+        return false;
+    char digits[24];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits);
+    char out[32];
+    int len = 0;
+    if (value < 0)
+        out[len++] = '-';
+    const int intLen = count - 6;
+    if (intLen > 0) {
+        for (int i = 0; i < intLen; ++i)
+            out[len++] = digits[i];
+    } else {
+        out[len++] = '0';
+    }
+    // Below 1 the digits are all fraction, led by the zeros that six places need.
+    const int fracStart = std::max(intLen, 0);
+    int fracEnd = count;
+    while (fracEnd > fracStart && digits[fracEnd - 1] == '0')
+        --fracEnd;
+    if (fracEnd > fracStart) {
+        out[len++] = '.';
+        for (int i = intLen; i < 0; ++i)
+            out[len++] = '0';
+        for (int i = fracStart; i < fracEnd; ++i)
+            out[len++] = digits[i];
+    }
+    text = QString::fromLatin1(out, len);
+    return true;
+}
+
+} // namespace
 
 QString FloatToStrG(double value, int significantDigits)
 {
@@ -21,55 +68,80 @@ QString FloatToStrG(double value, int significantDigits)
         significantDigits = 17;
     if (value == 0)
         return QStringLiteral("0");
+    if (QString quick; significantDigits == 15 && QuickDecimalText(value, quick))
+        return quick;
 
-    // %.*e rounds to the requested digits once; both notations are then laid out from
-    // the same digits, so the choice of notation never rounds a second time.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significantDigits - 1, value);
-    const char *p = buf;
+    // The value rounded once to the requested digits in scientific form (the shortest
+    // digits that read back, when they are no more than the requested ones: for up to 15
+    // digits of a normal number they are the same digits); both notations are then laid out from those
+    // digits, so the choice of notation never rounds a second time.
+    char sci[48];
+    std::to_chars_result written = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    const auto digitCount = [&](const char *end) {
+        int n = 0;
+        for (const char *p = sci; p < end && *p != 'e'; ++p)
+            n += *p >= '0' && *p <= '9';
+        return n;
+    };
+    if (significantDigits > 15 || std::fabs(value) < std::numeric_limits<double>::min() ||
+        digitCount(written.ptr) > significantDigits)
+        written = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, significantDigits - 1);
+    const char *p = sci;
+    const char *const sciEnd = written.ptr;
     bool negative = false;
     if (*p == '-') {
         negative = true;
         ++p;
     }
-    std::string digits;
-    for (; *p && *p != 'e'; ++p)
+    char digits[24];
+    int digitLen = 0;
+    for (; p < sciEnd && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
-            digits.push_back(*p);
-    const int exp10 = std::atoi(p + 1); // value = d.ddd * 10^exp10
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+            digits[digitLen++] = *p;
+    int exp10 = 0; // value = d.ddd * 10^exp10
+    std::from_chars(p + 1 + (p[1] == '+'), sciEnd, exp10);
+    while (digitLen > 1 && digits[digitLen - 1] == '0')
+        --digitLen;
 
-    std::string out;
+    char out[64];
+    int len = 0;
+    const auto put = [&](char ch) { out[len++] = ch; };
+    const auto putRun = [&](const char *from, int count) {
+        for (int i = 0; i < count; ++i)
+            out[len++] = from[i];
+    };
     if (negative)
-        out.push_back('-');
+        put('-');
     // Fixed while the integer part fits the digits and the magnitude is at least 1e-5.
     if (exp10 < significantDigits && exp10 >= -5) {
         if (exp10 < 0) {
-            out += "0.";
-            out.append(static_cast<size_t>(-exp10 - 1), '0');
-            out += digits;
+            put('0');
+            put('.');
+            for (int i = 0; i < -exp10 - 1; ++i)
+                put('0');
+            putRun(digits, digitLen);
         } else {
-            const size_t intLen = static_cast<size_t>(exp10) + 1;
-            if (digits.size() <= intLen) {
-                out += digits;
-                out.append(intLen - digits.size(), '0');
+            const int intLen = exp10 + 1;
+            if (digitLen <= intLen) {
+                putRun(digits, digitLen);
+                for (int i = digitLen; i < intLen; ++i)
+                    put('0');
             } else {
-                out.append(digits, 0, intLen);
-                out.push_back('.');
-                out.append(digits, intLen, std::string::npos);
+                putRun(digits, intLen);
+                put('.');
+                putRun(digits + intLen, digitLen - intLen);
             }
         }
     } else {
-        out.push_back(digits[0]);
-        if (digits.size() > 1) {
-            out.push_back('.');
-            out.append(digits, 1, std::string::npos);
+        put(digits[0]);
+        if (digitLen > 1) {
+            put('.');
+            putRun(digits + 1, digitLen - 1);
         }
-        out.push_back('E');
-        out += std::to_string(exp10);
+        put('E');
+        len = int(std::to_chars(out + len, out + sizeof out, exp10).ptr - out);
     }
-    return QString::fromLatin1(out.c_str());
+    return QString::fromLatin1(out, len);
 }
 
 QString FloatToStr(double value)

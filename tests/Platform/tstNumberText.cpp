@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -61,6 +67,58 @@ TEST(FloatToStrG, OtherDigitCounts)
     EXPECT_EQ(FloatToStrG(1.0 / 3.0, 8).toStdString(), "0.33333333");
     EXPECT_EQ(FloatToStrG(123456789.0, 8).toStdString(), "1.2345679E8");
     EXPECT_EQ(FloatToStrG(0.1, 17).toStdString(), "0.10000000000000001");
+}
+
+// printf's %.*e is the reference for the digits: the number text must carry the same
+// correctly rounded digits for every value and digit count, whichever way it finds them.
+std::string ReferenceDigits(double value, int significantDigits, int &exp10)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", significantDigits - 1, std::fabs(value));
+    std::string digits;
+    const char *p = buf;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits.push_back(*p);
+    exp10 = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    return digits;
+}
+
+TEST(FloatToStrG, SameDigitsAsPrintfForEveryDigitCount)
+{
+    std::mt19937_64 random(20261216);
+    std::vector<double> values = {0.1, 0.7, 1.005, 2.675, 9.995, 0.3 + 0.6, 1e-5, 9.999999999999999e-6,
+                                  5e-324, std::numeric_limits<double>::max(), 123456789012345678.0};
+    for (int i = 0; i < 4000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));               // any magnitude
+        values.push_back(double(random() % 10000000) / 1000.0);          // quantities as typed
+        values.push_back(double(random() % 1000) * 0.01 * 3.3);          // and as calculated
+        values.push_back(-double(random() % 1000000) / 1e6);              // six places below 1
+        values.push_back(double(999999000000000LL + random() % 1000000) / 1e6); // just below 1e9
+    }
+    for (const double value : values) {
+        if (!std::isfinite(value) || value == 0)
+            continue;
+        for (const int digits : {1, 2, 6, 8, 14, 15, 16, 17}) {
+            int exp10 = 0;
+            const std::string expected = ReferenceDigits(value, digits, exp10);
+            const QString text = FloatToStrG(value, digits);
+            // The digits of the text, without sign, point, leading zeros or exponent.
+            std::string got;
+            for (const QChar ch : text) {
+                if (ch == u'E')
+                    break;
+                if (ch.isDigit() && !(got.empty() && ch == u'0'))
+                    got.push_back(char(ch.unicode()));
+            }
+            while (got.size() > 1 && got.back() == '0' && got.size() > expected.size())
+                got.pop_back();
+            ASSERT_EQ(got, expected) << value << " at " << digits << " digits: " << text.toStdString();
+            ASSERT_EQ(text.startsWith(u'-'), value < 0) << value;
+        }
+    }
 }
 
 struct ParseCase

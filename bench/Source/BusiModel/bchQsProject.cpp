@@ -1,6 +1,9 @@
 #include "unBusiEnvInitial.h"
 #include "unPlatformPaths.h"
+#include "gloQsConst.h"
+#include "unCalcObj.h"
 #include "unQsDocument.h"
+#include "unQsEnhancedCalcObj.h"
 #include "unQsProject.h"
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
@@ -29,7 +32,8 @@
 //
 // Each case reports the time per row (as an inverted rate: "s/row" is what a counter of
 // rows per second prints as its inverse) and the heap in use and the process's peak
-// resident size afterwards, so that growth with the size of the project stays visible.
+// resident size afterwards, so that growth with the size of the project stays visible; the
+// calculation also reports what it allocated (calc_heap_MB).
 
 namespace {
 
@@ -106,23 +110,43 @@ void PerRow(benchmark::State &State, int Rows)
                                              benchmark::Counter::kInvert);
 }
 
-// From scratch: every calculated flag cleared, then the project's calculation.
+// The calculators keep the programs of the expressions they have read; a project just
+// built or opened has none of them yet.
+void ForgetCalculatorPrograms()
+{
+    for (TCalcObj *calc : {GlobalCalcObj, static_cast<TCalcObj *>(GlobalEnhancedCalcObj), NameValueCalcObj})
+        if (calc)
+            calc->ClearPostfixCache();
+}
+
+// From scratch: a project just built, whose rows have never calculated, calculated as a
+// whole, as after opening a file; every iteration builds its project anew (not timed), so
+// that each size measures the same first calculation.
 void BM_CalculateFromScratch(benchmark::State &State)
 {
     const int rows = int(State.range(0));
-    TQsProject project;
-    const std::vector<TQsSubItem *> built = BuildProject(project, rows);
-    for (auto _ : State) {
-        project.NotifyChange(nullptr, ndDown);
-        project.Calculate();
-    }
-    // Every row of the mix calculates: a row left over would mean a wrong measurement.
     int uncalculated = 0;
-    for (TQsSubItem *row : built)
-        uncalculated += row->GetCalculated() ? 0 : 1;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto project = std::make_unique<TQsProject>();
+        const std::vector<TQsSubItem *> built = BuildProject(*project, rows);
+        project->NotifyChange(nullptr, ndDown);
+        ForgetCalculatorPrograms();
+        const double before = double(mallinfo2().uordblks + mallinfo2().hblkhd);
+        State.ResumeTiming();
+        project->Calculate();
+        State.PauseTiming();
+        State.counters["calc_heap_MB"] = (double(mallinfo2().uordblks + mallinfo2().hblkhd) - before) / (1024.0 * 1024.0);
+        // Every row of the mix calculates: a row left over would mean a wrong measurement.
+        uncalculated = 0;
+        for (TQsSubItem *row : built)
+            uncalculated += row->GetCalculated() ? 0 : 1;
+        ReportMemory(State);
+        project.reset();
+        State.ResumeTiming();
+    }
     State.counters["uncalculated"] = uncalculated;
     PerRow(State, rows);
-    ReportMemory(State);
 }
 
 // One row's expression changes, then the project calculates again: only the rows that

@@ -15,11 +15,12 @@ TCalcObj *GlobalCalcObj = nullptr;
 namespace {
 
 // The kept programs are bounded by their total size: one unit per entry plus one per
-// token and per recorded query, so long expressions take a larger share. The bound holds
-// the distinct expressions of a project of a hundred thousand rows (some twenty units
-// each, well under a kilobyte apiece), so recalculating a large project converts nothing
-// twice; an evicted program costs a conversion, never a wrong result.
-constexpr int PostfixCacheMaxCost = 1 << 22;
+// token and per recorded query, so long expressions take a larger share. The bound holds a
+// few thousand programs (some twenty units each): the texts a user works on and the
+// expressions that repeat across a book. A project's first calculation reads each of its
+// expressions once, and a cache that kept them all would only hold memory; an evicted
+// program costs a conversion, never a wrong result.
+constexpr int PostfixCacheMaxCost = 1 << 16;
 
 bool IsAsciiDigit(QChar ch)
 {
@@ -314,7 +315,11 @@ void TCalcObj::RecordVariable(const QString &name, double value)
     if (names.contains(name))
         return;
     names.append(name);
-    (FRun ? FRun->Vars : *FRecordedVars).append(name + u'=' + FloatToStr(value));
+    const QString number = FloatToStr(value);
+    QString line;
+    line.reserve(name.size() + 1 + number.size());
+    line.append(name).append(u'=').append(number);
+    (FRun ? FRun->Vars : *FRecordedVars).append(std::move(line));
 }
 
 void TCalcObj::SetHasErrField(bool on)
@@ -1100,7 +1105,45 @@ bool StripBraceComments(const QString &text, QString &stripped)
 
 bool StripRemarkText(const QString &text, QStringView open, QStringView close, QString &stripped)
 {
-    if (open.isEmpty() || close.isEmpty() || (!text.contains(open) && !text.contains(close))) {
+    if (open.isEmpty() || close.isEmpty()) {
+        stripped = text;
+        return true;
+    }
+    if (open.size() == 1 && close.size() == 1) {
+        // The remark marks of every style are single characters: one pass over the text,
+        // copying what lies outside the remarks.
+        const QChar o = open[0];
+        const QChar c = close[0];
+        const QChar *from = text.constData();
+        const QChar *end = from + text.size();
+        const QChar *p = from;
+        while (p < end && *p != o && *p != c)
+            ++p;
+        if (p == end) {
+            stripped = text;
+            return true;
+        }
+        stripped.resize(text.size());
+        QChar *out = std::copy(from, p, stripped.data());
+        bool inRemark = false;
+        bool ok = true;
+        for (; p < end; ++p) {
+            if (*p == o) {
+                inRemark = true; // an opening mark inside a remark changes nothing
+            } else if (*p == c) {
+                if (!inRemark) {
+                    ok = false;
+                    break;
+                }
+                inRemark = false;
+            } else if (!inRemark) {
+                *out++ = *p;
+            }
+        }
+        stripped.truncate(out - stripped.constData());
+        return ok && !inRemark;
+    }
+    if (!text.contains(open) && !text.contains(close)) {
         stripped = text;
         return true;
     }
@@ -1110,7 +1153,7 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
     const QStringView rest(text);
     for (qsizetype i = 0; i < rest.size();) {
         if (rest.sliced(i).startsWith(open)) {
-            inRemark = true; // an opening text inside a remark changes nothing
+            inRemark = true;
             i += open.size();
         } else if (rest.sliced(i).startsWith(close)) {
             if (!inRemark)

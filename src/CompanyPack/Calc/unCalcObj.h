@@ -70,6 +70,8 @@ public:
     // The variables read by the last Calc ("NAME=value", each name once), or nullptr
     // while recording is off.
     const QStringList *RecordedVars() const { return FRecordedVars.get(); }
+    // The names of RecordedVars, in the same order (as upper-cased as the lines have them).
+    const QStringList *RecordedNames() const { return FRecordedVars ? &FRecordedNames : nullptr; }
     void SetRecordVariables(bool on);
     bool StripRemarks() const { return FStripRemarks; }
     void SetStripRemarks(bool on) { FStripRemarks = on; }

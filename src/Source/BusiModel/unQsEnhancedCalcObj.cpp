@@ -9,7 +9,16 @@ namespace {
 // Full-width punctuation that no name may start or be followed by.
 bool IsForbiddenPunctuation(QChar ch)
 {
-    return QStringView(u"，。；：？").contains(ch);
+    switch (ch.unicode()) {
+    case u'，':
+    case u'。':
+    case u'；':
+    case u'：':
+    case u'？':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsNameStart(QChar ch)
@@ -26,7 +35,22 @@ bool IsNameStart(QChar ch)
 
 bool EndsName(QChar ch)
 {
-    return QStringView(u"#()*+,-/^_{").contains(ch) || IsForbiddenPunctuation(ch);
+    switch (ch.unicode()) {
+    case u'#':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'+':
+    case u',':
+    case u'-':
+    case u'/':
+    case u'^':
+    case u'_':
+    case u'{':
+        return true;
+    default:
+        return IsForbiddenPunctuation(ch);
+    }
 }
 
 // The name a bracketed token stands for; false when the token has no "]".

@@ -40,24 +40,32 @@ QString NormalizeNumbers(const QString &text)
 // What is left after the remarks: every other bracket, full-width or not, is a round one.
 void MakeBracketsRound(QString &text)
 {
-    for (QChar &ch : text) {
+    const auto roundOf = [](QChar ch) -> QChar {
         switch (ch.unicode()) {
         case u'｛':
         case u'（':
         case u'{':
         case u'[':
-            ch = u'(';
-            break;
+            return u'(';
         case u'｝':
         case u'）':
         case u'}':
         case u']':
-            ch = u')';
-            break;
+            return u')';
         default:
-            break;
+            return ch;
         }
-    }
+    };
+    // Read first: a text without such brackets stays shared with the row's own text.
+    const QChar *from = text.constData();
+    const QChar *end = from + text.size();
+    const QChar *p = from;
+    while (p < end && roundOf(*p) == *p)
+        ++p;
+    if (p == end)
+        return;
+    for (qsizetype i = p - from; i < text.size(); ++i)
+        text[i] = roundOf(text[i]);
 }
 
 bool IsExprEndTag(const QString &TagName)
@@ -106,17 +114,13 @@ TCalcObj *TQsExpr::Calculator() const
 
 int TQsExpr::Calculate(IScript *Script)
 {
-    if (FPreparedFrom != FText || FPreparedFrom.isNull() || !(FPreparedRemarks == FRemarkSymbol)) {
-        FPreparedFrom = FText;
-        FPreparedRemarks = FRemarkSymbol;
-        FPrepared.clear();
-        FPreparedOk = StripRemarkText(FText, FRemarkSymbol.Open, FRemarkSymbol.Close, FPrepared);
-        if (FPreparedOk)
-            MakeBracketsRound(FPrepared);
-    }
-    if (!FPreparedOk)
+    // The text without its remarks is made for each calculation, never kept: every row of a
+    // project would otherwise hold a second copy of its expression.
+    QString prepared;
+    if (!StripRemarkText(FText, FRemarkSymbol.Open, FRemarkSymbol.Close, prepared))
         return Finish(-1, false, 0);
-    return Evaluate(Script, FPrepared);
+    MakeBracketsRound(prepared);
+    return Evaluate(Script, prepared);
 }
 
 int TQsExpr::CalculateRaw(IScript *Script)

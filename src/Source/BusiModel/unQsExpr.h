@@ -104,15 +104,10 @@ private:
     TQsCalcError FCalcError = ceCorrect;
     bool FIsVarList = false;
     bool FHasErrField = false;
-    // The last text given to SetText and the text it became; the text with its remarks
-    // stripped and its brackets made round, for the text and remark pair it was made
-    // from. A row recalculates the same text many times.
+    // The last text given to SetText and the text it became: a row sets the same text
+    // many times.
     QString FGivenText;
     QString FGivenBecame;
-    QString FPreparedFrom;
-    TRemarkSymbol FPreparedRemarks;
-    QString FPrepared;
-    bool FPreparedOk = false;
 };
 
 // Rounding to a power of ten, half away from zero: Digit -2 rounds to hundredths, 0 to

@@ -17,9 +17,15 @@ namespace {
 
 // The reserved names compare in the symbol table's form: ASCII letters in any case, every
 // other character exactly.
-bool SameAsciiName(const QString &Name, QStringView Reserved)
+bool SameAsciiName(QStringView Name, QStringView Reserved)
 {
-    return TQsSymbolTable::SymbolKey(Name) == TQsSymbolTable::SymbolKey(Reserved.toString());
+    if (Name.size() != Reserved.size())
+        return false;
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
+    for (qsizetype i = 0; i < Name.size(); ++i)
+        if (upper(Name[i].unicode()) != upper(Reserved[i].unicode()))
+            return false;
+    return true;
 }
 
 constexpr QStringView kDesignElevation = u"swsjdpbg";

@@ -49,6 +49,15 @@ QStringList RecordedLines()
     return recorded ? *recorded : QStringList();
 }
 
+// The names of RecordedLines, as the calculator read them (no line to take apart).
+QStringList RecordedNames()
+{
+    if (!GlobalEnhancedCalcObj)
+        return {};
+    const QStringList *names = GlobalEnhancedCalcObj->RecordedNames();
+    return names ? *names : QStringList();
+}
+
 // The length of the number in front of the marker: the longest run of blanks, full stops,
 // digits and exponent signs that ends at the end of Text. An "E" belongs to the run only
 // right after a digit, so a name that ends in "E" stays whole.
@@ -181,14 +190,19 @@ bool SameNames(const QStringList &A, const QStringList &B)
 
 void TQsSubItem::SetNameValueList(const QStringList &Value)
 {
+    StoreNameValueList(Value, Value);
+}
+
+void TQsSubItem::StoreNameValueList(const QStringList &Lines, const QStringList &Names)
+{
     // A recalculation usually reads the same variables with new values: the project's
     // uses then stay as they are.
-    const bool sameNames = FUsesReported && SameNames(FNameValueList, Value);
-    FNameValueList = Value;
+    const bool sameNames = FUsesReported && SameNames(FNameValueList, Lines);
+    FNameValueList = Lines;
     if (sameNames)
         return;
     if (IQsSymbolUses *uses = SymbolUses()) {
-        uses->SetSymbolUses(this, FNameValueList);
+        uses->SetSymbolUses(this, Names);
         FUsesReported = true;
     }
 }
@@ -999,7 +1013,7 @@ void TQsSubItem::TakeEvaluation(bool Done)
     FExprDone = Done;
     if (Done) {
         FCalced = true;
-        SetNameValueList(RecordedLines());
+        StoreNameValueList(RecordedLines(), RecordedNames());
         PoolWaitingUsers();
     } else {
         FCalcError = ceExprError;

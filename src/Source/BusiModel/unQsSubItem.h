@@ -413,6 +413,8 @@ protected:
     double RoundStoredValue();
     // Takes the outcome of an evaluation: error state, value, calculated state, variables.
     void TakeEvaluation(bool Done);
+    // Keeps Lines as the NameValueList and reports Names (the names of Lines) as the uses.
+    void StoreNameValueList(const QStringList &Lines, const QStringList &Names);
     // After a failed evaluation: the names it read count as the row's uses as well.
     void ReportFailedUses(const QStringList &Recorded);
     // After a successful one: the rows still waiting for the row's symbol go to the pool.

@@ -3,6 +3,8 @@
 #include "unQsBaseItem.h"
 #include "unQsSymbolTable.h"
 
+#include <algorithm>
+
 QString SymbolKeyOf(const QString &Symbol)
 {
     return TQsSymbolTable::SymbolKey(Symbol);
@@ -61,7 +63,7 @@ void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names, bool Wa
     }
     for (const QString &key : std::as_const(keys))
         if (!found->Keys.contains(key))
-            FUsersByKey[key].insert(User);
+            FUsersByKey[key].append(User);
     found->Keys = keys;
     if (found->Waiting != Waiting) {
         FWaiting += Waiting ? 1 : -1;
@@ -74,8 +76,13 @@ void TQsSymbolUseIndex::Unlink(TObject *User, const QString &Key)
     auto bucket = FUsersByKey.find(Key);
     if (bucket == FUsersByKey.end())
         return;
-    bucket->remove(User);
-    if (bucket->isEmpty())
+    TUserList &users = *bucket;
+    const auto at = std::find(users.begin(), users.end(), User);
+    if (at != users.end()) {
+        *at = users.back();
+        users.removeLast();
+    }
+    if (users.isEmpty())
         FUsersByKey.erase(bucket);
 }
 
@@ -101,7 +108,8 @@ void TQsSymbolUseIndex::Clear()
 
 QList<TObject *> TQsSymbolUseIndex::UsersOf(const QString &Symbol) const
 {
-    return FUsersByKey.value(SymbolKeyOf(Symbol)).values();
+    const TUserList users = FUsersByKey.value(SymbolKeyOf(Symbol));
+    return QList<TObject *>(users.begin(), users.end());
 }
 
 std::vector<TQsSymbolUseIndex::TUser> TQsSymbolUseIndex::UserInfosOf(const QString &Symbol) const

@@ -11,9 +11,9 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -98,7 +98,10 @@ public:
 private:
     void Unlink(TObject *User, const QString &Key);
 
-    QHash<QString, QSet<TObject *>> FUsersByKey;
+    // Most symbols have a few users: they are kept in place, without a table of their own
+    // (a row is in a symbol's list once).
+    using TUserList = QVarLengthArray<TObject *, 2>;
+    QHash<QString, TUserList> FUsersByKey;
     QHash<const TObject *, TUser> FUsers;
     int FWaiting = 0;
 };
