@@ -203,6 +203,13 @@ int TQsProject::Calculate()
     // The precision rules cannot change while the rows calculate.
     TQsPrecisionList::TDecisionScope decisions(*FPrecList);
     FCalcPool->Clear();
+    // A project just built or opened reports all its uses in this calculation.
+    if (const TQsSubSectionList *sections = GetSections(); sections && FSymbolUses.UserCount() == 0) {
+        int rows = 0;
+        for (int i = 0; i < sections->Count(); ++i)
+            rows += sections->Section(i)->Count();
+        FSymbolUses.Reserve(rows, FSymbolTable ? FSymbolTable->Count() : 0);
+    }
     int result = 1;
     if (auto *sections = dynamic_cast<IQsCalculable *>(FSubSectionList.get()))
         result = sections->Calculate();

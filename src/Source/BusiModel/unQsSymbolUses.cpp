@@ -99,6 +99,14 @@ void TQsSymbolUseIndex::Forget(TObject *User)
         Unlink(User, key);
 }
 
+void TQsSymbolUseIndex::Reserve(int Users, int Symbols)
+{
+    if (FUsers.capacity() < Users)
+        FUsers.reserve(Users);
+    if (FUsersByKey.capacity() < Symbols)
+        FUsersByKey.reserve(Symbols);
+}
+
 void TQsSymbolUseIndex::Clear()
 {
     FUsersByKey.clear();

@@ -80,6 +80,9 @@ public:
     int WaitingCount() const { return FWaiting; }
     void Forget(TObject *User);
     void Clear();
+    // Room for Users rows reading Symbols symbols, made before a project calculates: the
+    // tables then do not grow step by step, moving every entry, while its rows report.
+    void Reserve(int Users, int Symbols);
 
     // The rows that used Symbol (in no particular order).
     QList<TObject *> UsersOf(const QString &Symbol) const;
