@@ -2,9 +2,12 @@
 
 #include "unGbkCodec.h"
 #include "unQsError.h"
+#include "unXmlTokenizer.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 namespace {
 
@@ -62,10 +65,42 @@ bool Parse(QXmlStreamReader &reader, ISaxContentHandler &handler, TSaxError *err
     return true;
 }
 
+// Our tokenizer's answer, or nothing when the document has a document type declaration
+// (nothing has reached the handler then).
+std::optional<bool> Tokenized(const QByteArray &utf8, bool ignoreDeclaredEncoding, ISaxContentHandler &handler,
+                              TSaxError *error)
+{
+    switch (XmlTokenize(utf8, ignoreDeclaredEncoding, handler, error)) {
+    case XmlParsed:
+        return true;
+    case XmlFailed:
+        return false;
+    case XmlNeedsDtd:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+// The reading through QXmlStreamReader, kept for documents with a document type
+// declaration; the tests reach it as well, to hold our tokenizer to the same events.
+bool SaxParseWithStreamReader(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error)
+{
+    const QByteArray declared = DeclaredXmlEncoding(document);
+    if (declared.isEmpty() || declared == "UTF-8" || declared == "UTF8") {
+        QXmlStreamReader reader(document);
+        return Parse(reader, handler, error);
+    }
+    QXmlStreamReader reader(DecodeXmlDocument(document));
+    return Parse(reader, handler, error);
+}
 
 bool SaxParseText(const QString &document, ISaxContentHandler &handler, TSaxError *error)
 {
+    // The text is read as UTF-8 whatever its declaration names: it is decoded already.
+    if (const std::optional<bool> done = Tokenized(document.toUtf8(), true, handler, error))
+        return *done;
     QXmlStreamReader reader(document);
     return Parse(reader, handler, error);
 }
@@ -75,12 +110,15 @@ bool SaxParse(const QByteArray &document, ISaxContentHandler &handler, TSaxError
     // UTF-8 (declared or by default, with or without a byte-order mark) is parsed from the
     // bytes as they are: a project file of a hundred thousand rows is tens of megabytes,
     // and a decoded copy would double them. Malformed UTF-8 is then refused as such.
+    // The Chinese code pages are decoded first. Any other declared encoding is read as
+    // UTF-8 as well; bytes that are not UTF-8 are refused, never replaced.
     const QByteArray declared = DeclaredXmlEncoding(document);
-    if (declared.isEmpty() || declared == "UTF-8" || declared == "UTF8") {
-        QXmlStreamReader reader(document);
-        return Parse(reader, handler, error);
-    }
-    return SaxParseText(DecodeXmlDocument(document), handler, error);
+    const bool utf8 = declared.isEmpty() || declared == "UTF-8" || declared == "UTF8";
+    if (!utf8 && (declared == "GB2312" || declared == "GBK" || declared == "CP936" || declared == "GB18030"))
+        return SaxParseText(DecodeXmlDocument(document), handler, error);
+    if (const std::optional<bool> done = Tokenized(document, !utf8, handler, error))
+        return *done;
+    return SaxParseWithStreamReader(document, handler, error);
 }
 
 bool SaxParseFile(const QString &path, ISaxContentHandler &handler, TSaxError *error)

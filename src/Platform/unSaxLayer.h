@@ -4,10 +4,13 @@
 #include <QString>
 #include <QXmlStreamAttributes>
 
-// A small SAX layer over QXmlStreamReader: start and end of element and character events,
-// with the text of a node gathered into one event, handed to a content handler. A handler
-// stops the parse by answering false (or by raising EAbort); the parse then reports the
-// failure to its caller.
+// A small SAX layer: start and end of element and character events, with the text of a node
+// gathered into one event, handed to a content handler. The events are those of
+// QXmlStreamReader with namespace processing (local names; attributes as it builds them);
+// our own tokenizer (unXmlTokenizer) produces them from the bytes, and a document with a
+// document type declaration is read by QXmlStreamReader itself. A handler stops the parse
+// by answering false (or by raising EAbort); the parse then reports the failure to its
+// caller.
 
 struct TSaxError
 {
@@ -30,8 +33,9 @@ public:
     virtual void Error(const TSaxError &) {}
 };
 
-// Parses a whole document. Bytes are decoded first (UTF-8, or GB18030 when the document
-// declares GB2312, GBK or GB18030). Returns true when the document was read to its end.
+// Parses a whole document. Bytes are read as UTF-8 unless the document declares GB2312, GBK
+// or GB18030 (decoded first). Returns true when the document was read to its end; a
+// document that is not well-formed fails with a Chinese message and its line and column.
 bool SaxParse(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error = nullptr);
 bool SaxParseText(const QString &document, ISaxContentHandler &handler, TSaxError *error = nullptr);
 bool SaxParseFile(const QString &path, ISaxContentHandler &handler, TSaxError *error = nullptr);

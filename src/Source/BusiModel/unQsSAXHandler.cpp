@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -177,11 +178,32 @@ TQsSaxLoadResult SaxLoadFile(const QString &FileName, TObject *Root)
 
 // ---- Attributes -------------------------------------------------------------------------
 
+namespace {
+
+// Short values repeat in every row of a project ("0", "T", "m3", a unit, a code, a small
+// quantity): the copies are shared through a small table of the values met last, instead of
+// a hundred thousand rows each holding their own. A value that meets another in its slot
+// just takes the slot over.
+QString SharedShortValue(QStringView Value)
+{
+    constexpr qsizetype MaxSharedLength = 12;
+    constexpr size_t Slots = 1024;
+    if (Value.isEmpty() || Value.size() > MaxSharedLength)
+        return Value.toString();
+    thread_local std::array<QString, Slots> kept;
+    QString &slot = kept[qHash(Value) & (Slots - 1)];
+    if (slot != Value)
+        slot = Value.toString();
+    return slot;
+}
+
+} // namespace
+
 bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
 {
     for (const QXmlStreamAttribute &attribute : Attributes)
         if (attribute.namespaceUri().isEmpty() && attribute.name() == Name) {
-            Value = attribute.value().toString();
+            Value = SharedShortValue(attribute.value());
             return true;
         }
     return false;
