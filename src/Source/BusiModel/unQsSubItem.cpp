@@ -838,12 +838,13 @@ void TQsSubItem::ReattachToProject()
     if (!services)
         return;
     IQsSymbolUses *uses = SymbolUses();
-    // While a file is read the symbol table comes from the file itself.
-    const bool registerSymbols = !services->IsLoading();
+    // While a file is read the symbol table comes from the file itself, and a row read from
+    // it has told this project its uses already.
+    const bool loading = services->IsLoading();
     auto attach = [&](TQsSubItem *Row) {
-        if (registerSymbols && !Row->FSymbol.isEmpty())
+        if (!loading && !Row->FSymbol.isEmpty())
             services->RegisterSymbol(Row);
-        if (uses && !Row->FNameValueList.isEmpty()) {
+        if (uses && !Row->FNameValueList.isEmpty() && !(loading && Row->FUsesReported)) {
             uses->SetSymbolUses(Row, Row->FNameValueList);
             Row->FUsesReported = true;
         }
