@@ -165,8 +165,9 @@ TEST(TryStrToFloat, AcceptsOnlyPlainDecimalForms)
     for (const ParseCase &c : cases) {
         double v = -99;
         EXPECT_EQ(TryStrToFloat(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
     double v;
     ASSERT_TRUE(TryStrToFloat(QStringLiteral("nan"), v));
