@@ -241,8 +241,9 @@ TEST_F(WorkRowTest, CellStatesFollowTheEvaluation)
         EXPECT_EQ(cell->GetCalculated(), c.Calculated) << c.Name;
         EXPECT_EQ(cell->GetValueText(), c.Value) << c.Name;
         // A cell without a proper value answers nothing to the formulas that use it.
-        if (c.Value == QStringLiteral("错误"))
+        if (c.Value == QStringLiteral("错误")) {
             EXPECT_EQ(CellAt(row, 3)->GetCalcError(), ceExprError) << c.Name;
+        }
     }
 }
 
