@@ -207,6 +207,8 @@ void BM_OpenProject(benchmark::State &State)
         benchmark::DoNotOptimize(document->GetProject());
         // Closing the project is not part of opening it.
         State.PauseTiming();
+        const struct mallinfo2 heap = mallinfo2();
+        State.counters["project_heap_MB"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
         document.reset();
         State.ResumeTiming();
     }
