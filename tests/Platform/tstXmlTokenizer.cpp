@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 // The reading through QXmlStreamReader that the layer keeps for documents with a document
 // type declaration; our tokenizer must give the same events for every well-formed document.
 bool SaxParseWithStreamReader(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error);
@@ -223,6 +225,47 @@ TEST(XmlTokenizer, GivesTheStreamReadersEventsForWellFormedDocuments)
             << referenceError.Message.toStdString();
         EXPECT_TRUE(SaxParse(c.Document, ours, &ourError)) << ourError.Message.toStdString();
         EXPECT_EQ(ours.Events, reference.Events);
+    }
+}
+
+// Damaged copies of the well-formed documents (bytes dropped, inserted or replaced by
+// markup, the end cut off), as a broken file or a stray edit leaves them: the tokenizer
+// reads or refuses each without reading past its bytes (the sanitizers watch that), and
+// where both readers read one they give the same events.
+TEST(XmlTokenizer, DamagedCopiesAreReadOrRefusedSafely)
+{
+    std::mt19937 random(20261216);
+    const char markup[] = "<>&;\"'=/!?[]-: \r\n#x\xE5\xB7\x80";
+    for (const TDocumentCase &c : WellFormed()) {
+        for (int copy = 0; copy < 150; ++copy) {
+            QByteArray document = c.Document;
+            for (int change = 0, changes = 1 + int(random() % 3); change < changes; ++change) {
+                const qsizetype at = document.isEmpty() ? 0 : qsizetype(random() % quint32(document.size()));
+                switch (random() % 4) {
+                case 0:
+                    document.remove(at, 1 + qsizetype(random() % 3));
+                    break;
+                case 1:
+                    document.insert(at, char(random() % 256));
+                    break;
+                case 2:
+                    if (!document.isEmpty())
+                        document[at] = markup[random() % (sizeof markup - 1)];
+                    break;
+                default:
+                    document.truncate(at);
+                    break;
+                }
+            }
+            TEventLog ours, reference;
+            TSaxError ourError, referenceError;
+            const bool read = SaxParse(document, ours, &ourError);
+            if (read && SaxParseWithStreamReader(document, reference, &referenceError)) {
+                ASSERT_EQ(ours.Events, reference.Events) << c.Name << ": " << document.toPercentEncoding().constData();
+            } else if (!read) {
+                ASSERT_FALSE(ourError.Message.isEmpty()) << document.toPercentEncoding().constData();
+            }
+        }
     }
 }
 
