@@ -279,7 +279,11 @@ private:
         if (colon < 0) {
             name->Local = name->Qualified;
         } else {
-            name->NamespaceWellFormed = colon > 0 && colon < n - 1 && name->Bytes.indexOf(':', colon + 1) < 0;
+            // The local part is a name of its own: it starts as names start ("p:7e" is none).
+            char32_t localStart = 0;
+            name->NamespaceWellFormed = colon > 0 && colon < n - 1 && name->Bytes.indexOf(':', colon + 1) < 0 &&
+                                        DecodeUtf8(name->Bytes.constData() + colon + 1, localStart) > 0 &&
+                                        IsNameStartChar(localStart);
             name->PrefixBytes = colon;
             name->Local = QString::fromUtf8(s + colon + 1, n - colon - 1);
         }

@@ -207,6 +207,7 @@ const std::vector<TDocumentCase> &Malformed()
         {"undeclared attribute prefix", "<R a:b=\"1\"/>"},
         {"prefix out of scope", "<R><p:S xmlns:p=\"u\"/><p:T/></R>"},
         {"xmlns as an element prefix", "<xmlns:R/>"},
+        {"local name starting with a digit", "<p:7e xmlns:p=\"u\"/>"},
         {"prefix bound to nothing", "<R xmlns:p=\"\"/>"},
         {"xml prefix rebound", "<R xmlns:xml=\"x\"/>"},
         {"xmlns prefix declared", "<R xmlns:xmlns=\"x\"/>"},
@@ -292,6 +293,7 @@ TEST(XmlTokenizer, RefusesFaultsTheStreamReaderMisses)
         {"document type after the root", "<R/><!DOCTYPE R>"},
         {"control character in a comment", "<R><!-- \x01 --></R>"},
         {"namespace declared twice", "<R xmlns:p=\"u\" xmlns:p=\"v\"/>"},
+        {"attribute local name starting with a dot", "<R xmlns:p=\"u\" p:.a=\"1\"/>"},
     };
     for (const TDocumentCase &c : cases) {
         SCOPED_TRACE(c.Name);
