@@ -29,7 +29,7 @@ extern QString CurrentLibraryName;
 
 // ---- Program-wide switches --------------------------------------------------------------
 
-// Whether an item summed from its sub-specifications shows its expression (true) or only
+// Whether an item summed from its sub-specs shows its expression (true) or only
 // its value in the calculation book and the print views.
 extern bool DispSubSpecSumExpr;
 // Whether the check marks of the calculation book stay after the checked items are copied.

@@ -69,7 +69,7 @@ int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString 
 void ApplySysDefSwitches(const QString &dispSubSpecSumExpr, const QString &rememberCheckState);
 
 // The in-program clipboards of the project windows: sub-sections, list and quota items,
-// sub-specifications. They exist between CreateClipBoards and FreeClipBoards.
+// sub-specs. They exist between CreateClipBoards and FreeClipBoards.
 extern TQsClipBoard *SectionClipBoard;
 extern TQsClipBoard *SubItemClipBoard;
 extern TQsClipBoard *SubSpecClipBoard;

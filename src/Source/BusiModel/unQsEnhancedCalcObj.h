@@ -2,7 +2,7 @@
 
 #include "unQsCalcObjBase.h"
 
-// The calculator of the list and quota items and their sub-specifications. Besides the
+// The calculator of the list and quota items and their sub-specs. Besides the
 // bracketed form it reads names written without brackets, Chinese names included, so that
 // an expression can use the symbols of other items directly: 长*宽+[a.b].
 //

@@ -37,7 +37,7 @@ inline constexpr QStringView Calculated = u"CA";
 inline constexpr QStringView EndTags[] = {u"EXPR", u"SNEP", u"LEXPR", u"BEXPR", u"HEXPR", u"ACOEF"};
 } // namespace QsExprXml
 
-// The expression object of the list and quota items, the sub-specifications, the work-sheet
+// The expression object of the list and quota items, the sub-specs, the work-sheet
 // cells and columns and the dialogs. It strips the remarks written in its bracket pair,
 // turns every other bracket into a round one, evaluates with one of the three calculators
 // and keeps the error state of that evaluation:

@@ -41,7 +41,7 @@ public:
     TQsPrecisionItem *FindByCode(const QString &FieldName) const;
 
     // The rounding position for FieldName of Item, decided over the conditions "ClassName"
-    // (the item's class) and, for list and quota items and sub-specifications, "UnitName"
+    // (the item's class) and, for list and quota items and sub-specs, "UnitName"
     // (its published "Units"). QsNoDigitsRule (-2, hundredths) when no item is for the field
     // or its rule decides nothing. Never raises: it runs inside every calculation.
     int GetDigits(TObject *Item, const QString &FieldName) override;
@@ -113,7 +113,7 @@ inline constexpr QStringView ClassName = u"ClassName";
 inline constexpr QStringView UnitName = u"UnitName";
 // The published property that UnitName takes its value from.
 inline constexpr QStringView UnitsProperty = u"Units";
-// The classes that have a unit: list and quota items, and their sub-specifications.
+// The classes that have a unit: list and quota items, and their sub-specs.
 inline constexpr QStringView SubItemClass = u"TQsSubItem";
 inline constexpr QStringView SubSpecClass = u"TQsSubSpec";
 } // namespace PrecisionCond

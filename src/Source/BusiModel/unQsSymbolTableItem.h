@@ -20,7 +20,7 @@ inline constexpr QStringView ItemIdPath = u"ItemIdPath";
 } // namespace QsSymbolXml
 
 // What the symbol table asks of an item that defines a symbol (the list and quota items
-// and their sub-specifications). Only such items are registered; an entry answers a value
+// and their sub-specs). Only such items are registered; an entry answers a value
 // only for such an item that also answers IQsCalculable and is calculated.
 class IQsSymbolItem
 {
