@@ -12,6 +12,36 @@
 
 namespace {
 
+// The text without the blanks around it, one byte a character: what is not ASCII becomes
+// '?', which no number holds. Numbers are short; a longer text goes to the heap.
+class TNumberBytes
+{
+public:
+    explicit TNumberBytes(const QString &Text)
+    {
+        const QStringView t = QStringView(Text).trimmed();
+        char *out = FBuffer;
+        if (t.size() > qsizetype(sizeof FBuffer)) {
+            FLong.resize(t.size());
+            out = FLong.data();
+        }
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            out[i] = c < 0x80 ? char(c) : '?';
+        }
+        FFirst = out;
+        FLast = out + t.size();
+    }
+    const char *First() const { return FFirst; }
+    const char *Last() const { return FLast; }
+
+private:
+    char FBuffer[64];
+    QByteArray FLong;
+    const char *FFirst = nullptr;
+    const char *FLast = nullptr;
+};
+
 // Quantities are mostly short decimals ("12.5", "0.375"): when value is exactly the double
 // nearest to a decimal of at most six places below 1e9 (at most 15 digits), that decimal is
 // also what rounding value to 15 digits gives, and it is written without the general
@@ -151,25 +181,25 @@ QString FloatToStr(double value)
 
 bool TryStrToFloat(const QString &text, double &value)
 {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty())
         return false;
-    const QString upper = t.toUpper();
-    if (upper == QLatin1String("NAN")) {
+    const auto is = [&t](QLatin1StringView word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
+    if (is(QLatin1StringView("NAN"))) {
         value = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
-    if (upper == QLatin1String("INF") || upper == QLatin1String("+INF")) {
+    if (is(QLatin1StringView("INF")) || is(QLatin1StringView("+INF"))) {
         value = std::numeric_limits<double>::infinity();
         return true;
     }
-    if (upper == QLatin1String("-INF")) {
+    if (is(QLatin1StringView("-INF"))) {
         value = -std::numeric_limits<double>::infinity();
         return true;
     }
-    const QByteArray latin = t.toLatin1();
-    const char *first = latin.constData();
-    const char *last = first + latin.size();
+    TNumberBytes bytes(text);
+    const char *first = bytes.First();
+    const char *last = bytes.Last();
     bool negative = false;
     if (*first == '+' || *first == '-') {
         negative = *first == '-';
@@ -216,9 +246,9 @@ double StrToFloat(const QString &text)
 
 bool TryStrToInt(const QString &text, int &value)
 {
-    const QByteArray latin = text.trimmed().toLatin1();
-    const char *first = latin.constData();
-    const char *last = first + latin.size();
+    TNumberBytes bytes(text);
+    const char *first = bytes.First();
+    const char *last = bytes.Last();
     if (first != last && *first == '+')
         ++first;
     if (first == last)
