@@ -45,6 +45,13 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
         FFile.reset();
         return false;
     }
+    // The new file keeps who may read and write the one it replaces, before any data is in
+    // it; the owner may always write it (a read-only target is replaced only by consent).
+    if (QFileInfo::exists(FTarget)) {
+        const QFileDevice::Permissions userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        FFile->setPermissions((QFile::permissions(FTarget) & ~userBits) | QFileDevice::ReadOwner |
+                              QFileDevice::WriteOwner);
+    }
     return true;
 }
 

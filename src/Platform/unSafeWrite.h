@@ -8,8 +8,8 @@
 
 // Files are never written in place: the data goes to the temporary file beside the target
 // (the target's name followed by "~"), is flushed to disk, the free space is checked, and
-// only then is the temporary renamed over the target. A failure at any step leaves the
-// previous file whole and removes the temporary.
+// only then is the temporary renamed over the target, whose permissions it has taken over.
+// A failure at any step leaves the previous file whole and removes the temporary.
 class TSafeFileWriter
 {
 public:

@@ -265,6 +265,10 @@ int TQsDocument::PrepareLoad(const QString &FileName, QString &TempName)
         return Fail(QStringLiteral("文件名不能用作临时文件名：%1").arg(FileName));
     if (!QFileInfo(FileName).isFile())
         return Fail(QStringLiteral("文件不存在：%1").arg(FileName));
+    // A file that lies in the temporary folder under its prepared name would be removed
+    // to make room for its own copy.
+    if (QFileInfo(FileName).canonicalFilePath() == QFileInfo(prepared).canonicalFilePath())
+        return Fail(QStringLiteral("文件与其临时副本同名，请先把它移到别的文件夹：%1").arg(FileName));
     if (QFileInfo::exists(prepared)) {
         MakeOwnerWritable(prepared);
         if (!QFile::remove(prepared))
@@ -364,8 +368,12 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
 {
     NotSaved = 1;
     FLastError.clear();
-    const QFileInfo target(Target);
-    if (Target.isEmpty() || target.isDir())
+    // The file is replaced where it really lies: through a link the linked file takes the
+    // project, and the link stays.
+    const QFileInfo named(Target);
+    const QString path = named.exists() ? named.canonicalFilePath() : Target;
+    const QFileInfo target(path);
+    if (path.isEmpty() || target.isDir())
         return Fail(QStringLiteral("不能保存到：%1").arg(Target));
     if (IsReadOnlyFile(target) && !OverwriteReadOnly) {
         FLastError = QStringLiteral("文件是只读的：%1").arg(Target);
@@ -373,7 +381,7 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     }
 
     TXmlOutputModeGuard utf8(1);
-    TSafeFileWriter writer(Target);
+    TSafeFileWriter writer(path);
     try {
         // The project text is complete before the temporary file is created, so a failing
         // writer leaves nothing behind.
@@ -414,7 +422,7 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         auto *file = qobject_cast<QFileDevice *>(out);
         if (!file || !file->flush())
             throw EQsError(QStringLiteral("写文件失败：%1").arg(writer.TempPath()));
-        if (!HasEnoughDiskSpace(writer.TempPath(), Target)) {
+        if (!HasEnoughDiskSpace(writer.TempPath(), path)) {
             writer.Abort();
             FLastError = SSaveNoDiskSpace.toString();
             ShowInformation(FLastError);

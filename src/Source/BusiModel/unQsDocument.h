@@ -79,7 +79,8 @@ public:
     // name and, when the header says enciphered and compressed (any case), unwraps the
     // payload there into a plain container; TempName is then that copy. A file that needs
     // no unwrapping gives an empty TempName and the caller reads FileName itself. FileName
-    // is only read.
+    // is only read; a file that already lies in the temporary folder under its prepared
+    // name is refused.
     int PrepareLoad(const QString &FileName, QString &TempName);
     // Second step: reads a plain container into a fresh project, which becomes the
     // document's project only when the whole file was read and it held one PROJECT
@@ -96,9 +97,10 @@ public:
     static QString PreparedLoadName(const QString &FileName);
 
     // ---- Saving -------------------------------------------------------------------------
-    // Writes the project to FileName through the temporary file beside it (its name and
-    // "~"), which replaces FileName only when it is complete; any failure leaves the
-    // previous file whole. NotSaved is 0 when FileName now holds the project, else 1.
+    // Writes the project to FileName (through a link, to the file it leads to) through the
+    // temporary file beside it (its name and "~"), which replaces the file only when it is
+    // complete and takes over its permissions; any failure leaves the previous file whole.
+    // NotSaved is 0 when FileName now holds the project, else 1.
     // A read-only target is replaced only with OverwriteReadOnly (the user agreed);
     // otherwise the answer is dsReadOnlyTarget. Too little space, and a replacement that
     // fails, show their message and answer dsOk with NotSaved 1. A completed save sets

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <random>
+
+#include <sys/resource.h>
+
 using namespace DocTest;
 
 namespace {
@@ -207,6 +212,26 @@ TEST_F(QsDocument, PreparedNameIsTheFileNamePartInThePrivateTemporaryFolder)
     }
 }
 
+// A file that already lies in the temporary folder under its prepared name would be its own
+// copy: it is refused, and it stays where it is.
+TEST_F(QsDocument, AFileThatIsItsOwnPreparedCopyIsRefusedAndKept)
+{
+    const QByteArray sealed = ReadBytes(Fixture("sealed.qsf"));
+    for (const char *name : {"自己.sax", "无扩展名"}) {
+        SCOPED_TRACE(name);
+        const QString file = JoinPath(PrivateTempFolder(), QString::fromUtf8(name));
+        ASSERT_EQ(TQsDocument::PreparedLoadName(file), file);
+        WriteBytes(file, sealed);
+        TQsDocument document;
+        QString prepared;
+        EXPECT_EQ(document.PrepareLoad(file, prepared), dsFailed);
+        EXPECT_TRUE(prepared.isEmpty());
+        EXPECT_FALSE(document.LastError().isEmpty());
+        EXPECT_EQ(ReadBytes(file), sealed);
+        QFile::remove(file);
+    }
+}
+
 TEST_F(QsDocument, DamagedFilesAreRefusedAndTheProjectAndTheFileStayAsTheyWere)
 {
     const QByteArray project = FixtureProjectText();
@@ -323,6 +348,88 @@ TEST_F(QsDocument, AFailedSaveLeavesThePreviousFileWhole)
     EXPECT_EQ(document.Save(Path(QStringLiteral("no-such-folder/a.qsf")), notSaved), dsFailed);
     EXPECT_EQ(document.Save(FDir.path(), notSaved), dsFailed);
     EXPECT_EQ(notSaved, 1);
+}
+
+// A file system that takes only the first bytes of the new file, as a full disk does: the
+// save reports the failure, the previous file stays whole and no temporary is left.
+TEST_F(QsDocument, ASaveThatRunsOutOfRoomReportsItAndKeepsThePreviousFile)
+{
+    const QString file = Path(QStringLiteral("满盘.qsf"));
+    WriteBytes(file, "previous contents");
+    TQsDocument document;
+    FillProject(*document.GetProject());
+    // A name that does not compress, so that the file is far larger than the room.
+    QString name;
+    std::mt19937 random(7);
+    for (int k = 0; k < 20000; ++k)
+        name += QChar(char16_t(0x4E00 + random() % 0x5000));
+    document.GetProject()->SetName(name);
+
+    int notSaved = -1;
+    int status = -1;
+    {
+        // Writes beyond the limit fail with EFBIG instead of raising the signal.
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        status = document.Save(file, notSaved);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    EXPECT_EQ(status, dsFailed);
+    EXPECT_EQ(notSaved, 1);
+    EXPECT_FALSE(document.LastError().isEmpty());
+    EXPECT_TRUE(document.GetIsNew());
+    EXPECT_EQ(ReadBytes(file), QByteArray("previous contents"));
+    EXPECT_FALSE(QFileInfo::exists(file + QLatin1Char('~')));
+}
+
+// Saving replaces the file but keeps who may read it: a project the user kept private does
+// not become readable by others.
+TEST_F(QsDocument, SaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    const QString file = Path(QStringLiteral("私有.qsf"));
+    WriteBytes(file, "previous contents");
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(file, ownerOnly));
+    TQsDocument document;
+    int notSaved = -1;
+    ASSERT_EQ(document.Save(file, notSaved), dsOk) << document.LastError().toStdString();
+    ASSERT_EQ(notSaved, 0);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(file) & (ownerOnly | others), ownerOnly);
+
+    // A read-only file the user agreed to replace becomes writable again, as before.
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    ASSERT_EQ(document.Save(file, notSaved, true), dsOk) << document.LastError().toStdString();
+    EXPECT_EQ(QFile::permissions(file) & (ownerOnly | others), ownerOnly);
+}
+
+// A project file opened through a link is saved into the file the link names, as a path
+// is first taken to where the file really lies; the link stays a link.
+TEST_F(QsDocument, SaveThroughALinkWritesTheLinkedFile)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("版本"))));
+    const QString real = Path(QStringLiteral("版本/第三版.qsf"));
+    const QString link = Path(QStringLiteral("当前.qsf"));
+    WriteBytes(real, "previous contents");
+    ASSERT_TRUE(QFile::link(real, link));
+
+    TQsDocument document;
+    document.GetProject()->SetName(QStringLiteral("新内容"));
+    int notSaved = -1;
+    ASSERT_EQ(document.Save(link, notSaved), dsOk) << document.LastError().toStdString();
+    EXPECT_EQ(notSaved, 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(link + QLatin1Char('~')));
+    EXPECT_FALSE(QFileInfo::exists(real + QLatin1Char('~')));
+    TQsDocument loaded;
+    ASSERT_EQ(loaded.LoadFromFile(real), dsOk) << loaded.LastError().toStdString();
+    EXPECT_EQ(loaded.GetProject()->GetName(), QStringLiteral("新内容"));
 }
 
 // ---- Auto-save ------------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include "tstQsDocumentSupport.h"
 #include "tstQsItemTree.h"
 #include "tstQsSectionFixture.h"
+#include "unEnCryption.h"
 #include "unQsCharactor.h"
+#include "unQsFuncCompress.h"
 #include "unQsPasswordDigest.h"
 #include "unQsWorkBook.h"
 #include "unQsWorkBookList.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace DocTest;
@@ -28,6 +31,8 @@ namespace {
 
 constexpr char kPlainHead[] = "<TABULUMDOC><HEADER ENCRYPT=\"F\" COMPRESS=\"F\">";
 constexpr char kPlainTail[] = "</HEADER></TABULUMDOC>";
+constexpr char kSealedHead[] = "<TABULUMDOC><HEADER ENCRYPT=\"T\" COMPRESS=\"T\"><THEDATA><![CDATA[";
+constexpr char kSealedTail[] = "]]></THEDATA></HEADER></TABULUMDOC>";
 
 // The project's own element: "<PROJECT", what the project writes, "</PROJECT>".
 QByteArray ProjectText(TQsProject &Project)
@@ -159,6 +164,17 @@ protected:
         EXPECT_EQ(FindRow(Project, QStringLiteral("平整场地"))->GetCalcExpression(), QStringLiteral("105[同定额]"));
     }
 
+    // The bytes of the full project saved by a document (Document when given) to File.
+    QByteArray SaveFullProject(const QString &File, TQsDocument *Document = nullptr)
+    {
+        TQsDocument own;
+        TQsDocument &document = Document ? *Document : own;
+        BuildFullProject(*document.GetProject());
+        int notSaved = -1;
+        EXPECT_EQ(document.Save(File, notSaved), dsOk) << document.LastError().toStdString();
+        return notSaved == 0 ? ReadBytes(File) : QByteArray();
+    }
+
     QTemporaryDir FDir;
 };
 
@@ -231,11 +247,8 @@ TEST_F(ProjectFileTest, FullProjectComesBackEqualThroughEitherContainer)
 // freed row.
 TEST_F(ProjectFileTest, ReopenedItemKnowsItsWorkBook)
 {
-    TQsDocument original;
-    BuildFullProject(*original.GetProject());
     const QString file = Path(QStringLiteral("book.qsf"));
-    int notSaved = -1;
-    ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
+    ASSERT_FALSE(SaveFullProject(file).isEmpty());
 
     TQsDocument reopened;
     ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
@@ -347,12 +360,9 @@ TEST_F(ProjectFileTest, PasswordDecidesWhetherTheSavedProjectOpens)
 
 TEST_F(ProjectFileTest, DamagedCopyOfASavedProjectIsRefusedAndNothingChanges)
 {
-    TQsDocument original;
-    BuildFullProject(*original.GetProject());
     const QString file = Path(QStringLiteral("工程.qsf"));
-    int notSaved = -1;
-    ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
-    const QByteArray good = ReadBytes(file);
+    const QByteArray good = SaveFullProject(file);
+    ASSERT_FALSE(good.isEmpty());
 
     const QByteArray payloadStart = "<![CDATA[";
     const qsizetype from = good.indexOf(payloadStart) + payloadStart.size();
@@ -386,6 +396,67 @@ TEST_F(ProjectFileTest, DamagedCopyOfASavedProjectIsRefusedAndNothingChanges)
         EXPECT_EQ(ProjectText(*before), beforeText);
         EXPECT_EQ(ReadBytes(copy), c.Bytes);
         EXPECT_EQ(ReadBytes(file), good);
+    }
+}
+
+// Deterministic random damage to a saved project: bytes changed, cut off or put in, both in
+// the file as saved and in the project text inside it (recompressed and enciphered again, so
+// that the damage reaches the reader of every part). Each copy is refused with a reason or
+// opens; none crashes, a refused one leaves the document's project as it was, and one that
+// opens can be saved and opened again.
+TEST_F(ProjectFileTest, RandomlyDamagedCopiesNeverCrashTheLoader)
+{
+    TQsDocument original;
+    const QByteArray sealed = SaveFullProject(Path(QStringLiteral("原件.qsf")), &original);
+    ASSERT_FALSE(sealed.isEmpty());
+    const QByteArray text = ProjectText(*original.GetProject());
+
+    std::mt19937 random(20261216);
+    auto damage = [&random](QByteArray bytes) {
+        const int changes = 1 + int(random() % 4);
+        for (int k = 0; k < changes && !bytes.isEmpty(); ++k) {
+            const qsizetype at = qsizetype(random() % quint32(bytes.size()));
+            switch (random() % 4) {
+            case 0: bytes[at] = char(random() % 256); break;
+            case 1: bytes[at] = "<>\"&=/ T0-9A"[random() % 12]; break;
+            case 2: bytes.truncate(at); break;
+            default: bytes.insert(at, char(random() % 256)); break;
+            }
+        }
+        return bytes;
+    };
+    const QString copy = Path(QStringLiteral("损坏.qsf"));
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckProjectFile);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes;
+        if (round % 3 == 0) {
+            bytes = damage(sealed);
+        } else {
+            const QByteArray project = damage(text);
+            bytes = round % 3 == 1 ? kPlainHead + project + kPlainTail
+                                   : kSealedHead + cipher.EncodeString(CompressToString(project)).toLatin1() + kSealedTail;
+        }
+        SCOPED_TRACE(round);
+        WriteBytes(copy, bytes);
+        TQsDocument document;
+        TQsProject *before = document.GetProject();
+        before->SetName(QStringLiteral("原工程"));
+        const int status = document.LoadFromFile(copy);
+        if (status != dsOk) {
+            EXPECT_EQ(status, dsFailed);
+            EXPECT_FALSE(document.LastError().isEmpty());
+            EXPECT_EQ(document.GetProject(), before);
+            EXPECT_EQ(before->GetName(), QStringLiteral("原工程"));
+            continue;
+        }
+        // What opened saves to a file that opens again as the same project.
+        const QString again = Path(QStringLiteral("再存.qsf"));
+        int notSaved = -1;
+        ASSERT_EQ(document.Save(again, notSaved), dsOk) << document.LastError().toStdString();
+        TQsDocument reopened;
+        ASSERT_EQ(reopened.LoadFromFile(again), dsOk) << reopened.LastError().toStdString();
+        EXPECT_EQ(ProjectText(*reopened.GetProject()), ProjectText(*document.GetProject()));
     }
 }
 
