@@ -173,6 +173,10 @@ void TQsSubSection::Insert(int Index, TObject *Item)
     // or a command, never from the file's own order.
     AssignListingSerial(row);
     row->AfterInsert(this, Index);
+    // The new row is not calculated: the section, the list and the project must not count
+    // as calculated either, or the project's next calculation would pass it over.
+    NotifyChange(this, ndUp);
+    RowBelowChanged(Row(Index - 1));
     MarkModified();
 }
 
@@ -183,6 +187,7 @@ void TQsSubSection::Delete(int Index)
         RaiseListIndexError(Index);
     row->CheckDeleteSender(this);
     delete FRows.TakeAt(Index);
+    RowBelowChanged(Row(Index - 1));
     MarkModified();
 }
 
@@ -205,13 +210,20 @@ TObject *TQsSubSection::Extract(TObject *Item)
         return nullptr;
     FRows.At(index)->CheckDeleteSender(this);
     TQsSubItem *row = FRows.TakeAt(index);
+    RowBelowChanged(Row(index - 1));
     MarkModified();
     return row;
 }
 
 void TQsSubSection::Move(int CurIndex, int NewIndex)
 {
+    TQsSubItem *aboveOld = FRows.At(CurIndex - 1);
     FRows.MoveItem(CurIndex, NewIndex);
+    // Three rows have another row below them now: the one above the old place, the moved
+    // row and the one above the new place.
+    if (CurIndex != NewIndex)
+        for (TQsSubItem *row : {aboveOld, FRows.At(NewIndex - 1), FRows.At(NewIndex)})
+            RowBelowChanged(row);
     MarkModified();
 }
 
@@ -249,6 +261,15 @@ void TQsSubSection::Sort(const QStringList &PropNames, const QList<bool> &Descen
     std::vector<const IPropAccess *> items(FRows.begin(), FRows.end());
     FRows.Reorder(PropSortOrder(items, PropNames, Descending));
     MarkModified();
+}
+
+// A bill row may take its number from the row right below it (the same-quota marker): one
+// that has another row below it now is calculated again, and so are the rows that read its
+// symbol.
+void TQsSubSection::RowBelowChanged(TQsSubItem *Above)
+{
+    if (Above && Above->IsListing() && !IsProjectLoading())
+        Above->NotifySymbolChanged();
 }
 
 // ---- Project hooks ------------------------------------------------------------------------

@@ -354,6 +354,8 @@ public:
 private:
     // Raises unless Row was attached to this section before it is added.
     void CheckRowOwner(const TQsSubItem *Row) const;
+    // Above (null: nothing) has another row right below it than before.
+    void RowBelowChanged(TQsSubItem *Above);
     TQsOwnedChildren<TQsSubItem> FRows;
     std::unique_ptr<TQsSummaryList> FSummary;
     std::unique_ptr<TQsItemCreator> FCreator;

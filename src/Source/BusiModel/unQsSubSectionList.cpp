@@ -259,6 +259,9 @@ void TQsSubSectionList::MergeIntoItem(TQsSubSection *Target, TQsSubItem *Row, in
     const QString number = FloatToPlainStr(quantity);
     item->SetCalcExpression(item->GetCalcExpression() + QLatin1Char('+')
                             + (quantity < 0 ? QLatin1Char('(') + number + QLatin1Char(')') : number));
+    // The new section is shown, and its summary built, before the project calculates it:
+    // until then the row holds the sum its expression gives.
+    item->SetStoredValue(item->GetQuantity() + quantity);
 }
 
 // ---- Storage ------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include <QDomDocument>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace QsItemTree;
@@ -318,6 +320,92 @@ TEST_F(SubSection, CalculateAsksEveryRowAndNoticesClearTheFlag)
     section->Calculate();
     section->SymbolChanged(QStringLiteral("无此变量"));
     EXPECT_FALSE(section->GetCalculated());
+}
+
+// The insert command puts a new row into a section that counts as calculated, and the
+// project calculates again only after the next edit, which may be in another section. The
+// new row must be calculated then: here a bill row that takes the number of the quota row
+// below it.
+TEST_F(SubSection, ARowInsertedIntoACalculatedSectionIsCalculatedWithTheProject)
+{
+    TQsSubSection *section = NewSection();
+    AddQuota(section, QStringLiteral("人工挖土"), QStringLiteral("5"));
+    TQsSubItem *elsewhere = AddQuota(NewSection(), QStringLiteral("回填"), QStringLiteral("1"));
+    ASSERT_EQ(Recalculate(*Project), 0);
+
+    auto *bill = new TQsSubItem();
+    bill->SetOwner(section);
+    bill->SetImpTypeValue(itListing);
+    bill->SetItemName(QStringLiteral("挖土方"));
+    section->Insert(0, bill);
+    EXPECT_FALSE(section->GetCalculated());
+    EXPECT_FALSE(Project->GetCalculated());
+
+    elsewhere->SetCalcExpression(QStringLiteral("2"));
+    EXPECT_EQ(Project->Calculate(), 0);
+    EXPECT_TRUE(bill->GetCalced());
+    EXPECT_DOUBLE_EQ(bill->GetQuantity(), 5);
+}
+
+// A bill row with an empty expression takes the number of the row right below it: a quota
+// row's quantity, 0 for another bill row. Moving, inserting or deleting rows around it
+// changes that number, and the rows that read its symbol follow after the project's next
+// calculation.
+TEST_F(SubSection, ABillRowFollowsTheRowThatComesBelowIt)
+{
+    const auto newRow = [](TQsSubSection *Section, TQsImpType Type, const char *Expression) {
+        auto *row = new TQsSubItem();
+        row->SetOwner(Section);
+        row->SetImpTypeValue(Type);
+        row->SetItemName(QStringLiteral("新行"));
+        row->SetCalcExpression(QString::fromLatin1(Expression));
+        return row;
+    };
+    struct TCase
+    {
+        const char *name;
+        std::function<void(TQsSubSection *)> change;
+        double quantity;
+    };
+    const TCase cases[] = {
+        {"the lower quota row moved up under the bill", [](TQsSubSection *S) { S->Move(2, 1); }, 3},
+        {"the quota row under the bill moved down", [](TQsSubSection *S) { S->Move(1, 2); }, 3},
+        {"the bill moved down between the quota rows", [](TQsSubSection *S) { S->Move(0, 1); }, 3},
+        {"a quota row inserted under the bill", [&](TQsSubSection *S) { S->Insert(1, newRow(S, itQuota, "4")); }, 4},
+        {"a bill row inserted under the bill", [&](TQsSubSection *S) { S->Insert(1, newRow(S, itListing, "4")); }, 0},
+        {"the bill row under the bill deleted",
+         [&](TQsSubSection *S) {
+             S->Insert(1, newRow(S, itListing, "4"));
+             Recalculate(*Project);
+             S->Delete(1);
+         },
+         5},
+        {"the bill row under the bill taken out",
+         [&](TQsSubSection *S) {
+             TQsSubItem *row = newRow(S, itListing, "4");
+             S->Insert(1, row);
+             Recalculate(*Project);
+             delete S->Extract(row);
+         },
+         5},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project = std::make_unique<TQsProject>();
+        TQsSubSection *section = NewSection();
+        TQsSubItem *bill = AddListing(section, QStringLiteral("挖土方"), QString(), QStringLiteral("QD"));
+        AddQuota(section, QStringLiteral("人工挖土"), QStringLiteral("5"));
+        AddQuota(section, QStringLiteral("机械挖土"), QStringLiteral("3"));
+        TQsSubItem *user = AddQuota(NewSection(), QStringLiteral("回填"), QStringLiteral("QD*2"));
+        ASSERT_EQ(Recalculate(*Project), 0);
+        ASSERT_DOUBLE_EQ(bill->GetQuantity(), 5);
+
+        c.change(section);
+        Project->Calculate();
+        EXPECT_TRUE(bill->GetCalced());
+        EXPECT_DOUBLE_EQ(bill->GetQuantity(), c.quantity);
+        EXPECT_DOUBLE_EQ(user->GetQuantity(), 2 * c.quantity);
+    }
 }
 
 // ---- Sort ------------------------------------------------------------------------------------

@@ -207,6 +207,23 @@ TEST_F(SummarySection, MergeJoinsEqualQuotaRowsOfOneBill)
     EXPECT_EQ(summary->GetSummaryList()->Count(), 2);
 }
 
+// The wizard shows the new section (and its summary) before the project calculates it
+// again: a merged row must already hold the sum its expression gives.
+TEST_F(SummarySection, MergedRowsHoldTheirSumBeforeTheyAreCalculated)
+{
+    TQsSubSection *section = BillGroup(QStringLiteral("基础"), {"5", "2", "-4"});
+    ASSERT_EQ(Recalculate(*Project), 0);
+    TQsSubSection *summary = List()->CreateSummarySection(QStringLiteral("汇总"), {section->GetIDPath()}, true);
+
+    ASSERT_EQ(summary->Count(), 2);
+    EXPECT_EQ(summary->Row(1)->GetCalcExpression(), QStringLiteral("5+2+(-4)"));
+    EXPECT_DOUBLE_EQ(summary->Row(1)->GetQuantity(), 3);
+    ASSERT_EQ(summary->GetSummaryList()->Count(), 2);
+    EXPECT_DOUBLE_EQ(summary->GetSummaryList()->Line(1)->ItemQuantity(), 3);
+    Recalculate(*Project);
+    EXPECT_DOUBLE_EQ(summary->Row(1)->GetQuantity(), 3);
+}
+
 TEST_F(SummarySection, WithoutMergeEveryRowIsCopied)
 {
     TQsSubSection *section = BillGroup(QStringLiteral("基础"), {"5", "2"});
