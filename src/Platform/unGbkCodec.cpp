@@ -117,14 +117,10 @@ QString FromGbk(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
-int GbkCharLength(char32_t cp)
+const quint8 *GbkDetail::LengthTable()
 {
-    if (cp < 0x80)
-        return 1;
-    if (cp >= 0x10000)
-        return 0;
     static const TGbkLengthTable table;
-    return table.Lengths[cp];
+    return table.Lengths;
 }
 
 int GbkLength(const QString &text)

@@ -15,10 +15,24 @@ QString FromGbk(const QByteArray &bytes);
 // Length of the text in GBK bytes: 1 for ASCII, 2 for a GBK double-byte character, and
 // 1 for a character GBK cannot hold (it becomes "?").
 int GbkLength(const QString &text);
+namespace GbkDetail {
+// The GBK length of every code point of the basic plane, made on first use.
+const quint8 *LengthTable();
+} // namespace GbkDetail
+
 // The GBK length of one character: 1 for ASCII and GBK's single-byte euro sign, 2 for a
 // GBK double-byte character, 0 for a character GBK cannot hold (a code point outside the
-// basic plane, a lone surrogate). Looked up in a table of the basic plane made once.
-int GbkCharLength(char32_t cp);
+// basic plane, a lone surrogate). Looked up in a table of the basic plane made once; the
+// wrapping and the caret ask it for every character.
+inline int GbkCharLength(char32_t cp)
+{
+    if (cp < 0x80)
+        return 1;
+    if (cp >= 0x10000)
+        return 0;
+    static const quint8 *const table = GbkDetail::LengthTable();
+    return table[cp];
+}
 // True when GBK holds every character of the text.
 bool IsGbkText(const QString &text);
 

@@ -42,8 +42,6 @@ TObjectWatch::TObjectWatch(const TObjectWatch &Other) : FLife(Other.FLife)
         ++FLife->Watches;
 }
 
-TObjectWatch::TObjectWatch(TObjectWatch &&Other) noexcept : FLife(std::exchange(Other.FLife, nullptr)) {}
-
 TObjectWatch &TObjectWatch::operator=(const TObjectWatch &Other)
 {
     if (Other.FLife)
@@ -51,20 +49,6 @@ TObjectWatch &TObjectWatch::operator=(const TObjectWatch &Other)
     Release();
     FLife = Other.FLife;
     return *this;
-}
-
-TObjectWatch &TObjectWatch::operator=(TObjectWatch &&Other) noexcept
-{
-    if (this != &Other) {
-        Release();
-        FLife = std::exchange(Other.FLife, nullptr);
-    }
-    return *this;
-}
-
-TObjectWatch::~TObjectWatch()
-{
-    Release();
 }
 
 TObject *TObjectWatch::Get() const

@@ -47,10 +47,25 @@ public:
     TObjectWatch() = default;
     explicit TObjectWatch(const TObject *Obj);
     TObjectWatch(const TObjectWatch &Other);
-    TObjectWatch(TObjectWatch &&Other) noexcept;
+    // Moves and the end of an empty watch are inline: row lists of views shift and drop
+    // watches by the ten thousand.
+    TObjectWatch(TObjectWatch &&Other) noexcept : FLife(Other.FLife) { Other.FLife = nullptr; }
     TObjectWatch &operator=(const TObjectWatch &Other);
-    TObjectWatch &operator=(TObjectWatch &&Other) noexcept;
-    ~TObjectWatch();
+    TObjectWatch &operator=(TObjectWatch &&Other) noexcept
+    {
+        if (this != &Other) {
+            if (FLife)
+                Release();
+            FLife = Other.FLife;
+            Other.FLife = nullptr;
+        }
+        return *this;
+    }
+    ~TObjectWatch()
+    {
+        if (FLife)
+            Release();
+    }
 
     // The object while it lives; null once it is destroyed or when nothing was watched.
     TObject *Get() const;

@@ -11,45 +11,18 @@ void TQsWrapCharRecord::Reset()
     RunKind = rkOther;
     DoubleByteRun = 0;
     NumberRun = 0;
-    Line.clear();
+    LineStart = 0;
+    LineEnd = 0;
     LineLength = 0;
-    Carry.clear();
+    CarryStart = 0;
     CarryLength = 0;
 }
 
-void TQsWrapCharRecord::AddChar(TRunKind Kind, QStringView Text)
+void TQsWrapCharRecord::BreakLine(bool NextIsNumber, QStringView Text, QString &LineText)
 {
-    if (Kind == rkDoubleByte) {
-        if (RunKind == rkDoubleByte) {
-            ++DoubleByteRun;
-        } else {
-            DoubleByteRun = 1;
-            RunKind = rkDoubleByte;
-        }
-    } else {
-        if (RunKind == rkDoubleByte)
-            DoubleByteRun = 0;
-        if (Kind == rkNumber) {
-            if (RunKind == rkNumber) {
-                ++NumberRun;
-            } else {
-                NumberRun = 1;
-                RunKind = rkNumber;
-            }
-        } else {
-            RunKind = rkOther;
-        }
-    }
-    Line.append(Text);
-    ++LineLength;
-}
-
-void TQsWrapCharRecord::BreakLine(bool NextIsNumber, QString &LineText)
-{
-    Carry.clear();
     CarryLength = 0;
     // The characters of a carried tail: the first byte of a double-byte character is its
-    // whole character, and number bytes are ASCII characters.
+    // whole character (one of the basic plane), and number bytes are ASCII characters.
     qsizetype carriedChars = 0;
     if (RunKind == rkDoubleByte && DoubleByteRun % 2 == 1) {
         LineLength -= 1;
@@ -60,19 +33,15 @@ void TQsWrapCharRecord::BreakLine(bool NextIsNumber, QString &LineText)
         CarryLength = NumberRun;
         carriedChars = NumberRun;
     }
-    if (CarryLength > 0) {
-        carriedChars = std::min(carriedChars, Line.size());
-        Carry = Line.right(carriedChars);
-        Line.chop(carriedChars);
-    }
-    LineText = Line;
+    CarryStart = LineEnd - std::min(carriedChars, LineEnd - LineStart);
+    LineText = Text.mid(LineStart, CarryStart - LineStart).toString();
 }
 
 void TQsWrapCharRecord::CarryOver()
 {
-    Line = Carry;
+    LineStart = CarryStart;
     LineLength = CarryLength;
-    Carry.clear();
+    CarryStart = LineEnd;
     CarryLength = 0;
 }
 
@@ -115,82 +84,174 @@ int TQsDblWrapTextHandler::GetLineCharCount(int LineNo) const
     return CharCountOfWidth(GetLineWidth(LineNo));
 }
 
-void TQsDblWrapTextHandler::SplitUnits(QStringView Text, bool SkipZero, std::vector<TUnit> &Units)
+namespace {
+
+bool IsNumberChar(char32_t C)
 {
-    Units.clear();
-    Units.reserve(size_t(Text.size()) * 2);
-    const qsizetype size = Text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        char32_t cp = Text[i].unicode();
-        qsizetype chars = 1;
-        if (QChar::isHighSurrogate(cp) && i + 1 < size && Text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
-            chars = 2;
-        }
-        const QStringView character = Text.mid(i, chars);
-        i += chars - 1;
-        if (GbkCharLength(cp) == 2) {
-            // Both bytes of a double-byte character belong to its run, whatever their
-            // values, so no break ever falls between them.
-            Units.push_back({TQsWrapCharRecord::rkDoubleByte, false, character});
-            Units.push_back({TQsWrapCharRecord::rkDoubleByte, false, QStringView()});
-            continue;
-        }
-        const bool number = (cp >= u'0' && cp <= u'9') || cp == u'.';
-        Units.push_back({number ? TQsWrapCharRecord::rkNumber : TQsWrapCharRecord::rkOther, SkipZero && cp == 0,
-                         character});
-    }
+    return (C >= u'0' && C <= u'9') || C == u'.';
 }
 
-void TQsDblWrapTextHandler::CheckBreak(TSide &Side, bool NextIsNumber)
+// The code point at Index and the number of characters it takes.
+char32_t CodePointAt(QStringView Text, qsizetype Index, qsizetype &Chars)
 {
-    if (Side.Record.LineLength < Side.Capacity)
-        return;
+    const char16_t c = Text[Index].unicode();
+    if (QChar::isHighSurrogate(c) && Index + 1 < Text.size() && Text[Index + 1].isLowSurrogate()) {
+        Chars = 2;
+        return QChar::surrogateToUcs4(c, Text[Index + 1].unicode());
+    }
+    Chars = 1;
+    return c;
+}
+
+// The byte positions of a line: a double-byte character takes two, any other one.
+int BytePositions(QStringView Text)
+{
+    int bytes = 0;
+    for (qsizetype i = 0; i < Text.size();) {
+        qsizetype chars = 1;
+        if (Text[i].unicode() < 0x80)
+            ++bytes;
+        else
+            bytes += GbkCharLength(CodePointAt(Text, i, chars)) == 2 ? 2 : 1;
+        i += chars;
+    }
+    return bytes;
+}
+
+const QString kNotationJoint = QStringLiteral("   ");
+const QString kExpressionJoint = QStringLiteral(" + ");
+
+} // namespace
+
+void TQsDblWrapTextHandler::BreakSide(TSide &Side, QStringView Text, bool NextIsNumber)
+{
     QString line;
-    Side.Record.BreakLine(NextIsNumber, line);
+    Side.Record.BreakLine(NextIsNumber, Text, line);
     Side.Output.append(line);
     ++Side.LineNo;
     Side.Capacity = GetLineCharCount(Side.LineNo);
     Side.Record.CarryOver();
 }
 
-void TQsDblWrapTextHandler::WrapTexts(const QStringList &NotationLines, const QStringList &ExpressionLines)
+// The sides never meet: each is cut on its own over the same byte positions, the longer
+// side's line setting the count for both. A position where a side has no byte closes its
+// line only when the line is already full (a line too narrow for the carried tail), and
+// then again at each such position.
+void TQsDblWrapTextHandler::WrapSide(TSide &Side, const QString *Lines, qsizetype Count, qsizetype LineCount,
+                                     const std::vector<int> &Positions, bool Expression)
 {
-    TSide *const sides[] = {&FNotation, &FExpression};
-    for (TSide *side : sides) {
-        side->Output.clear();
-        side->Record.Reset();
-        side->LineNo = 1;
-        side->Capacity = GetLineCharCount(1);
-    }
-    const qsizetype lineCount = std::max(NotationLines.size(), ExpressionLines.size());
-    for (qsizetype i = 0; i < lineCount; ++i) {
-        SplitUnits(i < NotationLines.size() ? QStringView(NotationLines[i]) : QStringView(), false, FNotation.Units);
-        SplitUnits(i < ExpressionLines.size() ? QStringView(ExpressionLines[i]) : QStringView(), true,
-                   FExpression.Units);
-        const size_t positions = std::max(FNotation.Units.size(), FExpression.Units.size());
-        for (size_t j = 0; j < positions; ++j)
-            for (TSide *side : sides) {
-                const std::vector<TUnit> &units = side->Units;
-                if (j < units.size() && !units[j].Skip)
-                    side->Record.AddChar(units[j].Kind, units[j].Text);
-                const bool nextIsNumber = j + 1 < units.size() && units[j + 1].Kind == TQsWrapCharRecord::rkNumber;
-                CheckBreak(*side, nextIsNumber);
-            }
-        if (i + 1 == lineCount)
-            break;
-        // The joints between input lines: three blanks beside " + ". The last byte added is
-        // a separator, so a break here carries nothing.
-        static const QString blank = QStringLiteral(" ");
-        static const QString plus = QStringLiteral("+");
-        for (int k = 0; k < 3; ++k) {
-            FNotation.Record.AddChar(TQsWrapCharRecord::rkOther, blank);
-            CheckBreak(FNotation, false);
-            FExpression.Record.AddChar(TQsWrapCharRecord::rkOther, k == 1 ? plus : blank);
-            CheckBreak(FExpression, false);
+    Side.Output.clear();
+    Side.Record.Reset();
+    Side.LineNo = 1;
+    Side.Capacity = GetLineCharCount(1);
+    if (LineCount == 0)
+        return;
+    // The side's text: its lines and the joints between them, in one piece. A zero
+    // character of the expression is never added: it takes its position and nothing else.
+    QString text;
+    int zeros = 0;   // of the one line, when there is one
+    const bool oneLine = LineCount == 1;
+    if (oneLine && Count == 1) {
+        text = Lines[0];
+        if (Expression && text.contains(QChar(0))) {
+            zeros = int(text.count(QChar(0)));
+            text.remove(QChar(0));
+        }
+    } else if (!oneLine) {
+        const QString &joint = Expression ? kExpressionJoint : kNotationJoint;
+        for (qsizetype i = 0; i < LineCount; ++i) {
+            if (i < Count)
+                text += Expression ? QString(Lines[i]).remove(QChar(0)) : Lines[i];
+            if (i + 1 < LineCount)
+                text += joint;
         }
     }
-    for (TSide *side : sides)
-        if (side->Record.LineLength > 0)
-            side->Output.append(side->Record.Line);
+    const QStringView view(text);
+    TQsWrapCharRecord &record = Side.Record;
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < LineCount; ++i) {
+        const int lineZeros = !Expression || i >= Count ? 0 : oneLine ? zeros : int(Lines[i].count(QChar(0)));
+        const qsizetype length = i < Count ? Lines[i].size() - lineZeros : 0;
+        const qsizetype end = pos + length;
+        int bytes = lineZeros;
+        while (pos < end) {
+            const char16_t c = view[pos].unicode();
+            if (c < 0x80) {
+                // A run of single-byte characters of one kind goes in as far as the line has
+                // room: a line can only close where it fills up.
+                const bool number = IsNumberChar(c);
+                qsizetype runEnd = pos + 1;
+                while (runEnd < end && view[runEnd].unicode() < 0x80 && IsNumberChar(view[runEnd].unicode()) == number)
+                    ++runEnd;
+                qsizetype left = runEnd - pos;
+                while (left > 0) {
+                    const int room = Side.Capacity - record.LineLength;
+                    const int take = room > 0 ? int(std::min<qsizetype>(left, room)) : 1;
+                    record.AddRun(number ? TQsWrapCharRecord::rkNumber : TQsWrapCharRecord::rkOther, take);
+                    pos += take;
+                    left -= take;
+                    bytes += take;
+                    // The run is whole: past its end comes no number of the same run.
+                    CheckBreak(Side, view, number && left > 0);
+                }
+                continue;
+            }
+            qsizetype chars = 1;
+            const char32_t cp = CodePointAt(view, pos, chars);
+            pos += chars;
+            const bool nextIsNumber = pos < end && IsNumberChar(view[pos].unicode());
+            if (GbkCharLength(cp) == 2) {
+                // Both bytes belong to the character's run, so no break falls between them.
+                record.AddChar(TQsWrapCharRecord::rkDoubleByte, int(chars));
+                CheckBreak(Side, view, false);
+                record.AddChar(TQsWrapCharRecord::rkDoubleByte, 0);
+                bytes += 2;
+            } else {
+                record.AddChar(TQsWrapCharRecord::rkOther, int(chars));
+                bytes += 1;
+            }
+            CheckBreak(Side, view, nextIsNumber);
+        }
+        for (int idle = bytes; idle < Positions[size_t(i)] && record.LineLength >= Side.Capacity; ++idle)
+            CheckBreak(Side, view, false);
+        if (i + 1 == LineCount)
+            break;
+        // The joint: the last byte added is a separator, so a break here carries nothing.
+        for (int k = 0; k < 3; ++k) {
+            record.AddChar(TQsWrapCharRecord::rkOther, 1);
+            CheckBreak(Side, view, false);
+        }
+        pos += 3;
+    }
+    if (record.LineLength > 0) {
+        // A text that makes one line is that line: it is shared, not copied.
+        if (record.LineStart == 0 && record.LineEnd == text.size())
+            Side.Output.append(text);
+        else
+            Side.Output.append(view.mid(record.LineStart, record.LineEnd - record.LineStart).toString());
+    }
+}
+
+void TQsDblWrapTextHandler::Wrap(const QString *Notation, qsizetype NotationCount, const QString *Expression,
+                                 qsizetype ExpressionCount)
+{
+    const qsizetype lineCount = std::max(NotationCount, ExpressionCount);
+    FPositions.assign(size_t(lineCount), 0);
+    for (qsizetype i = 0; i < lineCount; ++i) {
+        const int notation = i < NotationCount ? BytePositions(Notation[i]) : 0;
+        const int expression = i < ExpressionCount ? BytePositions(Expression[i]) : 0;
+        FPositions[size_t(i)] = std::max(notation, expression);
+    }
+    WrapSide(FNotation, Notation, NotationCount, lineCount, FPositions, false);
+    WrapSide(FExpression, Expression, ExpressionCount, lineCount, FPositions, true);
+}
+
+void TQsDblWrapTextHandler::WrapTexts(const QStringList &NotationLines, const QStringList &ExpressionLines)
+{
+    Wrap(NotationLines.constData(), NotationLines.size(), ExpressionLines.constData(), ExpressionLines.size());
+}
+
+void TQsDblWrapTextHandler::WrapTexts(const QString &Notation, const QString &Expression)
+{
+    Wrap(&Notation, 1, &Expression, 1);
 }

@@ -22,6 +22,7 @@
 
 // The state of one side (notation or expression) while its lines are built. The units it
 // adds are bytes; a double-byte character is added as its two bytes one after the other.
+// The line is a stretch of the side's text, so building it copies nothing.
 class TQsWrapCharRecord : public TObject
 {
     Q_GADGET
@@ -32,12 +33,39 @@ public:
     enum TRunKind : quint8 { rkOther = 0, rkNumber = 1, rkDoubleByte = 2 };
 
     void Reset();
-    // Appends one byte of Kind; Text is the character it begins (empty for the second byte
-    // of a double-byte character, which was appended with the first).
-    void AddChar(TRunKind Kind, QStringView Text);
+    // Appends one byte of Kind; Chars is how many characters of the text it takes into the
+    // line (its whole character for the first byte, none for the second byte of a
+    // double-byte character).
+    void AddChar(TRunKind Kind, int Chars)
+    {
+        if (Kind == rkDoubleByte) {
+            DoubleByteRun = RunKind == rkDoubleByte ? DoubleByteRun + 1 : 1;
+        } else {
+            if (RunKind == rkDoubleByte)
+                DoubleByteRun = 0;
+            if (Kind == rkNumber)
+                NumberRun = RunKind == rkNumber ? NumberRun + 1 : 1;
+        }
+        RunKind = Kind;
+        LineEnd += Chars;
+        ++LineLength;
+    }
+    // Count single-byte characters of Kind (other or number) one after the other, as
+    // Count calls of AddChar would add them.
+    void AddRun(TRunKind Kind, int Count)
+    {
+        if (RunKind == rkDoubleByte)
+            DoubleByteRun = 0;
+        if (Kind == rkNumber)
+            NumberRun = RunKind == rkNumber ? NumberRun + Count : Count;
+        RunKind = Kind;
+        LineEnd += Count;
+        LineLength += Count;
+    }
     // Closes the line, cutting a tail off into the carry: the first byte of a double-byte
-    // character, or a number that NextIsNumber says goes on past the break.
-    void BreakLine(bool NextIsNumber, QString &LineText);
+    // character, or a number that NextIsNumber says goes on past the break. LineText is the
+    // closed line, taken from Text, the side's text.
+    void BreakLine(bool NextIsNumber, QStringView Text, QString &LineText);
     // Starts the next line with the tail cut off at the last break.
     void CarryOver();
 
@@ -46,9 +74,13 @@ public:
     // line breaks: odd means the line ends on the first byte of a character.
     int DoubleByteRun = 0;
     int NumberRun = 0;
-    QString Line;
+    // The line being built: the characters LineStart up to LineEnd of the side's text, in
+    // LineLength bytes.
+    qsizetype LineStart = 0;
+    qsizetype LineEnd = 0;
     int LineLength = 0;
-    QString Carry;
+    // The tail cut off at the last break: the characters from CarryStart up to LineEnd.
+    qsizetype CarryStart = 0;
     int CarryLength = 0;
 };
 
@@ -83,6 +115,8 @@ public:
     // one output text: notation lines joined by three blanks, expression lines by " + ".
     // The two outputs may differ in length; empty inputs give two empty outputs.
     void WrapTexts(const QStringList &NotationLines, const QStringList &ExpressionLines);
+    // The same for one notation line and one expression line, as the callers have them.
+    void WrapTexts(const QString &Notation, const QString &Expression);
 
     const QStringList &WrappedNotation() const { return FNotation.Output; }
     const QStringList &WrappedExpression() const { return FExpression.Output; }
@@ -93,28 +127,30 @@ public:
     static int FontCharset() { return 134; }
 
 private:
-    // One byte of a side's current input line.
-    struct TUnit
-    {
-        TQsWrapCharRecord::TRunKind Kind;
-        bool Skip;          // a zero character of the expression, which is never added
-        QStringView Text;   // the character this byte begins; empty for a second byte
-    };
     struct TSide
     {
         TQsWrapCharRecord Record;
         QStringList Output;
         int LineNo = 1;
         int Capacity = 0;
-        // The bytes of the current input line.
-        std::vector<TUnit> Units;
     };
 
-    static void SplitUnits(QStringView Text, bool SkipZero, std::vector<TUnit> &Units);
+    void Wrap(const QString *Notation, qsizetype NotationCount, const QString *Expression,
+              qsizetype ExpressionCount);
+    // One side's lines: Lines[0 .. Count) of the LineCount input lines, each taking
+    // Positions[i] byte positions (the longer of the two sides' line i).
+    void WrapSide(TSide &Side, const QString *Lines, qsizetype Count, qsizetype LineCount,
+                  const std::vector<int> &Positions, bool Expression);
     // After a byte position: closes the side's line once it has reached its capacity.
-    void CheckBreak(TSide &Side, bool NextIsNumber);
+    void CheckBreak(TSide &Side, QStringView Text, bool NextIsNumber)
+    {
+        if (Side.Record.LineLength >= Side.Capacity)
+            BreakSide(Side, Text, NextIsNumber);
+    }
+    void BreakSide(TSide &Side, QStringView Text, bool NextIsNumber);
 
     TSide FNotation;
     TSide FExpression;
     std::vector<int> FLineWidths;
+    std::vector<int> FPositions;
 };

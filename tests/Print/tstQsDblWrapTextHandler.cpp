@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <ostream>
+#include <random>
+#include <vector>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -149,6 +151,151 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrapTexts, ::testing::ValuesIn(kWrapCases),
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// The cutting as it is specified, byte position by byte position with both sides in step,
+// each byte appended to a line of its own: the handler must cut every text alike.
+class ReferenceWrap
+{
+public:
+    ReferenceWrap(int Width, const QStringList &Notation, const QStringList &Expression)
+    {
+        const int capacity = TQsDblWrapTextHandler::CharCountOfWidth(Width);
+        FSides[0].Capacity = FSides[1].Capacity = capacity;
+        const qsizetype lines = std::max(Notation.size(), Expression.size());
+        for (qsizetype i = 0; i < lines; ++i) {
+            const std::vector<TUnit> units[2] = {Units(Notation.value(i)), Units(Expression.value(i))};
+            const size_t positions = std::max(units[0].size(), units[1].size());
+            for (size_t j = 0; j < positions; ++j)
+                for (int side = 0; side < 2; ++side) {
+                    if (j < units[side].size())
+                        Add(FSides[side], units[side][j]);
+                    Check(FSides[side], j + 1 < units[side].size() && units[side][j + 1].Kind == 1);
+                }
+            if (i + 1 == lines)
+                break;
+            for (int k = 0; k < 3; ++k) {
+                Add(FSides[0], TUnit{0, QStringLiteral(" ")});
+                Check(FSides[0], false);
+                Add(FSides[1], TUnit{0, k == 1 ? QStringLiteral("+") : QStringLiteral(" ")});
+                Check(FSides[1], false);
+            }
+        }
+        for (TSide &side : FSides)
+            if (!side.Line.empty())
+                side.Out.append(side.Line.join(QString()));
+    }
+
+    QStringList Notation() const { return FSides[0].Out; }
+    QStringList Expression() const { return FSides[1].Out; }
+
+private:
+    struct TUnit
+    {
+        int Kind;   // 0 other, 1 number, 2 double-byte
+        QString Text;
+    };
+    struct TSide
+    {
+        int Capacity = 0;
+        int RunKind = 0;
+        int DoubleRun = 0;
+        int NumberRun = 0;
+        QStringList Line;   // one entry per byte
+        QStringList Carry;
+        QStringList Out;
+    };
+
+    static std::vector<TUnit> Units(const QString &Text)
+    {
+        std::vector<TUnit> units;
+        for (char32_t cp : Text.toUcs4()) {
+            const QString c = QString::fromUcs4(&cp, 1);
+            if (GbkCharLength(cp) == 2) {
+                units.push_back({2, c});
+                units.push_back({2, QString()});
+            } else {
+                units.push_back({(cp >= U'0' && cp <= U'9') || cp == U'.' ? 1 : 0, c});
+            }
+        }
+        return units;
+    }
+    static void Add(TSide &Side, const TUnit &Unit)
+    {
+        if (Unit.Kind == 2) {
+            Side.DoubleRun = Side.RunKind == 2 ? Side.DoubleRun + 1 : 1;
+            Side.RunKind = 2;
+        } else {
+            if (Side.RunKind == 2)
+                Side.DoubleRun = 0;
+            if (Unit.Kind == 1) {
+                Side.NumberRun = Side.RunKind == 1 ? Side.NumberRun + 1 : 1;
+                Side.RunKind = 1;
+            } else {
+                Side.RunKind = 0;
+            }
+        }
+        Side.Line.append(Unit.Text);
+    }
+    static void Check(TSide &Side, bool NextIsNumber)
+    {
+        if (Side.Line.size() < Side.Capacity)
+            return;
+        qsizetype carry = 0;
+        if (Side.RunKind == 2 && Side.DoubleRun % 2 == 1)
+            carry = 1;
+        else if (Side.RunKind == 1 && NextIsNumber && Side.NumberRun < Side.Line.size())
+            carry = Side.NumberRun;
+        Side.Carry = Side.Line.mid(Side.Line.size() - carry);
+        Side.Line = Side.Line.mid(0, Side.Line.size() - carry);
+        Side.Out.append(Side.Line.join(QString()));
+        Side.Line = Side.Carry;
+    }
+
+    TSide FSides[2];
+};
+
+TEST(DblWrapTextHandler, CutsRandomTextsAsSpecifiedByteByByte)
+{
+    const QStringList alphabet = {
+        QStringLiteral("a"), QStringLiteral("B"), QStringLiteral(" "), QStringLiteral("("), QStringLiteral("+"),
+        QStringLiteral("*"), QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("."), QStringLiteral("土"),
+        QStringLiteral("丂"), QStringLiteral("＋"), QStringLiteral("×"), QStringLiteral("［"), QStringLiteral("{"),
+        QStringLiteral("｛"), QStringLiteral("²"), QStringLiteral("😀"), QStringLiteral("€"),
+    };
+    const int widths[] = {0, 6, 7, 13, 31, 62, 150, 330};
+    std::mt19937 random(20240305);
+    const auto pick = [&random](int Below) { return int(random() % unsigned(Below)); };
+    const auto text = [&] {
+        QString result;
+        // Runs of one character now and then, so long numbers and Chinese runs occur.
+        for (int n = pick(70); n > 0; --n) {
+            const QString &c = alphabet[pick(int(alphabet.size()))];
+            result += pick(4) == 0 ? c.repeated(1 + pick(12)) : c;
+        }
+        return result;
+    };
+    for (int round = 0; round < 600; ++round) {
+        const int width = widths[pick(int(std::size(widths)))];
+        QStringList notation;
+        QStringList expression;
+        for (int n = pick(4); n > 0; --n)
+            notation << text();
+        for (int n = pick(4); n > 0; --n)
+            expression << text();
+        TQsDblWrapTextHandler handler;
+        handler.AddLineWidth(width);
+        handler.WrapTexts(notation, expression);
+        const ReferenceWrap reference(width, notation, expression);
+        ASSERT_EQ(handler.WrappedNotation(), reference.Notation()) << "round " << round << " width " << width;
+        ASSERT_EQ(handler.WrappedExpression(), reference.Expression()) << "round " << round << " width " << width;
+        if (notation.size() == 1 && expression.size() == 1) {
+            TQsDblWrapTextHandler single;
+            single.AddLineWidth(width);
+            single.WrapTexts(notation[0], expression[0]);
+            ASSERT_EQ(single.WrappedExpression(), reference.Expression()) << "round " << round;
+        }
+    }
+}
 
 TEST(DblWrapTextHandler, ClearForgetsTheLastWrap)
 {
