@@ -568,19 +568,57 @@ struct TSignPair
 
 constexpr TSignPair kExprSigns[] = {{u'+', u'＋'}, {u'-', u'－'}, {u'*', u'×'}, {u'/', u'÷'}};
 
+QChar ReplaceSign(QChar C, bool ToFull)
+{
+    for (const TSignPair &pair : kExprSigns)
+        if (C == QChar(ToFull ? pair.Half : pair.Full))
+            return QChar(ToFull ? pair.Full : pair.Half);
+    return C;
+}
+
 QString ReplaceSigns(const QString &S, bool ToFull)
 {
     QString result = S;
     for (QChar &c : result)
-        for (const TSignPair &pair : kExprSigns)
-            if (c == QChar(ToFull ? pair.Half : pair.Full)) {
-                c = QChar(ToFull ? pair.Full : pair.Half);
-                break;
-            }
+        c = ReplaceSign(c, ToFull);
     return result;
 }
 
 } // namespace
+
+QChar ExprSignToFullWidth(QChar C)
+{
+    return ReplaceSign(C, true);
+}
+
+QChar ExprSignToHalfWidth(QChar C)
+{
+    return ReplaceSign(C, false);
+}
+
+bool IsAnnotationOpen(QChar C)
+{
+    return C == u'{' || C == u'｛' || C == u'［';
+}
+
+bool IsAnnotationClose(QChar C)
+{
+    return C == u'}' || C == u'｝' || C == u'］';
+}
+
+QString ToDisplaySigns(const QString &S)
+{
+    QString result = S;
+    bool inside = false;
+    for (QChar &c : result) {
+        if (IsAnnotationOpen(c))
+            inside = true;
+        else if (IsAnnotationClose(c))
+            inside = false;
+        c = inside ? ReplaceSign(c, false) : ReplaceSign(c, true);
+    }
+    return result;
+}
 
 QString ExprSignsToFullWidth(const QString &S)
 {

@@ -435,3 +435,16 @@ QString StyleToChsStyleName(int Style);
 // Display form of an expression: + - * / become ＋ － × ÷; and back.
 QString ExprSignsToFullWidth(const QString &S);
 QString ExprSignsToHalfWidth(const QString &S);
+// The same for one character; any other character is answered as it is.
+QChar ExprSignToFullWidth(QChar C);
+QChar ExprSignToHalfWidth(QChar C);
+
+// The annotation brackets of the calculation book's screen form: "{", "｛" and "［" open an
+// annotation, "}", "｝" and "］" close it. One rule for the shown text and for the caret's
+// byte positions, so the two agree inside every bracket kind.
+bool IsAnnotationOpen(QChar C);
+bool IsAnnotationClose(QChar C);
+// The screen form of an expression: its operator signs full-width outside annotations and
+// ASCII inside them ("2*3{a+b}" is shown "2×3{a+b}"). The opening bracket counts as inside,
+// the closing one as outside.
+QString ToDisplaySigns(const QString &S);

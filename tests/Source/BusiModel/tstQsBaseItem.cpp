@@ -504,4 +504,27 @@ TEST(QsBaseItemText, ExpressionSigns)
     EXPECT_EQ(ExprSignsToHalfWidth(QStringLiteral("1+2×3")), QStringLiteral("1+2*3"));
 }
 
+TEST(QsBaseItemText, DisplaySignsStayAsciiInsideAnnotations)
+{
+    struct TCase
+    {
+        const char *Stored;
+        const char *Shown;
+    } cases[] = {
+        {"2*3{a+b}", "2×3{a+b}"},
+        {"2*3｛a-b｝/2", "2×3｛a-b｝÷2"},
+        {"2*3［a*b］-1", "2×3［a*b］－1"},
+        // Square brackets name symbols; only their full-width form is an annotation.
+        {"[a]*2", "[a]×2"},
+        // Signs typed full-width inside an annotation are shown as ASCII.
+        {"1{×}＋2", "1{*}＋2"},
+        // An annotation left open runs to the end; a stray closing bracket changes nothing.
+        {"1{a*b", "1{a*b"},
+        {"1}*2", "1}×2"},
+        {"", ""},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(ToDisplaySigns(QString::fromUtf8(c.Stored)), QString::fromUtf8(c.Shown)) << c.Stored;
+}
+
 #include "tstQsBaseItem.moc"

@@ -1,0 +1,306 @@
+#include "UnQsDispColorRule.h"
+
+#include "unNumberText.h"
+#include "unRule.h"
+#include "unRuleBranch.h"
+
+namespace {
+
+const QString kColumn = QStringLiteral("COL");
+
+bool SameName(const QString &A, QStringView B)
+{
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+// n for a name "COL" followed by the decimal number n; -1 for any other name.
+int ColumnNumber(const QString &Name)
+{
+    if (Name.size() <= kColumn.size() || !Name.startsWith(kColumn, Qt::CaseInsensitive))
+        return -1;
+    bool ok = false;
+    const int number = Name.mid(kColumn.size()).toInt(&ok);
+    return ok && number >= 0 ? number : -1;
+}
+
+// A colour-and-font text taken apart; what it lacks keeps the blank cell's value.
+TQsCellStyle ParseStyle(const QString &Text)
+{
+    TQsCellStyle style;
+    style.FontName.clear();
+    ApplyColorValue(Text, style);
+    return style;
+}
+
+} // namespace
+
+// ---- TQsColorNode -----------------------------------------------------------------------
+
+TQsColorNode::TQsColorNode()
+{
+    FStyle = ParseStyle(QString());
+    FDefStyle = FStyle;
+}
+
+TQsColorNode::~TQsColorNode() = default;
+
+void TQsColorNode::TakeValues(const QString &Value, const QString &DefValue)
+{
+    FValue = Value;
+    FDefValue = DefValue;
+    FStyle = ParseStyle(Value);
+    FDefStyle = ParseStyle(DefValue);
+}
+
+void TQsColorNode::LoadChildren(const IRuleBranch &Branches)
+{
+    for (int i = 0; i < Branches.BranchCount(); ++i) {
+        auto *branch = dynamic_cast<TRuleBranch *>(Branches.GetBranch(i));
+        if (!branch)
+            continue;
+        auto *child = new TQsColorNode();
+        child->SetOwner(this);
+        child->LoadFromBranch(branch);
+        child->Expand(true);
+        Add(child);
+    }
+}
+
+void TQsColorNode::LoadFromBranch(TRuleBranch *Branch)
+{
+    FBranch = Branch;
+    FBranchName = Branch->BranchName();
+    FBranchValue = Branch->BranchValue();
+    if (Branch->BranchCount() > 0) {
+        for (TObject *owner = GetOwner(); owner;) {
+            if (auto *root = dynamic_cast<TQsColorRoot *>(owner)) {
+                root->AddCondName(FBranchName);
+                break;
+            }
+            auto *item = dynamic_cast<IBaseItem *>(owner);
+            owner = item ? item->GetOwner() : nullptr;
+        }
+        LoadChildren(*Branch);
+    } else {
+        TakeValues(Branch->GetValue(), Branch->GetDefValue());
+    }
+}
+
+QString TQsColorNode::ColumnToCondName(const QString &Name) const
+{
+    if (const auto *owner = dynamic_cast<const TQsColorNode *>(GetOwner()))
+        return owner->ColumnToCondName(Name);
+    return Name;
+}
+
+QString TQsColorNode::CondNameToColumn(const QString &Name) const
+{
+    if (const auto *owner = dynamic_cast<const TQsColorNode *>(GetOwner()))
+        return owner->CondNameToColumn(Name);
+    return Name;
+}
+
+QString TQsColorNode::BuildValue()
+{
+    FValue = MakeColorValue(FStyle);
+    return FValue;
+}
+
+void TQsColorNode::MakeValues()
+{
+    if (Count() > 0) {
+        for (int i = 0; i < Count(); ++i)
+            if (auto *child = dynamic_cast<TQsColorNode *>(GetItem(i)))
+                child->MakeValues();
+        return;
+    }
+    const QString value = BuildValue();
+    if (FBranch)
+        FBranch->SetValue(value);
+}
+
+bool TQsColorNode::IsSame(const TObject *Item) const
+{
+    Q_UNUSED(Item);
+    return false;
+}
+
+bool TQsColorNode::HasProperty(const QString &Name) const
+{
+    Q_UNUSED(Name);
+    return false;
+}
+
+bool TQsColorNode::ReadLeafField(const QString &Name, QVariant &Value) const
+{
+    if (SameName(Name, u"Value"))
+        Value = FValue;
+    else if (SameName(Name, u"DefValue"))
+        Value = FDefValue;
+    else if (SameName(Name, ColorValue::Background))
+        Value = FStyle.Background;
+    else if (SameName(Name, ColorValue::FontColor))
+        Value = FStyle.FontColor;
+    else if (SameName(Name, ColorValue::FontName))
+        Value = FStyle.FontName;
+    else if (SameName(Name, ColorValue::FontSize))
+        Value = FStyle.FontSize;
+    else if (SameName(Name, ColorValue::FontStyle))
+        Value = StyleToChsStyleName(FStyle.FontStyle);
+    else
+        return false;
+    return true;
+}
+
+int TQsColorNode::GetPropValue(const QString &Name, QVariant &Value) const
+{
+    if (SameName(Name, kColumn)) {
+        Value = FBranchValue;
+        return 0;
+    }
+    const QString name = Name.startsWith(kColumn, Qt::CaseInsensitive) ? ColumnToCondName(Name) : Name;
+    if (ReadPropValue(this, name, Value) == 0)
+        return 0;
+    if (!FBranchName.isEmpty() && SameName(name, FBranchName)) {
+        Value = FBranchValue;
+        return 0;
+    }
+    if (Count() > 0)
+        return 1;
+    return ReadLeafField(name, Value) ? 0 : 1;
+}
+
+int TQsColorNode::SetPropValue(const QString &Name, const QVariant &Value)
+{
+    if (Count() > 0)
+        return -1;
+    const QString text = Value.toString();
+    int number = 0;
+    const bool isNumber = TryStrToInt(text, number);
+    if (SameName(Name, ColorValue::Background) || SameName(Name, ColorValue::FontColor)) {
+        if (!isNumber)
+            return -1;
+        (SameName(Name, ColorValue::Background) ? FStyle.Background : FStyle.FontColor) = number;
+    } else if (SameName(Name, ColorValue::FontStyle)) {
+        FStyle.FontStyle = ChsStyleNameToStyle(text) & 3;
+    } else if (SameName(Name, ColorValue::FontName)) {
+        FStyle.FontName = text;
+    } else if (SameName(Name, ColorValue::FontSize)) {
+        if (!isNumber)
+            return -1;
+        FStyle.FontSize = number;
+    } else if (SameName(Name, u"Value") || SameName(Name, u"DefValue")) {
+        // A colour-and-font text never comes in through here, only a number.
+        double ignored = 0;
+        if (!TryStrToFloat(text, ignored))
+            return -1;
+        (SameName(Name, u"Value") ? FValue : FDefValue) = text;
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+// ---- TQsColorRoot -----------------------------------------------------------------------
+
+TQsColorRoot::TQsColorRoot() = default;
+
+TQsColorRoot::~TQsColorRoot() = default;
+
+void TQsColorRoot::LoadFromRule(TRule *Rule)
+{
+    Expand(false);
+    Clear();
+    FCondList.clear();
+    FRule = Rule;
+    FCode = Rule->GetCode();
+    FName = Rule->GetName();
+    if (Rule->BranchCount() > 0) {
+        FValue = Rule->GetValue();
+        FDefValue = Rule->GetDefValue();
+        LoadChildren(*Rule);
+    } else {
+        TakeValues(Rule->GetValue(), Rule->GetDefValue());
+    }
+}
+
+void TQsColorRoot::AddCondName(const QString &Name)
+{
+    FCondList.append(Name);
+}
+
+QString TQsColorRoot::ColumnToCondName(const QString &Name) const
+{
+    const int number = ColumnNumber(Name);
+    if (number >= 0 && number < FCondList.size())
+        return FCondList[number];
+    return Name;
+}
+
+QString TQsColorRoot::CondNameToColumn(const QString &Name) const
+{
+    const qsizetype index = FCondList.indexOf(Name);
+    return index >= 0 ? kColumn + QString::number(index) : Name;
+}
+
+void TQsColorRoot::MakeValues()
+{
+    if (Count() > 0) {
+        TQsColorNode::MakeValues();
+        return;
+    }
+    const QString value = BuildValue();
+    if (FRule)
+        FRule->SetValue(value);
+}
+
+int TQsColorRoot::GetPropValue(const QString &Name, QVariant &Value) const
+{
+    if (SameName(Name, kColumn)) {
+        const auto *first = dynamic_cast<const TQsColorNode *>(GetItem(0));
+        Value = first ? first->GetBranchName() : FName;
+        return 0;
+    }
+    const QString name = Name.startsWith(kColumn, Qt::CaseInsensitive) ? ColumnToCondName(Name) : Name;
+    const int result = TQsColorNode::GetPropValue(name, Value);
+    if (result != 0 && FCondList.contains(name))
+        Value = name;
+    return result;
+}
+
+// ---- TQsColorRoots ----------------------------------------------------------------------
+
+TQsColorRoots::TQsColorRoots() = default;
+
+TQsColorRoots::~TQsColorRoots() = default;
+
+void TQsColorRoots::LoadFromColorList(TQsColorList *List)
+{
+    Clear();
+    FColorList = List;
+    Expand(false);
+    if (!List)
+        return;
+    for (int i = 0; i < List->Count(); ++i) {
+        auto *root = new TQsColorRoot();
+        root->SetOwner(this);
+        Add(root);
+        root->LoadFromRule(List->GetItem(i)->GetRule());
+    }
+}
+
+void TQsColorRoots::MakeValues()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (auto *root = dynamic_cast<TQsColorNode *>(GetItem(i)))
+            root->MakeValues();
+}
+
+int TQsColorRoots::GetPropValue(const QString &Name, QVariant &Value) const
+{
+    if (SameName(Name, kColumn)) {
+        Value = QStringLiteral("自定义颜色列表");
+        return 0;
+    }
+    return TQsColorNode::GetPropValue(Name, Value);
+}
