@@ -183,19 +183,54 @@ TObject *TBaseDataView::ResolveRowHandle(const TDataRowHandle &Handle) const
     return FRows[size_t(Handle.Index)].Get();
 }
 
-void TBaseDataView::AssignRows(std::vector<TObject *> Rows)
+void TBaseDataView::AssignRows(const std::vector<TObject *> &Rows)
 {
-    std::vector<TObjectWatch> rows;
+    // The row list of the rebuild before serves again, so a rebuild of many rows allocates
+    // no list of its size.
+    std::vector<TObjectWatch> &rows = FSpareRows;
+    rows.clear();
     rows.reserve(Rows.size());
     for (TObject *obj : Rows)
         rows.emplace_back(obj);
     rows.swap(FRows);
     RowsChanged();
+    if (FOwnsRows) {
+        // A row object handed over again stays; every other previous row is freed.
+        const std::unordered_set<TObject *> kept(Rows.begin(), Rows.end());
+        for (const TObjectWatch &row : rows)
+            if (!kept.count(row.Get()))
+                FreeRow(row);
+    }
+    rows.clear();
+}
+
+void TBaseDataView::ReplaceRows(int First, int Count, const std::vector<TObject *> &Rows)
+{
+    const int size = int(FRows.size());
+    First = std::clamp(First, 0, size);
+    Count = std::clamp(Count, 0, size - First);
+    std::vector<TObjectWatch> replaced;
+    replaced.reserve(size_t(Count));
+    for (int i = First; i < First + Count; ++i)
+        replaced.push_back(std::move(FRows[size_t(i)]));
+    const auto first = FRows.begin() + First;
+    const int common = std::min(Count, int(Rows.size()));
+    for (int i = 0; i < common; ++i)
+        FRows[size_t(First + i)] = TObjectWatch(Rows[size_t(i)]);
+    if (int(Rows.size()) > Count) {
+        std::vector<TObjectWatch> added;
+        added.reserve(Rows.size() - size_t(Count));
+        for (size_t i = size_t(Count); i < Rows.size(); ++i)
+            added.emplace_back(Rows[i]);
+        FRows.insert(first + Count, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    } else if (int(Rows.size()) < Count) {
+        FRows.erase(first + int(Rows.size()), first + Count);
+    }
+    RowsChanged();
     if (!FOwnsRows)
         return;
-    // A row object handed over again stays; every other previous row is freed.
     const std::unordered_set<TObject *> kept(Rows.begin(), Rows.end());
-    for (const TObjectWatch &row : rows)
+    for (const TObjectWatch &row : replaced)
         if (!kept.count(row.Get()))
             FreeRow(row);
 }

@@ -83,7 +83,11 @@ protected:
     // Replaces every row by Rows at once (the previous rows are freed when owned, and taken
     // over when the view owns its rows). Rebuilds build their rows aside and hand them over
     // here, so a failure half-way leaves the previous rows whole.
-    void AssignRows(std::vector<TObject *> Rows);
+    void AssignRows(const std::vector<TObject *> &Rows);
+    // Replaces the Count rows from First on by Rows, for a view that rebuilds a part of its
+    // rows (First and Count are clamped to the rows). The replaced rows are freed when owned
+    // and not handed over again.
+    void ReplaceRows(int First, int Count, const std::vector<TObject *> &Rows);
     // The filter's answer about Obj; Accept starts true exactly for an object.
     bool AcceptRow(TObject *Obj) const;
 
@@ -96,6 +100,8 @@ private:
     // A null row is an empty watch; a row whose object was destroyed is a watch that
     // answers null.
     std::vector<TObjectWatch> FRows;
+    // Empty between rebuilds; keeps its room for the next AssignRows.
+    std::vector<TObjectWatch> FSpareRows;
     quint64 FGeneration = 1;
     bool FOwnsRows = false;
 };

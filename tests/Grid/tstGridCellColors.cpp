@@ -2,6 +2,9 @@
 
 #include "qsTestSupport.h"
 #include "unGridCellColors.h"
+#include "unGridFonts.h"
+
+#include <QFontInfo>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,22 @@ TEST_F(GridCellColors, WithoutARuleTheCellKeepsItsOwnColours)
     EXPECT_EQ(background, QColor(Qt::yellow));
     EXPECT_FALSE(ApplyGridCellColors(u"NoSuchKind", font, background, &Colors));
     EXPECT_EQ(background, QColor(Qt::yellow));
+}
+
+// The Chinese face names of the rules are drawn with the installed stand-ins.
+TEST_F(GridCellColors, RuleFontsAreDrawnWithTheirInstalledStandIns)
+{
+    TGridFont font = Grid->GridFont();
+    QColor background = Qt::white;
+    ASSERT_TRUE(ApplyGridCellColors(u"caption", font, background, &Colors));
+    EXPECT_EQ(font.Font.family(), QStringLiteral("宋体"));
+    const QString uming = QStringLiteral("AR PL UMing CN");
+    EXPECT_EQ(QFont::substitutes(QStringLiteral("宋体")).value(0).compare(uming, Qt::CaseInsensitive), 0);
+    EXPECT_EQ(QFontInfo(font.Font).family(), uming);
+    // Installing again changes nothing.
+    const QStringList before = QFont::substitutes(QStringLiteral("宋体"));
+    InstallFontSubstitutes();
+    EXPECT_EQ(QFont::substitutes(QStringLiteral("宋体")), before);
 }
 
 } // namespace
