@@ -1,0 +1,315 @@
+#include "unQsCalcExprBookDataView.h"
+
+#include "unCorvexDataProvider.h"
+#include "unQsItemCreator.h"
+#include "unQsSubItem.h"
+#include "unQsSubSpec.h"
+
+bool ShowNotationRows = true;
+bool ShowCreatorRows = true;
+
+TQsCalcExprBookDataView::TQsCalcExprBookDataView() = default;
+
+TQsCalcExprBookDataView::~TQsCalcExprBookDataView()
+{
+    // The base view's rows are the row lists' rows: let it drop them first.
+    Clear();
+}
+
+QString TQsCalcExprBookDataView::GetViewName()
+{
+    return QStringLiteral("TQsCalcExprBookDataView");
+}
+
+void TQsCalcExprBookDataView::GetViewDescription(QString &Text)
+{
+    Text.clear();
+}
+
+int TQsCalcExprBookDataView::UpdateView()
+{
+    return 0;
+}
+
+int TQsCalcExprBookDataView::SetProvider(ICorvexDataProvider *Provider)
+{
+    const int result = TBaseDataView::SetProvider(Provider);
+    FProviderComponent = dynamic_cast<TCorvexDataProvider *>(Provider);
+    return result;
+}
+
+int TQsCalcExprBookDataView::CharsPerLine() const
+{
+    return TQsDblWrapTextHandler::CharCountOfWidth(FWidth);
+}
+
+void TQsCalcExprBookDataView::BuildBlock(TBlock &Block, std::vector<TObject *> &Rows)
+{
+    Block.Specs.clear();
+    Block.FirstRow = int(Rows.size());
+    const auto makeList = [&](TObject *Item, bool AllRows, bool &Built) {
+        auto list = std::make_unique<TQsCalcExprBookRowItemList>(FWidth);
+        list->SetView(this);
+        Built = list->Build(Item) == 0;
+        const int listed = AllRows ? list->Count() : list->ListedRowCount();
+        for (int i = 0; i < listed; ++i)
+            Rows.push_back(list->Row(i));
+        return list;
+    };
+
+    bool built = false;
+    Block.Own = makeList(Block.Child, false, built);
+    Block.Derived = Block.Own->ShowsDerivedExpression();
+    // An item of the sub-section is answered through its own class, which costs no casts
+    // to its interfaces; anything else through the interfaces.
+    if (TQsSubItem *item = built ? Block.Own->Item() : nullptr) {
+        if (item->GetExpanded())
+            for (int i = 0; i < item->Count(); ++i) {
+                const int offset = int(Rows.size()) - Block.FirstRow;
+                bool specBuilt = false;
+                Block.Specs.push_back(TSpecRows{makeList(item->SubSpec(i), true, specBuilt), offset});
+            }
+        if (ShowCreatorRows)
+            if (TObject *creator = item->GetCreator())
+                Rows.push_back(creator);
+    } else {
+        const auto *node = dynamic_cast<const IBaseItem *>(Block.Child);
+        if (!node || node->GetExpanded())
+            if (const auto *children = dynamic_cast<const IList *>(Block.Child))
+                for (int i = 0; i < children->Count(); ++i)
+                    if (auto *spec = dynamic_cast<TQsSubItem *>(children->GetItem(i))) {
+                        const int offset = int(Rows.size()) - Block.FirstRow;
+                        bool specBuilt = false;
+                        Block.Specs.push_back(TSpecRows{makeList(spec, true, specBuilt), offset});
+                    }
+    }
+    Block.RowCount = int(Rows.size()) - Block.FirstRow;
+}
+
+void TQsCalcExprBookDataView::IndexBlock(int BlockIndex)
+{
+    const TBlock &block = FBlocks[size_t(BlockIndex)];
+    for (int i = 0; i < block.ListCount(); ++i)
+        if (const TQsSubItem *item = block.List(i)->Item())
+            SetPlace(item, TListPlace{BlockIndex, i});
+}
+
+// The places are a list sorted by item, which a rebuild fills and sorts once and which
+// keeps its room from one rebuild to the next.
+const TQsCalcExprBookDataView::TListPlace *TQsCalcExprBookDataView::FindPlace(const TObject *Item) const
+{
+    const auto found = std::lower_bound(FPlaces.begin(), FPlaces.end(), Item,
+                                        [](const TPlaceEntry &Entry, const TObject *Key) { return Entry.Item < Key; });
+    return found != FPlaces.end() && found->Item == Item ? &found->Place : nullptr;
+}
+
+void TQsCalcExprBookDataView::SetPlace(const TObject *Item, const TListPlace &Place)
+{
+    const auto found = std::lower_bound(FPlaces.begin(), FPlaces.end(), Item,
+                                        [](const TPlaceEntry &Entry, const TObject *Key) { return Entry.Item < Key; });
+    if (found != FPlaces.end() && found->Item == Item)
+        found->Place = Place;
+    else
+        FPlaces.insert(found, TPlaceEntry{Item, Place});
+}
+
+void TQsCalcExprBookDataView::RemovePlace(const TObject *Item)
+{
+    const auto found = std::lower_bound(FPlaces.begin(), FPlaces.end(), Item,
+                                        [](const TPlaceEntry &Entry, const TObject *Key) { return Entry.Item < Key; });
+    if (found != FPlaces.end() && found->Item == Item)
+        FPlaces.erase(found);
+}
+
+int TQsCalcExprBookDataView::Rebuild()
+{
+    TObject *data = GetDataObject();
+    auto *node = dynamic_cast<IBaseItem *>(data);
+    if (!node || !dynamic_cast<TQsBaseItem *>(node->GetRoot())) {
+        ClearRowLists();
+        return -1;
+    }
+    // The previous rows go first, so that the new ones take the memory they leave, still
+    // warm; should making the new ones fail, the view shows no rows rather than freed ones.
+    // The lists of blocks, rows and places keep their room from one rebuild to the next.
+    ClearRowLists();
+    std::vector<TObject *> &rows = FRowBuffer;
+    rows.clear();
+    if (const auto *list = dynamic_cast<const IList *>(data)) {
+        const int count = list->Count();
+        FBlocks.reserve(size_t(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            TObject *child = list->GetItem(i);
+            if (!AcceptRow(child))
+                continue;
+            TBlock &block = FBlocks.emplace_back();
+            block.Child = child;
+            block.ChildIndex = i;
+            BuildBlock(block, rows);
+        }
+    }
+    if (ShowCreatorRows)
+        if (auto *support = dynamic_cast<ICreatorSupport *>(data))
+            if (TObject *creator = support->GetCreator())
+                rows.push_back(creator);
+    AssignRows(rows);
+    rows.clear();
+    for (int b = 0; b < int(FBlocks.size()); ++b) {
+        const TBlock &block = FBlocks[size_t(b)];
+        for (int i = 0; i < block.ListCount(); ++i)
+            if (const TQsSubItem *item = block.List(i)->Item())
+                FPlaces.push_back(TPlaceEntry{item, TListPlace{b, i}});
+    }
+    std::sort(FPlaces.begin(), FPlaces.end(),
+              [](const TPlaceEntry &A, const TPlaceEntry &B) { return A.Item < B.Item; });
+    return 0;
+}
+
+void TQsCalcExprBookDataView::ClearRowLists()
+{
+    Clear();
+    FPlaces.clear();
+    FBlocks.clear();
+}
+
+int TQsCalcExprBookDataView::RowListCount() const
+{
+    int count = 0;
+    for (const TBlock &block : FBlocks)
+        count += block.ListCount();
+    return count;
+}
+
+TQsCalcExprBookRowItemList *TQsCalcExprBookDataView::FindRowList(const TObject *Item) const
+{
+    if (!Item)
+        return nullptr;
+    const TListPlace *found = FindPlace(Item);
+    if (!found)
+        return nullptr;
+    return FBlocks[size_t(found->Block)].List(found->List);
+}
+
+int TQsCalcExprBookDataView::FirstRowIndex(const TObject *Item) const
+{
+    if (!Item)
+        return -1;
+    const TListPlace *found = FindPlace(Item);
+    if (!found)
+        return -1;
+    const TBlock &block = FBlocks[size_t(found->Block)];
+    return block.FirstRow + block.Offset(found->List);
+}
+
+int TQsCalcExprBookDataView::FirstExprRowIndex(const TObject *Item) const
+{
+    const TQsCalcExprBookRowItemList *list = FindRowList(Item);
+    if (!list)
+        return -1;
+    const int first = FirstRowIndex(Item);
+    for (int i = 0; i < list->ListedRowCount(); ++i)
+        if (list->Row(i)->GetIsExpr())
+            return first + i;
+    return -1;
+}
+
+int TQsCalcExprBookDataView::BlockOf(const TObject *Item)
+{
+    if (!Item)
+        return -1;
+    const TListPlace *found = FindPlace(Item);
+    if (!found) {
+        // A sub-specification the view does not list yet (one just made) belongs to the
+        // block of its item.
+        const auto *spec = dynamic_cast<const TQsSubSpec *>(Item);
+        found = spec ? FindPlace(spec->OwnerItem()) : nullptr;
+        if (!found)
+            return -1;
+    }
+    // The block must still stand for the same child at the same place of the sub-section,
+    // or items have come or gone since the last rebuild.
+    const TBlock &block = FBlocks[size_t(found->Block)];
+    const auto *children = dynamic_cast<const IList *>(GetDataObject());
+    if (!children || children->GetItem(block.ChildIndex) != block.Child)
+        return -1;
+    return found->Block;
+}
+
+void TQsCalcExprBookDataView::ReplaceBlock(int BlockIndex, TRowsChange *Change)
+{
+    TBlock &block = FBlocks[size_t(BlockIndex)];
+    const int first = block.FirstRow;
+    const int oldCount = block.RowCount;
+    // The old lists stay alive until the view holds the new rows.
+    TBlock old;
+    old.Own = std::move(block.Own);
+    old.Specs.swap(block.Specs);
+    std::vector<TObject *> &rows = FRowBuffer;
+    rows.clear();
+    BuildBlock(block, rows);
+    block.FirstRow = first;
+    ReplaceRows(first, oldCount, rows);
+    rows.clear();
+    // The items of the block keep their entries; those no longer in it lose theirs.
+    IndexBlock(BlockIndex);
+    for (int i = 0; i < old.ListCount(); ++i)
+        if (const TQsSubItem *item = old.List(i)->Item())
+            if (const TListPlace *place = FindPlace(item)) {
+                const bool kept = place->Block == BlockIndex && place->List < block.ListCount() &&
+                                  block.List(place->List)->Item() == item;
+                if (!kept)
+                    RemovePlace(item);
+            }
+    const int delta = block.RowCount - oldCount;
+    if (delta != 0)
+        for (size_t i = size_t(BlockIndex) + 1; i < FBlocks.size(); ++i)
+            FBlocks[i].FirstRow += delta;
+    if (Change)
+        *Change = TRowsChange{first, oldCount, block.RowCount};
+}
+
+int TQsCalcExprBookDataView::RebuildItem(const TObject *Item, TRowsChange *Change)
+{
+    const int target = BlockOf(Item);
+    if (target < 0)
+        return -1;
+    std::vector<int> blocks{target};
+    // A bill row right above may show a number it takes from this item.
+    if (target > 0) {
+        const TBlock &above = FBlocks[size_t(target - 1)];
+        if (above.Derived || (above.Own->Item() && above.Own->Item()->IsListing()))
+            blocks.insert(blocks.begin(), target - 1);
+    }
+    // Other items whose shown expression is made from other items' values.
+    for (int i = 0; i < int(FBlocks.size()); ++i) {
+        const TBlock &block = FBlocks[size_t(i)];
+        if (!block.Derived || i == target || i == target - 1)
+            continue;
+        const TQsCalcExprBookRowItemList &own = *block.Own;
+        if (own.Item() && own.Item()->GetCalcExpression() != own.SourceExpression())
+            blocks.insert(std::upper_bound(blocks.begin(), blocks.end(), i), i);
+    }
+    for (int index : blocks)
+        ReplaceBlock(index, index == target ? Change : nullptr);
+    return 0;
+}
+
+void TQsCalcExprBookDataView::TellGrid()
+{
+    if (TCorvexDataProvider *provider = FProviderComponent.data())
+        if (ICorvexComponentView *grid = provider->GetICvuComponentView())
+            grid->RefreshView();
+}
+
+int TQsCalcExprBookDataView::RefreshItem(const TObject *Item, TRowsChange *Change)
+{
+    int result = RebuildItem(Item, Change);
+    if (result != 0) {
+        const int oldCount = GetRowCount();
+        result = Rebuild();
+        if (Change)
+            *Change = TRowsChange{0, oldCount, GetRowCount()};
+    }
+    TellGrid();
+    return result;
+}

@@ -1,0 +1,725 @@
+#include "unQsCalcExprBookRowItem.h"
+
+#include "gloQsConst.h"
+#include "unGbkCodec.h"
+#include "unNumberText.h"
+#include "unQsCalcExprBookDataView.h"
+#include "unQsExprTransMaker.h"
+#include "unQsSubItem.h"
+#include "unQsSubSpec.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool SameName(const QString &A, QStringView B, Qt::CaseSensitivity Case = Qt::CaseInsensitive)
+{
+    return A.compare(B, Case) == 0;
+}
+
+const QString kExprNotain = QStringLiteral("ExprNotain");
+
+bool IsTextKind(TTypeKind Kind)
+{
+    return Kind == tkString || Kind == tkLString || Kind == tkWString || Kind == tkUString || Kind == tkChar ||
+           Kind == tkWChar;
+}
+
+} // namespace
+
+// ---- TQsRowMemory -----------------------------------------------------------------------
+
+// Under the address sanitizer every object has memory of its own, so that it sees each
+// one's life.
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// The memory of freed objects of one size, kept for the next ones.
+class TSizedPool
+{
+public:
+    static constexpr std::size_t BlockSlots = 512;
+
+    explicit TSizedPool(std::size_t Size)
+        : FSize(Size),
+          FSlotSize((std::max(Size, sizeof(void *)) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                    alignof(std::max_align_t))
+    {
+    }
+
+    std::size_t Size() const { return FSize; }
+
+    void *Take()
+    {
+        if (!FFree) {
+            FBlocks.push_back(std::make_unique<std::byte[]>(FSlotSize * BlockSlots));
+            std::byte *block = FBlocks.back().get();
+            for (std::size_t i = 0; i < BlockSlots; ++i)
+                Give(block + i * FSlotSize);
+        }
+        void *slot = FFree;
+        FFree = *static_cast<void **>(slot);
+        return slot;
+    }
+
+    void Give(void *Ptr)
+    {
+        *static_cast<void **>(Ptr) = FFree;
+        FFree = Ptr;
+    }
+
+private:
+    std::size_t FSize;
+    std::size_t FSlotSize;
+    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+    void *FFree = nullptr;
+};
+
+// The pool of a size; null beyond the few sizes there are. Never destroyed: an object
+// freed during the program's exit still has its pool.
+TSizedPool *PoolOf(std::size_t Size)
+{
+    static std::vector<TSizedPool> *const pools = [] {
+        auto *list = new std::vector<TSizedPool>;
+        list->reserve(4);
+        return list;
+    }();
+    for (TSizedPool &pool : *pools)
+        if (pool.Size() == Size)
+            return &pool;
+    if (pools->size() == pools->capacity())
+        return nullptr;
+    return &pools->emplace_back(Size);
+}
+
+} // namespace
+#endif
+
+void *TQsRowMemory::operator new(std::size_t Size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(Size);
+#else
+    TSizedPool *pool = PoolOf(Size);
+    return pool ? pool->Take() : ::operator new(Size);
+#endif
+}
+
+void TQsRowMemory::operator delete(void *Ptr, std::size_t Size)
+{
+    if (!Ptr)
+        return;
+#if !defined(__SANITIZE_ADDRESS__)
+    if (TSizedPool *pool = PoolOf(Size)) {
+        pool->Give(Ptr);
+        return;
+    }
+#endif
+    ::operator delete(Ptr, Size);
+}
+
+// ---- TQsCalcExprBookRowItem -------------------------------------------------------------
+
+TQsCalcExprBookRowItem::TQsCalcExprBookRowItem() = default;
+
+TQsCalcExprBookRowItem::~TQsCalcExprBookRowItem() = default;
+
+TQsCalcExprBookRowItemList *TQsCalcExprBookRowItem::RowList() const
+{
+    return FRowList;
+}
+
+TObject *TQsCalcExprBookRowItem::GetOwner() const
+{
+    return FRowList;
+}
+
+TQsCalcExprBookRowItem::THeadFields &TQsCalcExprBookRowItem::Head()
+{
+    if (!FHead)
+        FHead = std::make_unique<THeadFields>();
+    return *FHead;
+}
+
+TQsSubItem *TQsCalcExprBookRowItem::GetSubItem() const
+{
+    const TQsCalcExprBookRowItemList *list = RowList();
+    return list ? list->Item() : nullptr;
+}
+
+QString TQsCalcExprBookRowItem::GetItemClassName() const
+{
+    const TQsSubItem *item = GetSubItem();
+    return item ? item->ClassName() : QString();
+}
+
+bool TQsCalcExprBookRowItem::IsLastRow() const
+{
+    const TQsCalcExprBookRowItemList *list = RowList();
+    return list && list->Count() > 0 && list->Row(list->Count() - 1) == this;
+}
+
+bool TQsCalcExprBookRowItem::IsExprReadOnly() const
+{
+    const TQsCalcExprBookRowItemList *list = RowList();
+    return FIsExpr && list && list->FirstLineOnly();
+}
+
+bool TQsCalcExprBookRowItem::GetIsCalcCorrect() const
+{
+    return GetCalcError() == ceCorrect;
+}
+
+// Rounding the value is what finds one that is no number: the state is read after it.
+TQsCalcError TQsCalcExprBookRowItem::GetCalcError() const
+{
+    TQsSubItem *item = GetSubItem();
+    if (!item)
+        return ceCorrect;
+    item->GetQuantity();
+    return item->CalcError();
+}
+
+void TQsCalcExprBookRowItem::SetQuota(const QString &Value)
+{
+    Head().Quota = Value;
+}
+
+QString TQsCalcExprBookRowItem::GetQuotaCode() const
+{
+    const QString quota = GetQuota();
+    const qsizetype bar = quota.indexOf(u'|');
+    return bar < 0 ? QString() : quota.left(bar);
+}
+
+QString TQsCalcExprBookRowItem::GetQuotaName() const
+{
+    const QString quota = GetQuota();
+    const qsizetype bar = quota.indexOf(u'|');
+    return bar < 0 ? quota : quota.mid(bar + 1);
+}
+
+double TQsCalcExprBookRowItem::GetQuantity() const
+{
+    TQsSubItem *item = FHeadRow ? GetSubItem() : nullptr;
+    return item ? item->GetQuantity() : 0;
+}
+
+QString TQsCalcExprBookRowItem::GetIndexCode() const
+{
+    const TQsSubItem *item = GetSubItem();
+    return item ? item->GetIndexCode() : QString();
+}
+
+int TQsCalcExprBookRowItem::GetItemIndex() const
+{
+    const TQsCalcExprBookRowItemList *list = RowList();
+    return list ? list->IndexOf(this) : -1;
+}
+
+QString TQsCalcExprBookRowItem::GetExprNotain() const
+{
+    const bool hasExpr = !FCalcExprText.isEmpty();
+    const bool hasNotation = !FNotationText.isEmpty();
+    if (hasExpr == hasNotation)
+        return QString();
+    if (hasNotation) {
+        FIsExpr = false;
+        return FNotationText;
+    }
+    FIsExpr = true;
+    if (IsExprReadOnly())
+        return FloatToStr(GetQuantity());
+    return GetCalcExpr();
+}
+
+bool TQsCalcExprBookRowItem::WriteExprNotain(const QString &Value)
+{
+    if (IsExprReadOnly())
+        return false;
+    if (FIsExpr) {
+        SetCalcExpr(Value);
+        JoinCalcExpr();
+    } else {
+        FNotationText = Value;
+        JoinNotation();
+    }
+    return true;
+}
+
+QString TQsCalcExprBookRowItem::GetCalcExpr() const
+{
+    return ToDisplaySigns(FCalcExprText);
+}
+
+void TQsCalcExprBookRowItem::SetCalcExpr(const QString &Value)
+{
+    FCalcExprText = ExprSignsToHalfWidth(Value);
+    FNotationText.clear();
+    FIsExpr = true;
+}
+
+void TQsCalcExprBookRowItem::SetNotation(const QString &Value)
+{
+    FNotationText = Value;
+    FCalcExprText.clear();
+    FIsExpr = false;
+}
+
+void TQsCalcExprBookRowItem::JoinCalcExpr()
+{
+    if (TQsCalcExprBookRowItemList *list = RowList())
+        list->JoinCalcExpr();
+}
+
+void TQsCalcExprBookRowItem::JoinNotation()
+{
+    if (TQsCalcExprBookRowItemList *list = RowList())
+        list->JoinNotation();
+}
+
+int TQsCalcExprBookRowItem::GetLayer() const
+{
+    const TQsSubItem *item = GetSubItem();
+    return item ? item->GetLayer() : -1;
+}
+
+bool TQsCalcExprBookRowItem::GetExpanded() const
+{
+    const TQsSubItem *item = GetSubItem();
+    return item && item->GetExpanded();
+}
+
+void TQsCalcExprBookRowItem::Expand(bool Recurse)
+{
+    if (TQsSubItem *item = GetSubItem())
+        item->Expand(Recurse);
+}
+
+void TQsCalcExprBookRowItem::Collapse(bool Recurse)
+{
+    if (TQsSubItem *item = GetSubItem())
+        item->Collapse(Recurse);
+}
+
+bool TQsCalcExprBookRowItem::HasChildren() const
+{
+    const TQsSubItem *item = GetSubItem();
+    return item && item->HasChildren();
+}
+
+bool TQsCalcExprBookRowItem::GetSelected() const
+{
+    const TQsSubItem *item = GetSubItem();
+    return item && item->GetSelected();
+}
+
+void TQsCalcExprBookRowItem::SetSelected(bool Value)
+{
+    TQsBaseItem::SetSelected(Value);
+    if (TQsSubItem *item = GetSubItem())
+        item->SetSelected(Value);
+}
+
+int TQsCalcExprBookRowItem::GetPropValue(const QString &Name, QVariant &Value) const
+{
+    if (SameName(Name, kExprNotain)) {
+        Value = GetExprNotain();
+        return 0;
+    }
+    if (SameName(Name, u"Notation")) {
+        Value = FNotationText;
+        return 0;
+    }
+    if (SameName(Name, u"CalcExpr")) {
+        Value = GetCalcExpr();
+        return 0;
+    }
+    Value = QVariant();
+    if (!FShowsItemFields)
+        return 1;
+    if (HasPublishedProp(this, Name))
+        return ReadOwnProp(Name, Value);
+    const TQsSubItem *item = GetSubItem();
+    return item ? item->GetPropValue(Name, Value) : 1;
+}
+
+int TQsCalcExprBookRowItem::GetPropEditValue(const QString &Name, QVariant &Value) const
+{
+    if (!SameName(Name, kExprNotain) && !FShowsItemFields) {
+        Value = QVariant();
+        return 1;
+    }
+    return GetFieldValue(Name, Value);
+}
+
+int TQsCalcExprBookRowItem::GetFieldValue(const QString &Name, QVariant &Value) const
+{
+    return GetPropValue(Name, Value);
+}
+
+int TQsCalcExprBookRowItem::SetPropValue(const QString &Name, const QVariant &Value)
+{
+    if (Name == kExprNotain)
+        return WriteExprNotain(Value.toString()) ? 0 : 1;
+    if (!FShowsItemFields)
+        return 1;
+    if (WriteOwnProp(Name, Value) == 0)
+        return 0;
+    TQsSubItem *item = GetSubItem();
+    return item ? item->SetPropValue(Name, Value) : 1;
+}
+
+int TQsCalcExprBookRowItem::ReadOwnProp(const QString &Name, QVariant &Value) const
+{
+    return ReadPropValue(this, Name, Value);
+}
+
+int TQsCalcExprBookRowItem::WriteOwnProp(const QString &Name, const QVariant &Value)
+{
+    QMetaProperty prop;
+    if (!FindPropInfo(this, Name, prop) || IsTextKind(PropTypeKind(prop)))
+        return 1;
+    try {
+        return WritePropValue(this, Name, Value);
+    } catch (const std::exception &) {
+        return 1;
+    }
+}
+
+// The row's own child list stays empty: the tree grid only asks a head row how many
+// sub-specifications its item has.
+int TQsCalcExprBookRowItem::Add(TObject *Item)
+{
+    Q_UNUSED(Item);
+    return -1;
+}
+
+void TQsCalcExprBookRowItem::Insert(int Index, TObject *Item)
+{
+    Q_UNUSED(Index);
+    Q_UNUSED(Item);
+}
+
+void TQsCalcExprBookRowItem::Delete(int Index)
+{
+    Q_UNUSED(Index);
+}
+
+int TQsCalcExprBookRowItem::Remove(TObject *Item)
+{
+    Q_UNUSED(Item);
+    return -1;
+}
+
+TObject *TQsCalcExprBookRowItem::Extract(TObject *Item)
+{
+    Q_UNUSED(Item);
+    return nullptr;
+}
+
+void TQsCalcExprBookRowItem::Move(int CurIndex, int NewIndex)
+{
+    Q_UNUSED(CurIndex);
+    Q_UNUSED(NewIndex);
+}
+
+void TQsCalcExprBookRowItem::Clear() {}
+
+int TQsCalcExprBookRowItem::Count() const
+{
+    const TQsSubItem *item = FHeadRow ? GetSubItem() : nullptr;
+    return item ? item->Count() : 0;
+}
+
+int TQsCalcExprBookRowItem::IndexOf(const TObject *Item) const
+{
+    Q_UNUSED(Item);
+    return -1;
+}
+
+TObject *TQsCalcExprBookRowItem::GetItem(int Index) const
+{
+    Q_UNUSED(Index);
+    return nullptr;
+}
+
+void TQsCalcExprBookRowItem::Sort(const QStringList &PropNames, const QList<bool> &Descending)
+{
+    Q_UNUSED(PropNames);
+    Q_UNUSED(Descending);
+}
+
+void TQsCalcExprBookRowItem::GetCellColorFacts(TQsCellFacts &Facts) const
+{
+    TQsSubItem *item = GetSubItem();
+    Facts.RowKind = FIsExpr ? TQsCellRowKind::ExprRow : TQsCellRowKind::NotationRow;
+    if (!item)
+        return;
+    Facts.ItemKind = dynamic_cast<const TQsSubSpec *>(item) ? QStringLiteral("TQsSubSpec") : item->GetImpType();
+    Facts.CalcError = GetCalcError();
+    Facts.Checked = item->GetSelected();
+}
+
+// ---- TQsCalcExprBookRowItemList ---------------------------------------------------------
+
+TQsCalcExprBookRowItemList::TQsCalcExprBookRowItemList(int Width) : FWidth(Width) {}
+
+TQsCalcExprBookRowItemList::~TQsCalcExprBookRowItemList()
+{
+    Clear();
+}
+
+TQsDblWrapTextHandler &TQsCalcExprBookRowItemList::WrapHandler()
+{
+    if (FView)
+        return FView->WrapHandler();
+    if (!FOwnHandler)
+        FOwnHandler = std::make_unique<TQsDblWrapTextHandler>();
+    return *FOwnHandler;
+}
+
+int TQsCalcExprBookRowItemList::Build(TObject *Item)
+{
+    Clear();
+    FItem = dynamic_cast<TQsSubItem *>(Item);
+    FLineCount = 0;
+    FFirstLineOnly = false;
+    FDerived = false;
+    FSourceExpression.clear();
+    if (!FItem)
+        return -1;
+    const bool isSpec = dynamic_cast<TQsSubSpec *>(FItem) != nullptr;
+    // A sub-specification always shows all its lines: it is listed only below an expanded
+    // item, and a collapse that reached it through its item hides nothing of its own.
+    FFirstLineOnly = !isSpec && (!FItem->GetExpanded() || (FItem->IsSummed() && !DispSubSpecSumExpr));
+    MakeRows(WrapItem());
+    return 0;
+}
+
+const TQsDblWrapTextHandler *TQsCalcExprBookRowItemList::WrapItem()
+{
+    TQsDblWrapTextHandler &handler = WrapHandler();
+    handler.Clear();
+    FSourceExpression = FItem->GetCalcExpression();
+    // Lines that stand for the quantity read it from the item whenever they are shown.
+    FDerived = !FFirstLineOnly && FSourceExpression != FItem->StoredCalcExpression();
+    // Wrapped with every sign full-width, so that no line shown (with ASCII signs inside
+    // its annotations) is longer than the column.
+    const QString expression = ExprSignsToDisplay(FSourceExpression);
+    QString notation = FItem->GetNotation();
+    const int missing = GbkLength(expression) - GbkLength(notation);
+    if (missing > 0)
+        notation += QString(missing, u' ');
+    if (FWidth == 0) {
+        FLineCount = 1;
+        return nullptr;
+    }
+    handler.AddLineWidth(FWidth);
+    handler.WrapTexts(notation, expression);
+    FLineCount = int(std::max<qsizetype>({handler.WrappedNotation().size(), handler.WrappedExpression().size(), 1}));
+    return &handler;
+}
+
+void TQsCalcExprBookRowItemList::Attach(TQsCalcExprBookRowItem *Row)
+{
+    Row->FRowList = this;
+}
+
+void TQsCalcExprBookRowItemList::MakeRows(const TQsDblWrapTextHandler *Wrapped)
+{
+    Clear();
+    FRowsPerLine = ShowNotationRows ? 2 : 1;
+    const int rowCount = FLineCount * FRowsPerLine;
+    const int headIndex = FRowsPerLine - 1;
+    // Line Index of Lines; a side that came out empty has one empty line.
+    const auto lineOf = [](const QStringList &Lines, int Index, QString &Line) {
+        if (Index < Lines.size())
+            Line = Lines[Index];
+        else if (Index == 0)
+            Line.clear();
+        else
+            return false;
+        return true;
+    };
+    FRows.reserve(size_t(rowCount));
+    QString line;
+    for (int i = 0; i < rowCount; ++i) {
+        auto row = std::make_unique<TQsCalcExprBookRowItem>();
+        Attach(row.get());
+        const int index = i / FRowsPerLine;
+        const bool exprRow = i % FRowsPerLine == FRowsPerLine - 1;
+        if (Wrapped) {
+            if (!exprRow) {
+                if (lineOf(Wrapped->WrappedNotation(), index, line))
+                    row->SetNotation(line);
+            } else if (lineOf(Wrapped->WrappedExpression(), index, line)) {
+                row->SetCalcExpr(line);
+            }
+        }
+        if (i == headIndex) {
+            row->FHeadRow = true;
+            row->FShowsItemFields = true;
+            row->SetSection(FItem->GetSection());
+            row->SetQuota(FItem->GetQuota());
+            row->SetItemCode(FItem->GetItemCode());
+            row->SetItemName(FItem->GetItemName());
+            row->SetUnits(FItem->GetUnits());
+        }
+        FRows.push_back(std::move(row));
+    }
+}
+
+int TQsCalcExprBookRowItemList::CharsPerLine() const
+{
+    return TQsDblWrapTextHandler::CharCountOfWidth(FWidth);
+}
+
+int TQsCalcExprBookRowItemList::ListedRowCount() const
+{
+    return FFirstLineOnly ? std::min(Count(), FRowsPerLine) : Count();
+}
+
+TQsCalcExprBookRowItem *TQsCalcExprBookRowItemList::Row(int Index) const
+{
+    return Index >= 0 && Index < Count() ? FRows[size_t(Index)].get() : nullptr;
+}
+
+TQsCalcExprBookRowItem *TQsCalcExprBookRowItemList::FirstExprRow() const
+{
+    for (const auto &row : FRows)
+        if (row->GetIsExpr())
+            return row.get();
+    return nullptr;
+}
+
+int TQsCalcExprBookRowItemList::ByteOffsetOf(const TQsCalcExprBookRowItem *Row) const
+{
+    const int index = IndexOf(Row);
+    if (index < 0)
+        return -1;
+    Row->GetExprNotain();
+    const bool kind = Row->GetIsExpr();
+    int offset = 0;
+    for (int i = 0; i < index; ++i) {
+        const QString text = FRows[size_t(i)]->GetExprNotain();
+        if (FRows[size_t(i)]->GetIsExpr() == kind)
+            offset += GbkLength(text);
+    }
+    return offset;
+}
+
+void TQsCalcExprBookRowItemList::JoinCalcExpr()
+{
+    if (!FItem)
+        return;
+    QString joined;
+    for (const auto &row : FRows)
+        joined += row->CalcExprText();
+    FItem->SetCalcExpression(joined);
+}
+
+void TQsCalcExprBookRowItemList::JoinNotation()
+{
+    if (!FItem)
+        return;
+    QString joined;
+    for (const auto &row : FRows)
+        joined += row->NotationText();
+    qsizetype end = joined.size();
+    while (end > 0 && joined[end - 1].unicode() <= u' ')
+        --end;
+    joined.truncate(end);
+    FItem->SetNotation(joined);
+}
+
+int TQsCalcExprBookRowItemList::Add(TObject *Item)
+{
+    auto *row = dynamic_cast<TQsCalcExprBookRowItem *>(Item);
+    if (!row || IndexOf(row) >= 0)
+        return -1;
+    Attach(row);
+    FRows.emplace_back(row);
+    return Count() - 1;
+}
+
+void TQsCalcExprBookRowItemList::Insert(int Index, TObject *Item)
+{
+    auto *row = dynamic_cast<TQsCalcExprBookRowItem *>(Item);
+    if (!row || IndexOf(row) >= 0)
+        return;
+    if (Index < 0 || Index > Count())
+        Index = Count();
+    Attach(row);
+    FRows.emplace(FRows.begin() + Index, row);
+}
+
+void TQsCalcExprBookRowItemList::Delete(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        return;
+    FRows.erase(FRows.begin() + Index);
+}
+
+int TQsCalcExprBookRowItemList::Remove(TObject *Item)
+{
+    const int index = IndexOf(Item);
+    Delete(index);
+    return index;
+}
+
+TObject *TQsCalcExprBookRowItemList::Extract(TObject *Item)
+{
+    const int index = IndexOf(Item);
+    if (index < 0)
+        return nullptr;
+    TQsCalcExprBookRowItem *row = FRows[size_t(index)].release();
+    FRows.erase(FRows.begin() + index);
+    row->FRowList = nullptr;
+    return row;
+}
+
+void TQsCalcExprBookRowItemList::Move(int CurIndex, int NewIndex)
+{
+    if (CurIndex < 0 || CurIndex >= Count() || NewIndex < 0 || NewIndex >= Count() || CurIndex == NewIndex)
+        return;
+    const auto cur = FRows.begin() + CurIndex;
+    const auto target = FRows.begin() + NewIndex;
+    if (CurIndex < NewIndex)
+        std::rotate(cur, cur + 1, target + 1);
+    else
+        std::rotate(target, cur, cur + 1);
+}
+
+void TQsCalcExprBookRowItemList::Clear()
+{
+    while (!FRows.empty())
+        FRows.pop_back();
+}
+
+int TQsCalcExprBookRowItemList::Count() const
+{
+    return int(FRows.size());
+}
+
+int TQsCalcExprBookRowItemList::IndexOf(const TObject *Item) const
+{
+    for (size_t i = 0; i < FRows.size(); ++i)
+        if (FRows[i].get() == Item)
+            return int(i);
+    return -1;
+}
+
+TObject *TQsCalcExprBookRowItemList::GetItem(int Index) const
+{
+    return Row(Index);
+}
+
+void TQsCalcExprBookRowItemList::Sort(const QStringList &PropNames, const QList<bool> &Descending)
+{
+    Q_UNUSED(PropNames);
+    Q_UNUSED(Descending);
+}

@@ -1,0 +1,162 @@
+#include "tstCalcBookFixture.h"
+
+#include "UnQsDispColorRule.h"
+
+namespace {
+
+using QsItemTree::AddListing;
+using QsItemTree::AddQuota;
+using QsItemTree::AddSubSpec;
+
+TEST(CalcBookDataView, CharsPerLineFollowTheWidth)
+{
+    struct Case
+    {
+        int Width;
+        int Chars;
+    };
+    for (const Case &c : {Case{150, 24}, Case{330, 53}, Case{498, 80}, Case{496, 79}, Case{0, 0}}) {
+        TQsCalcExprBookDataView view;
+        view.SetWidth(c.Width);
+        EXPECT_EQ(view.CharsPerLine(), c.Chars) << c.Width;
+        EXPECT_EQ(TQsCalcExprBookRowItemList(c.Width).CharsPerLine(), c.Chars) << c.Width;
+    }
+    TQsCalcExprBookDataView view;
+    EXPECT_EQ(view.GetWidth(), 150);
+    EXPECT_EQ(view.GetViewName(), QStringLiteral("TQsCalcExprBookDataView"));
+}
+
+TEST(CalcBookDataView, RefusesWhatIsNoSubSectionOfAProject)
+{
+    TQsCalcExprBookDataView view;
+    EXPECT_EQ(view.Rebuild(), -1);
+    TQsColorNode tree;   // a tree whose root is no business item
+    view.SetDataObject(&tree);
+    EXPECT_EQ(view.Rebuild(), -1);
+    EXPECT_EQ(view.GetRowCount(), 0);
+    EXPECT_EQ(view.FirstExprRowIndex(nullptr), -1);
+    EXPECT_EQ(view.FirstExprRowIndex(&tree), -1);
+
+    TQsCalcExprBookRowItemList list(150);
+    EXPECT_EQ(list.Build(nullptr), -1);
+    EXPECT_EQ(list.Build(&tree), -1);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(CalcBookTest, ItemsFollowEachOtherWithTheirBlankRows)
+{
+    TQsSubItem *first = AddListing(Section, QStringLiteral("一"), QStringLiteral("1"));
+    TQsSubItem *second = AddQuota(Section, QStringLiteral("二"), QStringLiteral("2"));
+    AddSubSpec(second, QStringLiteral("3"));
+    ASSERT_EQ(Rebuild(), 0);
+    // first: 2 rows and its blank row; second: 2 rows (its quantity), its sub-specification's
+    // 2, its blank row; then the sub-section's blank row.
+    ASSERT_EQ(View.GetRowCount(), 9);
+    EXPECT_EQ(View.FirstExprRowIndex(first), 1);
+    EXPECT_EQ(View.FirstExprRowIndex(second), 4);
+    EXPECT_EQ(View.FirstExprRowIndex(second->SubSpec(0)), 6);
+    EXPECT_EQ(View.FindRowList(second->SubSpec(0))->Item(), second->SubSpec(0));
+    EXPECT_EQ(View.RowListCount(), 3);
+    EXPECT_EQ(View.GetRowObject(7), second->GetCreator());
+    EXPECT_EQ(View.GetRowObject(8), Section->GetCreator());
+
+    // A filter that refuses an item leaves its rows out.
+    View.OnRowFilter = [second](TObject *Obj, bool &Accept) { Accept = Accept && Obj != second; };
+    ASSERT_EQ(Rebuild(), 0);
+    EXPECT_EQ(View.GetRowCount(), 4);
+    EXPECT_EQ(View.FirstExprRowIndex(second), -1);
+    EXPECT_EQ(View.FindRowList(second), nullptr);
+}
+
+// An item in the middle changes its expression: its rows alone are made again, and the
+// view reads as a whole rebuild would.
+TEST_F(CalcBookTest, RebuildingOneItemReplacesItsRowsOnly)
+{
+    TQsSubItem *first = AddQuota(Section, QStringLiteral("一"), QStringLiteral("1"));
+    TQsSubItem *middle = AddQuota(Section, QStringLiteral("二"), QStringLiteral("2"));
+    TQsSubItem *last = AddQuota(Section, QStringLiteral("三"), QStringLiteral("3"));
+    ASSERT_EQ(Rebuild(150), 0);
+    ASSERT_EQ(View.GetRowCount(), 10);
+    TObject *firstHead = View.GetRowObject(1);
+    TObject *lastHead = View.GetRowObject(7);
+
+    middle->SetCalcExpression(QStringLiteral("1.5*2.4+3.6*4.8+5.2*6.4+7.1*8.3"));
+    QsItemTree::Recalculate(Project);
+    TQsCalcExprBookDataView::TRowsChange change;
+    ASSERT_EQ(View.RefreshItem(middle, &change), 0);
+    EXPECT_EQ(change.First, 3);
+    EXPECT_EQ(change.OldCount, 3);
+    EXPECT_EQ(change.NewCount, 5);
+    EXPECT_EQ(View.GetRowObject(1), firstHead);
+    EXPECT_EQ(View.GetRowObject(9), lastHead);
+    EXPECT_EQ(View.FirstExprRowIndex(last), 9);
+    EXPECT_EQ(View.FirstExprRowIndex(first), 1);
+
+    const QStringList incremental = Column();
+    ASSERT_EQ(View.Rebuild(), 0);
+    EXPECT_EQ(Column(), incremental);
+    EXPECT_EQ(View.FirstExprRowIndex(last), 9);
+}
+
+// Items whose shown expression is made from other items' values follow those items.
+TEST_F(CalcBookTest, RebuildingOneItemRefreshesTheExpressionsMadeFromIt)
+{
+    DispSubSpecSumExpr = true;
+    TQsSubItem *source = AddQuota(Section, QStringLiteral("源"), QStringLiteral("2"), QStringLiteral("YUAN"));
+    TQsSubItem *summed = AddQuota(Section, QStringLiteral("合"));
+    AddSubSpec(summed, QStringLiteral("YUAN*2"));
+    AddSubSpec(summed, QStringLiteral("1"));
+    ASSERT_EQ(Rebuild(), 0);
+    const auto summedText = [this, summed] { return RowAt(View.FirstExprRowIndex(summed))->GetExprNotain(); };
+    const QString before = summedText();
+    EXPECT_FALSE(before.isEmpty());
+
+    source->SetCalcExpression(QStringLiteral("5"));
+    QsItemTree::Recalculate(Project);
+    ASSERT_EQ(View.RebuildItem(source), 0);
+    EXPECT_NE(summedText(), before);
+    const QStringList incremental = Column();
+    ASSERT_EQ(View.Rebuild(), 0);
+    EXPECT_EQ(Column(), incremental);
+}
+
+// A bill row whose number comes from the quota row below follows that row.
+TEST_F(CalcBookTest, RebuildingOneItemRefreshesTheBillRowAboveIt)
+{
+    TQsSubItem *bill = AddListing(Section, QStringLiteral("清单"), QStringLiteral("1") + SameQuotaMarker(2));
+    TQsSubItem *quota = AddQuota(Section, QStringLiteral("定额"), QStringLiteral("2*3"));
+    ASSERT_EQ(Rebuild(), 0);
+    const auto billText = [this, bill] { return RowAt(View.FirstExprRowIndex(bill))->GetExprNotain(); };
+    const QString before = billText();
+    EXPECT_TRUE(before.startsWith(QStringLiteral("6"))) << before.toStdString();
+
+    quota->SetCalcExpression(QStringLiteral("4"));
+    QsItemTree::Recalculate(Project);
+    ASSERT_EQ(View.RebuildItem(quota), 0);
+    EXPECT_NE(billText(), before);
+    const QStringList incremental = Column();
+    ASSERT_EQ(View.Rebuild(), 0);
+    EXPECT_EQ(Column(), incremental);
+}
+
+TEST_F(CalcBookTest, AnItemTheViewDoesNotKnowRebuildsTheWholeView)
+{
+    AddQuota(Section, QStringLiteral("一"), QStringLiteral("1"));
+    ASSERT_EQ(Rebuild(), 0);
+    TQsSubItem *added = AddQuota(Section, QStringLiteral("二"), QStringLiteral("2"));
+    EXPECT_EQ(View.RebuildItem(added), -1);
+    TQsCalcExprBookDataView::TRowsChange change;
+    ASSERT_EQ(View.RefreshItem(added, &change), 0);
+    EXPECT_EQ(change.First, 0);
+    EXPECT_EQ(change.OldCount, 4);
+    EXPECT_EQ(change.NewCount, 7);
+    EXPECT_EQ(View.FirstExprRowIndex(added), 4);
+
+    // A new sub-specification is made in its item's rows.
+    TQsSubSpec *spec = AddSubSpec(added, QStringLiteral("3"));
+    ASSERT_EQ(View.RefreshItem(spec, &change), 0);
+    EXPECT_EQ(change.First, 3);
+    EXPECT_EQ(View.FirstExprRowIndex(spec), 6);
+}
+
+} // namespace
