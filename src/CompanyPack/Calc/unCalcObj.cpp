@@ -119,6 +119,39 @@ double LiteralValue(QLatin1StringView text)
     const bool percent = text.endsWith(u'%');
     if (percent)
         text.chop(1);
+    // The literals of an expression are short decimals ("2.85"): with at most 15 digits the
+    // digits as an integer and the power of ten are both exact doubles, so their quotient is
+    // the correctly rounded value, the same that the general reading gives.
+    {
+        const bool negative = text.startsWith(u'-');
+        quint64 digits = 0;
+        int count = 0;
+        int fraction = -1;
+        bool plain = true;
+        for (qsizetype i = negative ? 1 : 0; i < text.size() && plain; ++i) {
+            const char ch = text[i].toLatin1();
+            if (ch >= '0' && ch <= '9') {
+                digits = digits * 10 + quint64(ch - '0');
+                ++count;
+                if (fraction >= 0)
+                    ++fraction;
+            } else if (ch == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15) {
+            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            double value = double(digits);
+            if (fraction > 0)
+                value /= kPowers[fraction];
+            if (negative)
+                value = -value;
+            return percent ? value / 100 : value;
+        }
+    }
     QVarLengthArray<char, 64> buf(text.size() + 1);
     std::copy(text.begin(), text.end(), buf.begin());
     const double value = ReadDecimal(buf.data(), buf.data() + text.size());
@@ -983,7 +1016,9 @@ std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QStr
         TConversion c;
         c.Program = program.get();
         c.Prefetched = &prefetched;
-        program->Tokens.reserve(16);
+        // About one token for every two characters of a long expression: reserved at once,
+        // the tokens are not moved again while the program grows.
+        program->Tokens.reserve(size_t(std::max<qsizetype>(16, prepared.size() / 2)));
         program->Converted = Convert(prepared, c) == 0;
         if (!program->Converted)
             program->Tokens.clear();

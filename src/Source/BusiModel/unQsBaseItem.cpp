@@ -497,8 +497,13 @@ void TQsIDIndex::AddTree(TQsBaseItem *Item)
         FFirst.insert(id, Item);
     else if (first.value() != Item)
         FRepeated[id].append(Item);
-    for (TQsBaseItem *child : Item->ChildrenAs<TQsBaseItem>())
-        AddTree(child);
+    // Walked in place: a list of a hundred thousand rows is not copied on the way.
+    if (const auto *list = dynamic_cast<const IList *>(Item)) {
+        const int count = list->Count();
+        for (int i = 0; i < count; ++i)
+            if (auto *child = dynamic_cast<TQsBaseItem *>(list->GetItem(i)))
+                AddTree(child);
+    }
 }
 
 TQsBaseItem *TQsIDIndex::FindByID(const QString &ID) const

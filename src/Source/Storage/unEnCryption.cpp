@@ -60,6 +60,33 @@ QByteArray TEnCryption::DecodeString(const QString &source)
     return FManager->Cipher().CodeString(source.toLatin1(), paDecode);
 }
 
+TCipherTextReader::TCipherTextReader(TEnCryption &Cipher, QByteArrayView Text)
+    : FCipher(Cipher.Manager().Cipher()), FText(Text)
+{
+    // As every coding call: a keyed cipher, starting from its initial vector.
+    if (!Text.isEmpty()) {
+        FCipher.DecodeBuffer(nullptr, nullptr, 0);
+        FCipher.Done();
+    }
+}
+
+TCipherTextReader::~TCipherTextReader()
+{
+    if (FCipher.Initialized())
+        FCipher.Done();
+}
+
+qsizetype TCipherTextReader::Read(char *Out, qsizetype Max)
+{
+    Q_ASSERT(Max % FCipher.BlockSize() == 0);
+    const qsizetype size = FText.Read(Out, Max);
+    // Every piece but the last is a whole number of blocks, so the pieces chain as the
+    // whole text would.
+    if (size > 0)
+        FCipher.DecodeBuffer(Out, Out, size);
+    return size;
+}
+
 void CreateGlobalEnCryption()
 {
     CreateKeyed(GlobalEnCryption, TCipherKeyKind::ckExchangeFile);

@@ -51,6 +51,29 @@ private:
     QString FContext;
 };
 
+// A long enciphered text deciphered piece by piece (the payload of a project file): the
+// bytes handed out, in order, are exactly those DecodeString gives, without the Base64
+// text being copied or the whole byte string being held. The text is checked (the same
+// failure as DecodeString) and the cipher must be keyed when the reader is made. The
+// cipher serves this reader until it has been read to its end.
+class TCipherTextReader
+{
+public:
+    TCipherTextReader(TEnCryption &Cipher, QByteArrayView Text);
+    ~TCipherTextReader();
+    TCipherTextReader(const TCipherTextReader &) = delete;
+    TCipherTextReader &operator=(const TCipherTextReader &) = delete;
+
+    qsizetype Size() const { return FText.Size(); }
+    // Up to Max bytes into Out, Max a multiple of the cipher's block size; fewer only at the
+    // end. The number written.
+    qsizetype Read(char *Out, qsizetype Max);
+
+private:
+    TCipher &FCipher;
+    TMime64Reader FText;
+};
+
 // The program-wide ciphers. Each is keyed once, when it is created, from its key setting
 // (so LoadCipherKeySettings must run first when the settings are to count).
 // GlobalEnCryption enciphers the exchange-file payload; DisplayTextCipher deciphers the
