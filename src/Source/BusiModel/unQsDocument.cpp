@@ -420,7 +420,7 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         if (enciphered) {
             TEnCryption cipher;
             cipher.InitKey(TCipherKeyKind::ckProjectFile);
-            const QByteArray payload = cipher.EncodeString(CompressToString(&project)).toLatin1();
+            const QByteArray payload = cipher.EncodeText(CompressToString(project.data(), ProjectPayloadLevel));
             WriteXmlText(out, kPayloadStart);
             WriteStreamText(out, payload);
             WriteXmlText(out, kPayloadEnd);

@@ -21,6 +21,7 @@ constexpr int kLengthSize = 4;
 constexpr quint64 kMaxInflateRatio = 1032;
 constexpr quint64 kRatioSlack = 64;
 constexpr qsizetype kInflateChunk = 64 * 1024;
+static_assert(DefaultPayloadLevel == Z_DEFAULT_COMPRESSION && ProjectPayloadLevel == Z_BEST_SPEED);
 
 QString ZlibText(const z_stream &stream, int code)
 {
@@ -54,7 +55,7 @@ bool TruncateDevice(QIODevice *Device, qint64 Pos)
     return false;
 }
 
-QByteArray CompressToString(const QByteArray &Source)
+QByteArray CompressToString(const QByteArray &Source, int Level)
 {
     if (quint64(Source.size()) > std::numeric_limits<quint32>::max())
         throw EQsError(QStringLiteral("数据太大，无法压缩"));
@@ -64,8 +65,7 @@ QByteArray CompressToString(const QByteArray &Source)
     AppendLength(result, quint32(Source.size()));
     result.resize(kLengthSize + qsizetype(bound));
     const int code = compress2(reinterpret_cast<Bytef *>(result.data() + kLengthSize), &bound,
-                               reinterpret_cast<const Bytef *>(Source.constData()), uLong(Source.size()),
-                               Z_DEFAULT_COMPRESSION);
+                               reinterpret_cast<const Bytef *>(Source.constData()), uLong(Source.size()), Level);
     if (code != Z_OK)
         throw EQsError(QStringLiteral("数据压缩失败（zlib %1）").arg(code));
     result.resize(kLengthSize + qsizetype(bound));

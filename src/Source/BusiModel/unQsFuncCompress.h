@@ -16,10 +16,18 @@ class TEnCryption;
 // length beyond this is a damaged file, not a project.
 inline constexpr quint32 MaxPayloadPlainSize = 1u << 30;
 
-// The length of the whole source, then its zlib stream; the source's position is put
-// back. Raises EQsError when the source cannot be read or is too large for the length.
+// The compression level of the project file's payload: the fastest. Any level reads
+// back the same, and at the default level compressing took two thirds of a save of a
+// large project, for a file only a sixth smaller.
+inline constexpr int ProjectPayloadLevel = 1;
+// What the exports use: zlib's default level.
+inline constexpr int DefaultPayloadLevel = -1;
+
+// The length of the whole source, then its zlib stream at Level (0-9, or -1 for zlib's
+// default); the source's position is put back. Raises EQsError when the source cannot be
+// read or is too large for the length.
 QByteArray CompressToString(QIODevice *Source);
-QByteArray CompressToString(const QByteArray &Source);
+QByteArray CompressToString(const QByteArray &Source, int Level = DefaultPayloadLevel);
 
 // The plain bytes of a payload. The stated length is checked against MaxPayloadPlainSize
 // and against what the compressed bytes can possibly hold before anything is allocated;

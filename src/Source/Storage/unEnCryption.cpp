@@ -47,9 +47,14 @@ void TEnCryption::InitKey(TCipherKeyKind kind)
 
 QString TEnCryption::EncodeString(const QByteArray &source)
 {
+    return QString::fromLatin1(EncodeText(source));
+}
+
+QByteArray TEnCryption::EncodeText(const QByteArray &source)
+{
     if (source.isEmpty())
         return {};
-    return QString::fromLatin1(FManager->Cipher().CodeString(source, paEncode));
+    return FManager->Cipher().CodeString(source, paEncode);
 }
 
 QByteArray TEnCryption::DecodeString(const QString &source)

@@ -36,6 +36,9 @@ public:
     // that Base64 does not accept. A damaged but well-formed text deciphers to wrong bytes
     // without an error; the caller finds that out (an inflate that fails, for instance).
     QString EncodeString(const QByteArray &source);
+    // EncodeString with the Base64 text as its ASCII bytes, for a text too long to copy
+    // into a string and back.
+    QByteArray EncodeText(const QByteArray &source);
     QByteArray DecodeString(const QString &source);
 
     TCipherManager &Manager() { return *FManager; }

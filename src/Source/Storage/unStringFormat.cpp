@@ -52,29 +52,31 @@ int LetterOf(char c)
 
 QByteArray TStringFormat_MIME64::ToStr(const QByteArray &bytes) const
 {
-    QByteArray text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
+    // Written in place: the payload of a large project is tens of megabytes.
+    QByteArray text((n + 2) / 3 * 4, Qt::Uninitialized);
+    char *out = text.data();
     qsizetype i = 0;
-    for (; i + 3 <= n; i += 3) {
+    for (; i + 3 <= n; i += 3, out += 4) {
         const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
-        text.append(kAlphabet[(group >> 18) & 63]);
-        text.append(kAlphabet[(group >> 12) & 63]);
-        text.append(kAlphabet[(group >> 6) & 63]);
-        text.append(kAlphabet[group & 63]);
+        out[0] = kAlphabet[(group >> 18) & 63];
+        out[1] = kAlphabet[(group >> 12) & 63];
+        out[2] = kAlphabet[(group >> 6) & 63];
+        out[3] = kAlphabet[group & 63];
     }
     if (n - i == 1) {
         const quint32 group = quint32(p[i]) << 16;
-        text.append(kAlphabet[(group >> 18) & 63]);
-        text.append(kAlphabet[(group >> 12) & 63]);
-        text.append("==");
+        out[0] = kAlphabet[(group >> 18) & 63];
+        out[1] = kAlphabet[(group >> 12) & 63];
+        out[2] = '=';
+        out[3] = '=';
     } else if (n - i == 2) {
         const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8);
-        text.append(kAlphabet[(group >> 18) & 63]);
-        text.append(kAlphabet[(group >> 12) & 63]);
-        text.append(kAlphabet[(group >> 6) & 63]);
-        text.append('=');
+        out[0] = kAlphabet[(group >> 18) & 63];
+        out[1] = kAlphabet[(group >> 12) & 63];
+        out[2] = kAlphabet[(group >> 6) & 63];
+        out[3] = '=';
     }
     return text;
 }
