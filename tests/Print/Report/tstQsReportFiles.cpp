@@ -269,11 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         VpxCase{"LengthTooShort", [](const QByteArray &G) { QByteArray b = G; b[7] = char(b[7] - 1); return b; }},
         VpxCase{"LengthTooLong", [](const QByteArray &G) { QByteArray b = G; b[8] = char(b[8] + 1); return b; }},
         VpxCase{"LengthBeyondTheBound", [](const QByteArray &G) { QByteArray b = G; b[10] = char(0x7f); return b; }},
-        // 64 MB of zeros claimed as 1 KB, and claimed as 64 MB from a tiny stream: neither is
-        // read beyond what the claim allows.
-        VpxCase{"BombClaimedSmall", [](const QByteArray &) { return VpxBytes(QByteArray(64 << 20, ' '), 1024); }},
-        VpxCase{"BombClaimedInFull",
-                [](const QByteArray &) { return VpxBytes(QByteArray(64 << 20, ' '), quint32(64 << 20)); }},
+        // 16 MB of blanks claimed as 1 KB is not inflated beyond the claim; 500 MB claimed for a
+        // few bytes of stream is more than zlib can give and is refused before inflating.
+        VpxCase{"BombClaimedSmall", [](const QByteArray &) { return VpxBytes(QByteArray(16 << 20, ' '), 1024); }},
+        VpxCase{"ClaimBeyondTheStream", [](const QByteArray &) { return VpxBytes("<vpx/>", 500u << 20); }},
         VpxCase{"NotXml", [](const QByteArray &) { return VpxBytes("hello", 5); }},
         VpxCase{"WrongRoot", [](const QByteArray &) { return VpxBytes("<html/>", 7); }},
         VpxCase{"FontOutOfRange",
