@@ -336,9 +336,11 @@ void TframSearch::ShowNode(QTreeWidgetItem *Node)
     if (!Node)
         return;
     ptvSearch->setFocus();
+    // Nodes opened here are not chosen by the user: only Node is selected.
     FExpanding = true;
     if (QTreeWidgetItem *parent = Node->parent()) {
-        parent->setExpanded(true);
+        for (QTreeWidgetItem *above = parent; above; above = above->parent())
+            above->setExpanded(true);
         const std::function<void(QTreeWidgetItem *)> expandBelow = [&](QTreeWidgetItem *item) {
             for (int i = 0; i < item->childCount(); ++i) {
                 item->child(i)->setExpanded(true);
@@ -347,11 +349,11 @@ void TframSearch::ShowNode(QTreeWidgetItem *Node)
         };
         expandBelow(parent);
     }
-    FExpanding = false;
     if (ptvSearch->currentItem() == Node)
         ptvSearchChange(Node);
     else
         ptvSearch->setCurrentItem(Node);
+    FExpanding = false;
 }
 
 QString TframSearch::CodeAt(int Index) const
