@@ -2,7 +2,7 @@
 // the lines of "单个", "全部" and "定额名称", the description as typed, the drop-down, and
 // that nothing reaches a project once it is gone.
 
-#include "../../Source/BusiModel/tstQsItemTree.h"
+#include "../../Source/BusiModel/tstQsSectionFixture.h"
 #include "CorvexGrid.h"
 #include "fmProjectCharacter.h"
 #include "unBusiEnvInitial.h"
@@ -21,16 +21,13 @@
 
 namespace {
 
-class CharacterPanel : public ::testing::Test
+class CharacterPanel : public SectionUnits
 {
 protected:
     void SetUp() override
     {
-        FStarted = GlobalEnhancedCalcObj == nullptr;
-        if (FStarted)
-            InitBusiUnits();
-        Project = std::make_unique<TQsProject>();
-        TQsSubSection *section = QsItemTree::AddSection(*Project);
+        SectionUnits::SetUp();
+        TQsSubSection *section = NewSection();
         Bill = QsItemTree::AddListing(section, QStringLiteral("实心砖墙"));
         Bill->SetItemCode(QStringLiteral("010401003001"));
         Quota1 = QsItemTree::AddQuota(section, QStringLiteral("M5混合砂浆砌砖墙"));
@@ -55,9 +52,7 @@ protected:
     void TearDown() override
     {
         Panel.reset();
-        Project.reset();
-        if (FStarted)
-            FreeBusiUnits();
+        SectionUnits::TearDown();
     }
 
     QStringList MemoLines() const { return Panel->DescriptionMemo()->toPlainText().split(QLatin1Char('\n')); }
@@ -67,15 +62,10 @@ protected:
         return {Panel->SingleAction()->isEnabled(), Panel->AllAction()->isEnabled(), Panel->QuotaNamesAction()->isEnabled()};
     }
 
-    TScriptedMessageService Boxes;
-    std::unique_ptr<TQsProject> Project;
     std::unique_ptr<TFrmProjectCharacter> Panel;
     TQsSubItem *Bill = nullptr;
     TQsSubItem *Quota1 = nullptr;
     TQsSubItem *Quota2 = nullptr;
-
-private:
-    bool FStarted = false;
 };
 
 TEST_F(CharacterPanel, BillItemsAreShownQuotaItemsEmptyThePanel)
