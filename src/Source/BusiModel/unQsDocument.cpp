@@ -369,7 +369,10 @@ int TQsDocument::LoadFromFile(const QString &FileName)
             return status;
     }
     int done = -1;
-    return LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
+    const int status = LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
+    if (status == dsOk)
+        FTextSizeHint = bytes.size();
+    return status;
 }
 
 // ---- Saving -------------------------------------------------------------------------------
@@ -401,10 +404,12 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         // The project text is complete before the temporary file is created, so a failing
         // writer leaves nothing behind.
         QBuffer project;
+        project.buffer().reserve(FTextSizeHint + FTextSizeHint / 8);
         project.open(QIODevice::ReadWrite);
         WriteXmlText(&project, kProjectStart);
         FProject->SaveToStream(&project);
         WriteXmlText(&project, kProjectEnd);
+        FTextSizeHint = project.size();
 
         const bool enciphered = EncryptProjectFile && CompressProjectFile;
         if (!writer.Open())

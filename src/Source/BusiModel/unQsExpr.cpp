@@ -71,7 +71,8 @@ void MakeBracketsRound(QString &text)
     const QChar *from = text.constData();
     const QChar *end = from + text.size();
     const QChar *p = from;
-    while (p < end && roundOf(*p) == *p)
+    // Digits, operators and round brackets all come before "[": one comparison passes them.
+    while (p < end && (p->unicode() < u'[' || roundOf(*p) == *p))
         ++p;
     if (p == end)
         return;
