@@ -126,3 +126,8 @@ bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error
         *error = writer.ErrorString();
     return ok;
 }
+
+bool IsReadOnlyFile(const QFileInfo &info)
+{
+    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <memory>
@@ -44,3 +45,8 @@ bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error
 
 // Free bytes on the file system that holds path (its folder when the file does not exist).
 qint64 FreeDiskSpace(const QString &path);
+
+// The file exists and its owner may not write it. Checked on the permission bits as well,
+// so that a program run with the rights to write anything still sees a file the user
+// marked read-only.
+bool IsReadOnlyFile(const QFileInfo &info);

@@ -8,6 +8,7 @@
 #include "unQsFuncCompress.h"
 #include "unQsProject.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
@@ -48,18 +49,6 @@ qint64 MarkerLength(const char *marker)
     return qint64(qstrlen(marker));
 }
 
-bool SameTag(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The file's owner may not write it. Checked on the permission bits, so a program run
-// with the rights to write anything still sees a file the user marked read-only.
-bool IsReadOnlyFile(const QFileInfo &info)
-{
-    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
-}
-
 void MakeOwnerWritable(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -77,7 +66,7 @@ public:
                         TObject *&Child) override
     {
         if (FInProject) {
-            if (SameTag(TagName, kProjectName))
+            if (IsTag(TagName, kProjectName))
                 throw EQsError(QStringLiteral("文件格式错误：工程元素\"%1\"中又有工程元素").arg(TagName));
         } else {
             CheckContainerElement(TagName);
@@ -92,7 +81,7 @@ public:
             // Every element the project knows is read by a child object that pops itself
             // at its own end; the end tags seen here are the project's own and those of
             // elements it passes over.
-            if (SameTag(TagName, kProjectName))
+            if (IsTag(TagName, kProjectName))
                 FInProject = false;
         } else if (FLevel > 0) {
             --FLevel;
@@ -112,15 +101,15 @@ private:
     // unwrapped; anything else is not a project file.
     void CheckContainerElement(const QString &TagName)
     {
-        const bool known = (FLevel == 0 && SameTag(TagName, kRootName)) ||
-                           (FLevel == 1 && SameTag(TagName, kHeaderName)) ||
-                           (FLevel == 2 && (SameTag(TagName, kProjectName) || SameTag(TagName, kDataName)));
+        const bool known = (FLevel == 0 && IsTag(TagName, kRootName)) ||
+                           (FLevel == 1 && IsTag(TagName, kHeaderName)) ||
+                           (FLevel == 2 && (IsTag(TagName, kProjectName) || IsTag(TagName, kDataName)));
         if (!known) {
             if (FLevel == 0)
                 throw EQsError(QStringLiteral("文件格式错误：文档元素\"%1\"不是\"%2\"").arg(TagName, kRootName));
             throw EQsError(QStringLiteral("文件格式错误：不可识别的元素\"%1\"").arg(TagName));
         }
-        if (FLevel == 2 && SameTag(TagName, kProjectName)) {
+        if (FLevel == 2 && IsTag(TagName, kProjectName)) {
             if (FSawProject)
                 throw EQsError(QStringLiteral("文件格式错误：文件中有多个工程元素"));
             FSawProject = true;

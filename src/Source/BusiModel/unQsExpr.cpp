@@ -4,6 +4,7 @@
 #include "unCalcObj.h"
 #include "unQsEnhancedCalcObj.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ void MakeBracketsRound(QString &text)
 bool IsExprEndTag(const QString &TagName)
 {
     for (const QStringView tag : QsExprXml::EndTags)
-        if (TagName.compare(tag, Qt::CaseInsensitive) == 0)
+        if (IsTag(TagName, tag))
             return true;
     return false;
 }

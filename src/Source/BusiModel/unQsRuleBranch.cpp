@@ -45,11 +45,6 @@ void ClearRuleReadStack()
         GlobalRuleReadStack->Clear();
 }
 
-bool IsRuleTag(const QString &TagName, QStringView Name)
-{
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
-}
-
 // ---- The DECIDE levels ------------------------------------------------------------------
 
 namespace QsRuleXml {
@@ -79,15 +74,15 @@ EQsError LevelMismatchError(const QString &CondName)
 
 void WriteDecideLevel(QIODevice *Stream, const TObject *Writer, QStringView WriterName, const IRuleBranch &Level)
 {
-    RuleWriteStep(Writer, WriterSuffix(WriterName, u" Write Starting DECIDE Error!"), [&] {
+    WriteStep(Writer, WriterSuffix(WriterName, u" Write Starting DECIDE Error!"), [&] {
         QsRuleXml::WriteStartTag(Stream, RuleXml::Decide);
         WriteXmlAttrText(Stream, RuleXml::CondName, Level.GetBranchName(0));
         WriteXmlText(Stream, u">");
     });
     for (int i = 0; i < Level.BranchCount(); ++i)
         const_cast<TQsRuleBranch &>(QsBranchAt(Level, i)).SaveToStream(Stream);
-    RuleWriteStep(Writer, WriterSuffix(WriterName, u" Write Ending DECIDE Error!"),
-                  [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::Decide); });
+    WriteStep(Writer, WriterSuffix(WriterName, u" Write Ending DECIDE Error!"),
+              [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::Decide); });
 }
 
 void AppendDecide(QDomElement Parent, const IRuleBranch &Level, const QString &Value, const QString &DefValue)
@@ -182,13 +177,13 @@ bool TQsRuleBranch::Equals(const TObject *Other) const
 
 int TQsRuleBranch::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": TQsRuleBranch Write Starting CONDVAL Attribute Error!", [&] {
+    WriteStep(this, u": TQsRuleBranch Write Starting CONDVAL Attribute Error!", [&] {
         QsRuleXml::WriteStartTag(Stream, RuleXml::CondVal);
         WriteXmlAttrText(Stream, RuleXml::Val, BranchValue());
         WriteXmlText(Stream, u">");
     });
     if (BranchCount() == 0) {
-        RuleWriteStep(this, u": TQsRuleBranch Write Final DECIDE Attribute Error!", [&] {
+        WriteStep(this, u": TQsRuleBranch Write Final DECIDE Attribute Error!", [&] {
             QsRuleXml::WriteStartTag(Stream, RuleXml::Decide);
             WriteXmlAttrText(Stream, RuleXml::CondName, QString());
             WriteXmlAttrText(Stream, RuleXml::DefaRate, GetDefValue());
@@ -199,8 +194,8 @@ int TQsRuleBranch::SaveToStream(QIODevice *Stream)
     } else {
         QsRuleXml::WriteDecideLevel(Stream, this, u"TQsRuleBranch", *this);
     }
-    RuleWriteStep(this, u": TQsRuleBranch Write Ending CONDVAL Attribute Error!",
-                  [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::CondVal); });
+    WriteStep(this, u": TQsRuleBranch Write Ending CONDVAL Attribute Error!",
+              [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::CondVal); });
     return 0;
 }
 
@@ -236,14 +231,14 @@ int TQsRuleBranch::SaxStartElement(const QString &TagName, const QXmlStreamAttri
         LoadFromSax(Attributes);
         return saOk;
     }
-    if (IsRuleTag(TagName, RuleXml::Decide)) {
+    if (IsTag(TagName, RuleXml::Decide)) {
         const QString condName = SaxAttrText(Attributes, RuleXml::CondName);
         RuleReadStack().Push(condName);
         if (condName.isEmpty())
             SetDefValue(SaxAttrText(Attributes, RuleXml::DefaRate));
         return saOk;
     }
-    if (IsRuleTag(TagName, RuleXml::CondVal)) {
+    if (IsTag(TagName, RuleXml::CondVal)) {
         // Top raises the silent abort for a CONDVAL outside every DECIDE.
         auto *branch = dynamic_cast<TQsRuleBranch *>(AddBranch(RuleReadStack().Top(), QString()));
         branch->LoadFromSax(Attributes);
@@ -256,9 +251,9 @@ int TQsRuleBranch::SaxStartElement(const QString &TagName, const QXmlStreamAttri
 int TQsRuleBranch::SaxEndElement(const QString &TagName, int &Action)
 {
     Action = eaKeep;
-    if (IsRuleTag(TagName, RuleXml::CondVal))
+    if (IsTag(TagName, RuleXml::CondVal))
         Action = eaPop;
-    else if (IsRuleTag(TagName, RuleXml::Decide))
+    else if (IsTag(TagName, RuleXml::Decide))
         RuleReadStack().Pop();
     return 0;
 }
@@ -267,7 +262,7 @@ int TQsRuleBranch::SaxCharacters(const QString &TagName, const QString &Text)
 {
     // Blanks between the tags of a hand-edited file are no value: taking them would free
     // the children already read.
-    if (IsRuleTag(TagName, RuleXml::Decide) && !Text.trimmed().isEmpty())
+    if (IsTag(TagName, RuleXml::Decide) && !Text.trimmed().isEmpty())
         SetValue(Text);
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "unQsBaseItem.h"
 #include "unQsError.h"
+#include "unQsXmlElement.h"
 
 #include <QDomElement>
 #include <QString>
@@ -43,21 +44,6 @@ extern TQsStringStack *GlobalRuleReadStack;
 void InitQsRuleBranchUnit();
 void FreeQsRuleBranchUnit();
 void ClearRuleReadStack();
-
-// Element names of the rule XML compare without regard to case in the SAX readers.
-bool IsRuleTag(const QString &TagName, QStringView Name);
-
-// Runs one step of an element writer; any failure in it becomes EQsError with the
-// writer's class name followed by Suffix, the message that reaches the user.
-template <class TStep>
-void RuleWriteStep(const TObject *Writer, QStringView Suffix, TStep &&Step)
-{
-    try {
-        Step();
-    } catch (...) {
-        throw EQsError(Writer->ClassName() + Suffix.toString());
-    }
-}
 
 // One step of a DOM reader at Node: a failure in it is raised again with the node's line
 // added, so that the message of a damaged file says where it is damaged.

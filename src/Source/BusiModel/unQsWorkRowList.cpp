@@ -100,7 +100,7 @@ int TQsWorkRowList::SaxStartElement(const QString &TagName, const QXmlStreamAttr
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        SetID(ReadRequiredID(Attributes, WorkRowList));
+        SetID(RequiredID(Attributes, WorkRowList));
         return saOk;
     }
     if (IsTag(TagName, WorkRow)) {

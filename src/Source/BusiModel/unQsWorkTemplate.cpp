@@ -3,7 +3,7 @@
 #include "gloQsConst.h"
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
-#include "unQsWorkBookXml.h"
+#include "unQsXmlElement.h"
 #include "unQsWorkColList.h"
 #include "unQsWorkRowXml.h"
 #include "unQsXmlFunc.h"
@@ -15,7 +15,6 @@
 
 #include <memory>
 
-using WorkBookXml::IsTag;
 
 namespace {
 
@@ -108,7 +107,7 @@ QByteArray TQsWorkTemplate::SaveToBytes()
     if (FColumns) {
         for (int i = 0; i < FColumns->Count(); ++i) {
             if (TQsWorkCol *col = FColumns->Column(i))
-                WorkRowXml::WriteChildElement(&buffer, this, u": Write Template Error!", WorkRowXml::WorkCol, col);
+                WriteChildElement(&buffer, this, u": Write Template Error!", WorkRowXml::WorkCol, col);
         }
     }
     WriteXmlText(&buffer, u"</Template>");

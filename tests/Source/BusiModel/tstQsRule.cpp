@@ -29,7 +29,7 @@ public:
 
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
     {
-        if (!IsRuleTag(TagName, RuleXml::Rule))
+        if (!IsTag(TagName, RuleXml::Rule))
             return saOk;
         TObject *ignored = nullptr;
         FRule.SaxStartElement(QString(), Attributes, ignored);
