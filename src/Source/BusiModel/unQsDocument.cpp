@@ -370,10 +370,11 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     }
 
     TXmlOutputModeGuard utf8(1);
-    TSafeFileWriter writer(path);
+    // The whole file is made in memory before the temporary file is created: a failing
+    // writer leaves nothing behind, the room the file needs is known before it is written,
+    // and a disk that fills up is seen by the safe writer itself.
+    QBuffer container;
     try {
-        // The project text is complete before the temporary file is created, so a failing
-        // writer leaves nothing behind.
         QBuffer project;
         project.open(QIODevice::ReadWrite);
         WriteXmlText(&project, kProjectStart);
@@ -381,9 +382,8 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         WriteXmlText(&project, kProjectEnd);
 
         const bool enciphered = EncryptProjectFile && CompressProjectFile;
-        if (!writer.Open())
-            throw EQsError(writer.ErrorString());
-        QIODevice *out = writer.Device();
+        container.open(QIODevice::WriteOnly);
+        QIODevice *out = &container;
         WriteXmlText(out, kRootStart);
         try {
             WriteXmlText(out, QStringLiteral("<HEADER ENCRYPT=\"%1\" COMPRESS=\"%2\">")
@@ -408,31 +408,31 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
             throw EQsError(SWriteHeaderEndError.toString() + QLatin1Char('\r') + e.Message());
         }
         WriteXmlText(out, kRootEnd);
-        auto *file = qobject_cast<QFileDevice *>(out);
-        if (!file || !file->flush())
-            throw EQsError(QStringLiteral("写文件失败：%1").arg(writer.TempPath()));
-        if (!HasEnoughDiskSpace(writer.TempPath(), path)) {
-            writer.Abort();
-            FLastError = SSaveNoDiskSpace.toString();
-            ShowInformation(FLastError);
-            return dsOk;
-        }
     } catch (const EQsError &e) {
-        writer.Abort();
         return Fail(e.Message());
     } catch (const std::exception &e) {
-        writer.Abort();
         return Fail(QString::fromUtf8(e.what()));
     }
 
-    if (!writer.Commit()) {
-        FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
-        ShowInformation(SSaveCopyFailed.toString());
+    TSafeFileWriter writer(path);
+    if (writer.Open(container.size()) && writer.Write(container.data())) {
+        if (writer.Commit()) {
+            NotSaved = 0;
+            FIsNew = false;
+            return dsOk;
+        }
+        if (!writer.NoSpace()) {
+            FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
+            ShowInformation(SSaveCopyFailed.toString());
+            return dsOk;
+        }
+    }
+    if (writer.NoSpace()) {
+        FLastError = SSaveNoDiskSpace.toString();
+        ShowInformation(FLastError);
         return dsOk;
     }
-    NotSaved = 0;
-    FIsNew = false;
-    return dsOk;
+    return Fail(writer.ErrorString());
 }
 
 // ---- Auto-save ----------------------------------------------------------------------------
