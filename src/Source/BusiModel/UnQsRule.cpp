@@ -135,8 +135,7 @@ int TQsRule::SaxStartElement(const QString &TagName, const QXmlStreamAttributes 
     if (TagName.isEmpty()) {
         SetCode(SaxAttrText(Attributes, RuleXml::Code));
         SetName(SaxAttrText(Attributes, RuleXml::Name));
-        QString lx;
-        FLX = SaxFindAttr(Attributes, RuleXml::LX, lx) && IsTrueText(lx);
+        FLX = BoolAttrOr(Attributes, RuleXml::LX, false);
         return saOk;
     }
     if (IsTag(TagName, RuleXml::Decide)) {

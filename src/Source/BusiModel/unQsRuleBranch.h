@@ -45,6 +45,12 @@ void InitQsRuleBranchUnit();
 void FreeQsRuleBranchUnit();
 void ClearRuleReadStack();
 
+// No real rule tests more conditions one below the other than this. A file that nests a
+// rule deeper is damaged, or made to exhaust the stack of every walk over the tree (the
+// save, a copy, a decision): both readers stop with RuleTooDeepMessage.
+inline constexpr int MaxRuleDepth = 1000;
+QString RuleTooDeepMessage();
+
 // One step of a DOM reader at Node: a failure in it is raised again with the node's line
 // added, so that the message of a damaged file says where it is damaged.
 template <class TStep>

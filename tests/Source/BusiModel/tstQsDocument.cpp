@@ -8,6 +8,7 @@
 #include "unPlatformPaths.h"
 #include "unQsFuncCompress.h"
 #include "unQsProject.h"
+#include "unQsRuleBranch.h"
 #include "unSafeWrite.h"
 
 #include <QDir>
@@ -245,6 +246,17 @@ TEST_F(QsDocument, DamagedFilesAreRefusedAndTheProjectAndTheFileStayAsTheyWere)
     badBase64.insert(kSealedHead.size() + 8, '!');
     QByteArray wrongFlags = good;
     wrongFlags.replace("COMPRESS=\"T\"", "COMPRESS=\"F\"");
+    // A precision rule nested far deeper than any real one: it would open, and the next
+    // save would run out of stack.
+    QByteArray deepRule = "<TQsPrecisionList><RULE CODE=\"Qty\" NAME=\"深\">";
+    for (int level = 0; level < 25000; ++level)
+        deepRule += "<DECIDE CONDNAME=\"C\"><CONDVAL VAL=\"v\">";
+    deepRule += "<DECIDE CONDNAME=\"\" DEFARATE=\"\">-2</DECIDE>";
+    for (int level = 0; level < 25000; ++level)
+        deepRule += "</CONDVAL></DECIDE>";
+    deepRule += "</RULE></TQsPrecisionList>";
+    QByteArray deepProject = project;
+    deepProject.insert(deepProject.lastIndexOf("</PROJECT>"), deepRule);
 
     struct Case {
         const char *name;
@@ -265,7 +277,10 @@ TEST_F(QsDocument, DamagedFilesAreRefusedAndTheProjectAndTheFileStayAsTheyWere)
         {"an unknown document element", "<QSDOC>" + kPlainHead + project + kPlainTail + "</QSDOC>", "TABULUMDOC"},
         {"an unknown element in the header", kPlainHead + "<EXTRA/>" + project + kPlainTail, "不可识别的元素\"EXTRA\""},
         {"two project elements", kPlainHead + project + project + kPlainTail, "多个工程元素"},
+        {"a rule nested beyond any real one", Sealed(CompressToString(deepProject)), "规则的层次超过1000层"},
     };
+    // The rule readers' stack, which the program makes at start-up.
+    InitQsRuleBranchUnit();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = Path(QStringLiteral("damaged.qsf"));
