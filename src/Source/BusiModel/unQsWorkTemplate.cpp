@@ -3,9 +3,9 @@
 #include "gloQsConst.h"
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
-#include "unQsXmlElement.h"
 #include "unQsWorkColList.h"
 #include "unQsWorkRowXml.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
@@ -147,9 +147,12 @@ int TQsWorkTemplate::SaxStartElement(const QString &TagName, const QXmlStreamAtt
         col->SetOwner(this);
         TObject *ignored = nullptr;
         col->SaxStartElement(QString(), Attributes, ignored);
-        // A column the list refuses (a repeated code) is still this reader's to free.
-        FColumns->Add(col.get());
-        Child = col.release();
+        // A code repeated in another case keeps its column under a code of its own, as in
+        // a project file (the column is the template's until the list holds it, so it
+        // reads its code unchecked).
+        col->SetCode(FColumns->MakeUniqueCode(col->GetCode()));
+        Child = col.get();
+        QsAddOwned(*FColumns, col);
         return saOk;
     }
     return saOk;
