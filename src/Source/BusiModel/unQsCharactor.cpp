@@ -175,16 +175,8 @@ int TQsCharactorList::SaveToStream(QIODevice *Stream)
         WriteXmlAttrText(Stream, QsCharactorXml::Names, ListToCommaText(FChaNameStrList));
         WriteXmlText(Stream, u">");
     });
-    WriteStep(this, u": Write TQsCharactorItem Error!", [&] {
-        for (int i = 0; i < Count(); ++i) {
-            WriteXmlText(Stream, u"<");
-            WriteXmlText(Stream, QsCharactorXml::Item);
-            Charactor(i)->SaveToStream(Stream);
-            WriteXmlText(Stream, u"</");
-            WriteXmlText(Stream, QsCharactorXml::Item);
-            WriteXmlText(Stream, u">");
-        }
-    });
+    for (int i = 0; i < Count(); ++i)
+        WriteChildElement(Stream, this, u": Write TQsCharactorItem Error!", QsCharactorXml::Item, Charactor(i));
     return 0;
 }
 

@@ -170,14 +170,12 @@ bool TQsExpr::RoundValue(qint8 Digit)
 
 int TQsExpr::SaveToStream(QIODevice *Stream)
 {
-    try {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, QsExprXml::Text, FText);
         WriteXmlAttrFloat(Stream, QsExprXml::Value, FValue);
         WriteXmlAttrBool(Stream, QsExprXml::Calculated, FCalculated);
         WriteXmlText(Stream, u">");
-    } catch (const std::exception &) {
-        throw EQsError(ClassName() + QStringLiteral(": Write Attribute Error!"));
-    }
+    });
     return 0;
 }
 

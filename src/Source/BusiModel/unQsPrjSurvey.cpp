@@ -185,7 +185,7 @@ bool TQsPrjSurvey::IsProtectedField(const QString &Name) const
 int TQsPrjSurvey::SaveToStream(QIODevice *Stream)
 {
     namespace X = QsPrjSurveyXml;
-    try {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, X::Name, GetName());
         WriteXmlAttrText(Stream, X::ID, GetID());
         int count = 0;
@@ -202,9 +202,7 @@ int TQsPrjSurvey::SaveToStream(QIODevice *Stream)
         WriteXmlAttrText(Stream, X::EditPassword, FEditPassword);
         WriteXmlAttrText(Stream, X::QDDEYear, FQDDEYear);
         WriteXmlText(Stream, u">");
-    } catch (const std::exception &) {
-        throw EQsError(ClassName() + QStringLiteral(": Write Attribute Error!"));
-    }
+    });
     return 0;
 }
 

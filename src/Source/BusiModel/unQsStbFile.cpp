@@ -60,16 +60,6 @@ QDomElement ChildElement(const QDomElement &Node, QStringView Name)
     return child.toElement();
 }
 
-void WriteChildElement(QIODevice *Stream, QStringView Tag, IQsXmlStorable *Child)
-{
-    WriteXmlText(Stream, u"<");
-    WriteXmlText(Stream, Tag);
-    Child->SaveToStream(Stream);
-    WriteXmlText(Stream, u"</");
-    WriteXmlText(Stream, Tag);
-    WriteXmlText(Stream, u">");
-}
-
 // The document writer puts every character of a value into the file as it is, and a
 // character XML 1.0 cannot hold would make the whole file unreadable: such characters are
 // left out, and NUL becomes a blank, as in the stream form.
@@ -546,14 +536,12 @@ int TQsStbRecordSet::SaveToStream(QIODevice *Stream)
         WriteXmlAttrBool(Stream, QsStbXml::InvertedAttr, FInverted);
         WriteXmlText(Stream, u">");
     });
-    WriteStep(this, u": TKtStbRecordSet Write TKtStbRecord Error!", [&] {
-        for (int i = 0; i < RecordCount(); ++i)
-            WriteChildElement(Stream, QsStbXml::RecordTag, GetRecord(i));
-    });
-    WriteStep(this, u": TKtStbRecordSet Write TKtStbField Error!", [&] {
-        for (const auto &field : FFields)
-            WriteChildElement(Stream, QsStbXml::FieldTag, field.get());
-    });
+    for (int i = 0; i < RecordCount(); ++i)
+        WriteChildElement(Stream, this, u": TKtStbRecordSet Write TKtStbRecord Error!", QsStbXml::RecordTag,
+                          GetRecord(i));
+    for (const auto &field : FFields)
+        WriteChildElement(Stream, this, u": TKtStbRecordSet Write TKtStbField Error!", QsStbXml::FieldTag,
+                          field.get());
     return 0;
 }
 
@@ -800,10 +788,9 @@ int TQsStbFile::SaveToStream(QIODevice *Stream)
         WriteXmlAttrText(Stream, QsStbXml::CaptionAttr, FCaption);
         WriteXmlText(Stream, u">");
     });
-    WriteStep(this, u": TKtStbFile Write TKtStbRecordSet Error!", [&] {
-        for (int i = 0; i < RecordSetCount(); ++i)
-            WriteChildElement(Stream, QsStbXml::RecordSetTag, GetRecordSet(i));
-    });
+    for (int i = 0; i < RecordSetCount(); ++i)
+        WriteChildElement(Stream, this, u": TKtStbFile Write TKtStbRecordSet Error!", QsStbXml::RecordSetTag,
+                          GetRecordSet(i));
     return 0;
 }
 
