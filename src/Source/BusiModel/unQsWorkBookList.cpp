@@ -64,15 +64,7 @@ int TQsWorkBookList::SaxStartElement(const QString &TagName, const QXmlStreamAtt
     }
     if (IsTag(TagName, WorkBook)) {
         // The blank element of an empty list stands for no book.
-        if (IsBlankElement(Attributes))
-            return saOk;
-        auto book = std::make_unique<TQsWorkBook>();
-        book->SetOwner(this);
-        TObject *ignored = nullptr;
-        book->SaxStartElement(QString(), Attributes, ignored);
-        Child = book.get();
-        Add(book.release());
-        return saOk;
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkBook>(*this, Attributes, Child);
     }
     return saOk;
 }

@@ -205,16 +205,8 @@ int TQsWorkCellList::SaxStartElement(const QString &TagName, const QXmlStreamAtt
         SetID(RequiredID(Attributes, WorkCellList));
         return saOk;
     }
-    if (IsTag(TagName, WorkCell)) {
-        if (IsBlankElement(Attributes))
-            return saOk;
-        auto cell = std::make_unique<TQsWorkCell>();
-        cell->SetOwner(this);
-        TObject *ignored = nullptr;
-        cell->SaxStartElement(QString(), Attributes, ignored);
-        Add(cell.get());
-        Child = cell.release();
-    }
+    if (IsTag(TagName, WorkCell))
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkCell>(*this, Attributes, Child);
     return saOk;
 }
 

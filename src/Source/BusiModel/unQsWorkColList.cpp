@@ -141,16 +141,8 @@ int TQsWorkColList::SaxStartElement(const QString &TagName, const QXmlStreamAttr
         SetID(RequiredID(Attributes, WorkColList));
         return saOk;
     }
-    if (IsTag(TagName, WorkCol)) {
-        if (IsBlankElement(Attributes))
-            return saOk;
-        auto col = std::make_unique<TQsWorkCol>();
-        col->SetOwner(this);
-        TObject *ignored = nullptr;
-        col->SaxStartElement(QString(), Attributes, ignored);
-        Add(col.get());
-        Child = col.release();
-    }
+    if (IsTag(TagName, WorkCol))
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkCol>(*this, Attributes, Child);
     return saOk;
 }
 

@@ -86,15 +86,7 @@ int TQsWorkSheetList::SaxStartElement(const QString &TagName, const QXmlStreamAt
     }
     if (IsTag(TagName, WorkSheet)) {
         // The blank element of an empty list stands for no sheet.
-        if (IsBlankElement(Attributes))
-            return saOk;
-        auto sheet = std::make_unique<TQsWorkSheet>();
-        sheet->SetOwner(this);
-        TObject *ignored = nullptr;
-        sheet->SaxStartElement(QString(), Attributes, ignored);
-        Child = sheet.get();
-        Add(sheet.release());
-        return saOk;
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkSheet>(*this, Attributes, Child);
     }
     return saOk;
 }
