@@ -65,6 +65,7 @@ TfrmMsg::TfrmMsg(QWidget *parent)
     pbWorking->setRange(0, WorkingMax);
     pbWorking->setTextVisible(false);
     pbWorking->setFixedSize(120, 8);
+    pbWorking->setValue(0);
 
     lblClose = new QLabel(this);
     lblClose->setObjectName(QStringLiteral("lblClose"));

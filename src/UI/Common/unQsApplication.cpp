@@ -16,14 +16,19 @@ QString UnexpectedErrorText(const std::exception *error)
     return QStringLiteral("系统异常错误:未指定系统异常对象!");
 }
 
-bool TQsApplication::notify(QObject *receiver, QEvent *event)
+bool CallShowingErrors(const std::function<bool()> &call)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return call();
     } catch (const std::exception &error) {
         ShowError(UnexpectedErrorText(&error));
     } catch (...) {
         ShowError(UnexpectedErrorText(nullptr));
     }
     return false;
+}
+
+bool TQsApplication::notify(QObject *receiver, QEvent *event)
+{
+    return CallShowingErrors([&] { return QApplication::notify(receiver, event); });
 }

@@ -96,6 +96,16 @@ TfrmProject *ProjectOf(const QMdiSubWindow *window)
     return window ? qobject_cast<TfrmProject *>(window->widget()) : nullptr;
 }
 
+// The sub-windows that are open: a closed one is hidden at once and freed a moment later.
+QList<QMdiSubWindow *> OpenSubWindows(const QMdiArea *area)
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *window : area->subWindowList(QMdiArea::CreationOrder))
+        if (!window->isHidden())
+            windows.append(window);
+    return windows;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(const QStringList &arguments, IQsClock *clock, QWidget *parent)
@@ -456,7 +466,7 @@ bool TfrmMain::GetSpecialtyList(QStringList *list) const
 QList<TfrmProject *> TfrmMain::ProjectWindows() const
 {
     QList<TfrmProject *> windows;
-    for (QMdiSubWindow *window : FMdiArea->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow *window : OpenSubWindows(FMdiArea))
         if (TfrmProject *project = ProjectOf(window))
             windows.append(project);
     return windows;
@@ -464,7 +474,8 @@ QList<TfrmProject *> TfrmMain::ProjectWindows() const
 
 TfrmProject *TfrmMain::ActiveProject() const
 {
-    return ProjectOf(FMdiArea->currentSubWindow());
+    const QMdiSubWindow *current = FMdiArea->currentSubWindow();
+    return current && !current->isHidden() ? ProjectOf(current) : nullptr;
 }
 
 QWidget *TfrmMain::ActiveProjectWindow() const
@@ -512,7 +523,7 @@ void TfrmMain::ApplyCreatorToOthers(QWidget *sender)
 
 void TfrmMain::ActivateProjectWindow(const QString &path)
 {
-    for (QMdiSubWindow *window : FMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow *window : OpenSubWindows(FMdiArea)) {
         TfrmProject *project = ProjectOf(window);
         if (project && SameFilePath(project->GetDocument()->GetFileName(), path)) {
             if (window->isMinimized())
@@ -532,7 +543,8 @@ TfrmProject *TfrmMain::CreateProjectWindow(const QString &caption)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(QsIcon(QStringLiteral("program")));
     // A new window fills the area unless the user has arranged the others.
-    const bool arranged = std::any_of(FMdiArea->subWindowList().cbegin(), FMdiArea->subWindowList().cend(),
+    const QList<QMdiSubWindow *> open = OpenSubWindows(FMdiArea);
+    const bool arranged = std::any_of(open.cbegin(), open.cend(),
                                       [&](QMdiSubWindow *other) { return other != window && !other->isMaximized(); });
     if (arranged)
         window->show();
@@ -816,8 +828,9 @@ void TfrmMain::AutoBackupTick()
 TQsWindowState TfrmMain::CurrentState() const
 {
     TQsWindowState state;
-    state.ChildCount = int(FMdiArea->subWindowList().size());
-    state.HasActiveChild = FMdiArea->currentSubWindow() != nullptr;
+    state.ChildCount = int(OpenSubWindows(FMdiArea).size());
+    const QMdiSubWindow *current = FMdiArea->currentSubWindow();
+    state.HasActiveChild = current && !current->isHidden();
     if (const TfrmProject *project = ActiveProject()) {
         state.ActiveIsProject = true;
         state.AuditMode = project->GetAuditMode();
@@ -873,7 +886,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     // Each project window asks about its unsaved project; one that is kept open keeps the
     // program running.
     FMdiArea->closeAllSubWindows();
-    if (!FMdiArea->subWindowList().isEmpty()) {
+    if (!OpenSubWindows(FMdiArea).isEmpty()) {
         event->ignore();
         return;
     }

@@ -9,6 +9,7 @@
 #include "gloQsConst.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -119,7 +120,14 @@ void TfrmManageLayout::RenameLayout()
     const QString target = QFileInfo(file).absolutePath() + u'/' + fileName;
     if (target == file)
         return;
-    if (QFileInfo::exists(target)) {
+    // A layout of that name is there when a file would be listed under it (the extension
+    // in any case).
+    const QStringList there = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    const bool taken = std::any_of(there.cbegin(), there.cend(), [&](const QString &entry) {
+        return entry.endsWith(LayoutExt, Qt::CaseInsensitive) && LayoutDisplayName(entry) == name &&
+               entry != QFileInfo(file).fileName();
+    });
+    if (taken || QFileInfo::exists(target)) {
         ShowInformation(QStringLiteral("已经有名为“%1”的布局，没有改名。").arg(name));
         return;
     }

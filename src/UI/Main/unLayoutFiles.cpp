@@ -78,7 +78,11 @@ bool LoadLayoutFile(QMainWindow *window, const QString &path, QString *error)
             *error = file.errorString();
         return false;
     }
+    // A damaged file can be taken in part before it fails: the arrangement as it was is
+    // put back then.
+    const QByteArray current = window->saveState(LayoutStateVersion);
     if (!window->restoreState(file.readAll(), LayoutStateVersion)) {
+        window->restoreState(current, LayoutStateVersion);
         if (error)
             *error = QStringLiteral("文件不是本程序保存的布局，或已损坏");
         return false;
