@@ -20,6 +20,7 @@
 #include "unUniDACDB.h"
 
 #include "../Storage/tstDatabaseFixture.h"
+#include "tstSettingsTable.h"
 
 #include "qsTestSupport.h"
 
@@ -515,19 +516,9 @@ TEST(FillOptionFromStb, BlankTextsAddNothingAndTheOptionRefusesBadCodes)
 
 namespace {
 
-// A settings table with SYSDEF holding the given key-value pairs.
 void WriteSettings(const QString &path, const QList<QPair<QString, QString>> &values)
 {
-    TQsStbFile table;
-    table.SetCaption(QStringLiteral("系统默认参数"));
-    TQsStbRecordSet *set = table.AddRecordSet(SettingsRecordSet.toString());
-    set->SetInverted(true);
-    set->AddField(SettingsKeyField.toString(), true, false);
-    set->AddField(QStringLiteral("Caption"), false, true);
-    set->AddField(QStringLiteral("Value"), false, true);
-    for (const auto &value : values)
-        set->AddRecord({value.first, value.first, value.second});
-    ASSERT_EQ(table.SaveToFile(path), 0);
+    QsTest::WriteSettingsTable(path, values);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "gloQsConst.h"
 #include "qsTestSupport.h"
+#include "../../Source/BusiModel/tstSettingsTable.h"
 #include "unPlatformPaths.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
@@ -84,16 +85,7 @@ QString MainWindowTest::DataPath(const QString &name) const
 
 void MainWindowTest::WriteSettings(const TSettings &settings)
 {
-    TQsStbFile table;
-    table.SetCaption(QStringLiteral("系统默认参数"));
-    TQsStbRecordSet *set = table.AddRecordSet(SettingsRecordSet.toString());
-    set->SetInverted(true);
-    set->AddField(SettingsKeyField.toString(), true, false);
-    set->AddField(QStringLiteral("Caption"), false, true);
-    set->AddField(QStringLiteral("Value"), false, true);
-    for (const auto &setting : settings)
-        set->AddRecord({setting.first, setting.first, setting.second});
-    ASSERT_EQ(table.SaveToFile(DataPath(SettingsFileName.toString())), 0);
+    QsTest::WriteSettingsTable(DataPath(SettingsFileName.toString()), settings);
 }
 
 TfrmMain *MainWindowTest::Start(const QStringList &arguments)
