@@ -56,9 +56,6 @@ bool GetSysDefSetting(const QString &Key, QString &Value);
 
 // The option table of the system-data folder, from which the coded options are filled.
 inline constexpr QStringView OptionTableFileName = u"SysData.stb";
-// The options filled from elsewhere than the option table.
-inline constexpr QStringView QuotaSpecNoOption = u"定额专业编号";
-inline constexpr QStringView ImeOption = u"中文输入法";
 // Fills GlobalOptionList: each coded option from its record set of "SysData.stb" (a missing
 // file or record set leaves the option empty; a damaged file is reported once), the option
 // "定额专业编号" from the start-up library (the specialty name as code, its number as text;

@@ -120,7 +120,6 @@ void TfrmMsg::ShowAndPaint(bool force)
     if (!isVisible()) {
         CentreOnScreen();
         show();
-        raise();
         force = true;
     }
     if (force || !FLastPaint.isValid() || FLastPaint.elapsed() >= kRepaintEveryMs) {
@@ -194,9 +193,11 @@ void TfrmMsg::EnableAppInput(bool enable)
 bool TfrmMsg::eventFilter(QObject *watched, QEvent *event)
 {
     if (!FInputEnabled && IsInputEvent(event->type())) {
-        // Input reaches a widget through the application, so every widget is seen here.
+        // Input reaches a widget through the application, so every widget is seen here. A
+        // box that the work itself shows (a question, a failure) must be answerable.
         const auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() != this)
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (widget && widget->window() != this && !(modal && widget->window() == modal))
             return true;
     }
     return QDialog::eventFilter(watched, event);

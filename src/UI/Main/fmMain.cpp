@@ -610,7 +610,8 @@ QString TfrmMain::GetCmdLineProjectFile() const
 
 void TfrmMain::RecoverAutoSavedProjects()
 {
-    const QDir folder(TempFolder);
+    // Only the private temporary folder holds auto-save copies of this user's projects.
+    const QDir folder(PrivateTempFolder());
     const QStringList files = folder.entryList({QStringLiteral("*") + AutoSaveExt.toString()},
                                                QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     if (files.isEmpty())

@@ -25,14 +25,15 @@ TQsHistoryPrj::TQsHistoryPrj() : FEnabled(true) {}
 
 void TQsHistoryPrj::Attach(TQsApplicationMenu *menu, std::function<void(const QString &)> open)
 {
-    if (FMenu)
-        QObject::disconnect(FMenu, nullptr, nullptr, nullptr);
+    QObject::disconnect(FShowConnection);
+    QObject::disconnect(FClickConnection);
     FMenu = menu;
     FOpen = std::move(open);
     if (!menu)
         return;
-    QObject::connect(menu, &TQsApplicationMenu::AboutToShow, menu, [this] { Refresh(); });
-    QObject::connect(menu, &TQsApplicationMenu::RecentActivated, menu, [this](int index) { ItemClick(index); });
+    FShowConnection = QObject::connect(menu, &TQsApplicationMenu::AboutToShow, menu, [this] { Refresh(); });
+    FClickConnection =
+        QObject::connect(menu, &TQsApplicationMenu::RecentActivated, menu, [this](int index) { ItemClick(index); });
 }
 
 void TQsHistoryPrj::Refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -22,6 +23,8 @@ public:
 
 private:
     QPointer<TQsApplicationMenu> FMenu;
+    QMetaObject::Connection FShowConnection;
+    QMetaObject::Connection FClickConnection;
     std::function<void(const QString &)> FOpen;
     bool FEnabled = false;
 };

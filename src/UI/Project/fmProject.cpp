@@ -131,13 +131,16 @@ bool TfrmProject::OpenFile(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return true;
+    bool loaded = false;
     {
         TProgressScope progress(QStringLiteral("正在打开文件，请稍候...."));
-        if (FDocument->LoadFromFile(path) != dsOk) {
-            HideProgress();
-            ShowInformation(QStringLiteral("读取文件失败！"));
-            return false;
-        }
+        loaded = FDocument->LoadFromFile(path) == dsOk;
+    }
+    if (!loaded) {
+        ShowInformation(QStringLiteral("读取文件失败！"));
+        return false;
+    }
+    {
         FDocument->SetFileName(path);
         FDocument->SetIsNew(false);
         if (TQsProject *project = GetProject()) {

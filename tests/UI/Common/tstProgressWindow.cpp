@@ -1,5 +1,6 @@
 #include "fmMsg.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -106,6 +107,15 @@ TEST_F(ProgressWindow, DisabledInputReachesNoOtherWindow)
         QTest::mouseClick(&edit, Qt::LeftButton);
         EXPECT_EQ(edit.text(), QStringLiteral("ab"));
         EXPECT_TRUE(edit.isEnabled()) << "the windows keep their look";
+        // A box the work shows takes its answer.
+        QDialog box;
+        QLineEdit answer(&box);
+        QTimer::singleShot(0, &box, [&] {
+            QTest::keyClicks(&answer, QStringLiteral("ok"));
+            box.accept();
+        });
+        box.exec();
+        EXPECT_EQ(answer.text(), QStringLiteral("ok"));
         // The progress window's own link still works.
         emit FWindow.lblClose->linkActivated(QString());
         EXPECT_FALSE(FWindow.isVisible());

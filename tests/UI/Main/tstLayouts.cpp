@@ -82,8 +82,9 @@ TEST_F(LayoutTest, NamesAreCheckedBeforeTheyBecomeFiles)
         window->Command(QStringLiteral("actSaveLayOut"))->trigger();
         ASSERT_FALSE(FMessages.Texts().isEmpty());
         EXPECT_TRUE(FMessages.Texts().last().contains(QString::fromUtf8(row.Message))) << FMessages.Texts().last().toStdString();
-        if (row.File)
+        if (row.File) {
             EXPECT_TRUE(QFileInfo::exists(LayoutFolderPath() + QString::fromUtf8(row.File)));
+        }
     }
     // Names with "/" and the other file-name characters are refused by the box itself.
     FMessages.Clear();

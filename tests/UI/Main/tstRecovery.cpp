@@ -140,11 +140,13 @@ TEST_F(MainWindowTest, TimerSettingsAsATable)
         WriteSettings(row.Settings);
         TfrmMain *window = Start();
         EXPECT_EQ(window->AutoSaveTimer()->IsActive(), row.AutoSave);
-        if (row.AutoSave)
+        if (row.AutoSave) {
             EXPECT_EQ(window->AutoSaveTimer()->Interval(), row.AutoSaveMs);
+        }
         EXPECT_EQ(window->AutoBackupTimer()->IsActive(), row.AutoBackup);
-        if (row.AutoBackup)
+        if (row.AutoBackup) {
             EXPECT_EQ(window->AutoBackupTimer()->Interval(), row.AutoBackupMs);
+        }
         FMain.reset();
     }
 }
