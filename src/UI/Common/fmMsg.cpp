@@ -182,6 +182,8 @@ void TfrmMsg::EnableAppInput(bool enable)
     if (enable == FInputEnabled)
         return;
     FInputEnabled = enable;
+    // A modal form that does the work is blocked like every other window.
+    FModalAtDisable = enable ? nullptr : QApplication::activeModalWidget();
     if (!qApp)
         return;
     if (enable)
@@ -197,7 +199,8 @@ bool TfrmMsg::eventFilter(QObject *watched, QEvent *event)
         // box that the work itself shows (a question, a failure) must be answerable.
         const auto *widget = qobject_cast<QWidget *>(watched);
         const QWidget *modal = QApplication::activeModalWidget();
-        if (widget && widget->window() != this && !(modal && widget->window() == modal))
+        const bool newBox = modal && modal != FModalAtDisable && widget && widget->window() == modal;
+        if (widget && widget->window() != this && !newBox)
             return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -36,7 +37,8 @@ public:
     void Step(int delta) override;
     bool IsShowing() const override;
     // Off: mouse, wheel and key input to every other window is dropped (the windows keep
-    // their look, they are not greyed); the progress window itself stays usable.
+    // their look, they are not greyed), also to the modal form that runs the work; the
+    // progress window itself and a box the work shows meanwhile stay usable.
     void EnableAppInput(bool enable) override;
     bool InputEnabled() const { return FInputEnabled; }
 
@@ -57,6 +59,7 @@ private:
     void CentreOnScreen();
 
     QElapsedTimer FLastPaint;
+    QPointer<QWidget> FModalAtDisable;
     bool FInstalled = false;
     bool FInputEnabled = true;
 };

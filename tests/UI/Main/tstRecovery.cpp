@@ -3,6 +3,7 @@
 #include "fmProject.h"
 
 #include "gloQsConst.h"
+#include "unBusiEnvInitial.h"
 #include "unPlatformPaths.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
@@ -176,4 +177,20 @@ TEST_F(MainWindowTest, AutoBackupRunsOnceAtATimeAndGoesOnAfterAFailure)
     EXPECT_EQ(FMessages.Texts(), (QStringList{QStringLiteral("自动备份文件失败！"), QStringLiteral("自动备份文件失败！")}));
     EXPECT_FALSE(window->AutoBackupBusy());
     EXPECT_TRUE(window->AutoBackupTimer()->IsActive());
+}
+
+TEST_F(MainWindowTest, ChangedSettingsRearmTheTimersAtOnce)
+{
+    WriteSettings({{QStringLiteral("AutoBackUp"), QStringLiteral("是")}, {QStringLiteral("AutoBackUpInterval"), QStringLiteral("5")}});
+    TfrmMain *window = Start();
+    ASSERT_TRUE(window->AutoBackupTimer()->IsActive());
+    WriteSettings({{QStringLiteral("AutoBackUp"), QStringLiteral("否")}, {QStringLiteral("AutoSaveInterval"), QStringLiteral("3")}});
+    LoadSysStbFile();
+    window->SetupAutoBackup();
+    window->SetupAutoSave();
+    EXPECT_FALSE(window->AutoBackupTimer()->IsActive());
+    EXPECT_EQ(window->AutoBackupInterval(), 0);
+    EXPECT_TRUE(window->AutoSaveTimer()->IsActive());
+    EXPECT_EQ(window->AutoSaveTimer()->Interval(), 3 * 60000);
+    EXPECT_TRUE(FMessages.Shown().isEmpty());
 }
