@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
@@ -36,6 +37,22 @@ QByteArray EncodeOne(iconv_t cd, char32_t cp)
         return QByteArray();
     return QByteArray(out, static_cast<int>(sizeof out - outLeft));
 }
+
+// The GBK length of every code point of the basic plane, asked of the codec once.
+struct TGbkLengthTable
+{
+    TGbkLengthTable()
+    {
+        IconvHandle cd = OpenIconv("GBK", "UTF-32LE");
+        for (char32_t cp = 0; cp < 0x10000; ++cp) {
+            if (cp < 0x80)
+                Lengths[cp] = 1;
+            else if (cd && (cp < 0xD800 || cp > 0xDFFF))
+                Lengths[cp] = quint8(EncodeOne(static_cast<iconv_t>(cd.get()), cp).size());
+        }
+    }
+    quint8 Lengths[0x10000] = {};
+};
 
 QString DecodeWith(const char *encoding, const QByteArray &bytes)
 {
@@ -100,17 +117,34 @@ QString FromGbk(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+int GbkCharLength(char32_t cp)
+{
+    if (cp < 0x80)
+        return 1;
+    if (cp >= 0x10000)
+        return 0;
+    static const TGbkLengthTable table;
+    return table.Lengths[cp];
+}
+
 int GbkLength(const QString &text)
 {
-    bool allAscii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            allAscii = false;
-            break;
+    // Code point by code point as ToGbk converts, a character GBK lacks counting as its "?".
+    int length = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t cp = text[i].unicode();
+        if (cp < 0x80) {
+            ++length;
+            continue;
         }
-    if (allAscii)
-        return static_cast<int>(text.size());
-    return static_cast<int>(ToGbk(text).size());
+        if (QChar::isHighSurrogate(cp) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        length += std::max(GbkCharLength(cp), 1);
+    }
+    return length;
 }
 
 bool IsGbkText(const QString &text)

@@ -15,6 +15,10 @@ QString FromGbk(const QByteArray &bytes);
 // Length of the text in GBK bytes: 1 for ASCII, 2 for a GBK double-byte character, and
 // 1 for a character GBK cannot hold (it becomes "?").
 int GbkLength(const QString &text);
+// The GBK length of one character: 1 for ASCII and GBK's single-byte euro sign, 2 for a
+// GBK double-byte character, 0 for a character GBK cannot hold (a code point outside the
+// basic plane, a lone surrogate). Looked up in a table of the basic plane made once.
+int GbkCharLength(char32_t cp);
 // True when GBK holds every character of the text.
 bool IsGbkText(const QString &text);
 

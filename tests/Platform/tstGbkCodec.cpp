@@ -20,6 +20,31 @@ TEST(GbkCodec, ByteLengthsOfMixedTexts)
         EXPECT_EQ(GbkLength(QString::fromUtf8(c.text)), c.bytes) << c.text;
 }
 
+TEST(GbkCodec, CharacterLengthsAgreeWithTheEncoder)
+{
+    EXPECT_EQ(GbkCharLength(U'a'), 1);
+    EXPECT_EQ(GbkCharLength(U'工'), 2);
+    EXPECT_EQ(GbkCharLength(U'×'), 2);
+    EXPECT_EQ(GbkCharLength(U'€'), 1);         // the single byte 0x80
+    EXPECT_EQ(GbkCharLength(U'²'), 0);
+    EXPECT_EQ(GbkCharLength(U'\U0001F600'), 0);
+    EXPECT_EQ(GbkCharLength(0xD800), 0);
+
+    // The table and the encoder agree across the basic plane (a sample of it), and so does
+    // the text length for characters outside it and lone surrogates.
+    for (char32_t cp = 0x80; cp < 0x10000; cp += 7) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const QString text = QString::fromUcs4(&cp, 1);
+        const int encoded = int(ToGbk(text).size());
+        ASSERT_EQ(GbkLength(text), encoded) << quint32(cp);
+        ASSERT_EQ(GbkCharLength(cp) == 0 ? 1 : GbkCharLength(cp), encoded) << quint32(cp);
+    }
+    const QString mixed = QStringLiteral("a😀b") + QChar(0xD800) + QStringLiteral("工");
+    EXPECT_EQ(GbkLength(mixed), int(ToGbk(mixed).size()));
+    EXPECT_EQ(GbkLength(mixed), 6);
+}
+
 TEST(GbkCodec, RoundTripAndUnmappableCharacters)
 {
     const QString text = QStringLiteral("清单定额 C20 混凝土 ㎡ ×÷");

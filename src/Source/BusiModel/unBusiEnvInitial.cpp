@@ -225,40 +225,6 @@ int FillOptionFromImes(TOption *Option, const QStringList &Names)
     return 0;
 }
 
-int FillOptionFromDB(TOption *Option, const QString &DatabasePath, const QString &ConnectionKey,
-                     const QString &TableOrSelect, const QString &CodeField, const QString &TextFields,
-                     const QString &OrderField)
-{
-    Q_UNUSED(ConnectionKey);
-    if (!Option)
-        return -1;
-    TBaseDB *db = GetUniDACFactory()->GetDB(DatabasePath);
-    if (!db)
-        return -1;
-    const bool isSelect = TableOrSelect.contains(QLatin1String("SELECT ")) && TableOrSelect.contains(QLatin1String(" FROM "));
-    const QString sql = isSelect ? TableOrSelect
-                                 : QStringLiteral("select * from ") + TableOrSelect + QStringLiteral(" order by \"") +
-                                       OrderField + QLatin1Char('"');
-    // The database layer has shown why a statement failed.
-    std::unique_ptr<TDBQuery> query(db->OpenQuery(sql));
-    if (!query)
-        return -1;
-    const QStringList textFields = TextFields.split(QLatin1Char('+'));
-    if (!query->HasField(CodeField))
-        return -1;
-    for (const QString &field : textFields)
-        if (!query->HasField(field))
-            return -1;
-    Option->Clear();
-    for (query->First(); !query->Eof(); query->Next()) {
-        QString text;
-        for (const QString &field : textFields)
-            text += query->AsString(field).trimmed();
-        Option->AddItem(query->AsString(CodeField).trimmed(), text);
-    }
-    return 0;
-}
-
 QString StartUpLibraryDbPath()
 {
     const auto dbOf = [](const QString &library) {
@@ -294,6 +260,41 @@ int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString 
         set->GetRecord(i)->GetPropValue(TextField, text);
         if (!text.toString().trimmed().isEmpty())
             Option->AddItem(code.toString(), text.toString());
+    }
+    return 0;
+}
+
+int FillOptionFromDB(TOption *Option, const QString &DatabasePath, const QString &ConnectionKey,
+                     const QString &TableOrSelect, const QString &CodeField, const QString &TextFields,
+                     const QString &OrderField)
+{
+    Q_UNUSED(ConnectionKey);
+    if (!Option)
+        return -1;
+    TBaseDB *db = GetUniDACFactory()->GetDB(DatabasePath);
+    if (!db)
+        return -1;
+    // The statement is the program's own text (a table it names, or a query it wrote): no
+    // value of a user or a file is in it.
+    const bool isQuery = TableOrSelect.contains(QLatin1String("SELECT ")) && TableOrSelect.contains(QLatin1String(" FROM "));
+    const QString sql = isQuery ? TableOrSelect
+                                : QStringLiteral("select * from ") + TableOrSelect + QStringLiteral(" order by ")
+                                      + QuoteDBIdentifier(OrderField);
+    std::unique_ptr<TDBQuery> query(db->OpenQuery(sql));
+    if (!query)
+        return -1;
+    const int codeIndex = query->FieldIndex(CodeField);
+    QList<int> textIndexes;
+    for (const QString &name : TextFields.split(QLatin1Char('+')))
+        textIndexes << query->FieldIndex(name.trimmed());
+    if (codeIndex < 0 || textIndexes.contains(-1))
+        return -1;
+    Option->Clear();
+    for (; !query->Eof(); query->Next()) {
+        QString text;
+        for (int index : textIndexes)
+            text += query->Value(index).toString().trimmed();
+        Option->AddItem(query->Value(codeIndex).toString().trimmed(), text);
     }
     return 0;
 }

@@ -71,14 +71,14 @@ int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString 
 // Adds one item per input method name: the code its position from 1 as decimal text.
 // Returns 0.
 int FillOptionFromImes(TOption *Option, const QStringList &Names);
-// Fills Option from a library database: each row of the query gives the item (the trimmed
-// value of CodeField, the trimmed values of the fields named in TextFields, joined by "+",
-// put together without separator). TableOrSelect is a statement when it holds both
-// "SELECT " and " FROM " (as written, in capitals); otherwise it names a table, read
-// ordered by OrderField. The option is cleared only when the query gives a result. 0 on
-// success; -1 for no database, a failing query or a missing field. ConnectionKey is not used. Every name here is
-// program text: nothing a user typed reaches the statement. A statement that fails (shown
-// by the database layer) gives -1.
+// Fills Option from a library database: the query TableOrSelect when it holds both "SELECT "
+// and " FROM " (as written, case-sensitive), else every column of the table TableOrSelect
+// (a quoted identifier, given with its quotation marks) ordered by the column OrderField.
+// Per row the code is the trimmed CodeField and the text the trimmed values of the fields
+// that TextFields names, joined by "+", run together. The option is cleared only once the
+// query has opened. 0 on success; -1 without a database, when the query fails or a field is
+// missing (the database layer has shown its message; items added before stay).
+// ConnectionKey is not used.
 int FillOptionFromDB(TOption *Option, const QString &DatabasePath, const QString &ConnectionKey,
                      const QString &TableOrSelect, const QString &CodeField, const QString &TextFields,
                      const QString &OrderField);

@@ -383,9 +383,11 @@ TEST_F(BusiEnvFolder, MissingTablesAreReportedOnceAndStartUpGoesOn)
     InitBusiEnv();
     const QString settings = DataPath(SettingsFileName);
     EXPECT_EQ(MessagesNaming(settings).size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
-    for (const TMessageRequest &box : FMessages.Shown())
-        if (box.Text.contains(settings))
+    for (const TMessageRequest &box : FMessages.Shown()) {
+        if (box.Text.contains(settings)) {
             EXPECT_EQ(box.Kind, TMsgKind::Error);
+        }
+    }
     ASSERT_NE(SysStbFile, nullptr);
     EXPECT_EQ(SysStbFile->RecordSetCount(), 0);
     EXPECT_FALSE(DispSubSpecSumExpr);
