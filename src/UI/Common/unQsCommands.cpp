@@ -64,10 +64,10 @@ QAction *TQsCommandRegistry::Add(const QString &name, const QString &caption, TQ
     action->setObjectName(name);
     if (!icon.isEmpty())
         action->setIcon(QsIcon(icon));
-    if (!shortcut.isEmpty()) {
+    // A shortcut works in the window that holds the action (the main window, whatever of it
+    // has the focus), not through a modal box above it.
+    if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::ApplicationShortcut);
-    }
     // Every command without a hint shows its caption as the hint.
     QString tip = statusTip.isEmpty() ? caption : statusTip;
     tip.remove(QLatin1Char('&'));

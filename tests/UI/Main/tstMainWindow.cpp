@@ -360,3 +360,26 @@ TEST_F(MainWindowTest, TheAboutBox)
     QTimer::singleShot(0, &about, [&about] { QTest::keyClick(&about, Qt::Key_Escape); });
     EXPECT_EQ(about.exec(), QDialog::Rejected);
 }
+
+TEST_F(MainWindowTest, ShortcutsReachTheCommandsFromAnyPartOfTheWindow)
+{
+    TfrmMain *window = Start();
+    window->OpenCommandLineFile(Path(QStringLiteral("键盘.qsf")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QStringList asked;
+    window->SaveDialog = [&](QWidget *, const QString &caption, const QString &, const QString &) {
+        asked.append(caption);
+        return QString();   // cancelled
+    };
+    QWidget *tree = window->ActiveProject()->SectionTree;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("保存")});
+    // Alt+F opens the application menu.
+    QTest::keyClick(tree, Qt::Key_F, Qt::AltModifier);
+    // A mnemonic clicks its button a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Ribbon()->ApplicationMenu()->isVisible(); }, 2000));
+    QTest::keyClick(window->Ribbon()->ApplicationMenu(), Qt::Key_Escape);
+    EXPECT_FALSE(window->Ribbon()->ApplicationMenu()->isVisible());
+}
