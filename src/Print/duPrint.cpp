@@ -7,6 +7,7 @@
 #include "unQsPrintDataWithRemarkView.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
+#include "unQsReportDesigner.h"
 #include "unQsSubSection.h"
 #include "unQsSummary.h"
 
@@ -309,6 +310,21 @@ bool TdmPrint::PrepareReport()
         return false;
     }
     return Report.PrepareReport(&FLastError);
+}
+
+bool TdmPrint::DesignReport(QWidget *Parent)
+{
+    return ::DesignReport(Report, [this](const TQsReportTemplate &Template, TQsPreparedReport &Pages, QString &Error) {
+        // The report prints the template being designed once, then holds its own again.
+        const TQsReportTemplate own = Report.Template();
+        const QString file = Report.FileName();
+        Report.SetTemplate(Template, file);
+        const bool ok = PrepareReport();
+        std::swap(Pages, Report.Prepared());
+        Report.SetTemplate(own, file);
+        Error = FLastError;
+        return ok;
+    }, Parent);
 }
 
 void TdmPrint::LoadBuiltInReport()

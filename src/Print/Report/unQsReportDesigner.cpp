@@ -83,10 +83,10 @@ QString KindCaption(TQsObjectKind Kind)
 
 // A band: its caption strip (y < 0) and its printing area (0..Height). Only the caption
 // and the lower edge take the mouse, so a press on the free area starts a rubber band.
-class TBandItem : public QGraphicsItem
+class TQsDesignBandItem : public QGraphicsItem
 {
 public:
-    TBandItem(TQsBandKind Kind, const QString &DataSet, double Width, double Height)
+    TQsDesignBandItem(TQsBandKind Kind, const QString &DataSet, double Width, double Height)
         : FKind(Kind), FDataSet(DataSet), FWidth(Width), FHeight(Height)
     {
         setFlag(ItemIsSelectable);
@@ -132,38 +132,13 @@ public:
         P->drawRect(Area());
     }
 
-protected:
+    // The lower edge, where a drag changes the height (P in band pixels).
     bool NearEdge(QPointF P) const { return std::abs(P.y() - FHeight) <= kHandle && P.x() >= 0 && P.x() <= FWidth; }
 
+protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent *E) override
     {
         setCursor(NearEdge(E->pos()) ? Qt::SizeVerCursor : Qt::ArrowCursor);
-    }
-
-    void mousePressEvent(QGraphicsSceneMouseEvent *E) override
-    {
-        if (E->button() == Qt::LeftButton && NearEdge(E->pos())) {
-            FResizing = true;
-            FStartHeight = FHeight;
-            FStartY = E->scenePos().y();
-            E->accept();
-            return;
-        }
-        QGraphicsItem::mousePressEvent(E);
-    }
-
-    void mouseMoveEvent(QGraphicsSceneMouseEvent *E) override
-    {
-        if (!FResizing)
-            return QGraphicsItem::mouseMoveEvent(E);
-        SetHeight(std::max(kMinBandHeight, std::round(FStartHeight + E->scenePos().y() - FStartY)));
-        static_cast<TQsDesignScene *>(scene())->Relayout();
-    }
-
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent *E) override
-    {
-        FResizing = false;
-        QGraphicsItem::mouseReleaseEvent(E);
     }
 
 private:
@@ -171,18 +146,15 @@ private:
     QString FDataSet;
     double FWidth;
     double FHeight;
-    bool FResizing = false;
-    double FStartHeight = 0;
-    double FStartY = 0;
 };
 
 // An object of a band, drawn as it prints (fields shown as written). Dragged, it keeps the
 // fraction of its place and moves by whole pixels; a selected object has handles that
 // resize it (a line has one at each end).
-class TObjectItem : public QGraphicsItem
+class TQsDesignObjectItem : public QGraphicsItem
 {
 public:
-    TObjectItem(const TQsReportObject &Obj, int Index, TBandItem *Band) : QGraphicsItem(Band), FObj(Obj), FIndex(Index)
+    TQsDesignObjectItem(const TQsReportObject &Obj, int Index, TQsDesignBandItem *Band) : QGraphicsItem(Band), FObj(Obj), FIndex(Index)
     {
         setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
         setAcceptHoverEvents(true);
@@ -256,6 +228,17 @@ public:
         }
     }
 
+    // The edges a handle under P (item coordinates) moves, or 0.
+    int HandleAt(QPointF P) const
+    {
+        if (!isSelected())
+            return 0;
+        for (const auto &[p, bits] : HandlePoints())
+            if (std::abs(P.x() - p.x()) <= kHandle + 1 && std::abs(P.y() - p.y()) <= kHandle + 1)
+                return bits;
+        return 0;
+    }
+
 protected:
     // Handle rectangles with their edge bits.
     QList<QRectF> Handles() const
@@ -277,16 +260,6 @@ protected:
                 {QPointF(w, 0), hbRight | hbTop},        {QPointF(w, h / 2), hbRight},
                 {QPointF(w, h), hbRight | hbBottom},     {QPointF(w / 2, h), hbBottom},
                 {QPointF(0, h), hbLeft | hbBottom},      {QPointF(0, h / 2), hbLeft}};
-    }
-
-    int HandleAt(QPointF P) const
-    {
-        if (!isSelected())
-            return 0;
-        for (const auto &[p, bits] : HandlePoints())
-            if (std::abs(P.x() - p.x()) <= kHandle + 1 && std::abs(P.y() - p.y()) <= kHandle + 1)
-                return bits;
-        return 0;
     }
 
     void hoverMoveEvent(QGraphicsSceneHoverEvent *E) override
@@ -356,6 +329,9 @@ protected:
             const QPointF o = FObj.Rect.topLeft();
             return QPointF(o.x() + std::round(p.x() - o.x()), o.y() + std::round(p.y() - o.y()));
         }
+        // A selected object lies over its neighbours, so its handles can be reached.
+        if (Change == ItemSelectedHasChanged)
+            setZValue(Value.toBool() ? 1 : 0);
         return QGraphicsItem::itemChange(Change, Value);
     }
 
@@ -373,35 +349,36 @@ private:
 
 TQsDesignScene::TQsDesignScene(TQsReportDesigner &Designer) : QGraphicsScene(&Designer), FDesigner(Designer) {}
 
-TBandItem *TQsDesignScene::Band(TQsBandKind Kind) const
+TQsDesignBandItem *TQsDesignScene::Band(TQsBandKind Kind) const
 {
-    for (TBandItem *b : FBands)
+    for (TQsDesignBandItem *b : FBands)
         if (b->Kind() == Kind)
             return b;
     return nullptr;
 }
 
-TObjectItem *TQsDesignScene::Object(const TQsObjectRef &Ref) const
+TQsDesignObjectItem *TQsDesignScene::Object(const TQsObjectRef &Ref) const
 {
-    if (TBandItem *b = Band(Ref.Band))
+    if (TQsDesignBandItem *b = Band(Ref.Band))
         for (QGraphicsItem *c : b->childItems())
-            if (auto *o = static_cast<TObjectItem *>(c); o->Index() == Ref.Index)
+            if (auto *o = static_cast<TQsDesignObjectItem *>(c); o->Index() == Ref.Index)
                 return o;
     return nullptr;
 }
 
 void TQsDesignScene::Rebuild(const TQsReportTemplate &Template)
 {
+    FResizing = nullptr;
     clear();
     FBands.clear();
     FPage = Template.Page;
     const double width = FPage.ContentRectPx().width();
     for (const TQsReportBand &band : Template.Bands) {
-        auto *b = new TBandItem(band.Kind, band.DataSet, width, band.Height);
+        auto *b = new TQsDesignBandItem(band.Kind, band.DataSet, width, band.Height);
         addItem(b);
         FBands << b;
         for (size_t i = 0; i < band.Objects.size(); ++i)
-            new TObjectItem(band.Objects[i], int(i), b);
+            new TQsDesignObjectItem(band.Objects[i], int(i), b);
     }
     Relayout();
 }
@@ -409,7 +386,7 @@ void TQsDesignScene::Rebuild(const TQsReportTemplate &Template)
 void TQsDesignScene::Relayout()
 {
     double y = 0;
-    for (TBandItem *b : FBands) {
+    for (TQsDesignBandItem *b : FBands) {
         b->setPos(0, y + kCaption);
         y += kCaption + b->Height() + kBandGap;
     }
@@ -436,19 +413,19 @@ void TQsDesignScene::drawBackground(QPainter *P, const QRectF &Rect)
 
 QRectF TQsDesignScene::BandRect(TQsBandKind Kind) const
 {
-    const TBandItem *b = Band(Kind);
+    const TQsDesignBandItem *b = Band(Kind);
     return b ? b->mapRectToScene(b->Area()) : QRectF();
 }
 
 QRectF TQsDesignScene::ObjectRect(const TQsObjectRef &Ref) const
 {
-    const TObjectItem *o = Object(Ref);
+    const TQsDesignObjectItem *o = Object(Ref);
     return o ? o->parentItem()->mapRectToScene(o->RectInBand()) : QRectF();
 }
 
 bool TQsDesignScene::BandAt(QPointF ScenePos, TQsBandKind &Kind, QPointF &InBand) const
 {
-    for (const TBandItem *b : FBands) {
+    for (const TQsDesignBandItem *b : FBands) {
         const QPointF p = b->mapFromScene(ScenePos);
         // The caption above a band belongs to it too.
         if (p.y() >= -kCaption && p.y() < b->Height() + kBandGap) {
@@ -463,10 +440,10 @@ bool TQsDesignScene::BandAt(QPointF ScenePos, TQsBandKind &Kind, QPointF &InBand
 QList<TQsObjectRef> TQsDesignScene::SelectedObjects() const
 {
     QList<TQsObjectRef> out;
-    for (const TBandItem *b : FBands)
+    for (const TQsDesignBandItem *b : FBands)
         for (QGraphicsItem *c : b->childItems())
             if (c->isSelected())
-                out << TQsObjectRef{b->Kind(), static_cast<TObjectItem *>(c)->Index()};
+                out << TQsObjectRef{b->Kind(), static_cast<TQsDesignObjectItem *>(c)->Index()};
     std::sort(out.begin(), out.end(), [](const TQsObjectRef &A, const TQsObjectRef &B) {
         return A.Band != B.Band ? int(A.Band) < int(B.Band) : A.Index < B.Index;
     });
@@ -476,7 +453,7 @@ QList<TQsObjectRef> TQsDesignScene::SelectedObjects() const
 QList<TQsBandKind> TQsDesignScene::SelectedBands() const
 {
     QList<TQsBandKind> out;
-    for (const TBandItem *b : FBands)
+    for (const TQsDesignBandItem *b : FBands)
         if (b->isSelected())
             out << b->Kind();
     return out;
@@ -486,10 +463,10 @@ void TQsDesignScene::SelectRefs(const QList<TQsObjectRef> &Objects, const QList<
 {
     clearSelection();
     for (const TQsObjectRef &r : Objects)
-        if (TObjectItem *o = Object(r))
+        if (TQsDesignObjectItem *o = Object(r))
             o->setSelected(true);
     for (TQsBandKind k : Bands)
-        if (TBandItem *b = Band(k))
+        if (TQsDesignBandItem *b = Band(k))
             b->setSelected(true);
 }
 
@@ -500,26 +477,32 @@ QList<TQsObjectRef> TQsDesignScene::ApplyGeometry(TQsReportTemplate &Template) c
         TQsReportObject Obj;
         bool Selected;
     };
+    // Per band: the objects that stay, then those dragged in from other bands.
     std::vector<std::vector<TMoved>> perBand(Template.Bands.size());
+    std::vector<std::vector<TMoved>> arrived(Template.Bands.size());
     auto bandIndex = [&](TQsBandKind k) {
         for (size_t i = 0; i < Template.Bands.size(); ++i)
             if (Template.Bands[i].Kind == k)
                 return int(i);
         return -1;
     };
-    for (const TBandItem *b : FBands) {
+    for (const TQsDesignBandItem *b : FBands) {
         const int bi = bandIndex(b->Kind());
         if (bi < 0)
             continue;
         Template.Bands[size_t(bi)].Height = b->Height();
     }
-    // Objects stay in their order; one dragged into another band goes to its end.
-    for (const TBandItem *b : FBands) {
+    for (const TQsDesignBandItem *b : FBands) {
         const int bi = bandIndex(b->Kind());
         if (bi < 0)
             continue;
-        for (QGraphicsItem *c : b->childItems()) {
-            const auto *o = static_cast<const TObjectItem *>(c);
+        // Children come in stacking order (a selected object lies on top): the template's
+        // order is that of the indexes.
+        QList<const TQsDesignObjectItem *> children;
+        for (QGraphicsItem *c : b->childItems())
+            children << static_cast<const TQsDesignObjectItem *>(c);
+        std::sort(children.begin(), children.end(), [](auto *A, auto *B) { return A->Index() < B->Index(); });
+        for (const TQsDesignObjectItem *o : children) {
             TQsReportObject obj = o->Obj();
             obj.Rect = o->RectInBand();
             int target = bi;
@@ -528,20 +511,19 @@ QList<TQsObjectRef> TQsDesignScene::ApplyGeometry(TQsReportTemplate &Template) c
                 TQsBandKind kind;
                 QPointF inBand;
                 if (BandAt(centre, kind, inBand) && kind != b->Kind()) {
-                    const TBandItem *to = Band(kind);
+                    const TQsDesignBandItem *to = Band(kind);
                     obj.Rect.moveTopLeft(to->mapFromScene(b->mapToScene(obj.Rect.topLeft())));
                     target = bandIndex(kind);
                 }
             }
-            perBand[size_t(target)].push_back({obj, o->isSelected()});
+            (target == bi ? perBand : arrived)[size_t(target)].push_back({obj, o->isSelected()});
         }
     }
     QList<TQsObjectRef> selection;
     for (size_t bi = 0; bi < Template.Bands.size(); ++bi) {
         TQsReportBand &band = Template.Bands[bi];
-        // Objects that came from elsewhere sort after those that were here (child order is
-        // the order of creation, which is the old index order).
         band.Objects.clear();
+        perBand[bi].insert(perBand[bi].end(), arrived[bi].begin(), arrived[bi].end());
         for (const TMoved &m : perBand[bi]) {
             if (m.Selected)
                 selection << TQsObjectRef{band.Kind, int(band.Objects.size())};
@@ -555,14 +537,43 @@ void TQsDesignScene::mousePressEvent(QGraphicsSceneMouseEvent *Event)
 {
     TQsBandKind kind;
     QPointF at;
-    if (Event->button() == Qt::LeftButton && BandAt(Event->scenePos(), kind, at))
+    if (Event->button() != Qt::LeftButton)
+        return QGraphicsScene::mousePressEvent(Event);
+    if (BandAt(Event->scenePos(), kind, at))
         FDesigner.SetInsertPoint(kind, QPointF(std::round(at.x()), std::round(at.y())));
+    // The handles of a selected object come first, then a band's lower edge (objects often
+    // end on it), then whatever lies under the mouse.
+    for (QGraphicsItem *item : items(Event->scenePos())) {
+        auto *o = dynamic_cast<TQsDesignObjectItem *>(item);
+        if (o && o->HandleAt(o->mapFromScene(Event->scenePos())))
+            return QGraphicsScene::mousePressEvent(Event);
+    }
+    for (TQsDesignBandItem *b : FBands)
+        if (b->NearEdge(b->mapFromScene(Event->scenePos()))) {
+            FResizing = b;
+            FStartHeight = b->Height();
+            FStartY = Event->scenePos().y();
+            Event->accept();
+            return;
+        }
     QGraphicsScene::mousePressEvent(Event);
+}
+
+void TQsDesignScene::mouseMoveEvent(QGraphicsSceneMouseEvent *Event)
+{
+    if (!FResizing)
+        return QGraphicsScene::mouseMoveEvent(Event);
+    FResizing->SetHeight(std::max(kMinBandHeight, std::round(FStartHeight + Event->scenePos().y() - FStartY)));
+    Relayout();
+    Event->accept();
 }
 
 void TQsDesignScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *Event)
 {
-    QGraphicsScene::mouseReleaseEvent(Event);
+    if (FResizing)
+        FResizing = nullptr;
+    else
+        QGraphicsScene::mouseReleaseEvent(Event);
     if (Event->button() == Qt::LeftButton)
         FDesigner.CommitSceneGeometry();
 }
@@ -850,6 +861,9 @@ TQsPropertyPanel::TQsPropertyPanel(TQsReportDesigner &D) : FD(D)
     auto *colors = new QHBoxLayout;
     FColor = new QPushButton(QStringLiteral("文字颜色..."));
     FBackground = new QPushButton(QStringLiteral("背景..."));
+    // Enter in the page or the field list must not press a button of the panel.
+    FColor->setAutoDefault(false);
+    FBackground->setAutoDefault(false);
     colors->addWidget(FColor);
     colors->addWidget(FBackground);
     text->addRow(QStringLiteral("颜色："), colors);
@@ -1176,8 +1190,11 @@ TQsReportDesigner::TQsReportDesigner(TQsReport &Report, QWidget *Parent) : QDial
 
 TQsReportDesigner::~TQsReportDesigner()
 {
-    // The commands refer to the designer: they go before it does.
+    // The commands and the scene's signals refer to the designer: they go before it does.
     FUndo->clear();
+    disconnect(FScene, nullptr, this, nullptr);
+    FView->setScene(nullptr);
+    delete FScene;
 }
 
 QAction *TQsReportDesigner::Action(const QString &ObjectName) const

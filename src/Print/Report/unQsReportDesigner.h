@@ -76,18 +76,23 @@ public:
 protected:
     void drawBackground(QPainter *Painter, const QRectF &Rect) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *Event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *Event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *Event) override;
     void dragEnterEvent(QGraphicsSceneDragDropEvent *Event) override;
     void dragMoveEvent(QGraphicsSceneDragDropEvent *Event) override;
     void dropEvent(QGraphicsSceneDragDropEvent *Event) override;
 
 private:
-    class TBandItem *Band(TQsBandKind Kind) const;
-    class TObjectItem *Object(const TQsObjectRef &Ref) const;
+    class TQsDesignBandItem *Band(TQsBandKind Kind) const;
+    class TQsDesignObjectItem *Object(const TQsObjectRef &Ref) const;
 
     TQsReportDesigner &FDesigner;
     TQsPageSetup FPage;
-    QList<class TBandItem *> FBands;
+    QList<class TQsDesignBandItem *> FBands;
+    // The band whose lower edge is being dragged.
+    class TQsDesignBandItem *FResizing = nullptr;
+    double FStartHeight = 0;
+    double FStartY = 0;
 };
 
 class TQsReportDesigner : public QDialog
