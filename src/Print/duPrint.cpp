@@ -315,16 +315,23 @@ bool TdmPrint::PrepareReport()
 bool TdmPrint::DesignReport(QWidget *Parent)
 {
     return ::DesignReport(Report, [this](const TQsReportTemplate &Template, TQsPreparedReport &Pages, QString &Error) {
-        // The report prints the template being designed once, then holds its own again.
-        const TQsReportTemplate own = Report.Template();
-        const QString file = Report.FileName();
-        Report.SetTemplate(Template, file);
-        const bool ok = PrepareReport();
-        std::swap(Pages, Report.Prepared());
-        Report.SetTemplate(own, file);
-        Error = FLastError;
-        return ok;
+        return PrepareDesign(Template, Pages, Error);
     }, Parent);
+}
+
+bool TdmPrint::PrepareDesign(const TQsReportTemplate &Template, TQsPreparedReport &Pages, QString &Error)
+{
+    const TQsReportTemplate own = Report.Template();
+    const QString file = Report.FileName();
+    TQsPreparedReport ownPages;
+    std::swap(ownPages, Report.Prepared());
+    Report.SetTemplate(Template, file);
+    const bool ok = PrepareReport();
+    std::swap(Pages, Report.Prepared());
+    std::swap(ownPages, Report.Prepared());
+    Report.SetTemplate(own, file);
+    Error = FLastError;
+    return ok;
 }
 
 void TdmPrint::LoadBuiltInReport()
