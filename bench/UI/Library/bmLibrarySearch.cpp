@@ -88,6 +88,11 @@ struct TBenchFrame
         Frame.AddSearchField(QStringLiteral("Price"), QStringLiteral("单价"), QMetaType::Double);
         Frame.resize(320, 600);
         Frame.show();
+        // The first search of a session reads the items into memory; the searches timed
+        // here come after it (FieldSearch from cold times that read).
+        Frame.Pages()->setCurrentIndex(1);
+        Frame.IndexEdit()->setText(QStringLiteral("ZZZ"));
+        Frame.Pages()->setCurrentIndex(0);
         Ready = true;
     }
 

@@ -4,6 +4,7 @@
 #include "unBaseDB.h"
 #include "unLibraryDataSet.h"
 #include "unMessageService.h"
+#include "unProgressService.h"
 #include "unUniDACDB.h"
 
 #include <QButtonGroup>
@@ -367,6 +368,7 @@ const TLibraryRows *TframSearch::SearchRows()
     }
     if (!FSearchRows && !FSearchRowsFailed) {
         // Every item of the specialty, in the order a search statement gives them.
+        const TProgressScope progress(QStringLiteral("正在读取库中的条目..."));
         auto rows = std::make_unique<TLibraryRows>();
         const QString sql = ItemStatement({}, QString());
         if (ReadLibraryRows(database, sql, {FSpecialty}, *rows, nullptr))
