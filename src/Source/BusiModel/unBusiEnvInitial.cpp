@@ -24,6 +24,8 @@
 #include "unQsStbFile.h"
 #include "unUniDACDB.h"
 
+#include <memory>
+
 TQsStbFile *SysStbFile = nullptr;
 
 TQsClipBoard *SectionClipBoard = nullptr;
@@ -197,6 +199,41 @@ int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString 
         set->GetRecord(i)->GetPropValue(TextField, text);
         if (!text.toString().trimmed().isEmpty())
             Option->AddItem(code.toString(), text.toString());
+    }
+    return 0;
+}
+
+int FillOptionFromDB(TOption *Option, const QString &DatabasePath, const QString &ConnectionKey,
+                     const QString &TableOrSelect, const QString &CodeField, const QString &TextFields,
+                     const QString &OrderField)
+{
+    Q_UNUSED(ConnectionKey);
+    if (!Option)
+        return -1;
+    TBaseDB *db = GetUniDACFactory()->GetDB(DatabasePath);
+    if (!db)
+        return -1;
+    // The statement is the program's own text (a table it names, or a query it wrote): no
+    // value of a user or a file is in it.
+    const bool isQuery = TableOrSelect.contains(QLatin1String("SELECT ")) && TableOrSelect.contains(QLatin1String(" FROM "));
+    const QString sql = isQuery ? TableOrSelect
+                                : QStringLiteral("select * from ") + TableOrSelect + QStringLiteral(" order by ")
+                                      + QuoteDBIdentifier(OrderField);
+    std::unique_ptr<TDBQuery> query(db->OpenQuery(sql));
+    if (!query)
+        return -1;
+    const int codeIndex = query->FieldIndex(CodeField);
+    QList<int> textIndexes;
+    for (const QString &name : TextFields.split(QLatin1Char('+')))
+        textIndexes << query->FieldIndex(name.trimmed());
+    if (codeIndex < 0 || textIndexes.contains(-1))
+        return -1;
+    Option->Clear();
+    for (; !query->Eof(); query->Next()) {
+        QString text;
+        for (int index : textIndexes)
+            text += query->Value(index).toString().trimmed();
+        Option->AddItem(query->Value(codeIndex).toString().trimmed(), text);
     }
     return 0;
 }

@@ -63,6 +63,18 @@ int LoadOptionLists();
 int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString &RecordSetName,
                       const QString &CodeField, const QString &TextField);
 
+// Fills Option from a library database: the query TableOrSelect when it holds both "SELECT "
+// and " FROM " (as written, case-sensitive), else every column of the table TableOrSelect
+// (a quoted identifier, given with its quotation marks) ordered by the column OrderField.
+// Per row the code is the trimmed CodeField and the text the trimmed values of the fields
+// that TextFields names, joined by "+", run together. The option is cleared only once the
+// query has opened. 0 on success; -1 without a database, when the query fails or a field is
+// missing (the database layer has shown its message; items added before stay).
+// ConnectionKey is not used.
+int FillOptionFromDB(TOption *Option, const QString &DatabasePath, const QString &ConnectionKey,
+                     const QString &TableOrSelect, const QString &CodeField, const QString &TextFields,
+                     const QString &OrderField);
+
 // The take-over of the stored yes/no texts of "DispSubSpecSumExpr" and "RememberCheckState"
 // (record set "SYSDEF"): a switch is on exactly when its text is "是". The start-up does this,
 // and the defaults dialog again after each change.
