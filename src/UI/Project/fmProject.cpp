@@ -18,7 +18,10 @@
 #include "CorvexGrid.h"
 #include "unCorvexGridLayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -88,6 +91,17 @@ TfrmProject::TfrmProject(QWidget *Parent)
             ShowSubSection(Section);
     });
 
+    // The grids and their editors remember the last one focused, for the character panels.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        if (!Now || !isAncestorOf(Now))
+            return;
+        for (TCorvexGrid *Grid : {cvgCalcBook, cvgSummary, CvgInvetory})
+            if (Now == Grid || Grid->isAncestorOf(Now)) {
+                FLastFocused = Now;
+                return;
+            }
+    });
+
     const QString Layout2 = SystemDataFilePath(u"用户自定义Grid格式.xml");
     if (!Layout2.isEmpty() && QFileInfo::exists(Layout2))
         LoadGridLayoutFile(cvgCalcBook, Layout2);
@@ -106,6 +120,78 @@ TfrmProject::~TfrmProject()
 TQsProject *TfrmProject::GetProject() const
 {
     return FDocument ? FDocument->GetProject() : nullptr;
+}
+
+QString TfrmProject::GetCostPattern() const
+{
+    const TQsProject *Project = GetProject();
+    QVariant Value;
+    return Project && Project->GetPropValue(QStringLiteral("CostPattern"), Value) == 0 ? Value.toString() : QString();
+}
+
+bool TfrmProject::GetAuditMode() const
+{
+    const TQsProject *Project = GetProject();
+    QVariant Value;
+    return Project && Project->GetPropValue(QStringLiteral("IsIndicatoring"), Value) == 0 && Value.toBool();
+}
+
+void TfrmProject::SetAuditMode(bool Value)
+{
+    if (TQsProject *Project = GetProject())
+        Project->SetPropValue(QStringLiteral("IsIndicatoring"), Value);
+}
+
+QString TfrmProject::DisplayName() const
+{
+    const QString FileName = FDocument->GetFileName();
+    return FileName.isEmpty() ? windowTitle() : QFileInfo(FileName).fileName();
+}
+
+void TfrmProject::ToggleNotationRows()
+{
+    ShowSubSection(FShownSubSection);
+}
+
+void TfrmProject::ToggleCreatorRows()
+{
+    ShowSubSection(FShownSubSection);
+}
+
+void TfrmProject::InsertText(const QString &Text)
+{
+    QWidget *Target = FLastFocused.data();
+    if (auto *Editor = qobject_cast<QLineEdit *>(Target); Editor && Editor->isVisible()) {
+        // A typed text: the editor reports it as a change, so the live path writes it.
+        Editor->setFocus();
+        for (QChar C : Text) {
+            QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+            QApplication::sendEvent(Editor, &Press);
+        }
+        return;
+    }
+    if (Target)
+        Target->setFocus();
+}
+
+void TfrmProject::PressKey(int Key, const QString &Text)
+{
+    QWidget *Target = FLastFocused.data();
+    if (!Target)
+        return;
+    Target->setFocus();
+    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &Release);
+}
+
+int TfrmProject::OpenWorkBook(TObject *Item)
+{
+    if (!GetProject() || !Item)
+        return -1;
+    ShowInformation(QStringLiteral("工作簿编辑器尚未完成，暂时不能打开工作簿。"));
+    return -1;
 }
 
 void TfrmProject::AfterLoad()
@@ -396,9 +482,7 @@ bool TfrmProject::CanClose()
     TQsProject *Project = GetProject();
     if (!Project || !Project->GetModified())
         return true;
-    QString Name = QFileInfo(FDocument->GetFileName()).fileName();
-    if (Name.isEmpty())
-        Name = windowTitle();
+    const QString Name = DisplayName();
     const int Answer =
         ConfirmYesNoCancel(QStringLiteral("工程 \"") + Name + QStringLiteral("\" 未保存，是否保存该工程？"));
     if (Answer == mrCancel)

@@ -10,6 +10,7 @@
 
 #include "unQsFrmObserverIntf.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class QTabWidget;
 class QTreeWidget;
 class TCorvexDataProvider;
 class TCorvexGrid;
+class TObject;
 class TQsDocument;
 class TQsProject;
 class TQsSubSection;
@@ -61,6 +63,30 @@ public:
     // main window counts as active.
     bool IsActiveWindow() const;
 
+    // The project's pricing kind, "清单" or "定额".
+    QString GetCostPattern() const;
+    // The project's audit-mode flag; false without a project.
+    bool GetAuditMode() const;
+    void SetAuditMode(bool Value);
+    // The document's file name without folders, else the window caption.
+    QString DisplayName() const;
+    // The calculation book's notation and blank rows (the main window toggles them in the
+    // other windows too).
+    void ToggleNotationRows();
+    void ToggleCreatorRows();
+
+    // The character panels' text (the symbol pages, the character map): inserted at the
+    // caret of the grid editor that last had the focus, which gets the focus again.
+    void InsertText(const QString &Text);
+    // The on-screen keyboard's key: pressed in the editor that last had the focus.
+    void PressKey(int Key, const QString &Text = QString());
+    // The editor or grid that last had the focus inside this window.
+    QWidget *LastFocusedEditor() const { return FLastFocused.data(); }
+
+    // The work book editor on an item: 0 when it closed with OK, -1 otherwise. The editor
+    // is not built yet: the command says so.
+    int OpenWorkBook(TObject *Item);
+
     // The sub-section bound to the views; null while none is shown.
     TQsSubSection *ShownSubSection() const { return FShownSubSection; }
     void ShowSubSection(TQsSubSection *Section);
@@ -95,6 +121,7 @@ private:
     std::unique_ptr<TQsDocument> FDocument;
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
     TQsSubSection *FShownSubSection = nullptr;
+    QPointer<QWidget> FLastFocused;
     TQsProject *FObservedProject = nullptr;
     bool FRefreshPending = false;
     bool FSelectFirstSubSection = true;
