@@ -421,6 +421,15 @@ void TQsSubSection::RebuildSummary()
 
 // ---- Storage ------------------------------------------------------------------------------
 
+void TQsSubSection::SetIsPrint(bool Value)
+{
+    if (FIsPrint == Value)
+        return;
+    FIsPrint = Value;
+    if (IQsProjectServices *services = RootProjectServices(); services && !services->IsLoading())
+        services->SetModified(true);
+}
+
 int TQsSubSection::SaveToStream(QIODevice *Stream)
 {
     WriteXmlText(Stream, QStringLiteral(" %1=\"%2\" %3=\"%4\" %5=\"%6\">")

@@ -277,7 +277,9 @@ public:
     ~TQsSubSection() override;
 
     bool GetIsPrint() const { return FIsPrint; }
-    void SetIsPrint(bool Value) { FIsPrint = Value; }
+    // The flag is kept with the project, so a change marks it modified (not while a
+    // project file is read).
+    void SetIsPrint(bool Value);
 
     // The 1-based position in the owner's list as four digits ("0003"); empty without one.
     QString GetCode() const override;
