@@ -16,6 +16,7 @@
 #include "unQsSymbolTable.h"
 
 #include "CorvexGrid.h"
+#include "unQsCalcBookGrid.h"
 #include "unCorvexGridLayout.h"
 
 #include <QApplication>
@@ -63,7 +64,14 @@ TfrmProject::TfrmProject(QWidget *Parent)
     tvSubSection->setHeaderHidden(true);
     pgProject = new QTabWidget(this);
     pgProject->setObjectName(QStringLiteral("pgProject"));
-    cvgCalcBook = new TCorvexGrid;
+    cvgCalcBook = new TQsCalcBookGrid;
+    cvgCalcBook->CostPattern = [this] { return GetCostPattern(); };
+    cvgCalcBook->Specialties = [] {
+        QStringList List;
+        if (MainServices())
+            MainServices()->GetSpecialtyList(&List);
+        return List;
+    };
     cvgCalcBook->setObjectName(QStringLiteral("cvgCalcBook"));
     CvgInvetory = new TCorvexGrid;
     CvgInvetory->setObjectName(QStringLiteral("CvgInvetory"));
@@ -95,7 +103,7 @@ TfrmProject::TfrmProject(QWidget *Parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
         if (!Now || !isAncestorOf(Now))
             return;
-        for (TCorvexGrid *Grid : {cvgCalcBook, cvgSummary, CvgInvetory})
+        for (TCorvexGrid *Grid : {static_cast<TCorvexGrid *>(cvgCalcBook), cvgSummary, CvgInvetory})
             if (Now == Grid || Grid->isAncestorOf(Now)) {
                 FLastFocused = Now;
                 return;

@@ -21,6 +21,7 @@ class QTabWidget;
 class QTreeWidget;
 class TCorvexDataProvider;
 class TCorvexGrid;
+class TQsCalcBookGrid;
 class TObject;
 class TQsDocument;
 class TQsProject;
@@ -95,7 +96,7 @@ public:
 
     QTreeWidget *tvSubSection = nullptr;
     QTabWidget *pgProject = nullptr;
-    TCorvexGrid *cvgCalcBook = nullptr;
+    TQsCalcBookGrid *cvgCalcBook = nullptr;
     TCorvexGrid *CvgInvetory = nullptr;
     TCorvexGrid *cvgSummary = nullptr;
     TfrmQuotietyInputBox *QuotietyBox() const { return FQuotietyBox; }
