@@ -1,5 +1,6 @@
 #include "unQsCalcBookGrid.h"
 
+#include "tstCorvexGridFixture.h"
 #include "tstGridModel.h"
 #include "unCorvexDataProvider.h"
 #include "unMessageService.h"
@@ -14,17 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sends the characters of Text as typed keys (QTest knows Latin-1 keys only).
-void TypeChars(QWidget *Widget, const QString &Text)
-{
-    for (QChar C : Text) {
-        QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
-        QApplication::sendEvent(Widget, &Press);
-        QKeyEvent Release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(C));
-        QApplication::sendEvent(Widget, &Release);
-    }
-}
 
 enum TCol { colExpr, colPre, colSymbol, colCode, colWorkBook };
 
