@@ -1,6 +1,8 @@
 #include "fmProject.h"
 
+#include "fmPrjSelQuotaListing.h"
 #include "fmQuotietyInputBox.h"
+#include "unQsPrjSurvey.h"
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
 #include "unMainServicesIntf.h"
@@ -164,6 +166,31 @@ void TfrmProject::ToggleNotationRows()
 void TfrmProject::ToggleCreatorRows()
 {
     ShowSubSection(FShownSubSection);
+}
+
+void TfrmProject::SetNavigator(TfrmPrjSelQuotaListing *Navigator)
+{
+    FNavigator = Navigator;
+}
+
+TfrmPrjSelQuotaListing *TfrmProject::Navigator() const
+{
+    return FNavigator.data();
+}
+
+void TfrmProject::FormActivate()
+{
+    TfrmPrjSelQuotaListing *Nav = FNavigator.data();
+    TQsProject *Project = GetProject();
+    if (!Nav || !Project)
+        return;
+    if (const TQsPrjSurvey *Survey = Project->GetPrjSurvey())
+        Nav->SetLibraryYear(Survey->GetQDDEYear().mid(2, 2));
+    // Only a change of the entry's presence reselects the specialty and reloads the tree.
+    const QString Pattern = GetCostPattern();
+    const bool WantsListing = Pattern == u"清单";
+    if (Nav->SpecialtyNames().contains(QStringLiteral("清单")) != WantsListing)
+        Nav->AlignWithCostPattern(Pattern);
 }
 
 void TfrmProject::InsertText(const QString &Text)

@@ -23,6 +23,7 @@ class TCorvexDataProvider;
 class TCorvexGrid;
 class TQsCalcBookGrid;
 class TObject;
+class TfrmPrjSelQuotaListing;
 class TQsDocument;
 class TQsProject;
 class TQsSubSection;
@@ -76,6 +77,14 @@ public:
     void ToggleNotationRows();
     void ToggleCreatorRows();
 
+    // The library navigator this window hands its library year and pricing kind to.
+    void SetNavigator(TfrmPrjSelQuotaListing *Navigator);
+    TfrmPrjSelQuotaListing *Navigator() const;
+    // Activation (the main window calls it when it brings the window forward): the
+    // navigator takes the project's library year ("2008" gives "08") and offers "清单"
+    // exactly for a project priced by bill list.
+    void FormActivate();
+
     // The character panels' text (the symbol pages, the character map): inserted at the
     // caret of the grid editor that last had the focus, which gets the focus again.
     void InsertText(const QString &Text);
@@ -123,6 +132,7 @@ private:
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
     TQsSubSection *FShownSubSection = nullptr;
     QPointer<QWidget> FLastFocused;
+    QPointer<TfrmPrjSelQuotaListing> FNavigator;
     TQsProject *FObservedProject = nullptr;
     bool FRefreshPending = false;
     bool FSelectFirstSubSection = true;

@@ -314,3 +314,23 @@ TEST_F(ProjectWindowTest, RecalculateAllShowsProgressAndCalculates)
 }
 
 } // namespace
+
+#include "fmPrjSelQuotaListing.h"
+
+namespace {
+
+TEST_F(ProjectWindowTest, ActivationOffersTheBillListExactlyForABillPricedProject)
+{
+    TfrmPrjSelQuotaListing Navigator;
+    TfrmProject Window;
+    Window.SetNavigator(&Navigator);
+    Window.GetProject()->SetPropValue(QStringLiteral("CostPattern"), QStringLiteral("清单"));
+    Window.FormActivate();
+    EXPECT_TRUE(Navigator.SpecialtyNames().contains(QStringLiteral("清单")));
+    Window.GetProject()->SetPropValue(QStringLiteral("CostPattern"), QStringLiteral("定额"));
+    Window.FormActivate();
+    EXPECT_FALSE(Navigator.SpecialtyNames().contains(QStringLiteral("清单")));
+    EXPECT_EQ(Window.GetCostPattern(), QStringLiteral("定额"));
+}
+
+} // namespace
