@@ -51,7 +51,7 @@ const QString &ProjectFile()
             TQsSubSection *section = QsItemTree::AddSection(*project, QStringLiteral("分部%1").arg(s + 1));
             for (int i = 0; i < kItemsPerSection; ++i)
                 QsItemTree::AddQuota(section, QStringLiteral("定额子目%1").arg(i),
-                                     QStringLiteral("%1.5*2.4*(3+%2){长×宽×高}").arg(i % 97).arg(s));
+                                     QStringLiteral("%1.5*2.4*(3+%2)[长×宽×高]").arg(i % 97).arg(s));
         }
         QsItemTree::Recalculate(*project);
         const QString file = dir.path() + QStringLiteral("/大项目.qsf");
@@ -103,6 +103,16 @@ void ExprKeystroke(benchmark::State &state)
     TQsProject *project = doc.GetProject();
     TQsSubSection *section = QsItemTree::Sections(*project)->Section(4);
     TQsSubItem *item = section->Row(kItemsPerSection / 2);
+    project->Calculate();
+    // Every row calculates (the remark is in the project's default square brackets), so a
+    // keystroke calculates only what it changed.
+    int waiting = 0;
+    for (int s = 0; s < kSections; ++s) {
+        TQsSubSection *each = QsItemTree::Sections(*project)->Section(s);
+        for (int i = 0; i < each->Count(); ++i)
+            waiting += each->Row(i)->GetCalculated() ? 0 : 1;
+    }
+    state.counters["waiting"] = waiting;
     QString text = QStringLiteral("2.5*3");
     int n = 0;
     for (auto _ : state) {
