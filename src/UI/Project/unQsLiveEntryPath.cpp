@@ -1,6 +1,11 @@
 #include "unQsLiveEntryPath.h"
 
 #include "UnQsColorList.h"
+#include "fmQuotietyInputBox.h"
+#include "unMessageService.h"
+#include "unNumberText.h"
+#include "unQsSymbolTable.h"
+#include "unQsSymbolTableItem.h"
 #include "unGridCellColors.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsItemCreator.h"
@@ -152,6 +157,73 @@ void TQsLiveEntryPath::CreateItemFromBlankRow(int CaretPos, const QString &Text,
         FBusy = false;
     }
     ColorEditor();
+}
+
+void TQsLiveEntryPath::BeforeSetEditText(int GridRow, int &HRValue, QVariant &Value, const QString &FieldName)
+{
+    TObject *Item = FRows ? FRows->ItemOfRow(GridRow) : nullptr;
+    TQsProject *Project = FProject ? FProject() : nullptr;
+    if (FieldName == u"ExprNotain") {
+        // The live path has written it already.
+        HRValue = -1;
+    } else if (FieldName == u"ImpType") {
+        Value = ImpTypeFromDisplay(Value.toString());
+    } else if (FieldName == u"Selected") {
+        if (!Item)
+            Value = false;
+    } else if (FieldName == u"ItemCode") {
+        Value = ItemCodeWithoutBlanks(Value.toString());
+    } else if (FieldName == u"PreQuantity") {
+        if (!IsPreQuantityInRange(Value.toString())) {
+            ShowInformation(PreQuantityRangeMessage());
+            double Old = 0;
+            if (TryStrToFloat(FRows ? FRows->EditText(GridRow, FieldName) : QString(), Old))
+                HRValue = -1;
+            else
+                Value = QString();
+        }
+    } else if (FieldName == u"Symbol") {
+        const QString Name = Value.toString();
+        if (!Name.isEmpty() && Name.at(0).isDigit()) {
+            ShowInformation(SymbolLeadingDigitMessage());
+            HRValue = -1;
+        } else if (Project && Project->GetSymbolTable() && !Name.isEmpty()) {
+            TQsSymbolTableItem *Symbol = Project->GetSymbolTable()->FindBySymbol(Name);
+            if (Symbol && Item && Symbol->LinkedItem() != Item) {
+                ShowInformation(SymbolTakenMessage(Name));
+                HRValue = -1;
+            }
+        }
+    }
+}
+
+void TQsLiveEntryPath::AfterSetEditText(int, const QString &FieldName)
+{
+    if (FieldName == u"ExprNotain")
+        return;
+    if (TQsProject *Project = FProject ? FProject() : nullptr)
+        Project->Calculate();
+    if (FRows)
+        FRows->Refresh(nullptr);
+}
+
+bool TQsLiveEntryPath::EditCoefficient(int GridRow, TfrmQuotietyInputBox &Box, const std::function<int()> &Exec)
+{
+    auto *Item = dynamic_cast<TQsSubItem *>(FRows ? FRows->ItemOfRow(GridRow) : nullptr);
+    if (!Item || dynamic_cast<TQsSubSpec *>(Item) || Item->Count() == 0)
+        return false;
+    const QString Old = Item->GetQuotiety().isEmpty() ? QStringLiteral("1") : Item->GetQuotiety();
+    Box.Setup(QStringLiteral("子目系数"), QStringLiteral("请输入系数："), Old);
+    if ((Exec ? Exec() : Box.exec()) != QDialog::Accepted)
+        return false;
+    Item->SetQuotiety(Box.Text());
+    if (TQsProject *Project = FProject ? FProject() : nullptr) {
+        Project->SetModified(true);
+        Project->Calculate();
+    }
+    FGrid->SetEditorMode(false);
+    FRows->Refresh(Item);
+    return true;
 }
 
 void TQsLiveEntryPath::ColorEditor()

@@ -12,11 +12,13 @@
 #include "unQsLiveEntry.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
 
 class TObject;
+class TfrmQuotietyInputBox;
 class TQsCalcBookGrid;
 class TQsItemCreator;
 class TQsProject;
@@ -54,6 +56,16 @@ public:
     void EditorChange();
     // The font colour of the editor by the current row's calculation state.
     void ColorEditor();
+
+    // Before the provider writes a cell that was left: the field checks and conversions.
+    // HRValue becomes non-zero to refuse the value (the grid restores the old text).
+    void BeforeSetEditText(int GridRow, int &HRValue, QVariant &Value, const QString &FieldName);
+    // After a write that was not refused: the project calculates and the rows are made
+    // again.
+    void AfterSetEditText(int GridRow, const QString &FieldName);
+    // The coefficient button of an item summed from its sub-specifications: the box asks
+    // for the coefficient, which the item keeps as text. True when it was changed.
+    bool EditCoefficient(int GridRow, TfrmQuotietyInputBox &Box, const std::function<int()> &Exec);
 
 private:
     void WriteCellLive(int GridRow, const QString &Text, const QString &FieldName, int BytePos);

@@ -14,6 +14,7 @@
 #include "unQsSubSection.h"
 
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,93 @@ TEST_F(LiveEntryPathTest, TheBlankRowMakesANewItemAtTheFirstKey)
     EXPECT_EQ(Item(1)->GetCalcExpression(), "5*2");
     EXPECT_DOUBLE_EQ(Item(1)->GetQuantity(), 10);
     EXPECT_EQ(Section->Count(), 2);
+}
+
+} // namespace
+
+#include "fmQuotietyInputBox.h"
+
+namespace {
+
+TEST_F(LiveEntryPathTest, FieldsLeftAreCheckedBeforeTheyAreWritten)
+{
+    TQsSubItem *Other = QsItemTree::AddQuota(Section, QStringLiteral("回填"), QStringLiteral("2"), QStringLiteral("L1"));
+    Rows->Refresh(nullptr);
+    const int OtherRow = Rows->FirstGridRowOf(Other) + 1;
+    const int OwnRow = 2;
+    struct TCase
+    {
+        const char *Name;
+        QString Field;
+        int Row;
+        QString Value;
+        int HRValue;
+        QString NewValue;
+        QStringList Messages;
+    } Cases[] = {
+        {"expression is written live", "ExprNotain", OwnRow, "9", -1, "9", {}},
+        {"imp type shown as 定额 is stored as Quota", "ImpType", OwnRow, "定额", 0, "Quota", {}},
+        {"imp type 清单", "ImpType", OwnRow, "清单", 0, "Listing", {}},
+        {"blanks leave the item code", "ItemCode", OwnRow, " 01 0201 ", 0, "010201", {}},
+        {"pre-quantity in range", "PreQuantity", OwnRow, "-12.5", 0, "-12.5", {}},
+        {"symbol with a leading digit", "Symbol", OwnRow, "1a", -1, "1a",
+         {QStringLiteral("请以a~z或A~Z之间的字符为首字定义变量名！")}},
+        {"a symbol another item defines", "Symbol", OwnRow, "L1", -1, "L1",
+         {QStringLiteral("变量名 L1 已被定义，请重新指定变量名！")}},
+        {"the item's own symbol", "Symbol", OtherRow, "L1", 0, "L1", {}},
+        {"a new symbol", "Symbol", OwnRow, "L2", 0, "L2", {}},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Messages.Clear();
+        int HRValue = 0;
+        QVariant Value = Case.Value;
+        Path->BeforeSetEditText(Case.Row, HRValue, Value, Case.Field);
+        EXPECT_EQ(HRValue, Case.HRValue);
+        EXPECT_EQ(Value.toString(), Case.NewValue);
+        EXPECT_EQ(Messages.Texts(), Case.Messages);
+    }
+}
+
+TEST_F(LiveEntryPathTest, APreQuantityOutOfRangeKeepsANumberOrEmptiesTheCell)
+{
+    // The row's old text is a number: the value is refused and the number comes back.
+    Item(0)->SetCalcExpression(QStringLiteral("5"));
+    Rows->Refresh(nullptr);
+    int HRValue = 0;
+    QVariant Value = QStringLiteral("1000000000000");
+    Path->BeforeSetEditText(2, HRValue, Value, QStringLiteral("PreQuantity"));
+    EXPECT_EQ(HRValue, -1);
+    EXPECT_EQ(Messages.Texts(), QStringList({PreQuantityRangeMessage()}));
+    // Over a cell without a number the value becomes empty.
+    Messages.Clear();
+    HRValue = 0;
+    Value = QStringLiteral("abc");
+    Path->BeforeSetEditText(1, HRValue, Value, QStringLiteral("PreQuantity"));
+    EXPECT_EQ(HRValue, 0);
+    EXPECT_EQ(Value.toString(), QString());
+    EXPECT_EQ(Messages.Texts(), QStringList({PreQuantityRangeMessage()}));
+}
+
+TEST_F(LiveEntryPathTest, TheCoefficientButtonSetsTheQuotietyText)
+{
+    TfrmQuotietyInputBox Box;
+    // Without sub-specifications there is no coefficient to ask for.
+    EXPECT_FALSE(Path->EditCoefficient(2, Box, [] { return int(QDialog::Accepted); }));
+    QsItemTree::AddSubSpec(Item(0), QStringLiteral("3"));
+    Rows->Refresh(nullptr);
+    EXPECT_TRUE(Path->EditCoefficient(2, Box, [&Box] {
+        EXPECT_EQ(Box.windowTitle(), QStringLiteral("子目系数"));
+        EXPECT_EQ(Box.lblPrompt->text(), QStringLiteral("请输入系数："));
+        EXPECT_EQ(Box.Text(), QStringLiteral("1"));
+        Box.edtText->setText(QStringLiteral("2*(3+1)"));
+        return int(QDialog::Accepted);
+    }));
+    EXPECT_EQ(Item(0)->GetQuotiety(), QStringLiteral("2*(3+1)"));
+    EXPECT_TRUE(Project.GetModified());
+    // Cancel changes nothing.
+    EXPECT_FALSE(Path->EditCoefficient(2, Box, [] { return int(QDialog::Rejected); }));
+    EXPECT_EQ(Item(0)->GetQuotiety(), QStringLiteral("2*(3+1)"));
 }
 
 } // namespace
