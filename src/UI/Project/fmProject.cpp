@@ -19,6 +19,8 @@
 
 #include "CorvexGrid.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsLiveEntryPath.h"
+#include "unCorvexDataProvider.h"
 #include "unCorvexGridLayout.h"
 
 #include <QApplication>
@@ -94,6 +96,8 @@ TfrmProject::TfrmProject(QWidget *Parent)
     Layout->addWidget(Splitter);
 
     FQuotietyBox = new TfrmQuotietyInputBox(this);
+    cdpCalcBook = new TCorvexDataProvider(this);
+    HookCalcBook();
     connect(tvSubSection, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Current) {
         auto *Section = Current ? static_cast<TQsSubSection *>(Current->data(0, Qt::UserRole).value<void *>())
                                 : nullptr;
@@ -166,6 +170,42 @@ void TfrmProject::ToggleNotationRows()
 void TfrmProject::ToggleCreatorRows()
 {
     ShowSubSection(FShownSubSection);
+}
+
+void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
+{
+    FLivePath = Rows ? std::make_unique<TQsLiveEntryPath>(cvgCalcBook, Rows, [this] { return GetProject(); }) : nullptr;
+}
+
+void TfrmProject::HookCalcBook()
+{
+    cvgCalcBook->OnEditorTextChanged = [this] {
+        if (FLivePath)
+            FLivePath->EditorChange();
+    };
+    cvgCalcBook->OnEditButtonClick = [this](QObject *, int, int ARow, const QString &FieldName, QString &, bool &) {
+        if (!FLivePath)
+            return;
+        if (FieldName == u"ExprNotain")
+            FLivePath->EditCoefficient(ARow, *FQuotietyBox, {});
+    };
+    // The provider's rows start below the title row.
+    cdpCalcBook->OnBeforeSetProviderEidtText = [this](QObject *, int ARow, const QString &FieldName, QVariant &Value,
+                                                      int &HRValue) {
+        if (FLivePath)
+            FLivePath->BeforeSetEditText(ARow + 1, HRValue, Value, FieldName);
+    };
+    cdpCalcBook->OnAfterSetProviderEidtText = [this](QObject *, int ARow, const QString &FieldName, QVariant &,
+                                                     int &) {
+        if (FLivePath)
+            FLivePath->AfterSetEditText(ARow + 1, FieldName);
+    };
+    const auto Display = [](QObject *, int, const QString &FieldName, QString &Value, int &) {
+        if (FieldName == u"ImpType")
+            Value = ImpTypeToDisplay(Value);
+    };
+    cdpCalcBook->OnGetProviderText = Display;
+    cdpCalcBook->OnGetProviderEditText = Display;
 }
 
 void TfrmProject::SetNavigator(TfrmPrjSelQuotaListing *Navigator)

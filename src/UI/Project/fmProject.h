@@ -22,6 +22,8 @@ class QTreeWidget;
 class TCorvexDataProvider;
 class TCorvexGrid;
 class TQsCalcBookGrid;
+class ICalcBookLiveRows;
+class TQsLiveEntryPath;
 class TObject;
 class TfrmPrjSelQuotaListing;
 class TQsDocument;
@@ -85,6 +87,12 @@ public:
     // exactly for a project priced by bill list.
     void FormActivate();
 
+    // The rows of the calculation book as the live path reads and writes them (the
+    // calculation-book view answers them); not owned. Installs the live path.
+    void SetCalcBookRows(ICalcBookLiveRows *Rows);
+    TQsLiveEntryPath *LivePath() const { return FLivePath.get(); }
+    TCorvexDataProvider *cdpCalcBook = nullptr;
+
     // The character panels' text (the symbol pages, the character map): inserted at the
     // caret of the grid editor that last had the focus, which gets the focus again.
     void InsertText(const QString &Text);
@@ -126,12 +134,14 @@ private:
     QString AskSaveName(const QString &Proposal);
     bool IsOpenInOtherWindow(const QString &FileName) const;
     void AfterLoad();
+    void HookCalcBook();
     void UpdateCaption(const QString &Caption);
 
     std::unique_ptr<TQsDocument> FDocument;
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
     TQsSubSection *FShownSubSection = nullptr;
     QPointer<QWidget> FLastFocused;
+    std::unique_ptr<TQsLiveEntryPath> FLivePath;
     QPointer<TfrmPrjSelQuotaListing> FNavigator;
     TQsProject *FObservedProject = nullptr;
     bool FRefreshPending = false;
