@@ -350,7 +350,29 @@ int TQsDocument::LoadFromFile(const QString &FileName)
 
 int TQsDocument::Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly)
 {
-    return SaveToFile(FileName, NotSaved, OverwriteReadOnly);
+    const int result = SaveToFile(FileName, NotSaved, OverwriteReadOnly);
+    if (result == dsOk && NotSaved == 0 && FRecovered) {
+        // The recovered project has a file of its own now: the recovery copy has served,
+        // and later auto-saves take a name of the new file.
+        QFile::remove(FAutoSavePath);
+        FAutoSavePath.clear();
+        FRecovered = false;
+    }
+    return result;
+}
+
+int TQsDocument::SaveCopy(const QString &FileName, int &NotSaved)
+{
+    const bool wasNew = FIsNew;
+    const int result = SaveToFile(FileName, NotSaved, true);
+    FIsNew = wasNew;
+    return result;
+}
+
+void TQsDocument::AdoptRecoveryFile(const QString &Path)
+{
+    FAutoSavePath = Path;
+    FRecovered = !Path.isEmpty();
 }
 
 int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly)
@@ -439,10 +461,10 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
 
 int TQsDocument::AutoSave()
 {
-    if (FIsNew)
+    if (FIsNew && !FRecovered)
         return 0;
     int notSaved = 1;
-    SaveToFile(GetAutoSavePath(), notSaved, true);
+    SaveCopy(GetAutoSavePath(), notSaved);
     return 0;
 }
 

@@ -31,9 +31,6 @@ const QString &NotAnItemMessage()
     return text;
 }
 
-// The option whose codes are the specialties and whose texts their numbers.
-constexpr QStringView QuotaSpecNoOption = u"定额专业编号";
-
 // The coefficient is kept to five decimals.
 constexpr qint8 QuotietyDigits = -5;
 

@@ -9,6 +9,7 @@
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
 #include "unProgressService.h"
+#include "unQnWorkDirReader.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
 #include "unQsProjectFiles.h"
@@ -55,8 +56,6 @@ bool SameFile(const QString &A, const QString &B)
 }
 
 } // namespace
-
-std::function<void(const QString &FileName)> TfrmProject::OnProjectSaved;
 
 TfrmProject::TfrmProject(QWidget *Parent)
     : QWidget(Parent)
@@ -321,6 +320,8 @@ bool TfrmProject::OpenFile(const QString &Path)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    // Rows the file holds as not calculated show their quantities at once.
+    Project->Calculate();
     Project->SetModified(false);
     FSelectFirstSubSection = true;
     RebuildSectionTree();
@@ -459,8 +460,8 @@ bool TfrmProject::Save()
     }
     Project->SetModified(false);
     UpdateCaption(FDocument->GetFileName());
-    if (OnProjectSaved)
-        OnProjectSaved(FDocument->GetFileName());
+    if (WorkDirReader)
+        WorkDirReader->Add(FDocument->GetFileName());
     ShowInformation(QStringLiteral("保存成功！"));
     return true;
 }

@@ -25,6 +25,7 @@ class TQsCalcBookGrid;
 class ICalcBookLiveRows;
 class TQsLiveEntryPath;
 class TObject;
+class TQsClipBoard;
 class TfrmPrjSelQuotaListing;
 class TQsDocument;
 class TQsProject;
@@ -105,6 +106,10 @@ public:
     // is not built yet: the command says so.
     int OpenWorkBook(TObject *Item);
 
+    // A sub-section pasted from the main window's clipboard: the sub-section commands take
+    // it up; nothing here yet.
+    void PasteSection(TQsClipBoard *, TObject *, TObject *, TObject *) {}
+
     // The sub-section bound to the views; null while none is shown.
     TQsSubSection *ShownSubSection() const { return FShownSubSection; }
     void ShowSubSection(TQsSubSection *Section);
@@ -118,8 +123,6 @@ public:
     TCorvexGrid *cvgSummary = nullptr;
     TfrmQuotietyInputBox *QuotietyBox() const { return FQuotietyBox; }
 
-    // Told after every successful save with a file name (the recent-projects list).
-    static std::function<void(const QString &FileName)> OnProjectSaved;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
