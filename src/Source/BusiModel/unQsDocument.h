@@ -141,6 +141,9 @@ private:
     QString FFileName;
     QString FAutoSavePath;
     QString FLastError;
+    // The size of the project text last read or written: the next save makes room for
+    // about that much at once instead of growing the text step by step.
+    qsizetype FTextSizeHint = 0;
     bool FIsNew = true;
     bool FRecovered = false;
 };

@@ -110,8 +110,13 @@ TQsSubItem::TQsSubItem(bool WithCreator)
 void TQsSubItem::AssignStoredExpression(const QString &Text)
 {
     FCalcExpression = Text;
-    // Asked at every calculation and notice; the text changes far less often.
-    FHasSameQuota = Text.contains(SameQuotaWord);
+    // Asked at every calculation and notice; the text changes far less often. The word's
+    // first character is sought first: a long expression seldom holds it at all.
+    FHasSameQuota = false;
+    const QStringView text(Text);
+    for (qsizetype at = text.indexOf(SameQuotaWord.front()); at >= 0 && !FHasSameQuota;
+         at = text.indexOf(SameQuotaWord.front(), at + 1))
+        FHasSameQuota = text.sliced(at).startsWith(SameQuotaWord);
 }
 
 // The characteristic list, the adjustment list and the creator row are made when first
