@@ -1,5 +1,6 @@
 #include "unQsSubSectionTree.h"
 
+#include "fmInputBoxes.h"
 #include "unMessageService.h"
 #include "unQsClipBoard.h"
 #include "unQsProject.h"
@@ -30,6 +31,13 @@ TQsSubSection *NewNamedSection(TQsSubSectionList *List, const QString &Caption, 
 }
 
 } // namespace
+
+TQsNameAsker InputBoxAsker(QWidget *Parent)
+{
+    return [Parent](const QString &Caption, const QString &Prompt, QString &Name) {
+        return TfrmInputBox::Execute(Caption, Prompt, Name, TfrmInputBox::kfFreeText, Parent);
+    };
+}
 
 TQsSubSection *AddSubSection(TQsProject *Project, const TQsNameAsker &Ask)
 {

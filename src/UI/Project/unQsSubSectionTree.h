@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QWidget;
 class TQsBaseItem;
 class TQsClipBoard;
 class TQsProject;
@@ -20,6 +21,8 @@ class TQsSubSection;
 // for Cancel. The answer is trimmed and holds no file-name character (sub-section and
 // project names become file names of exports and backups).
 using TQsNameAsker = std::function<bool(const QString &Caption, const QString &Prompt, QString &Name)>;
+// The asker of the window: the general input box over Parent.
+TQsNameAsker InputBoxAsker(QWidget *Parent);
 
 // "增加分部": appended. Null when cancelled.
 TQsSubSection *AddSubSection(TQsProject *Project, const TQsNameAsker &Ask);

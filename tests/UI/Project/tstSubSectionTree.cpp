@@ -124,3 +124,28 @@ TEST_F(SubSectionTreeTest, PasteAsksANamePerSubSectionAndACancelledOneGoesAgain)
 }
 
 } // namespace
+
+#include "tstQsModalDriver.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+TEST_F(SubSectionTreeTest, TheWindowsAskerIsTheInputBoxThatRefusesFileNameCharacters)
+{
+    QsTest::WhenModal([](QWidget *box) {
+        auto *edit = QsTest::Child<QLineEdit>(box, "edtInput");
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("增加分部"));
+        edit->setText(QStringLiteral("基础/地下室"));
+        QTest::keyClick(edit, Qt::Key_Return);   // refused: stays open
+        edit->setText(QStringLiteral(" 基础 "));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    TQsSubSection *added = AddSubSection(&Project, InputBoxAsker(nullptr));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetName(), QStringLiteral("基础"));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("文件名中不能包含下列任何字符之一：\r\\ / : * ? \" < > |")});
+}
+
+} // namespace
