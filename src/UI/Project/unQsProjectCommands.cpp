@@ -248,3 +248,21 @@ int MoveItem(TQsSubItem *Item, int Delta)
         section->MarkModified();
     return index + Delta;
 }
+
+QString OverwriteAnnotation(const QString &RowText, int P, int L, const QString &R)
+{
+    const int at = std::max(0, P) + std::max(0, (L - int(R.size())) / 2);
+    QString text = RowText;
+    if (text.size() < at)
+        text += QString(at - text.size(), u' ');
+    return text.left(at) + R + text.mid(at + R.size());
+}
+
+QString EditorColorRule(TQsExprState State, bool InExprColumn)
+{
+    if (InExprColumn && State == TQsExprState::ExprError)
+        return QStringLiteral("ExprWrong");
+    if (InExprColumn && State == TQsExprState::NotANumber)
+        return QStringLiteral("CalcNAN");
+    return QStringLiteral("ExprCorrect");
+}

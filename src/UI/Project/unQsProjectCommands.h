@@ -120,3 +120,18 @@ TQsPlace InsertSubSpecPlace(const TQsCurrentRow &Row);
 int MoveItem(TQsSubItem *Item, int Delta);
 // Whether the main window's up and down commands apply to Item where it stands now.
 bool CanMoveItem(const TQsSubItem *Item, int Delta);
+
+// ---- Calculate and annotate, the editor's colour ----------------------------------------
+
+// The notation row above an expression gets the annotation R over the selection: P is the
+// display length of the editor text before the selection, L that of the selected text; R
+// goes centred under the selection, at P + max(0, (L - length of R) / 2). A row shorter
+// than that place is padded with blanks first, so R never slides left onto other text.
+QString OverwriteAnnotation(const QString &RowText, int P, int L, const QString &R);
+
+// The state of an expression row's calculation.
+enum class TQsExprState { Correct, ExprError, NotANumber };
+// The colour rule of the in-place editor: "ExprWrong" or "CalcNAN" for a failing
+// expression while the expression column is current, else "ExprCorrect". The caller takes
+// the state of the current row, so the colour is that of the expression being edited.
+QString EditorColorRule(TQsExprState State, bool InExprColumn);

@@ -186,3 +186,34 @@ TEST_F(ItemCommandTest, MovesStayWithinTheOwnerAndMarkTheProjectModified)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProjectCommands, AnnotationOverwritesCentredAndPadsPastTheRowEnd)
+{
+    struct Case { const char *name; QString row; int p, l; QString r; QString after; };
+    const Case cases[] = {
+        {"centred over the selection", "abcdefghij", 2, 6, "XY", "abcdXYghij"},
+        {"longer than the selection", "abcdefghij", 2, 2, "XYZ", "abXYZfghij"},
+        {"at the start", "abcdef", 0, 0, "X", "Xbcdef"},
+        {"past the end: padded", "ab", 5, 2, "XY", "ab   XY"},
+        {"an empty notation row", "", 3, 4, "12", "    12"},
+        {"running over the end", "abcd", 3, 0, "XYZ", "abcXYZ"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OverwriteAnnotation(c.row, c.p, c.l, c.r), c.after) << c.name;
+}
+
+TEST(ProjectCommands, EditorColourRuleTable)
+{
+    struct Case { TQsExprState state; bool exprColumn; const char *rule; };
+    const Case cases[] = {
+        {TQsExprState::Correct, true, "ExprCorrect"},   {TQsExprState::ExprError, true, "ExprWrong"},
+        {TQsExprState::NotANumber, true, "CalcNAN"},    {TQsExprState::ExprError, false, "ExprCorrect"},
+        {TQsExprState::NotANumber, false, "ExprCorrect"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EditorColorRule(c.state, c.exprColumn), QString::fromLatin1(c.rule));
+}
+
+} // namespace
