@@ -116,8 +116,8 @@ QString CurrentLibraryDbPath();
 // double-byte character too. The asterisk passes, and so does an empty name.
 bool IsValidFileName(const QString &name);
 // True when the file system that holds TargetPath (or its nearest existing folder) has at
-// least as many bytes free as FileName is long; false when its free space is unknown.
-// Raises EQsError when FileName cannot be read.
+// least as many bytes free as FileName is long, and when it cannot tell its free space
+// (a save is not refused on a guess). Raises EQsError when FileName cannot be read.
 bool HasEnoughDiskSpace(const QString &fileName, const QString &targetPath);
 // False for a network path: "\\" or "//" anywhere, or a leading "\".
 bool IsLocalPath(const QString &path);

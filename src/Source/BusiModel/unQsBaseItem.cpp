@@ -1,6 +1,7 @@
 #include "unQsBaseItem.h"
 
 #include "unQsSymbolUses.h"
+#include "unTextUtils.h"
 
 #include "unQsError.h"
 
@@ -395,7 +396,7 @@ void TQsBaseItem::SetTag(int Value)
 
 bool TQsBaseItem::CollectByClassName(const QString &ClassName, QList<TObject *> &List)
 {
-    if (TObject::ClassName().compare(ClassName, Qt::CaseInsensitive) == 0) {
+    if (SameText(TObject::ClassName(), ClassName)) {
         List.append(this);
         return true;
     }

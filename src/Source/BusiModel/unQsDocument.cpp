@@ -8,6 +8,7 @@
 #include "unQsFuncCompress.h"
 #include "unQsProject.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
@@ -48,18 +49,6 @@ qint64 MarkerLength(const char *marker)
     return qint64(qstrlen(marker));
 }
 
-bool SameTag(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The file's owner may not write it. Checked on the permission bits, so a program run
-// with the rights to write anything still sees a file the user marked read-only.
-bool IsReadOnlyFile(const QFileInfo &info)
-{
-    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
-}
-
 void MakeOwnerWritable(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -77,7 +66,7 @@ public:
                         TObject *&Child) override
     {
         if (FInProject) {
-            if (SameTag(TagName, kProjectName))
+            if (IsTag(TagName, kProjectName))
                 throw EQsError(QStringLiteral("文件格式错误：工程元素\"%1\"中又有工程元素").arg(TagName));
         } else {
             CheckContainerElement(TagName);
@@ -92,7 +81,7 @@ public:
             // Every element the project knows is read by a child object that pops itself
             // at its own end; the end tags seen here are the project's own and those of
             // elements it passes over.
-            if (SameTag(TagName, kProjectName))
+            if (IsTag(TagName, kProjectName))
                 FInProject = false;
         } else if (FLevel > 0) {
             --FLevel;
@@ -112,15 +101,15 @@ private:
     // unwrapped; anything else is not a project file.
     void CheckContainerElement(const QString &TagName)
     {
-        const bool known = (FLevel == 0 && SameTag(TagName, kRootName)) ||
-                           (FLevel == 1 && SameTag(TagName, kHeaderName)) ||
-                           (FLevel == 2 && (SameTag(TagName, kProjectName) || SameTag(TagName, kDataName)));
+        const bool known = (FLevel == 0 && IsTag(TagName, kRootName)) ||
+                           (FLevel == 1 && IsTag(TagName, kHeaderName)) ||
+                           (FLevel == 2 && (IsTag(TagName, kProjectName) || IsTag(TagName, kDataName)));
         if (!known) {
             if (FLevel == 0)
                 throw EQsError(QStringLiteral("文件格式错误：文档元素\"%1\"不是\"%2\"").arg(TagName, kRootName));
             throw EQsError(QStringLiteral("文件格式错误：不可识别的元素\"%1\"").arg(TagName));
         }
-        if (FLevel == 2 && SameTag(TagName, kProjectName)) {
+        if (FLevel == 2 && IsTag(TagName, kProjectName)) {
             if (FSawProject)
                 throw EQsError(QStringLiteral("文件格式错误：文件中有多个工程元素"));
             FSawProject = true;
@@ -381,10 +370,11 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     }
 
     TXmlOutputModeGuard utf8(1);
-    TSafeFileWriter writer(path);
+    // The whole file is made in memory before the temporary file is created: a failing
+    // writer leaves nothing behind, the room the file needs is known before it is written,
+    // and a disk that fills up is seen by the safe writer itself.
+    QBuffer container;
     try {
-        // The project text is complete before the temporary file is created, so a failing
-        // writer leaves nothing behind.
         QBuffer project;
         project.open(QIODevice::ReadWrite);
         WriteXmlText(&project, kProjectStart);
@@ -392,9 +382,8 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         WriteXmlText(&project, kProjectEnd);
 
         const bool enciphered = EncryptProjectFile && CompressProjectFile;
-        if (!writer.Open())
-            throw EQsError(writer.ErrorString());
-        QIODevice *out = writer.Device();
+        container.open(QIODevice::WriteOnly);
+        QIODevice *out = &container;
         WriteXmlText(out, kRootStart);
         try {
             WriteXmlText(out, QStringLiteral("<HEADER ENCRYPT=\"%1\" COMPRESS=\"%2\">")
@@ -419,31 +408,31 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
             throw EQsError(SWriteHeaderEndError.toString() + QLatin1Char('\r') + e.Message());
         }
         WriteXmlText(out, kRootEnd);
-        auto *file = qobject_cast<QFileDevice *>(out);
-        if (!file || !file->flush())
-            throw EQsError(QStringLiteral("写文件失败：%1").arg(writer.TempPath()));
-        if (!HasEnoughDiskSpace(writer.TempPath(), path)) {
-            writer.Abort();
-            FLastError = SSaveNoDiskSpace.toString();
-            ShowInformation(FLastError);
-            return dsOk;
-        }
     } catch (const EQsError &e) {
-        writer.Abort();
         return Fail(e.Message());
     } catch (const std::exception &e) {
-        writer.Abort();
         return Fail(QString::fromUtf8(e.what()));
     }
 
-    if (!writer.Commit()) {
-        FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
-        ShowInformation(SSaveCopyFailed.toString());
+    TSafeFileWriter writer(path);
+    if (writer.Open(container.size()) && writer.Write(container.data())) {
+        if (writer.Commit()) {
+            NotSaved = 0;
+            FIsNew = false;
+            return dsOk;
+        }
+        if (!writer.NoSpace()) {
+            FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
+            ShowInformation(SSaveCopyFailed.toString());
+            return dsOk;
+        }
+    }
+    if (writer.NoSpace()) {
+        FLastError = SSaveNoDiskSpace.toString();
+        ShowInformation(FLastError);
         return dsOk;
     }
-    NotSaved = 0;
-    FIsNew = false;
-    return dsOk;
+    return Fail(writer.ErrorString());
 }
 
 // ---- Auto-save ----------------------------------------------------------------------------

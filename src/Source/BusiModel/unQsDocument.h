@@ -97,14 +97,15 @@ public:
     static QString PreparedLoadName(const QString &FileName);
 
     // ---- Saving -------------------------------------------------------------------------
-    // Writes the project to FileName (through a link, to the file it leads to) through the
-    // temporary file beside it (its name and "~"), which replaces the file only when it is
-    // complete and takes over its permissions; any failure leaves the previous file whole.
-    // NotSaved is 0 when FileName now holds the project, else 1.
+    // Writes the project to FileName (through a link, to the file it leads to, which is
+    // made when it does not exist yet) through the temporary file beside it (its name and
+    // "~"), which replaces the file only when it is complete and takes over its
+    // permissions; any failure leaves the previous file whole. NotSaved is 0 when FileName
+    // now holds the project, else 1.
     // A read-only target is replaced only with OverwriteReadOnly (the user agreed);
-    // otherwise the answer is dsReadOnlyTarget. Too little space, and a replacement that
-    // fails, show their message and answer dsOk with NotSaved 1. A completed save sets
-    // IsNew false.
+    // otherwise the answer is dsReadOnlyTarget. Too little room for the new file (seen
+    // before it is written, or by the write itself), and a replacement that fails, show
+    // their message and answer dsOk with NotSaved 1. A completed save sets IsNew false.
     int Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly = false);
 
     // ---- Auto-save ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "unCalcObj.h"
 #include "unQsEnhancedCalcObj.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ void MakeBracketsRound(QString &text)
 bool IsExprEndTag(const QString &TagName)
 {
     for (const QStringView tag : QsExprXml::EndTags)
-        if (TagName.compare(tag, Qt::CaseInsensitive) == 0)
+        if (IsTag(TagName, tag))
             return true;
     return false;
 }
@@ -169,14 +170,12 @@ bool TQsExpr::RoundValue(qint8 Digit)
 
 int TQsExpr::SaveToStream(QIODevice *Stream)
 {
-    try {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, QsExprXml::Text, FText);
         WriteXmlAttrFloat(Stream, QsExprXml::Value, FValue);
         WriteXmlAttrBool(Stream, QsExprXml::Calculated, FCalculated);
         WriteXmlText(Stream, u">");
-    } catch (const std::exception &) {
-        throw EQsError(ClassName() + QStringLiteral(": Write Attribute Error!"));
-    }
+    });
     return 0;
 }
 

@@ -7,7 +7,7 @@
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
 #include "unQsSubSectionList.h"
-#include "unQsWorkRowXml.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QFile>
@@ -411,23 +411,6 @@ void TQsProject::SetSubSectionList(std::unique_ptr<TQsBaseItem> List)
 namespace {
 
 namespace X = QsProjectXml;
-using WorkBookXml::IsTag;
-using WorkBookXml::WriteStep;
-
-// A required attribute of the project element; a missing one ends the load.
-QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name)
-{
-    QString text;
-    if (!SaxFindAttr(Attributes, Name, text))
-        throw EQsError(QStringLiteral("元素%1缺少属性%2！").arg(X::Element, Name));
-    return text;
-}
-
-QString AttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Fallback)
-{
-    QString text;
-    return SaxFindAttr(Attributes, Name, text) ? text : Fallback.toString();
-}
 
 // 0, 1 and 2 are the styles and any other number stands for the square brackets; a
 // missing or unreadable RS means braces, although a new project starts with square ones.
@@ -446,13 +429,13 @@ void WritePartElement(QIODevice *Stream, const TObject *Writer, QStringView Tag,
                       QStringView Suffix, QStringView BlankSuffix)
 {
     if (!Part) {
-        WorkRowXml::WriteBlankElement(Stream, Writer, BlankSuffix, Tag);
+        WriteBlankElement(Stream, Writer, BlankSuffix, Tag);
         return;
     }
     auto *storable = dynamic_cast<IQsXmlStorable *>(Part);
     if (!storable)
         throw EQsError(Writer->ClassName() + Suffix.toString());
-    WorkRowXml::WriteChildElement(Stream, Writer, Suffix, Tag, storable);
+    WriteChildElement(Stream, Writer, Suffix, Tag, storable);
 }
 
 } // namespace
@@ -559,34 +542,34 @@ int TQsProject::SaveToStream(QIODevice *Stream)
 
     if (FPrecList) {
         StepSysBar(QStringLiteral("正在保存精度文件"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write FPrecList Error!", FPrecList->ClassName(),
-                                      FPrecList.get());
+        WriteChildElement(Stream, this, u": Write FPrecList Error!", FPrecList->ClassName(),
+                          FPrecList.get());
     }
     if (FCalcBookColWidth) {
         StepSysBar(QStringLiteral("正在保存计算书表格宽度"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u":Write FCalcBookColWidth Error!",
-                                      FCalcBookColWidth->ClassName(), FCalcBookColWidth.get());
+        WriteChildElement(Stream, this, u":Write FCalcBookColWidth Error!",
+                          FCalcBookColWidth->ClassName(), FCalcBookColWidth.get());
     }
     if (FCalcBookSummaryColWidth) {
         StepSysBar(QStringLiteral("正在保存汇总表格宽度"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write FCalcBookSummaryColWidth Error!",
-                                      FCalcBookSummaryColWidth->ClassName(), FCalcBookSummaryColWidth.get());
+        WriteChildElement(Stream, this, u": Write FCalcBookSummaryColWidth Error!",
+                          FCalcBookSummaryColWidth->ClassName(), FCalcBookSummaryColWidth.get());
     }
 
     if (FWorkBookList && FWorkBookList->Count() > 0) {
         StepSysBar(QStringLiteral("正在保存表格信息"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write WorkBookList Error!", X::WorkBookList,
-                                      FWorkBookList.get());
+        WriteChildElement(Stream, this, u": Write WorkBookList Error!", X::WorkBookList,
+                          FWorkBookList.get());
     } else {
-        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank WorkBookList Error!", X::WorkBookList);
+        WriteBlankElement(Stream, this, u": Write Blank WorkBookList Error!", X::WorkBookList);
     }
 
     if (FSymbolTable && FSymbolTable->Count() > 0) {
         StepSysBar(QStringLiteral("正在保存代号表"), 5);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write SymbolTable Error!", X::SymbolTable,
-                                      FSymbolTable.get());
+        WriteChildElement(Stream, this, u": Write SymbolTable Error!", X::SymbolTable,
+                          FSymbolTable.get());
     } else {
-        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank SymbolTable Error!", X::SymbolTable);
+        WriteBlankElement(Stream, this, u": Write Blank SymbolTable Error!", X::SymbolTable);
     }
     return 0;
 }
@@ -595,9 +578,9 @@ bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
 {
     FFileVersion = AttrOr(Attributes, X::FileVersion, X::FileVersionWhenMissing);
     FExeVersion = AttrOr(Attributes, X::ExeVersion, X::ExeVersionWhenMissing);
-    SetID(WorkRowXml::ReadRequiredID(Attributes, X::Element));
-    SetName(RequiredAttr(Attributes, X::Name));
-    FCalculated = IsTrueText(RequiredAttr(Attributes, X::Calculated));
+    SetID(RequiredID(Attributes, X::Element));
+    SetName(RequiredAttr(Attributes, X::Name, X::Element));
+    FCalculated = IsTrueText(RequiredAttr(Attributes, X::Calculated, X::Element));
 
     // The batch options came into the format one after the other: the first one missing
     // marks a file older than it, and it and the later ones keep their new-project values.
@@ -623,7 +606,7 @@ bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
         }
     }
 
-    const QString counter = RequiredAttr(Attributes, X::IDGenerator);
+    const QString counter = RequiredAttr(Attributes, X::IDGenerator, X::Element);
     try {
         FIDGenerator.LoadFromString(counter);
     } catch (const EConvertError &) {
@@ -635,7 +618,7 @@ bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
 
     FNotifyExprClearScript = SaxFindAttr(Attributes, X::NotifyExprClearScript, text) ? IsTrueText(text) : true;
     FDefStatNotes = SaxFindAttr(Attributes, X::DefStatNotes, text) ? CommaTextToList(text) : QStringList();
-    FStoneType = AttrOr(Attributes, X::StoneType, QStringView());
+    FStoneType = AttrOr(Attributes, X::StoneType);
     ReadBoolAttrs(Attributes, OptionAttrs());
     FCostPattern = AttrOr(Attributes, X::CostPattern, u"清单");
     FRemarkBracketStyle = ReadRemarkBracketStyle(Attributes);
@@ -649,7 +632,7 @@ int TQsProject::ReadPart(TObject *Part, const QString &PartTag, const QXmlStream
     if (!reader)
         return saOk;
     // The blank element written for a part that did not exist has nothing to read.
-    if (!WorkRowXml::IsBlankElement(Attributes)) {
+    if (!IsBlankElement(Attributes)) {
         TObject *ignored = nullptr;
         const int answer = reader->SaxStartElement(PartTag, Attributes, ignored);
         if (answer != saOk && answer != saUnknownTag)

@@ -12,6 +12,7 @@
 #include "unQsSubSpec.h"
 #include "unQsSymbolTable.h"
 #include "unQsWorkBook.h"
+#include "unTextUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,9 +82,9 @@ qsizetype SameQuotaNumberLength(QStringView Text)
 template <class E>
 E ValueByText(const QString &Value, QStringView TextA, E A, QStringView TextB, E B, E Current)
 {
-    if (Value.compare(TextA, Qt::CaseInsensitive) == 0)
+    if (SameText(Value, TextA))
         return A;
-    if (Value.compare(TextB, Qt::CaseInsensitive) == 0)
+    if (SameText(Value, TextB))
         return B;
     return Current;
 }

@@ -6,7 +6,7 @@
 #include "unQsSubItem.h"
 #include "unQsSubSpec.h"
 #include "unQsSummary.h"
-#include "unQsWorkBookXml.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QDomDocument>
@@ -18,8 +18,6 @@ namespace {
 
 namespace X = QsSubSectionXml;
 namespace T = QsTenderXml;
-using WorkBookXml::IsTag;
-using WorkBookXml::WriteStep;
 
 const QString &NotOwnerMessage()
 {
@@ -38,30 +36,12 @@ QDomElement AddTextChild(QDomElement Parent, QStringView Name, const QString &Te
 
 } // namespace
 
-QDomElement QsAddDomChild(QDomElement Parent, QStringView Name)
-{
-    QDomElement child = Parent.ownerDocument().createElement(Name.toString());
-    Parent.appendChild(child);
-    return child;
-}
-
 void QsReadIDAndCalced(TQsBaseItem &Item, const QXmlStreamAttributes &Attributes, bool &Calculated)
 {
     quint32 id = 0;
-    if (WorkBookXml::ReadOptionalID(Attributes, id))
+    if (ReadOptionalID(Attributes, id))
         Item.SetID(id);
-    QString calced;
-    Calculated = SaxFindAttr(Attributes, X::Calced, calced) && IsTrueText(calced);
-}
-
-void QsWriteChildElement(const TObject *Writer, QIODevice *Stream, QStringView Name, IQsXmlStorable *Child,
-                         QStringView Suffix)
-{
-    WriteStep(Writer, Suffix, [&] {
-        WriteXmlText(Stream, QLatin1Char('<') + Name.toString());
-        Child->SaveToStream(Stream);
-        WriteXmlText(Stream, QStringLiteral("</%1>").arg(Name));
-    });
+    Calculated = BoolAttrOr(Attributes, X::Calced, false);
 }
 
 TQsSubSection::TQsSubSection()
@@ -436,7 +416,7 @@ int TQsSubSection::SaveToStream(QIODevice *Stream)
                              .arg(X::ID, QString::number(qint32(GetIDValue())), X::Name,
                                   XmlEscapeText(GetName()), X::Calced, BoolToTF(FCalculated)));
     for (TQsSubItem *row : FRows)
-        QsWriteChildElement(this, Stream, QsSubItemXml::Item, row, u": TSubItem Write Error!");
+        WriteChildElement(Stream, this, u": TSubItem Write Error!", QsSubItemXml::Item, row);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace {
 
 const char kUnit[] = "Source/BusiModel/unQsSymbolTable";
-
-bool IsTag(const QString &TagName, QStringView Name)
-{
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
-}
 
 [[noreturn]] void RaiseNotImplemented(const char *Method)
 {

@@ -196,11 +196,11 @@ int TQsWorkBook::SaveToStream(QIODevice *Stream)
 {
     WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, Name, GetName());
-        WriteXmlAttrText(Stream, ID, WorkRowXml::IDText(GetIDValue()));
+        WriteXmlAttrText(Stream, ID, IDText(GetIDValue()));
         WriteXmlAttrText(Stream, SubItemList, LinkedItemIDPaths());
         WriteXmlText(Stream, u">");
     });
-    WorkRowXml::WriteChildElement(Stream, this, u": Write WorkSheetList Error!", WorkSheetList, FSheets);
+    WriteChildElement(Stream, this, u": Write WorkSheetList Error!", WorkSheetList, FSheets);
     return 0;
 }
 

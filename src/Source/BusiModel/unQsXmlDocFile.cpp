@@ -5,6 +5,7 @@
 #include "unQsError.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
+#include "unTextUtils.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,7 +19,7 @@ const QString SDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB
 
 bool IsXmlDeclaration(const QDomNode &Node)
 {
-    return Node.isProcessingInstruction() && Node.nodeName().compare(u"xml", Qt::CaseInsensitive) == 0;
+    return Node.isProcessingInstruction() && SameText(Node.nodeName(), u"xml");
 }
 
 QString DocumentText(const QDomDocument &Document)

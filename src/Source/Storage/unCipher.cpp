@@ -1,6 +1,7 @@
 #include "unCipher.h"
 
 #include "unQsError.h"
+#include "unTextUtils.h"
 
 #include <cryptopp/des.h>
 
@@ -264,7 +265,7 @@ const TCipherClass kCipherClasses[] = {
 const TCipherClass *FindCipherClass(const QString &className)
 {
     for (const TCipherClass &cipherClass : kCipherClasses)
-        if (className.compare(QLatin1String(cipherClass.Name), Qt::CaseInsensitive) == 0)
+        if (SameText(className, QLatin1String(cipherClass.Name)))
             return &cipherClass;
     return nullptr;
 }

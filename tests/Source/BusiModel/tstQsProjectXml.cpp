@@ -51,7 +51,7 @@ public:
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&) override
     {
         if (TagName.isEmpty()) {
-            SetID(WorkRowXml::ReadRequiredID(Attributes, kSectionTag));
+            SetID(RequiredID(Attributes, kSectionTag));
             SetName(SaxAttrText(Attributes, u"NM"));
             if (auto *services = dynamic_cast<IQsProjectServices *>(GetRoot())) {
                 FileVersionSeen = services->GetFileVersion();
@@ -62,7 +62,7 @@ public:
     }
     int SaxEndElement(const QString &TagName, int &Action) override
     {
-        Action = WorkBookXml::IsTag(TagName, kSectionTag) ? eaPop : eaKeep;
+        Action = IsTag(TagName, kSectionTag) ? eaPop : eaKeep;
         return 0;
     }
 };
@@ -92,16 +92,16 @@ public:
         WriteXmlAttrText(Stream, u"Note", Note);
         WriteXmlText(Stream, u">");
         for (int i = 0; i < Count(); ++i)
-            WorkRowXml::WriteChildElement(Stream, this, u": Write Section Error!", kSectionTag, Section(i));
+            WriteChildElement(Stream, this, u": Write Section Error!", kSectionTag, Section(i));
         return 0;
     }
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
     {
         if (TagName.isEmpty()) {
             ++AttributeReads;
-            SetID(WorkRowXml::ReadRequiredID(Attributes, QsProjectXml::SubSectionList));
+            SetID(RequiredID(Attributes, QsProjectXml::SubSectionList));
             Note = SaxAttrText(Attributes, u"Note");
-        } else if (WorkBookXml::IsTag(TagName, kSectionTag)) {
+        } else if (IsTag(TagName, kSectionTag)) {
             auto *section = new TTestSection();
             section->SetOwner(this);
             Add(section);
@@ -113,7 +113,7 @@ public:
     }
     int SaxEndElement(const QString &TagName, int &Action) override
     {
-        Action = WorkBookXml::IsTag(TagName, QsProjectXml::SubSectionList) ? eaPop : eaKeep;
+        Action = IsTag(TagName, QsProjectXml::SubSectionList) ? eaPop : eaKeep;
         return 0;
     }
 };
