@@ -88,6 +88,12 @@ inline constexpr QStringView ExchangeFileExt = u".ss";
 inline constexpr QStringView HelpFileName = u"启衡计算书帮助文件.doc";
 inline constexpr QStringView VersionNotesFileName = u"版本说明.chm";
 
+// Options of the program-wide option list that the start-up fills from elsewhere than the
+// option table: the specialty numbers of the library (the specialty name as code, its
+// number as text) and the installed input methods.
+inline constexpr QStringView QuotaSpecNoOption = u"定额专业编号";
+inline constexpr QStringView ImeOption = u"中文输入法";
+
 // The word of the same-quota marker: in a bill row's expression, the number in front of the
 // marker is replaced by the quantity of the quota row below.
 inline constexpr QStringView SameQuotaWord = u"同定额";

@@ -223,19 +223,34 @@ int TQsDocument::UnwrapContainer(QIODevice &file, bool &Unwrapped)
         if (cdataEnd < 0)
             return Fail(QStringLiteral("文件已损坏：数据段没有结束标记\"]]>\""));
 
-        const QByteArray tail = ReadRange(file, dataEnd + MarkerLength(kDataClose), file.size());
-        const QByteArray text = ReadRange(file, textAt, cdataEnd);
-        if (!TruncateDevice(&file, dataAt) || !file.seek(dataAt))
-            throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
-        WriteStreamText(&file, text);
-        file.seek(dataAt);
+        // The payload is deciphered and inflated in one pass, straight into the plain
+        // container: the bytes before "<THEDATA" (the flags patched), the project text,
+        // the bytes after "</THEDATA>".
+        const qint64 tailAt = dataEnd + MarkerLength(kDataClose);
         TEnCryption cipher;
         cipher.InitKey(TCipherKeyKind::ckProjectFile);
-        DecipherInflateTail(cipher, &file);
-        file.seek(file.size());
-        WriteStreamText(&file, tail);
-        if (auto *onDisk = qobject_cast<QFileDevice *>(&file); onDisk && !onDisk->flush())
-            throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+        if (auto *buffer = qobject_cast<QBuffer *>(&file)) {
+            // In memory the text is read where it lies, and the container replaced at once.
+            QByteArray &bytes = buffer->buffer();
+            const QByteArrayView whole(bytes);
+            QByteArray plain;
+            plain.reserve(dataAt);
+            plain.append(whole.first(dataAt));
+            DecipherInflateText(cipher, whole.sliced(textAt, cdataEnd - textAt), plain, whole.size() - tailAt);
+            plain.append(whole.sliced(tailAt));
+            bytes.swap(plain);
+            buffer->seek(0);
+        } else {
+            const QByteArray tail = ReadRange(file, tailAt, file.size());
+            QByteArray plain;
+            DecipherInflateText(cipher, ReadRange(file, textAt, cdataEnd), plain, tail.size());
+            plain.append(tail);
+            if (!TruncateDevice(&file, dataAt) || !file.seek(dataAt))
+                throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+            WriteStreamText(&file, plain);
+            if (auto *onDisk = qobject_cast<QFileDevice *>(&file); onDisk && !onDisk->flush())
+                throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+        }
         Unwrapped = true;
     } catch (const EQsError &e) {
         return Fail(e.Message());
@@ -343,14 +358,39 @@ int TQsDocument::LoadFromFile(const QString &FileName)
             return status;
     }
     int done = -1;
-    return LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
+    const int status = LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
+    if (status == dsOk)
+        FTextSizeHint = bytes.size();
+    return status;
 }
 
 // ---- Saving -------------------------------------------------------------------------------
 
 int TQsDocument::Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly)
 {
-    return SaveToFile(FileName, NotSaved, OverwriteReadOnly);
+    const int result = SaveToFile(FileName, NotSaved, OverwriteReadOnly);
+    if (result == dsOk && NotSaved == 0 && FRecovered) {
+        // The recovered project has a file of its own now: the recovery copy has served,
+        // and later auto-saves take a name of the new file.
+        QFile::remove(FAutoSavePath);
+        FAutoSavePath.clear();
+        FRecovered = false;
+    }
+    return result;
+}
+
+int TQsDocument::SaveCopy(const QString &FileName, int &NotSaved)
+{
+    const bool wasNew = FIsNew;
+    const int result = SaveToFile(FileName, NotSaved, true);
+    FIsNew = wasNew;
+    return result;
+}
+
+void TQsDocument::AdoptRecoveryFile(const QString &Path)
+{
+    FAutoSavePath = Path;
+    FRecovered = !Path.isEmpty();
 }
 
 int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly)
@@ -376,10 +416,12 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     QBuffer container;
     try {
         QBuffer project;
+        project.buffer().reserve(FTextSizeHint + FTextSizeHint / 8);
         project.open(QIODevice::ReadWrite);
         WriteXmlText(&project, kProjectStart);
         FProject->SaveToStream(&project);
         WriteXmlText(&project, kProjectEnd);
+        FTextSizeHint = project.size();
 
         const bool enciphered = EncryptProjectFile && CompressProjectFile;
         container.open(QIODevice::WriteOnly);
@@ -394,7 +436,7 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         if (enciphered) {
             TEnCryption cipher;
             cipher.InitKey(TCipherKeyKind::ckProjectFile);
-            const QByteArray payload = cipher.EncodeString(CompressToString(&project)).toLatin1();
+            const QByteArray payload = cipher.EncodeText(CompressToString(project.data(), ProjectPayloadLevel));
             WriteXmlText(out, kPayloadStart);
             WriteStreamText(out, payload);
             WriteXmlText(out, kPayloadEnd);
@@ -439,10 +481,10 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
 
 int TQsDocument::AutoSave()
 {
-    if (FIsNew)
+    if (FIsNew && !FRecovered)
         return 0;
     int notSaved = 1;
-    SaveToFile(GetAutoSavePath(), notSaved, true);
+    SaveCopy(GetAutoSavePath(), notSaved);
     return 0;
 }
 

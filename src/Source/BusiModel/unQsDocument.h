@@ -107,11 +107,20 @@ public:
     // before it is written, or by the write itself), and a replacement that fails, show
     // their message and answer dsOk with NotSaved 1. A completed save sets IsNew false.
     int Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly = false);
+    // Writes the project to FileName as Save does, but as a copy: IsNew and FileName stay
+    // as they are (timed backups, auto-saves). A read-only target is replaced.
+    int SaveCopy(const QString &FileName, int &NotSaved);
 
     // ---- Auto-save ----------------------------------------------------------------------
-    // A document with a file of its own saves a copy under GetAutoSavePath; the outcome is
-    // not reported. Always 0.
+    // A document with a file of its own, or one recovered from an auto-save file, saves a
+    // copy under GetAutoSavePath; the outcome is not reported. Always 0.
     int AutoSave();
+    // Takes the auto-save file of an earlier run, from which this document was just read,
+    // as its own auto-save file: auto-saves go on into it while the document is new, and
+    // it is removed only when the project has been saved to a file of its own or the
+    // document is freed (its window closed by the user).
+    void AdoptRecoveryFile(const QString &Path);
+    bool IsRecovered() const { return FRecovered; }
     // Fixed on the first call and kept for the document's life: the private temporary
     // folder, a time stamp ("yyyyMMddHHmmss", the milliseconds as three upper-case
     // hexadecimal digits, a random 000-998) and the file name part of FileName with its
@@ -130,7 +139,11 @@ private:
     QString FFileName;
     QString FAutoSavePath;
     QString FLastError;
+    // The size of the project text last read or written: the next save makes room for
+    // about that much at once instead of growing the text step by step.
+    qsizetype FTextSizeHint = 0;
     bool FIsNew = true;
+    bool FRecovered = false;
 };
 
 // ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + ".qsk"; empty

@@ -12,19 +12,24 @@
 
 // Appends Child to List and hands its ownership over once the list holds it; a failure
 // after the list took it (a hook of the list raising) leaves it with the list, never freed
-// twice.
+// twice. A list that offers AddNew takes the child through it: a child still held by its
+// unique_ptr is held by no list, so the list need not look for it among its children.
 template <class TList, class TChild>
 void QsAddOwned(TList &List, std::unique_ptr<TChild> &Child)
 {
     TChild *raw = Child.get();
+    int index = -1;
     try {
-        List.Add(raw);
+        if constexpr (requires { List.AddNew(raw); })
+            index = List.AddNew(raw);
+        else
+            index = List.Add(raw);
     } catch (...) {
         if (List.IndexOf(raw) >= 0)
             Child.release();
         throw;
     }
-    if (List.IndexOf(raw) >= 0)
+    if ((index >= 0 && List.GetItem(index) == raw) || List.IndexOf(raw) >= 0)
         Child.release();
 }
 

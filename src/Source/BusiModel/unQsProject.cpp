@@ -7,11 +7,14 @@
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
 #include "unQsSubSectionList.h"
+#include "unQsWorkBook.h"
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -686,6 +689,35 @@ void TQsProject::FinishLoading()
 {
     StepSysBar(QStringLiteral("正在处理构件相关数据"), 10);
     FLoading = false;
+    ResolveStoredLinks();
+}
+
+void TQsProject::ResolveStoredLinks()
+{
+    const bool books = FWorkBookList && FWorkBookList->Count() > 0;
+    if (!books && (!FSymbolTable || FSymbolTable->Count() == 0))
+        return;
+    TQsIDIndex index;
+    if (FSubSectionList)
+        index.AddTree(FSubSectionList.get());
+    // As FindByIDPath does: the project's own first segment is not compared, and a path
+    // the index does not know is left to the look-up at its first use.
+    const QString id = GetID();
+    const auto find = [&](const QString &Path) -> TObject * {
+        if (Path == id)
+            return this;
+        return index.FindBelowTop(QStringView(Path).sliced(std::min<qsizetype>(id.size() + 1, Path.size())));
+    };
+    if (FSymbolTable)
+        FSymbolTable->LinkEntries(find);
+    if (books)
+        for (int i = 0; i < FWorkBookList->Count(); ++i)
+            if (TQsWorkBook *book = FWorkBookList->GetBook(i))
+                book->ResolveLinks([&](const QString &Path) {
+                    // A book may link an item the index does not hold (another book's).
+                    TObject *found = find(Path);
+                    return found ? found : FindByIDPath(Path);
+                });
 }
 
 int TQsProject::SaxEndElement(const QString &TagName, int &Action)

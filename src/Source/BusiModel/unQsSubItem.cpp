@@ -31,9 +31,6 @@ const QString &NotAnItemMessage()
     return text;
 }
 
-// The option whose codes are the specialties and whose texts their numbers.
-constexpr QStringView QuotaSpecNoOption = u"定额专业编号";
-
 // The coefficient is kept to five decimals.
 constexpr qint8 QuotietyDigits = -5;
 
@@ -113,8 +110,13 @@ TQsSubItem::TQsSubItem(bool WithCreator)
 void TQsSubItem::AssignStoredExpression(const QString &Text)
 {
     FCalcExpression = Text;
-    // Asked at every calculation and notice; the text changes far less often.
-    FHasSameQuota = Text.contains(SameQuotaWord);
+    // Asked at every calculation and notice; the text changes far less often. The word's
+    // first character is sought first: a long expression seldom holds it at all.
+    FHasSameQuota = false;
+    const QStringView text(Text);
+    for (qsizetype at = text.indexOf(SameQuotaWord.front()); at >= 0 && !FHasSameQuota;
+         at = text.indexOf(SameQuotaWord.front(), at + 1))
+        FHasSameQuota = text.sliced(at).startsWith(SameQuotaWord);
 }
 
 // The characteristic list, the adjustment list and the creator row are made when first

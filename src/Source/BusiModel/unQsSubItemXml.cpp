@@ -17,6 +17,7 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -100,6 +101,10 @@ double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &E
 // name symbols.
 QString NormalizeBrackets(QString Text)
 {
+    // One look first: an expression with none of them keeps sharing the attribute's text.
+    if (std::none_of(Text.cbegin(), Text.cend(),
+                     [](QChar c) { return c == u'【' || c == u'［' || c == u'】' || c == u'］'; }))
+        return Text;
     Text.replace(u'【', u'[');
     Text.replace(u'［', u'[');
     Text.replace(u'】', u']');

@@ -126,12 +126,18 @@ int TQsSubSection::Add(TObject *Item)
     // The list owns its rows: holding one twice would free it twice.
     if (const int held = IndexOf(row); held >= 0)
         return held;
+    return AddNew(row);
+}
+
+int TQsSubSection::AddNew(TQsSubItem *Row)
+{
+    CheckRowOwner(Row);
     const int index = Count();
-    row->CheckInsertSender(this, index);
-    FRows.InsertAt(index, row);
+    Row->CheckInsertSender(this, index);
+    FRows.InsertAt(index, Row);
     if (!IsProjectLoading())
-        AssignListingSerial(row);
-    row->AfterInsert(this, index);
+        AssignListingSerial(Row);
+    Row->AfterInsert(this, index);
     NotifyChange(this, ndUp);
     MarkModified();
     return index;

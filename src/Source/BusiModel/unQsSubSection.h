@@ -133,6 +133,9 @@ public:
 
     // ---- Rows (IList) -------------------------------------------------------------------
     int Add(TObject *Item) override;
+    // Add for a row that no list holds yet (one just made or read): a long section is not
+    // searched for it.
+    int AddNew(TQsSubItem *Row);
     void Insert(int Index, TObject *Item) override;
     void Delete(int Index) override;
     int Remove(TObject *Item) override;

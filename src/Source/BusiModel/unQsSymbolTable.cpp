@@ -325,6 +325,20 @@ bool TQsSymbolTable::EvaluateAll()
     return false;
 }
 
+int TQsSymbolTable::LinkEntries(const std::function<TObject *(const QString &Path)> &Find)
+{
+    int linked = 0;
+    for (TQsSymbolTableItem *entry : FItems) {
+        if (entry->LinkedItem() || entry->GetItemIdPath().isEmpty())
+            continue;
+        if (TObject *item = Find(entry->GetItemIdPath())) {
+            entry->LinkTo(item);
+            ++linked;
+        }
+    }
+    return linked;
+}
+
 // ---- Storage ----------------------------------------------------------------------------
 
 void TQsSymbolTable::SaveElement(QIODevice *Stream)

@@ -1,6 +1,7 @@
 #include "fmInputBoxes.h"
 
 #include "unMessageService.h"
+#include "unQsInputService.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr QStringView FileNameChars = u"\\/:*?\"<>|";
-
 QHBoxLayout *ButtonRow(QPushButton *Ok, QPushButton *Cancel)
 {
     auto *row = new QHBoxLayout;
@@ -27,14 +26,6 @@ QHBoxLayout *ButtonRow(QPushButton *Ok, QPushButton *Cancel)
 }
 
 } // namespace
-
-bool HasFileNameChar(const QString &Text)
-{
-    for (QChar ch : Text)
-        if (FileNameChars.contains(ch))
-            return true;
-    return false;
-}
 
 // ---- TQsPromptDialog ----------------------------------------------------------------------
 
@@ -111,7 +102,7 @@ bool TfrmInputBox::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == edtInput && KeyFilter == kfFileName && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);
         const QString typed = key->text();
-        if (!typed.isEmpty() && HasFileNameChar(typed))
+        if (!typed.isEmpty() && HasFileNameCharacters(typed))
             return true;   // swallowed; a pasted text is still checked on OK
     }
     return QDialog::eventFilter(Watched, Event);
@@ -121,12 +112,12 @@ void TfrmInputBox::OkClicked()
 {
     const QString text = edtInput->text().trimmed();
     if (text.isEmpty()) {
-        ShowWarning(QStringLiteral("输入不能为空！"));
+        ShowWarning(QString::fromUtf16(SInputEmpty));
         edtInput->setFocus();
         return;
     }
-    if (HasFileNameChar(text)) {
-        ShowWarning(QStringLiteral("文件名中不能包含下列任何字符之一：\r\\ / : * ? \" < > |"));
+    if (HasFileNameCharacters(text)) {
+        ShowWarning(QString::fromUtf16(SFileNameCharacters));
         edtInput->setFocus();
         return;
     }

@@ -17,9 +17,6 @@ class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
-// The characters no file name may hold: \ / : * ? " < > |
-bool HasFileNameChar(const QString &Text);
-
 // A prompt over a one-line box with "确定" and "取消"; OK runs the subclass's check.
 class TQsPromptDialog : public QDialog
 {

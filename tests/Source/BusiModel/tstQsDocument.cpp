@@ -592,6 +592,52 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
     EXPECT_FALSE(QFileInfo::exists(autoSave));
 }
 
+// A project recovered from an earlier run's auto-save file keeps auto-saving into that file
+// while it is still new; the file goes only once the project has a file of its own, or
+// with the document.
+TEST_F(QsDocument, RecoveredDocumentAutoSavesIntoItsRecoveryFileUntilSaved)
+{
+    const QString recovery = JoinPath(PrivateTempFolder(), QStringLiteral("20240101120000ABC123楼.ktconsv"));
+    {
+        TQsDocument earlier;
+        earlier.GetProject()->SetName(QStringLiteral("上次"));
+        int notSaved = -1;
+        ASSERT_EQ(earlier.SaveCopy(recovery, notSaved), dsOk);
+        ASSERT_EQ(notSaved, 0);
+        EXPECT_TRUE(earlier.GetIsNew()) << "a copy leaves the document as it was";
+        EXPECT_TRUE(earlier.GetFileName().isEmpty());
+    }
+    for (const bool saveIt : {true, false}) {
+        SCOPED_TRACE(saveIt ? "saved" : "closed");
+        TQsDocument document;
+        ASSERT_EQ(document.LoadFromFile(recovery), dsOk) << document.LastError().toStdString();
+        document.SetIsNew(true);
+        document.AdoptRecoveryFile(recovery);
+        EXPECT_TRUE(document.IsRecovered());
+        document.GetProject()->SetName(QStringLiteral("改过"));
+        EXPECT_EQ(document.AutoSave(), 0);
+        EXPECT_TRUE(document.GetIsNew());
+        {
+            TQsDocument reread;
+            ASSERT_EQ(reread.LoadFromFile(recovery), dsOk);
+            EXPECT_EQ(reread.GetProject()->GetName(), QStringLiteral("改过"));
+        }
+        ASSERT_TRUE(QFileInfo::exists(recovery));
+        if (!saveIt)
+            continue;   // freeing the document removes it (checked below)
+        int notSaved = -1;
+        ASSERT_EQ(document.Save(Path(QStringLiteral("楼.qsf")), notSaved), dsOk);
+        EXPECT_EQ(notSaved, 0);
+        EXPECT_FALSE(QFileInfo::exists(recovery));
+        EXPECT_FALSE(document.IsRecovered());
+        EXPECT_NE(document.GetAutoSavePath(), recovery);
+        // Put it back for the second round.
+        int again = -1;
+        ASSERT_EQ(document.SaveCopy(recovery, again), dsOk);
+    }
+    EXPECT_FALSE(QFileInfo::exists(recovery));
+}
+
 // ---- Backup copies --------------------------------------------------------------------------
 
 TEST_F(QsDocument, BackupCopyGoesToTheBackupFolderOfTheProgram)

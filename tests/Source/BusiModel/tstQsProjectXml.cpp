@@ -541,6 +541,31 @@ TEST_F(ProjectXmlTest, IDsOfTheFileAreKeptAndNeverHandedOutAgain)
     EXPECT_EQ(damaged->NewID(), 51u);
 }
 
+TEST_F(ProjectXmlTest, IDsBeyondTheGeneratorsRangeLeaveTheProjectEditable)
+{
+    // ID="-1" and a counter past the limit: the file opens, and new items still get IDs
+    // above every ID the file uses within the range.
+    const struct
+    {
+        const char *Attrs;
+        quint32 Next;
+    } rows[] = {
+        {"ID=\"-1\" NM=\"p\" Qs=\"F\" MX=\"9\"", 10},
+        {"ID=\"-2\" NM=\"p\" Qs=\"F\" MX=\"-1\"", 7},
+        {"ID=\"1\" NM=\"p\" Qs=\"F\" MX=\"4294967001\"", 7},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Attrs);
+        const QByteArray part = QByteArray(" ") + row.Attrs +
+                                "><SubSectionList ID=\"5\" Note=\"n\"><TestSection ID=\"6\" NM=\"s\"></TestSection>"
+                                "</SubSectionList>";
+        auto project = LoadOk(PlainDocument(part));
+        TTestSections *sections = Sections(*project);
+        ASSERT_EQ(sections->Count(), 1);
+        EXPECT_EQ(sections->AddSection(QStringLiteral("new"))->GetIDValue(), row.Next);
+    }
+}
+
 TEST_F(ProjectXmlTest, MissingOrDamagedRequiredAttributesFailTheLoad)
 {
     struct TCase
