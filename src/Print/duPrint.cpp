@@ -7,6 +7,7 @@
 #include "unQsPrintDataWithRemarkView.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
+#include "unQsReportDesigner.h"
 #include "unQsSubSection.h"
 #include "unQsSummary.h"
 
@@ -309,6 +310,28 @@ bool TdmPrint::PrepareReport()
         return false;
     }
     return Report.PrepareReport(&FLastError);
+}
+
+bool TdmPrint::DesignReport(QWidget *Parent)
+{
+    return ::DesignReport(Report, [this](const TQsReportTemplate &Template, TQsPreparedReport &Pages, QString &Error) {
+        return PrepareDesign(Template, Pages, Error);
+    }, Parent);
+}
+
+bool TdmPrint::PrepareDesign(const TQsReportTemplate &Template, TQsPreparedReport &Pages, QString &Error)
+{
+    const TQsReportTemplate own = Report.Template();
+    const QString file = Report.FileName();
+    TQsPreparedReport ownPages;
+    std::swap(ownPages, Report.Prepared());
+    Report.SetTemplate(Template, file);
+    const bool ok = PrepareReport();
+    std::swap(Pages, Report.Prepared());
+    std::swap(ownPages, Report.Prepared());
+    Report.SetTemplate(own, file);
+    Error = FLastError;
+    return ok;
 }
 
 void TdmPrint::LoadBuiltInReport()

@@ -56,6 +56,12 @@ public:
     const QString &LastError() const { return FLastError; }
     // The built-in report (used until a template loads).
     void LoadBuiltInReport();
+    // The report designer over the loaded template, modal; its preview prepares the
+    // template being designed with the module's project. True when the template was saved.
+    bool DesignReport(class QWidget *Parent = nullptr);
+    // What the designer's preview calls: prepares Template with the project into Pages;
+    // the module's own template and pages are left as they were.
+    bool PrepareDesign(const TQsReportTemplate &Template, TQsPreparedReport &Pages, QString &Error);
 
     // Prepares the pages from the project; false with LastError() without a project or
     // when the template names a dataset the module does not have.

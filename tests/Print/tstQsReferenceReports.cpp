@@ -11,6 +11,7 @@
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsPrjSurvey.h"
+#include "unQsReportDesigner.h"
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
 #include "unPlatformPaths.h"
@@ -18,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,58 @@ TEST(ShippedTemplates, EveryTemplateInTheLibraryLoads)
     QString error;
     EXPECT_TRUE(tpl.LoadFromFile(root.filePath("default.fr3"), error)) << error.toStdString();
     EXPECT_GE(count, 9);
+}
+
+// The designer over the calculation book with the shipped dictionary: its preview prepares
+// the template being designed with the project, and leaves the module's own report alone.
+// The window is drawn into "designer-calc-book.png" (in QS_REPORT_OUT when set).
+TEST(ShippedTemplates, TheDesignerPreviewsTheCalculationBookWithTheProject)
+{
+    TScriptedMessageService messages;
+    const QString savedFolder = ProgramFolder;
+    ProgramFolder = IncludeTrailingSlash(QsTest::ProgramDataPath(QString()));
+    StartItemCalculation();
+    TQsProject project;
+    BuildSampleProject(project);
+    TdmPrint module;
+    module.SetProject(&project);
+    ASSERT_TRUE(module.LoadTemplate(GetReportTemplatePath(QStringLiteral("【计算书】工程量计算书")))) << module.LastError().toStdString();
+    const QByteArray own = module.Report.Template().SaveToData();
+
+    TQsReportDesigner designer(module.Report);
+    designer.OnPreview = [&](const TQsReportTemplate &T, TQsPreparedReport &Pages, QString &Error) {
+        return module.PrepareDesign(T, Pages, Error);
+    };
+    // The field list is the dictionary's catalogue.
+    ASSERT_GE(designer.FieldList()->topLevelItemCount(), 3);
+    EXPECT_EQ(designer.FieldList()->topLevelItem(0)->text(0), module.Report.Variables().front().Name.trimmed());
+
+    designer.Select({{TQsBandKind::ReportTitle, 0}});
+    designer.ChangeSelectedObjects(QStringLiteral("文本"), [](TQsReportObject &o) { o.Text = QStringLiteral("基础工程量计算书"); });
+    TQsPreparedReport pages;
+    QString error;
+    ASSERT_TRUE(designer.OnPreview(designer.Template(), pages, error)) << error.toStdString();
+    ASSERT_GE(pages.PageCount(), 1);
+    QStringList texts;
+    for (const TQsDisplayItem &it : pages.Page(0).Items)
+        texts << it.Text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("基础工程量计算书")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("工程名称：某住宅楼基础工程")));
+    EXPECT_EQ(module.Report.Template().SaveToData(), own);
+    designer.UndoStack()->undo();
+
+    designer.resize(1500, 900);
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    designer.Select({{TQsBandKind::DetailData, 4}});
+    const QImage shot = designer.grab().toImage();
+    QTemporaryDir temp;
+    const QString outDir = qEnvironmentVariableIsEmpty("QS_REPORT_OUT") ? temp.path() : qEnvironmentVariable("QS_REPORT_OUT");
+    QDir().mkpath(outDir);
+    EXPECT_TRUE(shot.save(outDir + QStringLiteral("/designer-calc-book.png")));
+    designer.UndoStack()->setClean();
+    EXPECT_TRUE(messages.Shown().isEmpty()) << messages.Texts().join(' ').toStdString();
+    ProgramFolder = savedFolder;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // specialty, from a warm start (the database open, the statement pages cached): the pinyin
 // index with its result list, the field search in each text match and a number match with
 // its row count, and a catalogue node. Each iteration is one search as the user starts it.
+// The first search of a specialty, which reads its items into memory, is timed apart.
 
 #include "frSearch.h"
 #include "unLibraryDataSet.h"
@@ -87,6 +88,11 @@ struct TBenchFrame
         Frame.AddSearchField(QStringLiteral("Price"), QStringLiteral("单价"), QMetaType::Double);
         Frame.resize(320, 600);
         Frame.show();
+        // The first search of a session reads the items into memory; the searches timed
+        // here come after it (FieldSearch from cold times that read).
+        Frame.Pages()->setCurrentIndex(1);
+        Frame.IndexEdit()->setText(QStringLiteral("ZZZ"));
+        Frame.Pages()->setCurrentIndex(0);
         Ready = true;
     }
 
@@ -121,7 +127,9 @@ void Pinyin(benchmark::State &state, const char *initials)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 
-void FieldSearch(benchmark::State &state, const char *field, TTextMatch match, const char *text)
+// fromCold: each search is the first after the library opened, which reads the items of the
+// specialty into memory before it searches them.
+void FieldSearch(benchmark::State &state, const char *field, TTextMatch match, const char *text, bool fromCold = false)
 {
     TBenchFrame &bench = Bench();
     if (!bench.Ready) {
@@ -134,6 +142,8 @@ void FieldSearch(benchmark::State &state, const char *field, TTextMatch match, c
     bench.Frame.FilterEdit()->setText(QString::fromUtf8(text));
     int found = 0;
     for (auto _ : state) {
+        if (fromCold)
+            bench.Frame.DropSearchRows();
         bench.Frame.btnSearchClick();
         found = bench.Frame.SearchDataSet()->FetchedCount();
     }
@@ -188,5 +198,7 @@ BENCHMARK_CAPTURE(FieldSearch, Name_starts_with, "名称", TTextMatch::StartsWit
 BENCHMARK_CAPTURE(FieldSearch, No_exact, "编号", TTextMatch::Exact, "B250-50")->Unit(benchmark::kMillisecond);
 BENCHMARK(NumberSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(CatalogueNode)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FieldSearch, First_search_name_contains_one_word, "名称", TTextMatch::Contains, "防水", true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -187,8 +187,7 @@ void TPreparer::Compile()
             TCompiledObject c;
             c.Obj = &o;
             if (o.Kind == TQsObjectKind::Text) {
-                TQsFontSpec f{o.FontName, o.FontSize,
-                              quint8((o.Bold ? fsBoldBit : 0) | (o.Italic ? fsItalicBit : 0) | (o.Underline ? fsUnderlineBit : 0))};
+                const TQsFontSpec f = ObjectFontSpec(o);
                 c.Font = FOut.FontIndex(f);
                 c.Segs = ParseText(o.Text);
                 for (const TSeg &s : c.Segs)
@@ -234,37 +233,16 @@ void TPreparer::PlaceBand(const TCompiledBand &B, double Y)
     const double x0 = FContent.left();
     for (const TCompiledObject &c : B.Objects) {
         const TQsReportObject &o = *c.Obj;
-        TQsDisplayItem it;
-        it.Rect = o.Rect.translated(x0, Y);
-        it.Color = ToRgb(o.Color);
-        it.PenWidth = float(o.FrameWidth);
-        switch (o.Kind) {
-        case TQsObjectKind::Text: {
+        TQsDisplayItem it = ObjectDisplayItem(o);
+        it.Rect.translate(x0, Y);
+        if (o.Kind == TQsObjectKind::Text) {
             bool hasTotal = false;
-            it.Kind = TQsItemKind::Text;
             it.Text = Expand(c, hasTotal);
             if (c.Metrics)
                 it.Text = WrapToWidth(it.Text, *c.Metrics, o.Rect.width() - 4);
             it.Font = c.Font;
-            it.HAlign = quint8(o.HAlign);
-            it.VAlign = quint8(o.VAlign);
-            it.Wrap = o.WordWrap;
-            it.Background = ToRgb(o.Background);
-            it.Frame = o.Frame;
             if (hasTotal)
                 FDeferred.emplace_back(FPageNo - 1, int(FPage->Items.size()));
-            break;
-        }
-        case TQsObjectKind::Line: it.Kind = TQsItemKind::Line; break;
-        case TQsObjectKind::Rect:
-            it.Kind = TQsItemKind::Rect;
-            it.Background = ToRgb(o.Background);
-            break;
-        case TQsObjectKind::Picture:
-            it.Kind = TQsItemKind::Image;
-            it.Text = o.ImageType;
-            it.Data = o.ImageData;
-            break;
         }
         FPage->Items.push_back(std::move(it));
     }
@@ -420,6 +398,42 @@ bool TPreparer::Run(QString &Error)
 }
 
 } // namespace
+
+TQsDisplayItem ObjectDisplayItem(const TQsReportObject &O)
+{
+    TQsDisplayItem it;
+    it.Rect = O.Rect;
+    it.Color = ToRgb(O.Color);
+    it.PenWidth = float(O.FrameWidth);
+    switch (O.Kind) {
+    case TQsObjectKind::Text:
+        it.Kind = TQsItemKind::Text;
+        it.Text = O.Text;
+        it.HAlign = quint8(O.HAlign);
+        it.VAlign = quint8(O.VAlign);
+        it.Wrap = O.WordWrap;
+        it.Background = ToRgb(O.Background);
+        it.Frame = O.Frame;
+        break;
+    case TQsObjectKind::Line: it.Kind = TQsItemKind::Line; break;
+    case TQsObjectKind::Rect:
+        it.Kind = TQsItemKind::Rect;
+        it.Background = ToRgb(O.Background);
+        break;
+    case TQsObjectKind::Picture:
+        it.Kind = TQsItemKind::Image;
+        it.Text = O.ImageType;
+        it.Data = O.ImageData;
+        break;
+    }
+    return it;
+}
+
+TQsFontSpec ObjectFontSpec(const TQsReportObject &O)
+{
+    return {O.FontName, O.FontSize,
+            quint8((O.Bold ? fsBoldBit : 0) | (O.Italic ? fsItalicBit : 0) | (O.Underline ? fsUnderlineBit : 0))};
+}
 
 void InstallReportFontSubstitutes()
 {

@@ -53,6 +53,7 @@ public:
     void AddDataset(TQsUserDataset *Dataset);
     void ClearDatasets() { FDatasets.clear(); }
     TQsUserDataset *FindDataset(const QString &UserName) const;
+    const std::vector<TQsUserDataset *> &Datasets() const { return FDatasets; }
 
     // ---- Preparing -----------------------------------------------------------------------
     // Prepares every page behind the shared progress window. False with a message when a
@@ -79,3 +80,9 @@ void InstallReportFontSubstitutes();
 // A field value as printed with a display format ("num:N", "date:pattern", or empty) and
 // the hide-zero flag.
 QString FormatReportValue(const QVariant &Value, const QString &Format, bool HideZero);
+
+// A template object as a display item in band pixels, its text as written (fields not
+// filled in) and font index 0: what the preparation fills in, and what the designer draws.
+TQsDisplayItem ObjectDisplayItem(const TQsReportObject &Obj);
+// The font of a text object.
+TQsFontSpec ObjectFontSpec(const TQsReportObject &Obj);

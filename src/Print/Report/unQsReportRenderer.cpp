@@ -36,13 +36,7 @@ public:
     {
         auto &slot = FCache[size_t(Index)];
         if (!slot.Made) {
-            const TQsFontSpec &f = FFonts[Index];
-            slot.Font = QFont(f.Name);
-            // Sizes are points of a 96-dpi page; the painter's transform does the rest.
-            slot.Font.setPointSizeF(f.Size * 96.0 / FDpi);
-            slot.Font.setBold(f.Style & fsBoldBit);
-            slot.Font.setItalic(f.Style & fsItalicBit);
-            slot.Font.setUnderline(f.Style & fsUnderlineBit);
+            slot.Font = ReportFont(FFonts[Index], FDpi);
             slot.Made = true;
         }
         return slot.Font;
@@ -62,62 +56,11 @@ private:
 void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPage &Page, TFontCache &Fonts,
                int HitItem)
 {
-    QPen pen(Qt::black);
+    static const QFont noFont;
     for (size_t i = 0; i < Page.Items.size(); ++i) {
         const TQsDisplayItem &it = Page.Items[i];
-        switch (it.Kind) {
-        case TQsItemKind::Text: {
-            if (qAlpha(it.Background))
-                P.fillRect(it.Rect, QColor::fromRgba(it.Background));
-            if (int(i) == HitItem)
-                P.fillRect(it.Rect, QColor(255, 230, 0, 160));
-            if (!it.Text.isEmpty() && it.Font >= 0 && it.Font < Report.Fonts().size()) {
-                P.setFont(Fonts.Font(it.Font));
-                pen.setColor(QColor::fromRgba(it.Color));
-                pen.setWidthF(1);
-                P.setPen(pen);
-                int flags = it.HAlign == 1 ? Qt::AlignHCenter : it.HAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
-                flags |= it.VAlign == 0 ? Qt::AlignTop : it.VAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
-                if (it.Wrap)
-                    flags |= Qt::TextWordWrap;
-                P.drawText(it.Rect.adjusted(kTextGap, 0, -kTextGap, 0), flags, it.Text);
-            }
-            if (it.Frame && it.PenWidth > 0) {
-                pen.setColor(Qt::black);
-                pen.setWidthF(it.PenWidth);
-                P.setPen(pen);
-                const QRectF &r = it.Rect;
-                if (it.Frame & 1) P.drawLine(r.topLeft(), r.bottomLeft());
-                if (it.Frame & 2) P.drawLine(r.topLeft(), r.topRight());
-                if (it.Frame & 4) P.drawLine(r.topRight(), r.bottomRight());
-                if (it.Frame & 8) P.drawLine(r.bottomLeft(), r.bottomRight());
-            }
-            break;
-        }
-        case TQsItemKind::Line:
-            pen.setColor(QColor::fromRgba(it.Color));
-            pen.setWidthF(it.PenWidth);
-            P.setPen(pen);
-            P.drawLine(it.Rect.topLeft(), it.Rect.bottomRight());
-            break;
-        case TQsItemKind::Rect:
-            if (qAlpha(it.Background))
-                P.fillRect(it.Rect, QColor::fromRgba(it.Background));
-            if (it.PenWidth > 0) {
-                pen.setColor(QColor::fromRgba(it.Color));
-                pen.setWidthF(it.PenWidth);
-                P.setPen(pen);
-                P.setBrush(Qt::NoBrush);
-                P.drawRect(it.Rect);
-            }
-            break;
-        case TQsItemKind::Image: {
-            QImage image;
-            if (image.loadFromData(it.Data, it.Text == u"png" ? "PNG" : "JPEG"))
-                P.drawImage(it.Rect, image);
-            break;
-        }
-        }
+        const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
+        DrawDisplayItem(P, it, hasFont ? &Fonts.Font(it.Font) : nullptr, int(i) == HitItem);
     }
 }
 
@@ -160,6 +103,75 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
 }
 
 } // namespace
+
+QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
+{
+    QFont font(Spec.Name);
+    // Sizes are points of a 96-dpi page; the painter's transform does the rest.
+    font.setPointSizeF(Spec.Size * 96.0 / (DeviceDpi > 0 ? DeviceDpi : 96.0));
+    font.setBold(Spec.Style & fsBoldBit);
+    font.setItalic(Spec.Style & fsItalicBit);
+    font.setUnderline(Spec.Style & fsUnderlineBit);
+    return font;
+}
+
+void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight)
+{
+    QPen pen(Qt::black);
+    switch (It.Kind) {
+    case TQsItemKind::Text: {
+        if (qAlpha(It.Background))
+            P.fillRect(It.Rect, QColor::fromRgba(It.Background));
+        if (Highlight)
+            P.fillRect(It.Rect, QColor(255, 230, 0, 160));
+        if (!It.Text.isEmpty() && Font) {
+            P.setFont(*Font);
+            pen.setColor(QColor::fromRgba(It.Color));
+            pen.setWidthF(1);
+            P.setPen(pen);
+            int flags = It.HAlign == 1 ? Qt::AlignHCenter : It.HAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
+            flags |= It.VAlign == 0 ? Qt::AlignTop : It.VAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
+            if (It.Wrap)
+                flags |= Qt::TextWordWrap;
+            P.drawText(It.Rect.adjusted(kTextGap, 0, -kTextGap, 0), flags, It.Text);
+        }
+        if (It.Frame && It.PenWidth > 0) {
+            pen.setColor(Qt::black);
+            pen.setWidthF(It.PenWidth);
+            P.setPen(pen);
+            const QRectF &r = It.Rect;
+            if (It.Frame & 1) P.drawLine(r.topLeft(), r.bottomLeft());
+            if (It.Frame & 2) P.drawLine(r.topLeft(), r.topRight());
+            if (It.Frame & 4) P.drawLine(r.topRight(), r.bottomRight());
+            if (It.Frame & 8) P.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        break;
+    }
+    case TQsItemKind::Line:
+        pen.setColor(QColor::fromRgba(It.Color));
+        pen.setWidthF(It.PenWidth);
+        P.setPen(pen);
+        P.drawLine(It.Rect.topLeft(), It.Rect.bottomRight());
+        break;
+    case TQsItemKind::Rect:
+        if (qAlpha(It.Background))
+            P.fillRect(It.Rect, QColor::fromRgba(It.Background));
+        if (It.PenWidth > 0) {
+            pen.setColor(QColor::fromRgba(It.Color));
+            pen.setWidthF(It.PenWidth);
+            P.setPen(pen);
+            P.setBrush(Qt::NoBrush);
+            P.drawRect(It.Rect);
+        }
+        break;
+    case TQsItemKind::Image: {
+        QImage image;
+        if (image.loadFromData(It.Data, It.Text == u"png" ? "PNG" : "JPEG"))
+            P.drawImage(It.Rect, image);
+        break;
+    }
+    }
+}
 
 TQsReportRenderer::TQsReportRenderer(const TQsPreparedReport &Report) : FReport(Report)
 {

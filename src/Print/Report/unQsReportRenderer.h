@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+class QFont;
 class QPainter;
 class QPrinter;
 
@@ -44,3 +45,12 @@ private:
 // Prints with the print dialog first when ShowDialog; false when the user cancelled it or
 // printing failed.
 bool PrintReport(const TQsPreparedReport &Report, QPrinter &Printer, bool ShowDialog, class QWidget *Parent = nullptr);
+
+// The font of a display list's font entry for a device of DeviceDpi (sizes are points of
+// the 96-dpi page, which the painter's scale maps to the device).
+QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi);
+
+// Draws one display item in page pixels; Font is the item's font (texts; null draws no
+// text), Highlight marks a find hit. The designer draws its objects with it too, so they
+// look on screen as they print.
+void DrawDisplayItem(QPainter &Painter, const TQsDisplayItem &Item, const QFont *Font, bool Highlight = false);

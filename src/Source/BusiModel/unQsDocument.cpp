@@ -508,23 +508,23 @@ QString TQsDocument::GetAutoSavePath()
 
 // ---- Backup copies ------------------------------------------------------------------------
 
-QString ProjectBackupPath(const QString &FileName)
+QString ProjectBackupPath(const QString &FileName, QStringView Ext)
 {
-    const QString name = QFileInfo(FileName).fileName() + ProjectBackupExt.toString();
+    const QString name = QFileInfo(FileName).fileName() + Ext.toString();
     if (QFileInfo(FileName).fileName().isEmpty() || !IsSafePathName(name))
         return QString();
     const QString root = ProgramFolder.isEmpty() ? DetectProgramFolder() : ProgramFolder;
     return root + ProjectFileFolder.toString() + ProjectBackupFolder.toString() + name;
 }
 
-bool BackupProjectFile(const QString &FileName, QString *Error)
+bool BackupProjectFile(const QString &FileName, QString *Error, QStringView Ext)
 {
     auto fail = [Error](const QString &message) {
         if (Error)
             *Error = message;
         return false;
     };
-    const QString backup = ProjectBackupPath(FileName);
+    const QString backup = ProjectBackupPath(FileName, Ext);
     if (backup.isEmpty())
         return fail(QStringLiteral("文件名不能用作备份文件名：%1").arg(FileName));
     QFile source(FileName);

@@ -47,6 +47,8 @@ inline constexpr QStringView PreparedLoadExt = u".sax";
 inline constexpr QStringView ProjectFileFolder = u"工程文件/";
 inline constexpr QStringView ProjectBackupFolder = u"工程备份/";
 inline constexpr QStringView ProjectBackupExt = u".qsk";
+// The copy of every opened project file, beside the ".qsk" copies.
+inline constexpr QStringView ProjectOpenedCopyExt = u".cob";
 
 class TQsDocument : public TObject
 {
@@ -146,9 +148,9 @@ private:
     bool FRecovered = false;
 };
 
-// ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + ".qsk"; empty
-// when that name cannot stand as a name in the folder.
-QString ProjectBackupPath(const QString &FileName);
+// ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + Ext (".qsk" or
+// ".cob"); empty when that name cannot stand as a name in the folder.
+QString ProjectBackupPath(const QString &FileName, QStringView Ext = ProjectBackupExt);
 // Copies FileName to its backup path (folders created as needed, the previous backup
 // replaced safely). False with the reason in Error when it cannot.
-bool BackupProjectFile(const QString &FileName, QString *Error = nullptr);
+bool BackupProjectFile(const QString &FileName, QString *Error = nullptr, QStringView Ext = ProjectBackupExt);

@@ -4,6 +4,7 @@
 #include "unBaseDB.h"
 #include "unLibraryDataSet.h"
 #include "unMessageService.h"
+#include "unProgressService.h"
 #include "unUniDACDB.h"
 
 #include <QButtonGroup>
@@ -26,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Every library table tells its rows apart by specialty in this column.
@@ -45,6 +48,37 @@ QString ContainsPredicate(const QString &column)
 QVariant ContainsPattern(const QString &text)
 {
     return QString(QLatin1Char('%') + EscapeLikePattern(text) + QLatin1Char('%'));
+}
+
+// The text of a value read from a text column; null for a null value.
+const QString *TextOf(const QVariant &value)
+{
+    if (value.isNull() || value.typeId() != QMetaType::QString)
+        return nullptr;
+    return static_cast<const QString *>(value.constData());
+}
+
+// Firebird compares texts with "=" as if the shorter had blanks after it.
+QStringView WithoutTrailingBlanks(QStringView text)
+{
+    qsizetype size = text.size();
+    while (size > 0 && text.at(size - 1) == QLatin1Char(' '))
+        --size;
+    return text.first(size);
+}
+
+// LIKE '%text%' with the text escaped: the text literally, letter case counting.
+TRowTest ContainsTest(const QString &column, const QString &text)
+{
+    return {column, TSearchFieldKind::Text, [text](const QVariant &value) {
+                const QString *held = TextOf(value);
+                return held && held->contains(text, Qt::CaseSensitive);
+            }};
+}
+
+TSearchCondition ContainsCondition(const QString &column, const QString &text)
+{
+    return {ContainsPredicate(column), {ContainsPattern(text)}, {ContainsTest(column, text)}};
 }
 
 QGroupBox *MatchGroup(const QStringList &captions, int checked, QButtonGroup *&buttons, QWidget *parent)
@@ -96,27 +130,40 @@ TSearchCondition TSearchCondition::And(const TSearchCondition &Other) const
         return Other;
     if (Other.IsEmpty())
         return *this;
-    return {QLatin1Char('(') + Sql + QStringLiteral(") AND (") + Other.Sql + QLatin1Char(')'), Params + Other.Params};
+    TSearchCondition both{QLatin1Char('(') + Sql + QStringLiteral(") AND (") + Other.Sql + QLatin1Char(')'),
+                          Params + Other.Params, Tests};
+    both.Tests.insert(both.Tests.end(), Other.Tests.begin(), Other.Tests.end());
+    return both;
 }
 
 TSearchCondition TextCondition(const QString &Column, TTextMatch Match, const QString &Text)
 {
     switch (Match) {
     case TTextMatch::Exact:
-        return {Column + QStringLiteral(" = ?"), {Text}};
+        return {Column + QStringLiteral(" = ?"),
+                {Text},
+                {{Column, TSearchFieldKind::Text, [wanted = WithoutTrailingBlanks(Text).toString()](const QVariant &value) {
+                      const QString *held = TextOf(value);
+                      return held && WithoutTrailingBlanks(*held) == wanted;
+                  }}}};
     case TTextMatch::StartsWith:
-        return {Column + QStringLiteral(" STARTING WITH ?"), {Text}};
+        return {Column + QStringLiteral(" STARTING WITH ?"),
+                {Text},
+                {{Column, TSearchFieldKind::Text, [Text](const QVariant &value) {
+                      const QString *held = TextOf(value);
+                      return held && held->startsWith(Text, Qt::CaseSensitive);
+                  }}}};
     case TTextMatch::Contains:
         break;
     }
     // Several words, each somewhere in the column.
     TSearchCondition condition;
-    QStringList predicates;
     for (const QString &word : Text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        predicates << ContainsPredicate(Column);
-        condition.Params << ContainsPattern(word);
+        const TSearchCondition one = ContainsCondition(Column, word);
+        condition.Sql += (condition.Sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + one.Sql;
+        condition.Params += one.Params;
+        condition.Tests.insert(condition.Tests.end(), one.Tests.begin(), one.Tests.end());
     }
-    condition.Sql = predicates.join(QStringLiteral(" AND "));
     return condition;
 }
 
@@ -128,13 +175,47 @@ TSearchCondition NumberCondition(const QString &Column, TNumberMatch Match, cons
         return {};
     static const char *const operators[] = {" = ", " <> ", " > ", " >= ", " < ", " <= "};
     // The marker is typed as a double: bound to an integer column it would be cut to a
-    // whole number first.
-    return {Column + QLatin1String(operators[int(Match)]) + QStringLiteral("CAST(? AS DOUBLE PRECISION)"), {value}};
+    // whole number first. The column is compared as a double all the same in memory.
+    const auto holds = [Match, value](const QVariant &held) {
+        bool number = false;
+        const double have = held.isNull() ? 0 : held.toDouble(&number);
+        if (!number)
+            return false;
+        switch (Match) {
+        case TNumberMatch::Equal:
+            return have == value;
+        case TNumberMatch::NotEqual:
+            return have != value;
+        case TNumberMatch::Greater:
+            return have > value;
+        case TNumberMatch::GreaterOrEqual:
+            return have >= value;
+        case TNumberMatch::Less:
+            return have < value;
+        case TNumberMatch::LessOrEqual:
+            return have <= value;
+        }
+        return false;
+    };
+    return {Column + QLatin1String(operators[int(Match)]) + QStringLiteral("CAST(? AS DOUBLE PRECISION)"),
+            {value},
+            {{Column, TSearchFieldKind::Number, holds}}};
 }
 
 TSearchCondition BooleanCondition(const QString &Column, bool Value)
 {
-    return {Column + QStringLiteral(" = ?"), {Value}};
+    // A Boolean column, or a number column holding 1 and 0.
+    return {Column + QStringLiteral(" = ?"),
+            {Value},
+            {{Column, TSearchFieldKind::Boolean, [Value](const QVariant &held) {
+                  if (held.isNull())
+                      return false;
+                  if (held.typeId() == QMetaType::Bool)
+                      return held.toBool() == Value;
+                  bool number = false;
+                  const double have = held.toDouble(&number);
+                  return number && have == (Value ? 1.0 : 0.0);
+              }}}};
 }
 
 // ---------------------------------------------------------------------------- TframSearch
@@ -260,7 +341,77 @@ void TframSearch::BuildPages()
 
 void TframSearch::SetConnection(TUniDACDB *Database)
 {
+    if (Database != Connection())
+        DropSearchRows();
     FSearch->SetDatabase(Database);
+}
+
+void TframSearch::DropSearchRows()
+{
+    FSearchRows.reset();
+    FSearchRowsDatabase = nullptr;
+    FSearchRowsTable.clear();
+    FSearchRowsSpecialty.clear();
+    FSearchRowsFailed = false;
+}
+
+const TLibraryRows *TframSearch::SearchRows()
+{
+    TUniDACDB *database = Connection();
+    if (!database || !database->Connected())
+        return nullptr;
+    if (FSearchRowsDatabase.Get() != database || FSearchRowsTable != FItemTable || FSearchRowsSpecialty != FSpecialty) {
+        DropSearchRows();
+        FSearchRowsDatabase = database;
+        FSearchRowsTable = FItemTable;
+        FSearchRowsSpecialty = FSpecialty;
+    }
+    if (!FSearchRows && !FSearchRowsFailed) {
+        // Every item of the specialty, in the order a search statement gives them.
+        const TProgressScope progress(QStringLiteral("正在读取库中的条目..."));
+        auto rows = std::make_unique<TLibraryRows>();
+        const QString sql = ItemStatement({}, QString());
+        if (ReadLibraryRows(database, sql, {FSpecialty}, *rows, nullptr))
+            FSearchRows = std::move(rows);
+        else
+            FSearchRowsFailed = true;   // the statements report why
+    }
+    return FSearchRows.get();
+}
+
+bool TframSearch::OpenItemsInMemory(const TSearchCondition &Condition)
+{
+    if (Condition.Tests.empty())
+        return false;
+    const TLibraryRows *rows = SearchRows();
+    if (!rows)
+        return false;
+    // Each test with the field it reads; a field missing or of another kind is left to
+    // the statement, which fails or compares as the engine does.
+    std::vector<std::pair<int, const TRowTest *>> tests;
+    for (const TRowTest &test : Condition.Tests) {
+        int field = -1;
+        for (int i = 0; i < rows->FieldNames.size() && field < 0; ++i) {
+            if (Quoted(rows->FieldNames.at(i)) == test.Column)
+                field = i;
+        }
+        if (field < 0)
+            return false;
+        const TSearchFieldKind kind = SearchFieldKindOf(QMetaType::Type(rows->FieldTypes.at(field).id()));
+        const bool exact = test.Kind == TSearchFieldKind::Text
+                               ? rows->FieldTypes.at(field).id() == QMetaType::QString
+                               : kind == test.Kind || (test.Kind == TSearchFieldKind::Boolean && kind == TSearchFieldKind::Number);
+        if (!exact)
+            return false;
+        tests.emplace_back(field, &test);
+    }
+    std::vector<QVariantList> found;
+    for (const QVariantList &row : rows->Rows) {
+        if (std::all_of(tests.begin(), tests.end(), [&row](const auto &test) { return test.second->Holds(row.at(test.first)); }))
+            found.push_back(row);
+    }
+    FSearch->OpenRows(ItemStatement(Condition, QString()), rows->FieldNames, rows->FieldTypes, std::move(found));
+    return true;
 }
 
 TUniDACDB *TframSearch::Connection() const
@@ -279,6 +430,8 @@ void TframSearch::ClearTree()
 void TframSearch::LoadCatalogue(const QString &Table, const QString &CodeColumn, const QString &Specialty,
                                 const QString &NameColumn)
 {
+    if (Specialty != FSpecialty)
+        DropSearchRows();
     FTypeTable = Table;
     FTypeCodeColumn = CodeColumn;
     FSpecialty = Specialty;
@@ -437,6 +590,7 @@ void TframSearch::ClearSearch()
     FItemSpellColumn.clear();
     FItemNameColumn.clear();
     FLastCondition = {};
+    DropSearchRows();
     FSearch->Close();
 }
 
@@ -462,7 +616,7 @@ void TframSearch::ptvSearchChange(QTreeWidgetItem *Node)
     FChapterCode = code.left(2);
     if (code.isEmpty() || FItemTable.isEmpty())
         return;
-    const TSearchCondition condition{Quoted(FItemCodeColumn) + QStringLiteral(" STARTING WITH ?"), {code}};
+    const TSearchCondition condition{Quoted(FItemCodeColumn) + QStringLiteral(" STARTING WITH ?"), {code}, {}};
     QString error;
     FSearch->DisableControls();
     const bool opened = OpenItems(condition, FItemOrderColumn, &error);
@@ -478,9 +632,9 @@ void TframSearch::edtIdxChange()
         return;
     FSearch->DisableControls();
     lbIdx->clear();
-    const TSearchCondition condition{ContainsPredicate(Quoted(FItemSpellColumn)), {ContainsPattern(edtIdx->text())}};
+    const TSearchCondition condition = ContainsCondition(Quoted(FItemSpellColumn), edtIdx->text());
     QString error;
-    if (OpenItems(condition, QString(), &error)) {
+    if (OpenItemsInMemory(condition) || OpenItems(condition, QString(), &error)) {
         FSearch->FetchAll();
         QStringList names;
         names.reserve(FSearch->FetchedCount());
@@ -593,7 +747,7 @@ void TframSearch::btnSearchClick()
 
     FSearch->DisableControls();
     QString error;
-    const bool opened = OpenItems(condition, QString(), &error);
+    const bool opened = OpenItemsInMemory(condition) || OpenItems(condition, QString(), &error);
     int count = 0;
     if (opened) {
         // Only a search that ran is the one the next search can narrow.

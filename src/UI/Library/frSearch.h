@@ -12,6 +12,8 @@
 // "contains" a LIKE pattern in which only the escape character, "%" and "_" are escaped,
 // so that names such as "C30(40)", "Φ12.5" or "100%" are found as they are written.
 
+#include "unGuardedPtr.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,8 @@
 #include <QWidget>
 
 #include <QHash>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -36,6 +40,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TLibraryDataSet;
 class TUniDACDB;
+struct TLibraryRows;
 
 // How a search field is matched, by the data type of its column.
 enum class TSearchFieldKind { Text, Number, Boolean, Other };
@@ -50,11 +55,22 @@ struct TDBFieldInfo
     TSearchFieldKind Kind() const { return SearchFieldKindOf(FieldType); }
 };
 
-// Predicates with their bound values, in the order of their markers.
+// One predicate of a condition as it holds for a value read from its column: Column is the
+// quoted identifier of the statement, Kind the kind of column the test is exact for.
+struct TRowTest
+{
+    QString Column;
+    TSearchFieldKind Kind = TSearchFieldKind::Other;
+    std::function<bool(const QVariant &)> Holds;
+};
+
+// Predicates with their bound values, in the order of their markers, and the same
+// predicates as tests of the rows held in memory.
 struct TSearchCondition
 {
     QString Sql;
     QVariantList Params;
+    std::vector<TRowTest> Tests;
     bool IsEmpty() const { return Sql.isEmpty(); }
     // Both conditions must hold.
     TSearchCondition And(const TSearchCondition &Other) const;
@@ -98,6 +114,11 @@ public:
 
     // The item query.
     TLibraryDataSet *SearchDataSet() const { return FSearch; }
+
+    // The pinyin index and the field search read the items of the specialty once and then
+    // search them in memory. Forgets them: the next search reads them again. The frame
+    // forgets them itself when the database, the item table or the specialty changes.
+    void DropSearchRows();
 
     // The first two characters of the code of the catalogue node last selected.
     QString GetChapterCode() const { return FChapterCode; }
@@ -156,6 +177,11 @@ private:
     // Reopens the item query with Condition and the specialty; false with the engine's text.
     bool OpenItems(const TSearchCondition &Condition, const QString &OrderColumn, QString *Error);
     QString ItemStatement(const TSearchCondition &Condition, const QString &OrderColumn) const;
+    // The items of the specialty, read on first use; null when they cannot be read.
+    const TLibraryRows *SearchRows();
+    // Opens the item query on the rows held in memory that meet Condition; false, doing
+    // nothing, when a test of Condition cannot be decided there (the statement then runs).
+    bool OpenItemsInMemory(const TSearchCondition &Condition);
     const TDBFieldInfo *CurrentField() const;
     TSearchCondition BuildCondition(const TDBFieldInfo &Field) const;
     // Whether the filter edit takes the typed character for the current field.
@@ -200,6 +226,11 @@ private:
     QString FChapterCode;
     std::vector<TCodeEntry> FCodeIndex;
     QHash<QString, int> FCodePositions;
+    std::unique_ptr<TLibraryRows> FSearchRows;
+    TGuardedPtr<TUniDACDB> FSearchRowsDatabase;
+    QString FSearchRowsTable;
+    QString FSearchRowsSpecialty;
+    bool FSearchRowsFailed = false;
     int FLastPage = 0;
     bool FExpanding = false;
 };

@@ -42,6 +42,60 @@ void ReportLibraryQueryFailure(const QString &Statement, const QString &EngineTe
              &failure);
 }
 
+namespace {
+
+void ReadFieldsOf(const QSqlRecord &Record, QStringList &Names, QList<QMetaType> &Types)
+{
+    for (int i = 0; i < Record.count(); ++i) {
+        Names << Record.fieldName(i);
+        Types << Record.field(i).metaType();
+    }
+}
+
+int IndexOfName(const QStringList &Names, const QString &Name)
+{
+    for (int i = 0; i < Names.size(); ++i) {
+        if (Names.at(i).compare(Name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Reads up to Count rows of Query (all for -1) onto Rows; false when it met the end.
+bool ReadRows(QSqlQuery &Query, int Fields, int Count, std::vector<QVariantList> &Rows)
+{
+    for (int read = 0; Count < 0 || read < Count; ++read) {
+        if (!Query.next())
+            return false;
+        QVariantList row;
+        row.reserve(Fields);
+        for (int i = 0; i < Fields; ++i)
+            row << Query.value(i);
+        Rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+} // namespace
+
+int TLibraryRows::FieldIndex(const QString &Name) const
+{
+    return IndexOfName(FieldNames, Name);
+}
+
+bool ReadLibraryRows(TUniDACDB *Database, const QString &Sql, const QVariantList &Params, TLibraryRows &Rows,
+                     QString *Error)
+{
+    QSqlQuery query;
+    if (!RunLibraryQuery(Database, Sql, Params, query, Error))
+        return false;
+    Rows = {};
+    ReadFieldsOf(query.record(), Rows.FieldNames, Rows.FieldTypes);
+    ReadRows(query, int(Rows.FieldNames.size()), -1, Rows.Rows);
+    query.finish();
+    return true;
+}
+
 TLibraryDataSet::TLibraryDataSet(QObject *parent) : QAbstractTableModel(parent) {}
 
 TLibraryDataSet::~TLibraryDataSet()
@@ -94,11 +148,7 @@ bool TLibraryDataSet::Open(const QString &Sql, const QVariantList &Params, QStri
         FStatement = Sql;
         FActive = true;
         FAllFetched = false;
-        const QSqlRecord record = FQuery.record();
-        for (int i = 0; i < record.count(); ++i) {
-            FFieldNames << record.fieldName(i);
-            FFieldTypes << record.field(i).metaType();
-        }
+        ReadFieldsOf(FQuery.record(), FFieldNames, FFieldTypes);
         FDisplayIndexes.clear();
         for (const TDisplayField &field : FDisplayFields)
             FDisplayIndexes << FieldIndex(field.FieldName);
@@ -106,6 +156,24 @@ bool TLibraryDataSet::Open(const QString &Sql, const QVariantList &Params, QStri
     });
     SetCurrent(FRows.empty() ? -1 : 0, true);
     return true;
+}
+
+void TLibraryDataSet::OpenRows(const QString &Statement, const QStringList &FieldNames,
+                               const QList<QMetaType> &FieldTypes, std::vector<QVariantList> Rows)
+{
+    Close();
+    Reset([&] {
+        FStatement = Statement;
+        FActive = true;
+        FAllFetched = true;
+        FFieldNames = FieldNames;
+        FFieldTypes = FieldTypes;
+        FRows = std::move(Rows);
+        FDisplayIndexes.clear();
+        for (const TDisplayField &field : FDisplayFields)
+            FDisplayIndexes << FieldIndex(field.FieldName);
+    });
+    SetCurrent(FRows.empty() ? -1 : 0, true);
 }
 
 void TLibraryDataSet::Close()
@@ -138,16 +206,8 @@ bool TLibraryDataSet::Fetch(int Count)
         FQuery = QSqlQuery();
         return false;
     }
-    const int fields = int(FFieldNames.size());
     std::vector<QVariantList> batch;
-    while ((Count < 0 || int(batch.size()) < Count) && FQuery.next()) {
-        QVariantList row;
-        row.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            row << FQuery.value(i);
-        batch.push_back(std::move(row));
-    }
-    if (Count < 0 || int(batch.size()) < Count) {
+    if (!ReadRows(FQuery, int(FFieldNames.size()), Count, batch)) {
         FAllFetched = true;
         FQuery.finish();
     }
@@ -227,11 +287,7 @@ bool TLibraryDataSet::Locate(const QString &FieldName, const QString &Value, Qt:
 
 int TLibraryDataSet::FieldIndex(const QString &Name) const
 {
-    for (int i = 0; i < FFieldNames.size(); ++i) {
-        if (FFieldNames.at(i).compare(Name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return IndexOfName(FFieldNames, Name);
 }
 
 QStringList TLibraryDataSet::FieldNames() const

@@ -34,6 +34,18 @@ bool RunLibraryQuery(TUniDACDB *Database, const QString &Sql, const QVariantList
 // engine's text.
 void ReportLibraryQueryFailure(const QString &Statement, const QString &EngineText);
 
+// Every row of a statement, read at once.
+struct TLibraryRows
+{
+    QStringList FieldNames;
+    QList<QMetaType> FieldTypes;
+    std::vector<QVariantList> Rows;
+    // By name without regard to case; -1 when missing.
+    int FieldIndex(const QString &Name) const;
+};
+bool ReadLibraryRows(TUniDACDB *Database, const QString &Sql, const QVariantList &Params, TLibraryRows &Rows,
+                     QString *Error);
+
 // A column the views show: the field, its title and its width in pixels.
 struct TDisplayField
 {
@@ -63,6 +75,10 @@ public:
     // Runs the statement and reads the first batch; the first row becomes current. False,
     // closed, with the engine's text in Error when the statement fails.
     bool Open(const QString &Sql, const QVariantList &Params = {}, QString *Error = nullptr);
+    // Shows rows read before (a search over rows held in memory): all of them fetched, the
+    // first current. Statement is the statement the rows answer.
+    void OpenRows(const QString &Statement, const QStringList &FieldNames, const QList<QMetaType> &FieldTypes,
+                  std::vector<QVariantList> Rows);
     void Close();
     bool Active() const { return FActive; }
     QString Statement() const { return FStatement; }

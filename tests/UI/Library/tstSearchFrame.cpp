@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -411,3 +412,83 @@ TEST(SearchConditions, TextsAreBoundNeverWritten)
 }
 
 } // namespace
+
+// The pinyin index and the field search look through the items held in memory; each finds
+// the rows, in the order, that its statement finds in the engine: blanks after a text, letter
+// case, null numbers, integers and Booleans, and a change of specialty between searches.
+TEST_F(SearchFrame, SearchesInMemoryFindWhatTheirStatementFinds)
+{
+    const auto text = [](TTextMatch match) { return [match](TframSearch *frame) { frame->SetTextMatch(match); }; };
+    const auto number = [](TNumberMatch match) { return [match](TframSearch *frame) { frame->SetNumberMatch(match); }; };
+    const struct
+    {
+        const char *name;
+        const char *specialty;
+        const char *field;
+        std::function<void(TframSearch *)> match;
+        QString filter;
+        TSearchCondition condition;
+        int found;
+    } cases[] = {
+        {"exact with blanks after it", "建筑工程", "名称", text(TTextMatch::Exact), QStringLiteral("人工平整场地  "),
+         TextCondition(QStringLiteral("\"Name\""), TTextMatch::Exact, QStringLiteral("人工平整场地  ")), 1},
+        {"exact with a blank before it", "建筑工程", "名称", text(TTextMatch::Exact), QStringLiteral(" 人工平整场地"),
+         TextCondition(QStringLiteral("\"Name\""), TTextMatch::Exact, QStringLiteral(" 人工平整场地")), 0},
+        {"starts with in another case", "建筑工程", "名称", text(TTextMatch::StartsWith), QStringLiteral("c30"),
+         TextCondition(QStringLiteral("\"Name\""), TTextMatch::StartsWith, QStringLiteral("c30")), 0},
+        {"starts with", "建筑工程", "名称", text(TTextMatch::StartsWith), QStringLiteral("C30"),
+         TextCondition(QStringLiteral("\"Name\""), TTextMatch::StartsWith, QStringLiteral("C30")), 2},
+        {"contains in the other specialty", "清单", "名称", text(TTextMatch::Contains), QStringLiteral("混凝土"),
+         TextCondition(QStringLiteral("\"Name\""), TTextMatch::Contains, QStringLiteral("混凝土")), 2},
+        {"not equal to a number with null prices", "清单", "单价", number(TNumberMatch::NotEqual), QStringLiteral("1"),
+         NumberCondition(QStringLiteral("\"Price\""), TNumberMatch::NotEqual, QStringLiteral("1")), 0},
+        {"integers less", "清单", "数量", number(TNumberMatch::Less), QStringLiteral("35"),
+         NumberCondition(QStringLiteral("\"Qty\""), TNumberMatch::Less, QStringLiteral("35")), 3},
+        {"contains in another case", "建筑工程", "名称", text(TTextMatch::Contains), QStringLiteral("φ12"),
+         TextCondition(QStringLiteral("\"Name\""), TTextMatch::Contains, QStringLiteral("φ12")), 0},
+        {"price equal", "建筑工程", "单价", number(TNumberMatch::Equal), QStringLiteral("4520.5"),
+         NumberCondition(QStringLiteral("\"Price\""), TNumberMatch::Equal, QStringLiteral("4520.5")), 1},
+        {"Boolean in the other specialty", "清单", "主材", [](TframSearch *frame) { frame->SetBooleanMatch(true); }, QString(),
+         BooleanCondition(QStringLiteral("\"IsMain\""), true), 6},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString specialty = QString::fromUtf8(c.specialty);
+        if (specialty != loaded) {
+            Frame->ClearSearchFields();
+            Load(specialty);
+            for (const auto &[column, caption, type] :
+                 {std::tuple{"Name", "名称", QMetaType::QString}, std::tuple{"Price", "单价", QMetaType::Double},
+                  std::tuple{"Qty", "数量", QMetaType::Int}, std::tuple{"IsMain", "主材", QMetaType::Bool}})
+                Frame->AddSearchField(QString::fromLatin1(column), QString::fromUtf8(caption), type);
+            loaded = specialty;
+        }
+        Frame->FieldBox()->setCurrentText(QString::fromUtf8(c.field));
+        c.match(Frame.get());
+        Frame->FilterEdit()->setText(c.filter);
+        Frame->btnSearchClick();
+
+        TLibraryDataSet engine;
+        engine.SetDatabase(Frame->Connection());
+        ASSERT_TRUE(engine.Open(QStringLiteral(R"(SELECT * FROM "QuotaList" WHERE ()") + c.condition.Sql
+                                    + QStringLiteral(R"() AND "Spec" = ?)"),
+                                c.condition.Params + QVariantList{specialty}));
+        QStringList expected;
+        for (int row = 0; row < engine.RecordCount(); ++row)
+            expected << engine.FieldValue(row, QStringLiteral("No")).toString();
+        EXPECT_EQ(Found(), expected);
+        EXPECT_EQ(Found().size(), c.found);
+    }
+
+    // The pinyin index of each specialty in turn.
+    for (const auto &[specialty, initials, count] : {std::tuple{"清单", "HNT", 2}, std::tuple{"建筑工程", "HNT", 2}}) {
+        SCOPED_TRACE(specialty);
+        Load(QString::fromUtf8(specialty));
+        Frame->Pages()->setCurrentIndex(1);
+        Frame->IndexEdit()->setText(QString::fromLatin1(initials));
+        EXPECT_EQ(Frame->IndexList()->count(), count);
+        Frame->Pages()->setCurrentIndex(0);
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}

@@ -2,6 +2,8 @@
 
 #include "fmAbout.h"
 #include "fmProject.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
 #include "fmMsg.h"
 #include "unAppStartup.h"
 #include "unQsHistory.h"
@@ -174,12 +176,13 @@ TEST_F(MainWindowTest, TheCommandLineOpensItsProjectOnce)
     TfrmProject *project = window->ActiveProject();
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(project->GetProject()->GetName(), QStringLiteral("综合楼"));
-    EXPECT_EQ(project->windowTitle(), QStringLiteral("综合楼"));
+    EXPECT_EQ(project->windowTitle(), path);
     EXPECT_EQ(project->GetDocument()->GetFileName(), path);
     EXPECT_FALSE(project->GetDocument()->GetIsNew());
-    EXPECT_EQ(project->SectionTree->topLevelItem(0)->childCount(), 2);
-    EXPECT_EQ(project->ItemList->topLevelItemCount(), 1) << "the first section is shown";
-    EXPECT_EQ(project->ItemList->topLevelItem(0)->text(5), QStringLiteral("6"));
+    EXPECT_EQ(project->tvSubSection->topLevelItem(0)->childCount(), 2);
+    ASSERT_NE(project->ShownSubSection(), nullptr) << "the first section is shown";
+    ASSERT_EQ(project->ShownSubSection()->Count(), 1);
+    EXPECT_DOUBLE_EQ(project->ShownSubSection()->Row(0)->GetQuantity(), 6);
     EXPECT_EQ(window->Ribbon()->DocumentName(), path);
     EXPECT_TRUE(window->windowTitle().endsWith(path));
     EXPECT_EQ(WorkDirReader->Paths(), QStringList{path});
@@ -372,7 +375,7 @@ TEST_F(MainWindowTest, ShortcutsReachTheCommandsFromAnyPartOfTheWindow)
         asked.append(caption);
         return QString();   // cancelled
     };
-    QWidget *tree = window->ActiveProject()->SectionTree;
+    QWidget *tree = window->ActiveProject()->tvSubSection;
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(asked, QStringList{QStringLiteral("保存")});

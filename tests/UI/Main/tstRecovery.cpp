@@ -8,7 +8,10 @@
 #include "unQsDocument.h"
 #include "unQsProject.h"
 
+#include "unQsProjectFiles.h"
+
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -163,18 +166,23 @@ TEST_F(MainWindowTest, AutoBackupRunsOnceAtATimeAndGoesOnAfterAFailure)
     window->OpenCommandLineFile(Path(QStringLiteral("未存.qsf")));
     window->ProjectWindows().last()->GetProject()->SetName(QStringLiteral("未存工程"));
     FClock.Advance(2 * 60000);
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/楼.qsf")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/未存工程.qsf")));
+    // One backup file per project, its name told apart from other projects' of that name.
+    const QStringList backups = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(backups.size(), 2);
+    EXPECT_TRUE(backups.filter(QRegularExpression(QStringLiteral("^楼\\.[0-9a-f]{8}\\.qsf$"))).size() == 1) << backups.join(' ').toStdString();
+    EXPECT_TRUE(backups.filter(QRegularExpression(QStringLiteral("^未存工程\\.[0-9a-f]{8}\\.qsf$"))).size() == 1);
     EXPECT_FALSE(window->AutoBackupBusy());
     EXPECT_TRUE(window->AutoBackupTimer()->IsActive());
     EXPECT_TRUE(window->ProjectWindows().last()->GetDocument()->GetIsNew()) << "the backup is a copy";
 
-    // The folder cannot be made: reported per window, and the timer goes on.
+    // The folder cannot be made: the backups go to the program's own backup folder, and
+    // the timer goes on.
     QDir(folder).removeRecursively();
     WriteAll(folder, "a file where the folder should be");
     FMessages.Clear();
     FClock.Advance(2 * 60000);
-    EXPECT_EQ(FMessages.Texts(), (QStringList{QStringLiteral("自动备份文件失败！"), QStringLiteral("自动备份文件失败！")}));
+    EXPECT_TRUE(FMessages.Texts().isEmpty());
+    EXPECT_EQ(QDir(DefaultAutoBackupFolder()).entryList(QDir::Files).size(), 2);
     EXPECT_FALSE(window->AutoBackupBusy());
     EXPECT_TRUE(window->AutoBackupTimer()->IsActive());
 }
