@@ -1,27 +1,24 @@
 #include "unQsInputService.h"
 
+#include "fmInputBoxes.h"
 #include "unMessageService.h"
 
 #include <QApplication>
-#include <QInputDialog>
 
 namespace {
 
+// The program's general input box: it refuses a blank text and the file-name characters
+// itself, so InputFileName's own checks only ever see a good answer from it.
 class TDialogInputService : public IQsInputService
 {
 public:
     bool InputText(const TQsInputRequest &request, QString &value) override
     {
-        QInputDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(request.Caption);
-        dialog.setLabelText(request.Prompt);
-        dialog.setTextValue(request.Value);
-        dialog.setOkButtonText(QStringLiteral("确定"));
-        dialog.setCancelButtonText(QStringLiteral("取消"));
-        dialog.resize(340, dialog.sizeHint().height());
-        if (dialog.exec() != QDialog::Accepted)
+        QString text = request.Value;
+        if (!TfrmInputBox::Execute(request.Caption, request.Prompt, text, TfrmInputBox::kfFileName,
+                                   QApplication::activeWindow()))
             return false;
-        value = dialog.textValue();
+        value = text;
         return true;
     }
 };
