@@ -123,7 +123,8 @@ set(QS_SYSTEM_SOURCES ${CMAKE_SOURCE_DIR}/data/系统数据/源)
 
 # The quota and list library edition, beside its marker file 清单定额数据库.ini (shipped in data/).
 qs_add_database("${QS_PROGRAM_DIR}/清单定额库/13清单定额库/清单定额数据库.FDB" READ_ONLY
-  SCRIPTS ${QS_LIBRARY_SOURCES}/LibrarySchema.sql ${QS_LIBRARY_SOURCES}/13清单定额库.sql)
+  SCRIPTS ${QS_LIBRARY_SOURCES}/LibrarySchema.sql ${QS_LIBRARY_SOURCES}/13清单定额库.sql
+          ${QS_LIBRARY_SOURCES}/13清单定额库-补充.sql)
 # The common formulas and the Excel report templates, in the system-data folder.
 qs_add_database("${QS_PROGRAM_DIR}/系统数据/Formula.FDB" READ_ONLY
   SCRIPTS ${QS_SYSTEM_SOURCES}/Formula.sql)

@@ -1,10 +1,32 @@
-#include <QCoreApplication>
+#include "fmMain.h"
+#include "fmSplash.h"
+#include "unAppStartup.h"
+#include "unQsApplication.h"
 
-#include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "Tabulon2009: 主窗口尚未完成 (the main window is not built yet).\n");
-    return 0;
+    TQsApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tabulon2009"));
+    InitProgramUnits();
+
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->show();
+    splash->repaint();
+    splash->SetMessage(StartUpText());
+
+    auto main = std::make_unique<TfrmMain>(QApplication::arguments().mid(1));
+    main->InitMainWindow();
+    // The print data module, the Excel sheet import and the version check start here once
+    // they are there.
+    splash->SetMessage(QStringLiteral("正在检测软件版本更新信息..."));
+    splash.reset();
+
+    main->showMaximized();
+    ScheduleScreenshotsIfAsked(main.get());
+    const int result = QApplication::exec();
+    main.reset();
+    FreeProgramUnits();
+    return result;
 }

@@ -201,6 +201,10 @@ void TCorvexInplaceEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
     const int selEnd = hasSelectedText() ? selectionEnd() : cursorPosition();
     const bool leftSide = selStart == 0 && (selEnd == 0 || selEnd == length);
     const bool rightSide = (selStart == 0 || selEnd == selStart) && selEnd == length;
+    if (FGrid->TakesEditorKey(Key, Shift)) {
+        sendToParent();
+        return;
+    }
     switch (Key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -407,8 +411,17 @@ void TCorvexInplaceEdit::mouseDoubleClickEvent(QMouseEvent *e)
 void TCorvexInplaceEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (FGrid && !FGrid->FDestroying && QApplication::focusWidget() == FGrid)
+    if (!FGrid || FGrid->FDestroying)
+        return;
+    QWidget *next = QApplication::focusWidget();
+    if (next == FGrid) {
         FGrid->FocusFromEditor();
+        return;
+    }
+    // A popup menu over the editor gives the focus back when it closes.
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
+    Guarded([&]() { FGrid->FocusLeave(FGrid->EditorFocusTarget(next)); });
 }
 
 void TCorvexInplaceEdit::showEvent(QShowEvent *e)
@@ -546,6 +559,11 @@ void TCorvexBaseGrid::EditTextChanged()
     UpdateText();
 }
 
+bool TCorvexBaseGrid::TakesEditorKey(int, Qt::KeyboardModifiers) const
+{
+    return false;
+}
+
 TCorvexInplaceEdit *TCorvexBaseGrid::EnsureInplaceEditor()
 {
     if (!FInplaceEdit) {
@@ -636,6 +654,18 @@ void TCorvexBaseGrid::DrawLines(QPainter &painter, const TGridDrawInfo &info, bo
         drawAxis(true, firstRow, info.Vert.EffectiveLineWidth);
 }
 
+void TCorvexBaseGrid::DrawFocusRect(QPainter &painter, const QRect &area)
+{
+    // A dotted frame that inverts the pixels under it, so it shows on whatever colour the
+    // cell was drawn in (the data-bound grid's navy current cell included).
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(clWhite, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
 void TCorvexBaseGrid::DrawCells(QPainter &painter, const QRect &clip, const TGridDrawInfo &info, int firstCol,
                                 int firstRow, int startX, int startY, int stopX, int stopY, const QColor &background,
                                 TGridDrawState includeState)
@@ -696,13 +726,8 @@ void TCorvexBaseGrid::DrawCells(QPainter &painter, const QRect &clip, const TGri
                         painter.fillRect(QRect(where.right(), where.top(), 1, where.height()), shadow);
                     }
                 }
-                if (DefaultDrawing() && state.Contains(gdFocused) && focusFrame) {
-                    painter.save();
-                    painter.setPen(QPen(pen, 1, Qt::DotLine));
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(where.adjusted(0, 0, -1, -1));
-                    painter.restore();
-                }
+                if (DefaultDrawing() && state.Contains(gdFocused) && focusFrame)
+                    DrawFocusRect(painter, where);
             }
             x += width + info.Horz.EffectiveLineWidth;
         }
@@ -748,11 +773,8 @@ void TCorvexBaseGrid::PaintGrid(QPainter &painter, const QRect &clip)
 
     if (options.Contains(goRowSelect) && DefaultDrawing() && IsActiveControl()) {
         const QRect focus = BoxRect(Selection().Left, Selection().Top, Selection().Right, Selection().Bottom);
-        if (!focus.isEmpty()) {
-            painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(focus.adjusted(0, 0, -1, -1));
-        }
+        if (!focus.isEmpty())
+            DrawFocusRect(painter, focus);
     }
 
     QLine line;
@@ -882,15 +904,32 @@ void TCorvexBaseGrid::focusOutEvent(QFocusEvent *e)
     QAbstractScrollArea::focusOutEvent(e);
     if (FDestroying)
         return;
-    QWidget *next = QApplication::focusWidget();
-    TGridFocusTarget target = TGridFocusTarget::Other;
-    if (!next)
-        target = TGridFocusTarget::Nothing;
-    else if (next == FInplaceEdit.data())
-        target = TGridFocusTarget::Editor;
-    else if (next == this || isAncestorOf(next))
-        target = TGridFocusTarget::Self;
+    const TGridFocusTarget target = FocusTarget(QApplication::focusWidget());
     Guarded([&]() { FocusLeave(target); });
+}
+
+TGridFocusTarget TCorvexBaseGrid::FocusTarget(const QWidget *next) const
+{
+    if (!next)
+        return TGridFocusTarget::Nothing;
+    if (next == FInplaceEdit.data())
+        return TGridFocusTarget::Editor;
+    // The grid, its editor and the editor's pop-ups (windows of their own, owned by it).
+    for (const QWidget *w = next; w; w = w->parentWidget())
+        if (w == this)
+            return TGridFocusTarget::Self;
+    return TGridFocusTarget::Other;
+}
+
+TGridFocusTarget TCorvexBaseGrid::EditorFocusTarget(const QWidget *next) const
+{
+    // A modal window opened over the grid's window (the file chooser behind a cell's button,
+    // a message box) hands the focus back to the editor when it closes: the editor waits
+    // for it with its text, as it does while another program has the focus.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (next && modal && modal != window() && next->window() == modal)
+        return TGridFocusTarget::Nothing;
+    return FocusTarget(next);
 }
 
 void TCorvexBaseGrid::timerEvent(QTimerEvent *e)

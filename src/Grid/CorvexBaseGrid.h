@@ -135,6 +135,9 @@ protected:
     // A text change the user made in the editor; the base writes it back at once, a
     // grid that commits when the cell is left overrides it to do nothing.
     virtual void EditTextChanged();
+    // A key pressed in the open editor that goes to the grid instead of the editor (the
+    // row selection keys of a data-bound grid); none in the base.
+    virtual bool TakesEditorKey(int Key, Qt::KeyboardModifiers Shift) const;
 
     // Creates the editor on first use.
     TCorvexInplaceEdit *EnsureInplaceEditor();
@@ -183,8 +186,13 @@ private:
                    TGridDrawState includeState);
     void DrawLines(QPainter &painter, const TGridDrawInfo &info, bool doHorz, bool doVert, int firstCol,
                    int firstRow, const QRect &bounds, const QColor &color);
+    static void DrawFocusRect(QPainter &painter, const QRect &area);
     void UpdateCursor(int X, int Y);
     void FocusFromEditor() { FFocusFromEditor = true; }
+    // Where the focus went when the grid lost it to Next; focus lost by the open editor is
+    // the grid's loss as well, with one more case that keeps the editor.
+    TGridFocusTarget FocusTarget(const QWidget *next) const;
+    TGridFocusTarget EditorFocusTarget(const QWidget *next) const;
 
     QPointer<TCorvexInplaceEdit> FInplaceEdit;
     QPainter *FCanvas = nullptr;

@@ -790,7 +790,13 @@ int TCorvexGrid::DrawIndentArea(QPainter &painter, const QRect &cell, int ARow)
     if (expanded != 0 && box.width() > 0) {
         const int right = box.left() + box.width() - 1;
         const int bottom = box.top() + box.height() - 1;
+        // The box keeps the indent area's light fill, also on the navy of a current or
+        // selected row.
+        painter.fillRect(box, FIndentBGColor);
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(box.left(), box.top(), box.width() - 1, box.height() - 1));
+        painter.restore();
         const int midY = box.top() + box.height() / 2;
         const int midX = box.left() + box.width() / 2;
         // One pixel stays free at each end inside the box.

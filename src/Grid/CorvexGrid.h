@@ -639,6 +639,8 @@ protected:
     void MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) override;
     void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
     void KeyPress(QChar &Key) override;
+    // Ctrl+A, Ctrl+I and Ctrl+Z select rows also from inside the open editor.
+    bool TakesEditorKey(int Key, Qt::KeyboardModifiers Shift) const override;
 
     void focusInEvent(QFocusEvent *e) override;
 
@@ -661,6 +663,7 @@ private:
     void SelectNextEditableCell();
     void PlaceEditorCaret(int ACol, int ARow);
     void SetAllRowsSelected(bool Value);
+    bool IsRowSelectionKey(int Key, Qt::KeyboardModifiers Shift) const;
     bool ToggleCheckBoxCell(int ACol, int ARow);
     bool PressTreeBox(int ACol, int ARow, int X, int Y);
     // Mode as SetRowExpanded takes it; false when the current row is no row of a tree.

@@ -565,8 +565,31 @@ QRect TCorvexGridCore::CellRect(int ACol, int ARow) const
     return BoxRect(ACol, ARow, ACol, ARow);
 }
 
+void TCorvexGridCore::PullCurrentIntoRange()
+{
+    const int lastCol = GetColCount() - 1;
+    const int lastRow = GetRowCount() - 1;
+    const TGridCoord inRange{std::max(0, std::min(FCurrent.X, lastCol)), std::max(0, std::min(FCurrent.Y, lastRow))};
+    if (!(inRange == FCurrent)) {
+        // The move leaves editor mode; an editor open on a row that went writes nothing
+        // there (the derived grid finds its row gone).
+        MoveColRow(inRange.X, inRange.Y, true, true);
+        // A form that refuses the cell cannot keep the grid on cells that are gone.
+        if (FCurrent.X > lastCol || FCurrent.Y > lastRow) {
+            FCurrent = inRange;
+            FAnchor = inRange;
+            if (FOptions.Contains(goRowSelect))
+                FAnchor.X = lastCol;
+            InvalidateGrid();
+        }
+    }
+    FAnchor.X = std::min(FAnchor.X, std::max(0, lastCol));
+    FAnchor.Y = std::min(FAnchor.Y, std::max(0, lastRow));
+}
+
 void TCorvexGridCore::UpdateScrollRange()
 {
+    PullCurrentIntoRange();
     const TGridCoord maxTopLeft = MaxTopLeft();
     const TGridCoord oldTopLeft = FTopLeft;
     FTopLeft.X = std::clamp(FTopLeft.X, GetFixedCols(), maxTopLeft.X);
@@ -844,9 +867,9 @@ void TCorvexGridCore::AdjustSize(int Index, int Amount, bool Rows)
     current.Y = std::clamp(current.Y, 0, GetRowCount() - 1);
     InvalidateGrid();
     SizeChanged(oldColCount, oldRowCount);
-    UpdateScrollRange();
     if (!(current == FCurrent))
         MoveColRow(current.X, current.Y, true, true);
+    UpdateScrollRange();
 }
 
 void TCorvexGridCore::MoveColumn(int FromIndex, int ToIndex)

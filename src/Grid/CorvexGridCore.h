@@ -272,8 +272,9 @@ public:
     TGridCoord CalcMaxTopLeft(const TGridCoord &Coord, const TGridDrawInfo &DrawInfo) const;
     // The largest top-left cell, the one that shows the last row and column.
     TGridCoord MaxTopLeft() const;
-    // Re-reads the counts: clamps the top-left cell and resets the scroll bars. A grid
-    // whose row count comes from elsewhere calls it after that count changed.
+    // Re-reads the counts: pulls the current cell back onto the last row or column when
+    // the counts shrank under it, clamps the top-left cell and resets the scroll bars. A
+    // grid whose row count comes from elsewhere calls it after that count changed.
     void UpdateScrollRange();
 
     int ClientWidth() const { return FClientWidth; }
@@ -387,6 +388,9 @@ protected:
     void InvalidateCol(int ACol);
     void InvalidateRow(int ARow);
     void InvalidateGridRect(const TGridRect &ARect);
+    // The current cell onto the last row or column when it lies past them (through
+    // MoveColRow, with its events), the anchor with it.
+    void PullCurrentIntoRange();
     TGridCoord CalcCoordFromPoint(int X, int Y, const TGridDrawInfo &DrawInfo) const;
     QObject *Sender() const { return EventSender(); }
 

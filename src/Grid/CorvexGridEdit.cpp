@@ -264,11 +264,22 @@ bool TCorvexGrid::ExpandCurrentRow(int Mode)
 
 void TCorvexGrid::AfterRowsExpanded()
 {
+    // Collapsing many rows can leave the current row past the end: it comes back to the
+    // last row.
     UpdateScrollRange();
-    // Collapsing many rows can leave the current row past the end.
-    if (Row() >= RowCount())
-        SetRow(RowCount() - 1);
     Repaint();
+}
+
+bool TCorvexGrid::IsRowSelectionKey(int Key, Qt::KeyboardModifiers Shift) const
+{
+    // Only Ctrl counts: Shift or Alt held as well makes no difference.
+    return FDataProvider.Get() && Shift.testFlag(Qt::ControlModifier)
+        && (Key == Qt::Key_A || Key == Qt::Key_I || Key == Qt::Key_Z);
+}
+
+bool TCorvexGrid::TakesEditorKey(int Key, Qt::KeyboardModifiers Shift) const
+{
+    return IsRowSelectionKey(Key, Shift);
 }
 
 void TCorvexGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
@@ -280,7 +291,7 @@ void TCorvexGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
         Key = 0;
         return;
     }
-    if (provider && Shift.testFlag(Qt::ControlModifier)) {
+    if (IsRowSelectionKey(Key, Shift)) {
         switch (Key) {
         case Qt::Key_A:
             SetAllRowsSelected(true);

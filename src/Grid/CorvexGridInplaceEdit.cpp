@@ -768,7 +768,6 @@ void TCorvexGridInplaceEdit::paintEvent(QPaintEvent *e)
 
 void TCorvexGridInplaceEdit::focusOutEvent(QFocusEvent *e)
 {
-    TCorvexInplaceEdit::focusOutEvent(e);
     StopTracking();
     RunGuarded([this]() {
         // An open column remembers the input method the user typed it with.
@@ -780,6 +779,8 @@ void TCorvexGridInplaceEdit::focusOutEvent(QFocusEvent *e)
         if (FListVisible && !Contains(ActiveList(), QApplication::focusWidget()))
             CloseUp(false);
     });
+    // Last: focus that leaves the grid writes the text back and hides the editor.
+    TCorvexInplaceEdit::focusOutEvent(e);
 }
 
 void TCorvexGridInplaceEdit::hideEvent(QHideEvent *e)

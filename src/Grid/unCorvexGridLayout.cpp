@@ -84,6 +84,86 @@ int EntryWidth(const TLayoutEntry &Entry)
     return std::clamp(width, GridLayoutMinWidth, GridLayoutMaxWidth);
 }
 
+// The format's attributes in the order they are written; any other attribute (a file
+// edited by hand) follows them, ordered by name.
+const QStringView AttributeOrder[] = {GridLayoutXml::FieldName, GridLayoutXml::Width, GridLayoutXml::Visible,
+                                      GridLayoutXml::MouseDownEnterEditorMode};
+
+int AttributeRank(const QString &Name)
+{
+    const auto found = std::find(std::begin(AttributeOrder), std::end(AttributeOrder), Name);
+    return int(found - std::begin(AttributeOrder));
+}
+
+QStringList OrderedAttributeNames(const QDomElement &Element)
+{
+    const QDomNamedNodeMap attributes = Element.attributes();
+    QStringList names;
+    for (int i = 0; i < attributes.count(); ++i)
+        names << attributes.item(i).nodeName();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int rankA = AttributeRank(a);
+        const int rankB = AttributeRank(b);
+        return rankA != rankB ? rankA < rankB : a < b;
+    });
+    return names;
+}
+
+// The document written by hand rather than by the document object, which keeps attributes in
+// a hash whose order changes from one run of the program to the next: this way a layout file
+// that did not change is written byte for byte the same. One element a line, indented by one
+// blank a level; an element holding text is written on one line as it stands.
+void AppendNode(QString &Text, const QDomNode &Node, int Depth, bool Indented)
+{
+    const QString indent = Indented ? QString(Depth, u' ') : QString();
+    const QString lineEnd = Indented ? QStringLiteral("\n") : QString();
+    if (Node.isText() || Node.isCDATASection()) {
+        Text += XmlEscapeText(Node.nodeValue());
+        return;
+    }
+    if (Node.isComment()) {
+        Text += indent + QStringLiteral("<!--") + Node.nodeValue() + QStringLiteral("-->") + lineEnd;
+        return;
+    }
+    if (Node.isProcessingInstruction()) {
+        Text += indent + QStringLiteral("<?") + Node.nodeName() + u' ' + Node.nodeValue() + QStringLiteral("?>") + lineEnd;
+        return;
+    }
+    if (!Node.isElement())
+        return;
+    const QDomElement element = Node.toElement();
+    Text += indent + u'<' + element.nodeName();
+    for (const QString &name : OrderedAttributeNames(element))
+        Text += u' ' + name + QStringLiteral("=\"") + XmlEscapeText(element.attribute(name)) + u'"';
+    if (!element.hasChildNodes()) {
+        Text += QStringLiteral("/>") + lineEnd;
+        return;
+    }
+    bool holdsText = false;
+    for (QDomNode child = element.firstChild(); !child.isNull() && !holdsText; child = child.nextSibling())
+        holdsText = child.isText() || child.isCDATASection();
+    Text += u'>';
+    if (Indented && !holdsText)
+        Text += lineEnd;
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+        AppendNode(Text, child, Depth + 1, Indented && !holdsText);
+    if (Indented && !holdsText)
+        Text += indent;
+    Text += QStringLiteral("</") + element.nodeName() + u'>' + lineEnd;
+}
+
+QString LayoutDocumentText(const QDomDocument &Doc)
+{
+    QString text;
+    for (QDomNode node = Doc.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        // The declaration is the settings writer's.
+        if (node.isProcessingInstruction() && node.nodeName().compare(u"xml", Qt::CaseInsensitive) == 0)
+            continue;
+        AppendNode(text, node, 0, true);
+    }
+    return text;
+}
+
 } // namespace
 
 QString GridLayoutKey(const TCorvexGrid *Grid)
@@ -103,7 +183,7 @@ int SaveGridLayout(TCorvexGrid *Grid, QDomDocument &Doc)
     const QString key = GridLayoutKey(Grid);
     if (key.isEmpty())
         return -1;
-    // The GB2312 declaration is the settings writer's business (SaveSettingsDocument).
+    // The GB2312 declaration is the settings writer's business (SaveSettingsText).
     QDomElement root = Doc.documentElement();
     if (root.isNull())
         root = Doc.appendChild(Doc.createElement(Name(GridLayoutXml::Root))).toElement();
@@ -167,20 +247,14 @@ int LoadGridLayout(TCorvexGrid *Grid, const QDomDocument &Doc)
     if (entries.empty())
         return 0;
 
-    // The named columns share out the places they held among themselves, in file order;
-    // every other column stays where it is, so a column added to the grid after the layout
-    // was saved keeps its designed place.
+    // The named columns come first, in file order; the others follow in their old order.
     std::vector<TCorvexColumn *> order;
     order.reserve(size_t(columns.Count()));
-    for (int i = 0; i < columns.Count(); ++i)
-        order.push_back(columns.GetColumn(i));
-    std::vector<int> places;
-    places.reserve(entries.size());
     for (const TLayoutEntry &entry : entries)
-        places.push_back(columns.IndexOf(entry.Column));
-    std::sort(places.begin(), places.end());
-    for (size_t k = 0; k < entries.size(); ++k)
-        order[size_t(places[k])] = entries[k].Column;
+        order.push_back(entry.Column);
+    for (int i = 0; i < columns.Count(); ++i)
+        if (!taken.count(columns.GetColumn(i)))
+            order.push_back(columns.GetColumn(i));
 
     std::unordered_map<const TCorvexColumn *, int> widths;
     for (const TCorvexColumn *column : order)
@@ -239,7 +313,7 @@ int SaveGridLayoutFile(TCorvexGrid *Grid, const QString &FileName)
         ShowWarning(SLayoutNotSaved.arg(SGridWithoutKey.arg(Grid ? Grid->objectName() : QString())));
         return -1;
     }
-    if (!SaveSettingsDocument(FileName, document, error)) {
+    if (!SaveSettingsText(FileName, LayoutDocumentText(document), error)) {
         ShowWarning(SLayoutNotSaved.arg(error));
         return -1;
     }

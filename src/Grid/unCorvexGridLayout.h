@@ -56,8 +56,8 @@ QString GridLayoutKey(const TCorvexGrid *Grid);
 int SaveGridLayout(TCorvexGrid *Grid, QDomDocument &Doc);
 
 // Applies Doc's layout for Grid. -1 when Doc has no document element; otherwise 0, also when
-// Doc holds nothing for this grid. The columns the layout names take, in its order, the
-// places that those columns held; the grid's other columns keep their places, widths and
+// Doc holds nothing for this grid. The columns the layout names come first, in its order;
+// the grid's other columns follow in their previous order and keep their widths and
 // visibility, and names the grid lacks are skipped. A repeated name takes the next grid
 // column of that name, or is skipped when there is none.
 int LoadGridLayout(TCorvexGrid *Grid, const QDomDocument &Doc);
@@ -71,6 +71,8 @@ QString GridLayoutFilePath();
 int LoadGridLayoutFile(TCorvexGrid *Grid, const QString &FileName);
 
 // Saves Grid's layout into the layout file, keeping the layouts of the other grids in it.
+// Every attribute is written in the format's order (FieldName, Width, Visible), so a file
+// that did not change is written byte for byte the same.
 // -1 after one warning when the existing file cannot be read or does not parse (it is left
 // as it is, with the layouts it may still hold), when the grid has no key or when writing
 // fails (the safe writer leaves the previous file whole); else 0.

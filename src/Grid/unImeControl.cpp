@@ -1,5 +1,7 @@
 #include "unImeControl.h"
 
+#include "unInputMethodNames.h"
+
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLineEdit>
@@ -48,16 +50,5 @@ bool TImeControl::IsOpen(const QWidget *Widget)
 
 QString TImeControl::ActiveName()
 {
-    QString name = qEnvironmentVariable("QT_IM_MODULE").trimmed();
-    if (name.isEmpty()) {
-        const QString modifiers = qEnvironmentVariable("XMODIFIERS");
-        const qsizetype at = modifiers.indexOf(QLatin1String("@im="));
-        if (at >= 0)
-            name = modifiers.mid(at + 4).section(QLatin1Char('@'), 0, 0).trimmed();
-    }
-    // Qt's own modules only combine dead keys: they compose no Chinese.
-    if (name.compare(QLatin1String("compose"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
-        return QString();
-    return name;
+    return DesktopInputMethodName();
 }

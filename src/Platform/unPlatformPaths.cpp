@@ -110,3 +110,19 @@ QString PrivateTempFolder()
     cached = IncludeTrailingSlash(folder);
     return cached;
 }
+
+QString FileSystemPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool SameFilePath(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return a == b || FileSystemPath(a) == FileSystemPath(b);
+}

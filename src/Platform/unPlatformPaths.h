@@ -17,3 +17,10 @@ QString PrivateTempFolder();
 QString JoinPath(const QString &a, const QString &b);
 // The folder text with a trailing "/".
 QString IncludeTrailingSlash(const QString &folder);
+
+// The path as the file system names the file: the canonical path of an existing file
+// (links resolved), else the cleaned absolute path.
+QString FileSystemPath(const QString &path);
+// Whether two paths name the same file as the file system compares them: canonical paths,
+// exact case. Empty paths name nothing.
+bool SameFilePath(const QString &a, const QString &b);

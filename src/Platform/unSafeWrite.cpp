@@ -1,13 +1,65 @@
 #include "unSafeWrite.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-TSafeFileWriter::TSafeFileWriter(const QString &target) : FTarget(target) {}
+namespace {
+
+TFreeSpaceProbe &Probe()
+{
+    static TFreeSpaceProbe probe;
+    return probe;
+}
+
+// The disk, the user's quota or the largest file the file system takes is full.
+bool IsNoSpaceError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// The file a target names: through a link, and a link to a link, to the last one's file,
+// which need not exist yet. A link's relative text counts from the link's own folder.
+QString LinkedFilePath(const QString &target, QString &error)
+{
+    constexpr int MaxLinks = 40;
+    QString path = target;
+    for (int links = 0;; ++links) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        if (links == MaxLinks) {
+            error = QStringLiteral("链接层次过多，无法保存文件：%1").arg(target);
+            return QString();
+        }
+        QByteArray text(st.st_size > 0 ? qsizetype(st.st_size) + 1 : 4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+        if (n <= 0 || n >= text.size()) {
+            error = QStringLiteral("无法读取链接：%1").arg(path);
+            return QString();
+        }
+        text.truncate(n);
+        QString next = QFile::decodeName(text);
+        if (!next.startsWith(QLatin1Char('/'))) {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            if (slash >= 0)
+                next.prepend(path.left(slash + 1));
+        }
+        path = next;
+    }
+}
+
+} // namespace
+
+TSafeFileWriter::TSafeFileWriter(const QString &target) : FTarget(target), FPath(target) {}
 
 TSafeFileWriter::~TSafeFileWriter()
 {
@@ -15,42 +67,83 @@ TSafeFileWriter::~TSafeFileWriter()
         Abort();
 }
 
+TFreeSpaceProbe SetFreeDiskSpaceProbe(TFreeSpaceProbe probe)
+{
+    return std::exchange(Probe(), std::move(probe));
+}
+
 qint64 FreeDiskSpace(const QString &path)
 {
+    if (Probe())
+        return Probe()(path);
     QFileInfo info(path);
     QString probe = info.exists() ? info.absoluteFilePath() : info.absolutePath();
     QStorageInfo storage(probe);
     return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
+bool TSafeFileWriter::Fail(const QString &message, int error)
+{
+    if (IsNoSpaceError(error) || (FFile && FFile->error() == QFileDevice::ResourceError)) {
+        FNoSpace = true;
+        FError = QStringLiteral("磁盘空间不足，无法保存文件：%1").arg(FTarget);
+    } else {
+        FError = message;
+    }
+    return false;
+}
+
 bool TSafeFileWriter::Open(qint64 expectedSize)
 {
+    if (FFile)
+        Abort();
     FError.clear();
     FFailed = false;
-    const QString folder = QFileInfo(FTarget).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        FError = QStringLiteral("文件夹不存在：%1").arg(folder);
-        return false;
+    FNoSpace = false;
+    QString linkError;
+    FPath = LinkedFilePath(FTarget, linkError);
+    if (FPath.isEmpty()) {
+        FPath = FTarget;
+        return Fail(linkError);
     }
+    const QString folder = QFileInfo(FPath).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return Fail(QStringLiteral("文件夹不存在：%1").arg(folder));
     if (expectedSize > 0) {
         const qint64 free = FreeDiskSpace(folder);
-        if (free >= 0 && free < expectedSize) {
-            FError = QStringLiteral("磁盘空间不足，无法保存文件：%1").arg(FTarget);
-            return false;
-        }
+        if (free >= 0 && free < expectedSize)
+            return Fail(QString(), ENOSPC);
     }
-    FFile = std::make_unique<QFile>(TempPath());
-    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        FError = QStringLiteral("无法创建临时文件：%1").arg(TempPath());
-        FFile.reset();
-        return false;
+
+    // The temporary name is ours: a leftover there is removed (a link itself, never what
+    // it names), and the file is made anew, so nothing but this writer's file is written.
+    const QByteArray temp = QFile::encodeName(TempPath());
+    struct stat st;
+    if (::lstat(temp.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return Fail(QStringLiteral("无法创建临时文件（已有同名的文件夹）：%1").arg(TempPath()));
+        if (::unlink(temp.constData()) != 0 && errno != ENOENT)
+            return Fail(QStringLiteral("无法删除临时文件：%1").arg(TempPath()));
     }
     // The new file keeps who may read and write the one it replaces, before any data is in
     // it; the owner may always write it (a read-only target is replaced only by consent).
-    if (QFileInfo::exists(FTarget)) {
-        const QFileDevice::Permissions userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-        FFile->setPermissions((QFile::permissions(FTarget) & ~userBits) | QFileDevice::ReadOwner |
-                              QFileDevice::WriteOwner);
+    struct stat target;
+    const bool replacing = ::stat(QFile::encodeName(FPath).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          replacing ? mode_t(S_IRUSR | S_IWUSR) : mode_t(0666));
+    if (fd < 0)
+        return Fail(QStringLiteral("无法创建临时文件：%1").arg(TempPath()), errno);
+    if (replacing && ::fchmod(fd, (target.st_mode & 0777) | S_IRUSR | S_IWUSR) != 0) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return Fail(QStringLiteral("无法设置临时文件的权限：%1").arg(TempPath()));
+    }
+    FFile = std::make_unique<QFile>();
+    if (!FFile->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        FFile.reset();
+        ::close(fd);
+        ::unlink(temp.constData());
+        return Fail(QStringLiteral("无法打开临时文件：%1").arg(TempPath()));
     }
     return true;
 }
@@ -64,9 +157,13 @@ bool TSafeFileWriter::Write(const QByteArray &data)
 {
     if (!FFile || FFailed)
         return false;
+    errno = 0;
     if (FFile->write(data) != data.size()) {
+        const int error = errno;
         FFailed = true;
-        FError = QStringLiteral("写文件失败：%1").arg(TempPath());
+        Fail(QStringLiteral("写文件失败：%1").arg(TempPath()), error);
+        // The room the partial file takes is given back at once.
+        Abort();
         return false;
     }
     return true;
@@ -79,28 +176,35 @@ bool TSafeFileWriter::Commit()
             FError = QStringLiteral("文件未打开：%1").arg(FTarget);
         return false;
     }
-    bool ok = !FFailed && FFile->error() == QFileDevice::NoError && FFile->flush();
-    if (ok)
-        ok = ::fsync(FFile->handle()) == 0;
-    const qint64 written = FFile->size();
-    FFile->close();
+    bool ok = !FFailed && FFile->error() == QFileDevice::NoError;
+    int error = 0;
+    errno = 0;
+    if (ok && !FFile->flush()) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::fsync(FFile->handle()) != 0) {
+        error = errno;
+        ok = false;
+    }
     if (!ok) {
         if (FError.isEmpty())
-            FError = QStringLiteral("写文件失败（磁盘可能已满）：%1").arg(TempPath());
+            Fail(QStringLiteral("写文件失败：%1").arg(TempPath()), error);
         Abort();
         return false;
     }
-    // The rename needs no space, but a target on a full disk would have failed above;
-    // checking the written size catches a short write the device did not report.
+    const qint64 written = FFile->size();
+    FFile->close();
+    // Checking the written size catches a short write the device did not report.
     if (QFileInfo(TempPath()).size() != written) {
-        FError = QStringLiteral("写文件失败：%1").arg(TempPath());
+        Fail(QStringLiteral("写文件失败：%1").arg(TempPath()));
         Abort();
         return false;
     }
     const QByteArray from = QFile::encodeName(TempPath());
-    const QByteArray to = QFile::encodeName(FTarget);
+    const QByteArray to = QFile::encodeName(FPath);
     if (std::rename(from.constData(), to.constData()) != 0) {
-        FError = QStringLiteral("无法替换文件：%1").arg(FTarget);
+        Fail(QStringLiteral("无法替换文件：%1").arg(FTarget));
         Abort();
         return false;
     }
@@ -110,12 +214,12 @@ bool TSafeFileWriter::Commit()
 
 void TSafeFileWriter::Abort()
 {
-    if (FFile) {
-        if (FFile->isOpen())
-            FFile->close();
-        FFile.reset();
-    }
-    QFile::remove(TempPath());
+    if (!FFile)
+        return;
+    if (FFile->isOpen())
+        FFile->close();
+    FFile.reset();
+    ::unlink(QFile::encodeName(TempPath()).constData());
 }
 
 bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error)
@@ -125,4 +229,9 @@ bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error
     if (!ok && error)
         *error = writer.ErrorString();
     return ok;
+}
+
+bool IsReadOnlyFile(const QFileInfo &info)
+{
+    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
 }

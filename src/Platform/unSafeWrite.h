@@ -2,14 +2,22 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Files are never written in place: the data goes to the temporary file beside the target
-// (the target's name followed by "~"), is flushed to disk, the free space is checked, and
-// only then is the temporary renamed over the target, whose permissions it has taken over.
-// A failure at any step leaves the previous file whole and removes the temporary.
+// (the target's name followed by "~"), is flushed to disk, and only then is the temporary
+// renamed over the target, whose permissions it has taken over. A failure at any step
+// leaves the previous file whole and removes the temporary.
+//
+// A target that is a link is written where the link leads (through a chain of links, to
+// the last one's file, which is created when it does not exist yet); the link stays. The
+// temporary name belongs to the writer: whatever lies there (a leftover of a failed save,
+// a link someone put there) is removed, never followed, and the temporary is created
+// anew, exclusively.
 class TSafeFileWriter
 {
 public:
@@ -19,28 +27,52 @@ public:
     TSafeFileWriter &operator=(const TSafeFileWriter &) = delete;
 
     // Opens the temporary file. ExpectedSize, when known, is checked against the free
-    // space of the target's file system before anything is written.
+    // space of the target's file system before anything is written: putting the file in
+    // place is a rename, so room for the new file is all it needs. A file system that
+    // cannot tell its free space is taken to have room.
     bool Open(qint64 expectedSize = 0);
     QIODevice *Device();
+    // A failed write removes the temporary at once.
     bool Write(const QByteArray &data);
     // Flushes, syncs and renames the temporary over the target.
     bool Commit();
     // Removes the temporary; the target stays as it was.
     void Abort();
 
-    QString TempPath() const { return FTarget + QLatin1Char('~'); }
+    // Where the file is written: the target, or the file its links lead to. Known once
+    // Open has run.
+    const QString &FilePath() const { return FPath; }
+    QString TempPath() const { return FPath + QLatin1Char('~'); }
     const QString &Target() const { return FTarget; }
     const QString &ErrorString() const { return FError; }
+    // The failure was the file system's lack of room: too little free space for the new
+    // file, or a write, flush or sync that found the disk (or the user's quota, or the
+    // largest file the system takes) full. ErrorString then starts with "磁盘空间不足".
+    bool NoSpace() const { return FNoSpace; }
 
 private:
+    bool Fail(const QString &message, int error = 0);
+
     QString FTarget;
+    QString FPath;
     QString FError;
     std::unique_ptr<QFile> FFile;
     bool FFailed = false;
+    bool FNoSpace = false;
 };
 
 // Writes the whole data through TSafeFileWriter; the message of a failure goes to error.
 bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error = nullptr);
 
-// Free bytes on the file system that holds path (its folder when the file does not exist).
+// Free bytes on the file system that holds path (its folder when the file does not exist);
+// -1 when the system cannot tell.
 qint64 FreeDiskSpace(const QString &path);
+// Tests put a figure of their own in place of the file system's; an empty probe puts the
+// file system's back. Answers the probe it replaces.
+using TFreeSpaceProbe = std::function<qint64(const QString &path)>;
+TFreeSpaceProbe SetFreeDiskSpaceProbe(TFreeSpaceProbe probe);
+
+// The file exists and its owner may not write it. Checked on the permission bits as well,
+// so that a program run with the rights to write anything still sees a file the user
+// marked read-only.
+bool IsReadOnlyFile(const QFileInfo &info);

@@ -15,8 +15,9 @@ bool Fail(TSaxError *error, const QString &message, const QXmlStreamReader &read
 {
     if (error) {
         error->Message = message;
+        // The stream reader counts its columns from 0; ours, and the messages, from 1.
         error->Line = reader.lineNumber();
-        error->Column = reader.columnNumber();
+        error->Column = reader.columnNumber() + 1;
         error->StoppedByHandler = byHandler;
     }
     return false;

@@ -15,6 +15,7 @@
 struct TSaxError
 {
     QString Message;
+    // Where the reader stood, both counted from 1; 0 when the file could not be read at all.
     qint64 Line = 0;
     qint64 Column = 0;
     bool StoppedByHandler = false;

@@ -2,6 +2,7 @@
 
 #include "unQsError.h"
 
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <cctype>
@@ -186,6 +187,20 @@ qsizetype DecodeUtf8To(const char *text, qsizetype n, char16_t *out)
     return o - out;
 }
 
+// The text of a piece of the document: a name, a run of text, a value. QString::fromUtf8
+// drops a byte-order mark at the start of what it decodes, but inside a document U+FEFF is
+// a character like any other; only the document's own first bytes may be a mark, and
+// those are passed over before anything is read.
+QString Utf8Piece(const char *s, qsizetype n)
+{
+    if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(s, n));
+    }
+    return QString::fromUtf8(s, n);
+}
+
 bool StartsWith(const char *p, const char *end, const char *literal)
 {
     const size_t n = std::strlen(literal);
@@ -274,7 +289,7 @@ private:
     {
         auto name = std::make_unique<TName>();
         name->Bytes = QByteArray(s, n);
-        name->Qualified = QString::fromUtf8(name->Bytes);
+        name->Qualified = Utf8Piece(name->Bytes.constData(), name->Bytes.size());
         const qsizetype colon = name->Bytes.indexOf(':');
         if (colon < 0) {
             name->Local = name->Qualified;
@@ -285,7 +300,7 @@ private:
                                         DecodeUtf8(name->Bytes.constData() + colon + 1, localStart) > 0 &&
                                         IsNameStartChar(localStart);
             name->PrefixBytes = colon;
-            name->Local = QString::fromUtf8(s + colon + 1, n - colon - 1);
+            name->Local = Utf8Piece(s + colon + 1, n - colon - 1);
         }
         if (n <= 16) {
             char bytes[16] = {};
@@ -361,7 +376,7 @@ QXmlStreamAttribute PrefixedAttribute(const TName &name, const QString &uri, con
 QString Shown(const char *s, qsizetype n)
 {
     constexpr qsizetype limit = 40;
-    QString text = QString::fromUtf8(s, qMin(n, limit));
+    QString text = Utf8Piece(s, qMin(n, limit));
     if (n > limit)
         text += QStringLiteral("…");
     return text;
@@ -447,8 +462,9 @@ private:
 
     // ---- errors and positions ----
 
-    // Line (1-based) and column (UTF-16 units before the position on its line) of a place
-    // in the document. Counted only when an error or a stop asks for it.
+    // Line and column of a place in the document, both counted from 1 (the column in
+    // UTF-16 units: one more than the units before the place on its line). Counted only
+    // when an error or a stop asks for it.
     void Locate(const char *at, qint64 &line, qint64 &column) const
     {
         line = 1;
@@ -459,7 +475,7 @@ private:
                 lineStart = q + 1;
             }
         }
-        column = 0;
+        column = 1;
         for (const char *q = lineStart; q < at; ++q) {
             const uchar b = At(q);
             if ((b & 0xC0) != 0x80)
@@ -471,8 +487,7 @@ private:
     {
         if (m_error) {
             m_error->Message = message;
-            Locate(at, m_error->Line, m_error->Column);
-            ++m_error->Column; // the column of the character at fault
+            Locate(at, m_error->Line, m_error->Column); // the place of the character at fault
             m_error->StoppedByHandler = false;
         }
         return false;
@@ -775,7 +790,7 @@ private:
     QString MakeString(const char *s, qsizetype n, const char *limit)
     {
         if (n == 0 || n > 16)
-            return QString::fromUtf8(s, n);
+            return Utf8Piece(s, n);
         quint64 w0 = 0;
         quint64 w1 = 0;
         if (limit - s >= 16) {
@@ -792,7 +807,7 @@ private:
         const quint64 h = (w0 * 0x9E3779B97F4A7C15ull) ^ (w1 * 0xC2B2AE3D27D4EB4Full) ^ quint64(n);
         TCachedString &slot = m_strings[h >> (64 - CachedStringBits)];
         if (slot.Word0 != w0 || slot.Word1 != w1 || slot.Length != n) {
-            slot.Text = QString::fromUtf8(s, n);
+            slot.Text = Utf8Piece(s, n);
             slot.Word0 = w0;
             slot.Word1 = w1;
             slot.Length = n;
@@ -1097,7 +1112,7 @@ private:
                 return Report(attributeAt, QStringLiteral("XML 格式错误：属性 %1 重复").arg(attribute->Qualified));
             attribute->Stamp = m_tag;
             if (attribute->Kind == TName::PrefixDeclaration) {
-                if (!Declare(attributeAt, *attribute, QString::fromUtf8(BytesOf(value), value.Length)))
+                if (!Declare(attributeAt, *attribute, Utf8Piece(BytesOf(value), value.Length)))
                     return false;
             } else if (attribute->Kind == TName::Plain) {
                 // The default namespace ("xmlns") names elements only, and the events carry

@@ -3,11 +3,15 @@
 #include "unMessageService.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFocusEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -406,11 +410,51 @@ TEST_F(GridWidget, FocusRulesOfTheEditor)
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(Editor()->GetText(), QStringLiteral("1"));
     EXPECT_TRUE(Editor()->hasFocus());
-    // Only the grid's own loss of the focus hides the editor: the editor losing it
-    // keeps its text on screen until the grid moves on.
+    // The editor losing the focus to another control is the grid losing it: what was
+    // typed is written back and the editor goes.
+    QTest::keyClicks(Editor(), QStringLiteral("2"));
     Other->setFocus();
+    EXPECT_FALSE(EditorShown());
+    ASSERT_EQ(Grid->Writes.size(), 2u);
+    EXPECT_EQ(Grid->Writes[1], (TWrite{2, 2, QStringLiteral("2")}));
+    EXPECT_TRUE(Grid->EditorMode());
+
+    // The editor losing it to another application, or to a popup menu over it, keeps it.
+    Grid->setFocus();
+    ASSERT_TRUE(Editor()->hasFocus());
+    QApplication::setActiveWindow(nullptr);
     EXPECT_TRUE(EditorShown());
-    EXPECT_EQ(Grid->Writes.size(), 1u);
+    QApplication::setActiveWindow(&Window);
+    ASSERT_TRUE(Editor()->hasFocus());
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(Editor(), &popup);
+    EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(Grid->Writes.size(), 2u);
+}
+
+TEST_F(GridWidget, AModalWindowOverTheGridLeavesTheEditorOpen)
+{
+    // A dialog the form opens while the user edits (a file chooser behind a cell's button,
+    // a message box) hands the focus back to the editor when it closes; the editor waits
+    // for it with its text.
+    Open(6, 20, {goEditing});
+    OpenEditorAt(2, 2);
+    ASSERT_TRUE(Editor()->hasFocus());
+    QTest::keyClicks(Editor(), QStringLiteral("half"));
+    QDialog dialog(&Window);
+    auto *button = new QPushButton(QStringLiteral("确定"), &dialog);
+    bool dialogHadFocus = false;
+    QTimer::singleShot(0, &dialog, [&]() {
+        QApplication::setActiveWindow(&dialog);
+        button->setFocus();
+        dialogHadFocus = button->hasFocus();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(dialogHadFocus);
+    EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("half"));
+    EXPECT_TRUE(Grid->Writes.empty());
 }
 
 TEST_F(GridWidget, TheEditorFollowsItsCellWhenTheGridScrolls)

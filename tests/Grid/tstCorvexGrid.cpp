@@ -383,6 +383,25 @@ TEST_F(CorvexTreeGrid, CollapsingBringsTheCurrentRowBackIntoTheGrid)
     EXPECT_EQ(Grid->Row(), 1);
 }
 
+TEST_F(CorvexTreeGrid, TheBoxKeepsItsFillOnTheCurrentAndSelectedRows)
+{
+    Grid->SetIndentBGColor(QColor(250, 250, 210));
+    Grid->SetCol(colCode);
+    Grid->SetRow(2);                   // "a", expanded: the current row
+    A->Row(1)->SetSelected(true);      // "a2", collapsed: a selected row
+    const QImage image = Render(Grid);
+    for (int row : {2, 4}) {
+        const QRect cell = Grid->CellRect(colCode, row);
+        const QRect box = Grid->ExpandBoxRect(cell, Grid->GetRowLayer(row));
+        // Inside the box, clear of its strokes, and in the area around it.
+        EXPECT_EQ(image.pixelColor(box.left() + 2, box.top() + 2), QColor(250, 250, 210)) << row;
+        EXPECT_EQ(image.pixelColor(box.right() - 2, box.bottom() - 2), QColor(250, 250, 210)) << row;
+        EXPECT_EQ(image.pixelColor(box.left() - 1, box.center().y()), QColor(250, 250, 210)) << row;
+        // The rest of the cell is the current or selected row's navy.
+        EXPECT_EQ(CellColor(image, cell), QColor(0, 0, 128)) << row;
+    }
+}
+
 TEST_F(CorvexTreeGrid, TheEditorLeavesTheBoxVisible)
 {
     OpenEditor(colCode, 3);   // "a1", layer 2
@@ -393,6 +412,43 @@ TEST_F(CorvexTreeGrid, TheEditorLeavesTheBoxVisible)
 }
 
 } // namespace
+
+TEST_F(CorvexGridFixture, TheFocusFrameShowsOnTheCurrentCellsColour)
+{
+    // The frame inverts what lies under it, so it shows on the navy of the current cell and
+    // on whatever colour a form gives it.
+    struct Row { const char *name; QColor background; bool light; };
+    const Row rows[] = {
+        {"navy, the current cell's own colour", QColor(), true},
+        {"white from the form", QColor(255, 255, 255), false},
+        {"black from the form", QColor(0, 0, 0), true},
+    };
+    Grid->SetCol(colNote);
+    Grid->SetRow(3);
+    for (const Row &row : rows) {
+        Grid->OnGetCellParams = [&](QObject *, int ACol, int ARow, const QString &, TGridFont &, QColor &Background) {
+            if (row.background.isValid() && ACol == Grid->Col() && ARow == Grid->Row())
+                Background = row.background;
+        };
+        const QImage image = Render(Grid);
+        const QRect cell = Grid->CellRect(colNote, 3);
+        const QColor inside = CellColor(image, cell);
+        int shown = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor edge = image.pixelColor(x, cell.top());
+            if (row.light ? qGray(edge.rgb()) > qGray(inside.rgb()) + 128 : qGray(edge.rgb()) + 128 < qGray(inside.rgb()))
+                ++shown;
+        }
+        EXPECT_GE(shown, cell.width() / 3) << row.name;
+    }
+    // A grid without the focus draws no frame.
+    Other->setFocus();
+    Grid->OnGetCellParams = nullptr;
+    const QImage image = Render(Grid);
+    const QRect cell = Grid->CellRect(colNote, 3);
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        EXPECT_EQ(image.pixelColor(x, cell.top()), QColor(0, 0, 128)) << x;
+}
 
 TEST_F(CorvexGridFixture, ColumnsMovedInCodeKeepTheirWidths)
 {

@@ -757,6 +757,56 @@ TEST(GridCore, AdjustSizeKeepsTheCurrentCellInsideTheGrid)
     EXPECT_EQ(grid.GetRowHeights(4), 25);
 }
 
+// A grid whose row count comes from elsewhere (a data source) and whose form may refuse
+// cells.
+class TCountedGrid : public TFakeGrid
+{
+public:
+    int GetRowCount() const override { return Rows; }
+    int Rows = 20;
+    bool Refuse = false;
+    int Selects = 0;
+
+protected:
+    bool SelectCell(int, int) override
+    {
+        ++Selects;
+        return !Refuse;
+    }
+};
+
+TEST(GridCore, ACountThatShrankUnderTheCurrentCellPullsItBack)
+{
+    TCountedGrid grid;
+    grid.SetOptions(grid.Options() + goEditing);
+    grid.SetRow(15);
+    grid.SetCol(3);
+    grid.SetEditorMode(true);
+    grid.Editor->Text = QStringLiteral("typed");
+
+    grid.Rows = 9;
+    grid.UpdateScrollRange();
+    // Onto the last row through the move, which leaves editing with its write-back.
+    EXPECT_EQ(grid.Row(), 8);
+    EXPECT_EQ(grid.Col(), 3);
+    EXPECT_EQ(grid.Selection(), (TGridRect{3, 8, 3, 8}));
+    EXPECT_FALSE(grid.EditorMode());
+    ASSERT_EQ(grid.Writes.size(), 1u);
+    EXPECT_EQ(grid.Writes[0], (TWrite{3, 15, QStringLiteral("typed")}));
+    grid.MouseWheel(1, {}, {});
+    EXPECT_EQ(grid.Row(), 7);
+
+    // A cell in range stays; a form that refuses the move cannot keep the grid past its end.
+    const int selects = grid.Selects;
+    grid.UpdateScrollRange();
+    EXPECT_EQ(grid.Selects, selects);
+    grid.Refuse = true;
+    grid.Rows = 4;
+    grid.UpdateScrollRange();
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Selection(), (TGridRect{3, 3, 3, 3}));
+}
+
 TEST(GridCore, StoredRowHeights)
 {
     TFakeGrid grid;

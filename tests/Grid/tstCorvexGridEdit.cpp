@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -333,13 +334,15 @@ TEST_F(CorvexGridEditing, CtrlKeysSelectInvertAndClearTheRows)
             n += RowObject(i)->GetSelected() ? 1 : 0;
         return n;
     };
-    // Ctrl+A with an editor open: editing ends (the text is written) and every row is selected.
+    // Ctrl+A pressed in the open editor is the grid's: editing ends (the text is written)
+    // and every row is selected.
     OpenEditor(colNote, 2);
     Type(QStringLiteral("全"));
-    Grid->setFocus();
-    QTest::keyClick(Grid, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Editor(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(count(), 6);
     EXPECT_FALSE(Grid->EditorMode());
+    EXPECT_FALSE(EditorShown());
+    EXPECT_TRUE(Grid->hasFocus());
     EXPECT_EQ(RowObject(1)->GetWhenText(), QStringLiteral("全"));
 
     Grid->SetRow(3);
@@ -349,6 +352,84 @@ TEST_F(CorvexGridEditing, CtrlKeysSelectInvertAndClearTheRows)
     EXPECT_TRUE(RowObject(2)->GetSelected());
     QTest::keyClick(Grid, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(count(), 0);
+
+    // Ctrl+I and Ctrl+Z in the open editor as well, with Shift or Alt held or not; the
+    // editor neither selects nor undoes its own text.
+    OpenEditor(colNote, 4);
+    Type(QStringLiteral("反"));
+    QTest::keyClick(Editor(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(RowObject(3)->GetSelected());
+    EXPECT_FALSE(Grid->EditorMode());
+    EXPECT_EQ(RowObject(3)->GetWhenText(), QStringLiteral("反"));
+    OpenEditor(colNote, 5);
+    Type(QStringLiteral("清"));
+    QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(Grid->EditorMode());
+    EXPECT_EQ(RowObject(4)->GetWhenText(), QStringLiteral("清"));
+}
+
+TEST_F(CorvexGridEditing, TypedTextIsWrittenWhenTheFocusLeavesTheGrid)
+{
+    // To another control of the window (the dialog's OK button).
+    OpenEditor(colNote, 2);
+    Type(QStringLiteral("离开"));
+    Other->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(RowObject(1)->GetWhenText(), QStringLiteral("离开"));
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(Changes.back(), (TChange{"after", colNote, 2, "Note", "mb", "离开"}));
+
+    // To another grid, by a click on it.
+    auto *second = new TCorvexGrid;
+    Window.layout()->addWidget(second);
+    second->show();
+    OpenEditor(colNote, 3);
+    Type(QStringLiteral("另一表"));
+    QTest::mouseClick(second->viewport(), Qt::LeftButton, {}, second->CellRect(1, 1).center());
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(RowObject(2)->GetWhenText(), QStringLiteral("另一表"));
+    EXPECT_FALSE(EditorShown());
+
+    // Coming back opens the editor on the cell again (editor mode stayed on).
+    Grid->setFocus();
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("另一表"));
+}
+
+TEST_F(CorvexGridEditing, RowsDeletedUnderTheCurrentCellPullItBack)
+{
+    TScriptedMessageService messages;
+    Grid->SetRow(6);   // "f", the last row
+    Grid->SetCol(colNote);
+    for (int i = 0; i < 3; ++i)
+        List.Delete(List.Count() - 1);
+    Provider.RefreshView();
+    EXPECT_EQ(Grid->RowCount(), 4);
+    EXPECT_EQ(Grid->Row(), 3);   // "c", now the last row
+    EXPECT_EQ(Grid->Col(), colNote);
+
+    // The wheel and text from an input method work on the rows that are left.
+    QWheelEvent wheel(Center(colNote, 3), ViewPort()->mapToGlobal(Center(colNote, 3)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ViewPort(), &wheel);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_EQ(Grid->Row(), 2);
+    Grid->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("输入"));
+    QApplication::sendEvent(Grid, &commit);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Editor()->GetText(), QStringLiteral("输入"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(RowObject(1)->GetWhenText(), QStringLiteral("输入"));
+
+    // So does the keyboard after every row went.
+    Grid->SetRow(3);
+    List.Clear();
+    Provider.DataBind();
+    EXPECT_EQ(Grid->RowCount(), 3);   // the title row and two blank rows
+    EXPECT_EQ(Grid->Row(), 2);
+    EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
 TEST_F(CorvexGridEditing, AClickEntersTheEditorWhenTheGridAsksForIt)

@@ -190,17 +190,19 @@ TEST_F(GridLayoutTest, ColumnOrderFromTheLayout)
     auto col = [](const char *fieldName) { return QStringLiteral("<Column FieldName=\"%1\"/>").arg(QLatin1String(fieldName)); };
     const Row rows[] = {
         {"unknown names are skipped", ABC, col("B") + col("X") + col("A"), {"B", "A", "C"}},
-        {"unnamed columns keep their places", {"A", "B", "C", "D", "E"}, col("C") + col("A") + col("E"),
-         {"C", "B", "A", "D", "E"}},
-        {"a column added after saving keeps its place", {"A", "N", "B", "C"}, col("C") + col("B") + col("A"),
-         {"C", "N", "B", "A"}},
-        {"names match case-sensitively", ABC, col("c") + col("B"), {"A", "B", "C"}},
+        {"named columns first, the others after them in their order", {"A", "B", "C", "D"}, col("D") + col("A"),
+         {"D", "A", "B", "C"}},
+        {"one named column", {"A", "B", "C", "D"}, col("C"), {"C", "A", "B", "D"}},
+        {"several left out", {"A", "B", "C", "D", "E"}, col("C") + col("A") + col("E"), {"C", "A", "E", "B", "D"}},
+        {"a column added after saving follows the saved ones", {"A", "N", "B", "C"}, col("C") + col("B") + col("A"),
+         {"C", "B", "A", "N"}},
+        {"names match case-sensitively", ABC, col("c") + col("B"), {"B", "A", "C"}},
         {"a repeated name takes the next column of that name", {"A", "B", "A"}, col("B") + col("A") + col("A"),
          {"B", "A", "A"}},
-        {"a repeated name without a second column is skipped", ABC, col("C") + col("C") + col("B"), {"A", "C", "B"}},
-        {"entries without a field name are skipped", ABC, QStringLiteral("<Column/>") + col("C") + col("A"), {"C", "B", "A"}},
+        {"a repeated name without a second column is skipped", ABC, col("C") + col("C") + col("B"), {"C", "B", "A"}},
+        {"entries without a field name are skipped", ABC, QStringLiteral("<Column/>") + col("C") + col("A"), {"C", "A", "B"}},
         {"any element name is read", ABC, QStringLiteral("<Col FieldName=\"C\"/><x FieldName=\"A\"/>"),
-         {"C", "B", "A"}},
+         {"C", "A", "B"}},
     };
     for (const Row &row : rows) {
         TCorvexGrid *grid = NewGrid(row.grid);
@@ -286,7 +288,7 @@ TEST_F(GridLayoutTest, AnotherRootIsReadAndWrittenThroughIt)
                                               "</Layouts>")));
     TCorvexGrid *grid = NewGrid(ABC);
     ASSERT_EQ(LoadGridLayout(grid, doc), 0);
-    EXPECT_EQ(Order(grid), (QStringList{"C", "B", "A"}));
+    EXPECT_EQ(Order(grid), (QStringList{"C", "A", "B"}));
     ASSERT_EQ(SaveGridLayout(grid, doc), 0);
     EXPECT_EQ(doc.documentElement().tagName(), QStringLiteral("Layouts"));
     EXPECT_EQ(doc.documentElement().childNodes().count(), 2);
@@ -317,6 +319,55 @@ TEST_F(GridLayoutTest, TheFileRoundTripsInGb2312AndKeepsOtherGrids)
     ASSERT_EQ(LoadGridLayoutFile(loadedSummary, fileName), 0);
     EXPECT_EQ(Order(loaded), Order(grid));
     EXPECT_EQ(Order(loadedSummary), Order(summary));
+    EXPECT_TRUE(Messages.Shown().isEmpty());
+
+    // Markup characters and characters GBK lacks come back as they were.
+    const QStringList marks = {QStringLiteral("a\"b"), QStringLiteral("<&>"), QStringLiteral("\U0001D11E€")};
+    TCorvexGrid *marked = NewGrid(marks, QStringLiteral("cvgMarks"));
+    marked->Columns()->Move(2, 0);
+    ASSERT_EQ(SaveGridLayoutFile(marked, fileName), 0);
+    TCorvexGrid *loadedMarks = AddGrid(&form, QStringLiteral("cvgMarks"), marks);
+    ASSERT_EQ(LoadGridLayoutFile(loadedMarks, fileName), 0);
+    EXPECT_EQ(Order(loadedMarks), Order(marked));
+    EXPECT_TRUE(Messages.Shown().isEmpty());
+}
+
+TEST_F(GridLayoutTest, TheFileIsWrittenInTheFormatsAttributeOrder)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(GridLayoutFileName.toString());
+    // Another grid's layout, written by hand with its attributes in another order.
+    const QByteArray handWritten = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<USERGRIDDEFINE>"
+                                   "<TfrmOtherProbe.cvgTest Note=\"x\" MouseDownEnterEditorMode=\"T\"><Columns>"
+                                   "<Column Visible=\"F\" Width=\"-1\" FieldName=\"B\" Extra=\"1\"/>"
+                                   "</Columns></TfrmOtherProbe.cvgTest></USERGRIDDEFINE>";
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(handWritten), handWritten.size());
+    }
+    TCorvexGrid *grid = NewGrid(ABC);
+    Col(grid, QStringLiteral("B"))->SetVisible(false);
+    ASSERT_EQ(SaveGridLayoutFile(grid, fileName), 0);
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+                                "<USERGRIDDEFINE>\n"
+                                " <TfrmOtherProbe.cvgTest MouseDownEnterEditorMode=\"T\" Note=\"x\">\n"
+                                "  <Columns>\n"
+                                "   <Column FieldName=\"B\" Width=\"-1\" Visible=\"F\" Extra=\"1\"/>\n"
+                                "  </Columns>\n"
+                                " </TfrmOtherProbe.cvgTest>\n"
+                                " <TfrmLayoutProbe.cvgTest MouseDownEnterEditorMode=\"F\">\n"
+                                "  <Columns>\n"
+                                "   <Column FieldName=\"A\" Width=\"50\" Visible=\"T\"/>\n"
+                                "   <Column FieldName=\"B\" Width=\"-1\" Visible=\"F\"/>\n"
+                                "   <Column FieldName=\"C\" Width=\"70\" Visible=\"T\"/>\n"
+                                "  </Columns>\n"
+                                " </TfrmLayoutProbe.cvgTest>\n"
+                                "</USERGRIDDEFINE>\n";
+    EXPECT_EQ(ReadAll(fileName), expected);
+    // Saved again unchanged, the file is the same to the byte.
+    ASSERT_EQ(SaveGridLayoutFile(grid, fileName), 0);
+    EXPECT_EQ(ReadAll(fileName), expected);
     EXPECT_TRUE(Messages.Shown().isEmpty());
 }
 

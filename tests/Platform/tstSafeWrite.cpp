@@ -1,14 +1,18 @@
+#include "qsTestSupport.h"
 #include "unPlatformPaths.h"
 #include "unSafeWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +54,218 @@ TEST(SafeWrite, FailureLeavesPreviousFileWhole)
     TSafeFileWriter huge(target);
     EXPECT_FALSE(huge.Open(std::numeric_limits<qint64>::max() / 2));
     EXPECT_EQ(ReadAll(target), QByteArray("good"));
+}
+
+bool WriteAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Whether anything at all lies at path, a dangling link included.
+bool Lies(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Putting the new file in place is a rename: the file system needs room for the new file
+// beside the old one, not for a second copy of it; a figure the system cannot give is
+// no reason to refuse.
+TEST(SafeWrite, RoomIsNeededForTheNewFileOnlyAndAnUnknownFigureIsEnough)
+{
+    const QByteArray data(4096, 'n');
+    const struct
+    {
+        const char *name;
+        qint64 free;
+        bool written;
+    } rows[] = {
+        {"the system cannot tell", -1, true},
+        {"exactly the new file", 4096, true},
+        {"between one and two files", 6144, true},
+        {"less than the new file", 4095, false},
+        {"nothing", 0, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("工程.qsf"));
+        ASSERT_TRUE(WriteAll(target, QByteArray(4096, 'o')));
+        QsTest::TFreeSpaceFigure figure([&](const QString &) { return row.free; });
+        TSafeFileWriter writer(target);
+        const bool written = writer.Open(data.size()) && writer.Write(data) && writer.Commit();
+        EXPECT_EQ(written, row.written) << writer.ErrorString().toStdString();
+        EXPECT_EQ(ReadAll(target), row.written ? data : QByteArray(4096, 'o'));
+        EXPECT_EQ(writer.NoSpace(), !row.written);
+        if (!row.written) {
+            EXPECT_TRUE(writer.ErrorString().startsWith(QStringLiteral("磁盘空间不足"))) << writer.ErrorString().toStdString();
+        }
+        EXPECT_FALSE(Lies(writer.TempPath()));
+    }
+}
+
+// A real file system with little room: a file system of its own in a child process.
+TEST(SafeWrite, OnASmallFileSystemTheOldFileStaysWholeWhateverTheRoom)
+{
+    const std::optional<QString> answer = QsTest::RunOnSmallFileSystem(512 * 1024, [](const QString &folder) -> QString {
+        const QString target = folder + QStringLiteral("/工程.qsf");
+        const qint64 size = 100 * 1024;
+        if (!SafeWriteFile(target, QByteArray(size, 'a')))
+            return QStringLiteral("the first file was not written");
+        // Ballast that leaves room for one and a half files.
+        const QString ballast = folder + QStringLiteral("/ballast");
+        const qint64 ballastSize = QStorageInfo(folder).bytesAvailable() - size * 3 / 2;
+        if (!WriteAll(ballast, QByteArray(ballastSize, 'x')))
+            return QStringLiteral("no ballast");
+        QString error;
+        if (!SafeWriteFile(target, QByteArray(size, 'b'), &error))
+            return QStringLiteral("refused with room for one and a half files: ") + error;
+        if (ReadAll(target) != QByteArray(size, 'b'))
+            return QStringLiteral("the second file is not in place");
+
+        // Room for half a file: refused before anything is written.
+        const qint64 more = QStorageInfo(folder).bytesAvailable() - size / 2;
+        if (!WriteAll(ballast, QByteArray(ballastSize + more, 'x')))
+            return QStringLiteral("no more ballast");
+        TSafeFileWriter refused(target);
+        if (refused.Open(size) || !refused.NoSpace())
+            return QStringLiteral("a file larger than the room was not refused as such");
+
+        // A figure that promises room the file system lacks: the write itself fails, and
+        // says so.
+        QsTest::TFreeSpaceFigure plenty([](const QString &) { return qint64(1) << 40; });
+        TSafeFileWriter writer(target);
+        const bool written = writer.Open(size) && writer.Write(QByteArray(size, 'c')) && writer.Commit();
+        if (written)
+            return QStringLiteral("a file larger than the room was written");
+        if (!writer.NoSpace() || !writer.ErrorString().startsWith(QStringLiteral("磁盘空间不足")))
+            return QStringLiteral("the failed write did not report the lack of room: ") + writer.ErrorString();
+        if (ReadAll(target) != QByteArray(size, 'b'))
+            return QStringLiteral("the old file was not kept whole");
+        if (Lies(target + QLatin1Char('~')))
+            return QStringLiteral("the temporary file was left behind");
+        return QString();
+    });
+    if (!answer)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
+}
+
+// Whatever lies at the temporary name (the target's name and "~") is removed, never
+// opened: a link there is not followed, so the file it names keeps its contents.
+TEST(SafeWrite, WhatLiesAtTheTemporaryNameIsRemovedNeverFollowed)
+{
+    enum class TLeftover { LinkToFile, DanglingLink, LinkToFolder, File, ReadOnlyFile, Fifo };
+    const struct
+    {
+        const char *name;
+        TLeftover leftover;
+    } rows[] = {
+        {"a link to an unrelated file", TLeftover::LinkToFile},
+        {"a link to nothing", TLeftover::DanglingLink},
+        {"a link to a folder", TLeftover::LinkToFolder},
+        {"a file left by a failed save", TLeftover::File},
+        {"a read-only file", TLeftover::ReadOnlyFile},
+        {"a named pipe", TLeftover::Fifo},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("工程.qsf"));
+        const QString temp = target + QLatin1Char('~');
+        const QString unrelated = dir.filePath(QStringLiteral("别人的.txt"));
+        ASSERT_TRUE(WriteAll(target, "old"));
+        ASSERT_TRUE(WriteAll(unrelated, "unrelated"));
+        switch (row.leftover) {
+        case TLeftover::LinkToFile:
+            ASSERT_TRUE(QFile::link(unrelated, temp));
+            break;
+        case TLeftover::DanglingLink:
+            ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("不存在.txt")), temp));
+            break;
+        case TLeftover::LinkToFolder:
+            ASSERT_TRUE(QFile::link(dir.path(), temp));
+            break;
+        case TLeftover::File:
+            ASSERT_TRUE(WriteAll(temp, "half a save"));
+            break;
+        case TLeftover::ReadOnlyFile:
+            ASSERT_TRUE(WriteAll(temp, "half a save"));
+            ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner));
+            break;
+        case TLeftover::Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
+            break;
+        }
+        QString error;
+        ASSERT_TRUE(SafeWriteFile(target, "new", &error)) << error.toStdString();
+        EXPECT_EQ(ReadAll(target), QByteArray("new"));
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(ReadAll(unrelated), QByteArray("unrelated"));
+        EXPECT_FALSE(Lies(temp));
+        EXPECT_FALSE(Lies(dir.filePath(QStringLiteral("不存在.txt"))));
+    }
+
+    // A folder at the temporary name is no leftover of ours: the write fails and the old
+    // file stays.
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("工程.qsf"));
+    ASSERT_TRUE(WriteAll(target, "old"));
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("~/sub")));
+    QString error;
+    EXPECT_FALSE(SafeWriteFile(target, "new", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(target), QByteArray("old"));
+}
+
+// A target that is a link to a file not made yet gets that file; the link stays as the
+// user made it. A link into a folder that does not exist is refused with a message.
+TEST(SafeWrite, ADanglingLinkAsTargetGetsTheFileItNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("版本"))));
+    const struct
+    {
+        const char *name;
+        QString link;
+        QString linkTarget; // as the link holds it
+        QString created;
+    } rows[] = {
+        {"absolute", dir.filePath(QStringLiteral("a.qsf")), dir.filePath(QStringLiteral("版本/第一版.qsf")),
+         dir.filePath(QStringLiteral("版本/第一版.qsf"))},
+        {"relative to the link's folder", dir.filePath(QStringLiteral("b.qsf")), QStringLiteral("版本/第二版.qsf"),
+         dir.filePath(QStringLiteral("版本/第二版.qsf"))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(::symlink(QFile::encodeName(row.linkTarget).constData(), QFile::encodeName(row.link).constData()), 0);
+        QString error;
+        ASSERT_TRUE(SafeWriteFile(row.link, "new", &error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(row.link).isSymLink());
+        EXPECT_EQ(ReadAll(row.created), QByteArray("new"));
+        EXPECT_FALSE(Lies(row.link + QLatin1Char('~')));
+        EXPECT_FALSE(Lies(row.created + QLatin1Char('~')));
+    }
+
+    // A link to a link to nothing: the last one names the file.
+    const QString first = dir.filePath(QStringLiteral("c.qsf"));
+    const QString second = dir.filePath(QStringLiteral("版本/当前.qsf"));
+    const QString last = dir.filePath(QStringLiteral("版本/第三版.qsf"));
+    ASSERT_TRUE(QFile::link(second, first));
+    ASSERT_TRUE(QFile::link(last, second));
+    ASSERT_TRUE(SafeWriteFile(first, "third"));
+    EXPECT_TRUE(QFileInfo(first).isSymLink());
+    EXPECT_TRUE(QFileInfo(second).isSymLink());
+    EXPECT_EQ(ReadAll(last), QByteArray("third"));
+
+    const QString nowhere = dir.filePath(QStringLiteral("d.qsf"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("没有的文件夹/d.qsf")), nowhere));
+    QString error;
+    EXPECT_FALSE(SafeWriteFile(nowhere, "new", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("没有的文件夹"))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(nowhere).isSymLink());
+    EXPECT_FALSE(Lies(dir.filePath(QStringLiteral("没有的文件夹"))));
 }
 
 TEST(PlatformPaths, PrivateTempFolderIsOwnedAndClosed)

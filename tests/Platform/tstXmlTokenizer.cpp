@@ -124,6 +124,11 @@ const std::vector<TDocumentCase> &WellFormed()
          "<a v=\"工程\">工程</a><a v=\"工程量\">工程量</a><a v=\"\">\n  </a><a v=\"\">\n   </a><a>\n  </a>"
          "<a v=\"&amp;\">&amp;</a><a v=\"&amp;x\">&amp;x</a></R>"},
         {"PI targets", "<R><?xml-stylesheet href=\"a\"?><?p?></R>"},
+        // U+FEFF is a byte-order mark only at the very start of the document; anywhere
+        // else it is a character like any other (and a name character).
+        {"U+FEFF starting a text run", "<R>\xEF\xBB\xBFx<S/>\xEF\xBB\xBF</R>"},
+        {"U+FEFF after the byte-order mark", "\xEF\xBB\xBF<R>\xEF\xBB\xBF\xEF\xBB\xBFy</R>"},
+        {"U+FEFF by reference", "<R a=\"&#xFEFF;v\">&#xFEFF;t&amp;<S>&#65279;</S></R>"},
         {"row of a project file",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project Version=\"3\">\r\n <Sections>\r\n"
          "  <Section ID=\"1\" Name=\"分部1\">\r\n"
@@ -335,6 +340,58 @@ TEST(XmlTokenizer, ErrorsCarryTheirPlace)
     }
 }
 
+// The differential test above holds both readers to the same texts; here the U+FEFF that
+// a decoder of whole documents would drop is seen to arrive, in names as well (XML allows
+// it there; the stream reader does not, so only ours is asked).
+TEST(XmlTokenizer, KeepsUPlusFeffInsideTheDocument)
+{
+    const QString mark(QChar(0xFEFF));
+    TEventLog log;
+    ASSERT_TRUE(SaxParse("\xEF\xBB\xBF<\xEF\xBB\xBFR \xEF\xBB\xBF\x61=\"1\">\xEF\xBB\xBFx&#xFEFF;"
+                         "<p:\xEF\xBB\xBFS xmlns:p=\"u\"/>&#xFEFF;</\xEF\xBB\xBFR>",
+                         log));
+    EXPECT_EQ(log.Events, QStringList({QStringLiteral("<") + mark + QStringLiteral("R [") + mark + QStringLiteral("a|") +
+                                           mark + QStringLiteral("a||1]"),
+                                       u'\'' + mark + u'x' + mark + u'\'',
+                                       QStringLiteral("<") + mark + u'S',
+                                       QStringLiteral("/") + mark + u'S', u'\'' + mark + u'\'',
+                                       QStringLiteral("/") + mark + u'R'}));
+}
+
+// Lines and columns count from 1 on both paths, the one of documents with a document type
+// declaration included: a fault at the end of an empty line is in its column 1.
+TEST(XmlTokenizer, ColumnsCountFromOneOnBothPaths)
+{
+    for (const TDocumentCase &c : Malformed()) {
+        if (c.Document.contains("<?xml") || c.Document.startsWith("\xEF\xBB\xBF"))
+            continue;
+        SCOPED_TRACE(c.Name);
+        TEventLog log;
+        TSaxError error;
+        EXPECT_FALSE(SaxParse("<!DOCTYPE R>\n" + c.Document, log, &error));
+        EXPECT_GE(error.Line, 1);
+        EXPECT_GE(error.Column, 1);
+    }
+    const struct
+    {
+        const char *Name;
+        QByteArray Document;
+        qint64 Line;
+        qint64 Column;
+    } cases[] = {
+        {"without a document type", "<R>\n", 2, 1},
+        {"with a document type", "<!DOCTYPE R>\n<R>\n", 3, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEventLog log;
+        TSaxError error;
+        EXPECT_FALSE(SaxParse(c.Document, log, &error));
+        EXPECT_EQ(error.Line, c.Line);
+        EXPECT_EQ(error.Column, c.Column);
+    }
+}
+
 TEST(XmlTokenizer, HandlerStopsWhereTheStreamReaderStopped)
 {
     const QByteArray document = "<R>\n <S a=\"1\">t</S>\n <T b=\"2\">u</T>\n <U/>\n</R>";
@@ -352,6 +409,11 @@ TEST(XmlTokenizer, HandlerStopsWhereTheStreamReaderStopped)
             EXPECT_EQ(ours.Events, reference.Events);
             EXPECT_EQ(ourError.Line, referenceError.Line);
             EXPECT_EQ(ourError.Column, referenceError.Column);
+            if (std::string(stopAt) == "T") {
+                // Right after " <T b=\"2\">" on the third line.
+                EXPECT_EQ(ourError.Line, 3);
+                EXPECT_EQ(ourError.Column, 11);
+            }
         }
     }
 }

@@ -2,8 +2,18 @@
 
 #include "unPlatformPaths.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace QsTest {
 
@@ -28,6 +38,89 @@ QString TestDataPath(const QString &relative)
 QString ProgramDataPath(const QString &relative)
 {
     return JoinPath(qEnvironmentVariable("QS_PROGRAM_DATA"), relative);
+}
+
+namespace {
+
+constexpr int kNoFileSystem = 125;
+
+bool WriteProcFile(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+// A mount namespace of the child's own (inside a user namespace of its own when it is not
+// run by root), in which mounts stay private, and the file system mounted on Folder.
+bool MountSmallFileSystem(const QByteArray &folder, qint64 bytes)
+{
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+    } else {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        WriteProcFile("/proc/self/setgroups", "deny");
+        if (!WriteProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+            !WriteProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+            return false;
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    return ::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+}
+
+} // namespace
+
+std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QString(const QString &Folder)> &Body)
+{
+    QTemporaryDir mountPoint;
+    if (!mountPoint.isValid())
+        return std::nullopt;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return std::nullopt;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (!MountSmallFileSystem(QFile::encodeName(mountPoint.path()), Bytes))
+            ::_exit(kNoFileSystem);
+        const QByteArray answer = Body(mountPoint.path()).toUtf8();
+        const bool written = ::write(pipeFds[1], answer.constData(), size_t(answer.size())) == answer.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    QByteArray answer;
+    char block[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        answer.append(block, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFileSystem)
+        return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the child process ended abnormally (status %1)").arg(status);
+    return QString::fromUtf8(answer);
 }
 
 } // namespace QsTest

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "unSafeWrite.h"
+
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
 
 namespace QsTest {
 
@@ -13,5 +18,26 @@ void InstallEnvironment();
 QString TestDataPath(const QString &relative);
 // data/<relative>, the shipped program data
 QString ProgramDataPath(const QString &relative);
+
+// A free-space figure of the test's own in place of the file system's, for one scope.
+class TFreeSpaceFigure
+{
+public:
+    explicit TFreeSpaceFigure(TFreeSpaceProbe probe) : FPrevious(SetFreeDiskSpaceProbe(std::move(probe))) {}
+    ~TFreeSpaceFigure() { SetFreeDiskSpaceProbe(FPrevious); }
+    TFreeSpaceFigure(const TFreeSpaceFigure &) = delete;
+    TFreeSpaceFigure &operator=(const TFreeSpaceFigure &) = delete;
+
+private:
+    TFreeSpaceProbe FPrevious;
+};
+
+// Runs Body in a child process that has a file system of its own, Bytes large (tmpfs),
+// mounted on an empty folder, which Body receives; nothing of it is seen outside the child.
+// The answer is what Body answered (empty when all was as it expected, else what was
+// not), or nothing when no such file system can be made here (no right to mount one):
+// the caller then skips. GoogleTest's checks do not reach out of the child, so Body
+// reports through its answer.
+std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QString(const QString &Folder)> &Body);
 
 } // namespace QsTest

@@ -1,3 +1,5 @@
+#include "bchQsMemory.h"
+
 #include "unBusiEnvInitial.h"
 #include "unPlatformPaths.h"
 #include "gloQsConst.h"
@@ -93,30 +95,12 @@ std::vector<TQsSubItem *> BuildProject(TQsProject &Project, int Rows)
     return result;
 }
 
-void ReportMemory(benchmark::State &State)
-{
-    const struct mallinfo2 heap = mallinfo2();
-    State.counters["heap_MB"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
-    struct rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
-}
-
 void PerRow(benchmark::State &State, int Rows)
 {
     State.counters["rows"] = Rows;
     State.counters["time_per_row"] =
         benchmark::Counter(double(Rows), benchmark::Counter::kIsIterationInvariantRate |
                                              benchmark::Counter::kInvert);
-}
-
-// The calculators keep the programs of the expressions they have read; a project just
-// built or opened has none of them yet.
-void ForgetCalculatorPrograms()
-{
-    for (TCalcObj *calc : {GlobalCalcObj, static_cast<TCalcObj *>(GlobalEnhancedCalcObj), NameValueCalcObj})
-        if (calc)
-            calc->ClearPostfixCache();
 }
 
 // From scratch: a project just built, whose rows have never calculated, calculated as a

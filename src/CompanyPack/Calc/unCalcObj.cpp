@@ -119,6 +119,39 @@ double LiteralValue(QLatin1StringView text)
     const bool percent = text.endsWith(u'%');
     if (percent)
         text.chop(1);
+    // The literals of an expression are short decimals ("2.85"): with at most 15 digits the
+    // digits as an integer and the power of ten are both exact doubles, so their quotient is
+    // the correctly rounded value, the same that the general reading gives.
+    {
+        const bool negative = text.startsWith(u'-');
+        quint64 digits = 0;
+        int count = 0;
+        int fraction = -1;
+        bool plain = true;
+        for (qsizetype i = negative ? 1 : 0; i < text.size() && plain; ++i) {
+            const char ch = text[i].toLatin1();
+            if (ch >= '0' && ch <= '9') {
+                digits = digits * 10 + quint64(ch - '0');
+                ++count;
+                if (fraction >= 0)
+                    ++fraction;
+            } else if (ch == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15) {
+            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            double value = double(digits);
+            if (fraction > 0)
+                value /= kPowers[fraction];
+            if (negative)
+                value = -value;
+            return percent ? value / 100 : value;
+        }
+    }
     QVarLengthArray<char, 64> buf(text.size() + 1);
     std::copy(text.begin(), text.end(), buf.begin());
     const double value = ReadDecimal(buf.data(), buf.data() + text.size());
@@ -138,6 +171,18 @@ double RoundTrip15(double value)
     // Whole numbers below 1e15 have at most 15 digits: their text reads back exactly.
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
         return value;
+    // So does the double nearest to a short decimal (a dimension such as 2.85): when the
+    // value is m / 10^k for a whole m below 1e15, it lies within half a unit of its last
+    // bit of that decimal, far closer than half a unit of the 15th digit, so its 15-digit
+    // text is that decimal, which reads back as the value itself.
+    if (std::fabs(value) < 1e9) {
+        static constexpr double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+        for (const double power : kPowers) {
+            const double digits = std::nearbyint(value * power);
+            if (std::fabs(digits) < 1e15 && digits / power == value)
+                return value;
+        }
+    }
     char buf[48];
     const auto written = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 14);
     return ReadDecimal(buf, written.ptr);
@@ -580,10 +625,9 @@ void TCalcObj::EmitNumber(TConversion &c, QLatin1StringView numberText)
     if (c.Text)
         *c.Text += u'<' + numberText + u'>';
     if (c.Program) {
-        TPostfixToken token;
+        TPostfixToken &token = c.Program->Tokens.emplace_back();
         token.TokenKind = TPostfixToken::Number;
         token.Value = LiteralValue(numberText);
-        c.Program->Tokens.push_back(std::move(token));
     }
 }
 
@@ -609,10 +653,9 @@ void TCalcObj::EmitOperator(TConversion &c, QChar op)
     if (c.Text)
         *c.Text += op;
     if (c.Program) {
-        TPostfixToken token;
+        TPostfixToken &token = c.Program->Tokens.emplace_back();
         token.TokenKind = TPostfixToken::Operator;
         token.Op = op;
-        c.Program->Tokens.push_back(std::move(token));
     }
 }
 
@@ -876,11 +919,6 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     return 0;
 }
 
-bool TCalcObj::PrevIn(const TConversion &c, std::initializer_list<TPrevToken> kinds)
-{
-    return std::find(kinds.begin(), kinds.end(), c.Prev) != kinds.end();
-}
-
 bool TCalcObj::SignPending(const TConversion &c)
 {
     return c.Sign == TSignState::PendingPlus || c.Sign == TSignState::PendingMinus;
@@ -983,7 +1021,9 @@ std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QStr
         TConversion c;
         c.Program = program.get();
         c.Prefetched = &prefetched;
-        program->Tokens.reserve(16);
+        // About one token for every two characters of a long expression: reserved at once,
+        // the tokens are not moved again while the program grows.
+        program->Tokens.reserve(size_t(std::max<qsizetype>(16, prepared.size() / 2)));
         program->Converted = Convert(prepared, c) == 0;
         if (!program->Converted)
             program->Tokens.clear();
@@ -1114,34 +1154,43 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
         // copying what lies outside the remarks.
         const QChar o = open[0];
         const QChar c = close[0];
-        const QChar *from = text.constData();
-        const QChar *end = from + text.size();
-        const QChar *p = from;
-        while (p < end && *p != o && *p != c)
-            ++p;
-        if (p == end) {
+        const QStringView all(text);
+        // The marks are sought with the library's fast search and the text between them
+        // copied whole.
+        qsizetype nextOpen = all.indexOf(o);
+        qsizetype nextClose = all.indexOf(c);
+        if (nextOpen < 0 && nextClose < 0) {
             stripped = text;
             return true;
         }
         stripped.resize(text.size());
-        QChar *out = std::copy(from, p, stripped.data());
-        bool inRemark = false;
-        bool ok = true;
-        for (; p < end; ++p) {
-            if (*p == o) {
-                inRemark = true; // an opening mark inside a remark changes nothing
-            } else if (*p == c) {
-                if (!inRemark) {
-                    ok = false;
-                    break;
-                }
-                inRemark = false;
-            } else if (!inRemark) {
-                *out++ = *p;
+        QChar *out = stripped.data();
+        qsizetype p = 0;
+        for (;;) {
+            // Outside a remark: copy up to the next mark.
+            const qsizetype mark = nextOpen < 0 ? nextClose : nextClose < 0 ? nextOpen : std::min(nextOpen, nextClose);
+            if (mark < 0) {
+                out = std::copy(all.begin() + p, all.end(), out);
+                break;
             }
+            out = std::copy(all.begin() + p, all.begin() + mark, out);
+            if (mark == nextClose) {
+                stripped.truncate(out - stripped.constData());
+                return false; // a closing mark outside a remark
+            }
+            // Inside: an opening mark changes nothing; the remark ends at the next close.
+            if (nextClose < mark)
+                nextClose = all.indexOf(c, mark + 1);
+            if (nextClose < 0) {
+                stripped.truncate(out - stripped.constData());
+                return false;
+            }
+            p = nextClose + 1;
+            nextOpen = all.indexOf(o, p);
+            nextClose = all.indexOf(c, p);
         }
         stripped.truncate(out - stripped.constData());
-        return ok && !inRemark;
+        return true;
     }
     if (!text.contains(open) && !text.contains(close)) {
         stripped = text;

@@ -178,7 +178,13 @@ protected:
     virtual TNameRead ReadName(QStringView text, qsizetype &pos, TConversion &c);
     // The converter's character at I of the trimmed text: the end marker "#" past its end.
     static QChar CharAt(QStringView text, qsizetype i) { return i < text.size() ? text[i] : QChar(u'#'); }
-    static bool PrevIn(const TConversion &c, std::initializer_list<TPrevToken> kinds);
+    static bool PrevIn(const TConversion &c, std::initializer_list<TPrevToken> kinds)
+    {
+        for (const TPrevToken kind : kinds)
+            if (kind == c.Prev)
+                return true;
+        return false;
+    }
     static bool SignPending(const TConversion &c);
     bool Fail(TConversion &c, const QString &reason);
     bool PushOperator(TConversion &c, TOperatorEntry entry);

@@ -1,6 +1,7 @@
 #include "UnQsColorItem.h"
 
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 
 TQsColorRule::TQsColorRule(const QString &Code, const QString &Name) : TQsRule(Code, Name) {}
 
@@ -37,6 +38,6 @@ int TQsColorItem::SaxStartElement(const QString &TagName, const QXmlStreamAttrib
 
 int TQsColorItem::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = TagName.compare(ClassName(), Qt::CaseInsensitive) == 0 ? eaPop : eaKeep;
+    Action = IsTag(TagName, ClassName()) ? eaPop : eaKeep;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "unCalcObj.h"
 #include "unQsError.h"
 #include "unQsXmlDocFile.h"
+#include "unQsXmlElement.h"
 
 #include <QHash>
 #include <QStringList>
@@ -16,11 +17,6 @@ namespace {
 
 const QString SReadError = QStringLiteral("读取颜色定义文件出错！");
 const QString SSaveError = QStringLiteral("保存颜色定义文件出错！");
-
-bool SameKind(QStringView A, QStringView B)
-{
-    return A.compare(B, Qt::CaseInsensitive) == 0;
-}
 
 // The pairs of a colour-and-font text by upper-cased name; the first of a repeated name
 // counts.
@@ -200,7 +196,7 @@ void TQsColorList::Clear()
 TQsColorItem *TQsColorList::FindByName(QStringView Kind) const
 {
     for (const auto &item : FItems)
-        if (SameKind(item->GetCode(), Kind))
+        if (SameText(item->GetCode(), Kind))
             return item.get();
     return nullptr;
 }
@@ -274,7 +270,7 @@ int TQsColorList::SaxStartElement(const QString &TagName, const QXmlStreamAttrib
 
 int TQsColorList::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = TagName.compare(ClassName(), Qt::CaseInsensitive) == 0 ? eaPop : eaKeep;
+    Action = IsTag(TagName, ClassName()) ? eaPop : eaKeep;
     return 0;
 }
 

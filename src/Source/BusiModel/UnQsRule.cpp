@@ -1,6 +1,7 @@
 #include "UnQsRule.h"
 
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 TQsRule::TQsRule(const QString &Code, const QString &Name) : TRule(Code, Name) {}
@@ -47,9 +48,9 @@ TRule::TBranchMatch TQsRule::MatchBranch(const TRuleBranch &Branch, const TCondS
     const bool isElse = Branch.BranchValue() == ElseCondValue;
     bool fallback = false;
     for (int i = 0; i < Conds->Count(); ++i) {
-        if (text.compare(Conds->GetCondText(i), Qt::CaseInsensitive) == 0)
+        if (SameText(text, Conds->GetCondText(i)))
             return TBranchMatch::Match;
-        if (isElse && Conds->GetCondName(i).compare(Branch.BranchName(), Qt::CaseInsensitive) == 0)
+        if (isElse && SameText(Conds->GetCondName(i), Branch.BranchName()))
             fallback = true;
     }
     return fallback ? TBranchMatch::Fallback : TBranchMatch::None;
@@ -57,7 +58,7 @@ TRule::TBranchMatch TQsRule::MatchBranch(const TRuleBranch &Branch, const TCondS
 
 int TQsRule::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": TQsRule Write Attribute Error!", [&] {
+    WriteStep(this, u": TQsRule Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, RuleXml::Code, GetCode());
         WriteXmlAttrText(Stream, RuleXml::Name, GetName());
         WriteXmlAttrBool(Stream, RuleXml::LX, FLX);
@@ -73,7 +74,7 @@ void TQsRule::SaveDecideToStream(QIODevice *Stream, const TObject *Writer, QStri
         QsRuleXml::WriteDecideLevel(Stream, Writer, WriterName, *this);
         return;
     }
-    RuleWriteStep(Writer, QsRuleXml::WriterSuffix(WriterName, u" Write Starting DECIDE Error!"), [&] {
+    WriteStep(Writer, QsRuleXml::WriterSuffix(WriterName, u" Write Starting DECIDE Error!"), [&] {
         QsRuleXml::WriteStartTag(Stream, RuleXml::Decide);
         WriteXmlAttrText(Stream, RuleXml::CondName, QString());
         WriteXmlText(Stream, u">");
@@ -134,15 +135,14 @@ int TQsRule::SaxStartElement(const QString &TagName, const QXmlStreamAttributes 
     if (TagName.isEmpty()) {
         SetCode(SaxAttrText(Attributes, RuleXml::Code));
         SetName(SaxAttrText(Attributes, RuleXml::Name));
-        QString lx;
-        FLX = SaxFindAttr(Attributes, RuleXml::LX, lx) && IsTrueText(lx);
+        FLX = BoolAttrOr(Attributes, RuleXml::LX, false);
         return saOk;
     }
-    if (IsRuleTag(TagName, RuleXml::Decide)) {
+    if (IsTag(TagName, RuleXml::Decide)) {
         FRootCondName = SaxAttrText(Attributes, RuleXml::CondName);
         return saOk;
     }
-    if (IsRuleTag(TagName, RuleXml::CondVal)) {
+    if (IsTag(TagName, RuleXml::CondVal)) {
         auto *branch = dynamic_cast<TQsRuleBranch *>(AddBranch(FRootCondName, QString()));
         if (!branch)
             throw QsRuleXml::LevelMismatchError(FRootCondName);
@@ -156,13 +156,13 @@ int TQsRule::SaxStartElement(const QString &TagName, const QXmlStreamAttributes 
 
 int TQsRule::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = IsRuleTag(TagName, RuleXml::Rule) ? eaPop : eaKeep;
+    Action = IsTag(TagName, RuleXml::Rule) ? eaPop : eaKeep;
     return 0;
 }
 
 int TQsRule::SaxCharacters(const QString &TagName, const QString &Text)
 {
-    if (!IsRuleTag(TagName, RuleXml::Decide))
+    if (!IsTag(TagName, RuleXml::Decide))
         return 0;
     const qsizetype bar = Text.indexOf(RuleXml::ValueSeparator);
     if (bar < 0)

@@ -132,7 +132,7 @@ bool HasEnoughDiskSpace(const QString &fileName, const QString &targetPath)
     if (volume.isEmpty())
         return false;
     const qint64 free = FreeDiskSpace(volume);
-    return free >= 0 && free >= size;
+    return free < 0 || free >= size;
 }
 
 bool IsLocalPath(const QString &path)

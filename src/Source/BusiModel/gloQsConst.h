@@ -88,6 +88,12 @@ inline constexpr QStringView ExchangeFileExt = u".ss";
 inline constexpr QStringView HelpFileName = u"启衡计算书帮助文件.doc";
 inline constexpr QStringView VersionNotesFileName = u"版本说明.chm";
 
+// Options of the program-wide option list that the start-up fills from elsewhere than the
+// option table: the specialty numbers of the library (the specialty name as code, its
+// number as text) and the installed input methods.
+inline constexpr QStringView QuotaSpecNoOption = u"定额专业编号";
+inline constexpr QStringView ImeOption = u"中文输入法";
+
 // The word of the same-quota marker: in a bill row's expression, the number in front of the
 // marker is replaced by the quantity of the quota row below.
 inline constexpr QStringView SameQuotaWord = u"同定额";
@@ -116,8 +122,8 @@ QString CurrentLibraryDbPath();
 // double-byte character too. The asterisk passes, and so does an empty name.
 bool IsValidFileName(const QString &name);
 // True when the file system that holds TargetPath (or its nearest existing folder) has at
-// least as many bytes free as FileName is long; false when its free space is unknown.
-// Raises EQsError when FileName cannot be read.
+// least as many bytes free as FileName is long, and when it cannot tell its free space
+// (a save is not refused on a guess). Raises EQsError when FileName cannot be read.
 bool HasEnoughDiskSpace(const QString &fileName, const QString &targetPath);
 // False for a network path: "\\" or "//" anywhere, or a leading "\".
 bool IsLocalPath(const QString &path);

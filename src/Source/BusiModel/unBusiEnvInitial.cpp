@@ -5,8 +5,10 @@
 #include "gloQsConst.h"
 #include "unCalcObj.h"
 #include "unEnCryption.h"
+#include "unInputMethodNames.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "unQnWorkDirReader.h"
 #include "unQsBaseItemFactory.h"
 #include "unQsClipBoard.h"
 #include "unQsProject.h"
@@ -23,6 +25,11 @@
 #include "unQsRuleBranch.h"
 #include "unQsStbFile.h"
 #include "unUniDACDB.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
 
 TQsStbFile *SysStbFile = nullptr;
 
@@ -78,6 +85,10 @@ void InitBusiEnv()
     GetSysDefSetting(QStringLiteral("DispSubSpecSumExpr"), dispSubSpecSumExpr);
     GetSysDefSetting(QStringLiteral("RememberCheckState"), rememberCheckState);
     ApplySysDefSwitches(dispSubSpecSumExpr, rememberCheckState);
+    // A library built with another password opens with the one the settings give.
+    QString password;
+    if (GetSysDefSetting(QStringLiteral("DatabasePassword"), password) && !password.isEmpty())
+        SetDatabasePassword(password);
 
     CreateGlobalOptionList();
     LoadOptionLists();
@@ -89,6 +100,9 @@ void InitBusiEnv()
     // The items copy the variables of each calculation from it.
     if (GlobalEnhancedCalcObj)
         GlobalEnhancedCalcObj->SetRecordVariables(true);
+
+    if (!WorkDirReader)
+        WorkDirReader = new TQnWorkDirReader;
 }
 
 void FreeBusiEnv()
@@ -98,6 +112,8 @@ void FreeBusiEnv()
     SysStbFile = nullptr;
     FreeGlobalOptionList();
     FreeExcelFuncTable();
+    delete WorkDirReader;
+    WorkDirReader = nullptr;
 }
 
 void LoadSysStbFile()
@@ -109,15 +125,15 @@ void LoadSysStbFile()
     const QString goOn = QStringLiteral("本次运行使用默认设置。");
     try {
         if (table->LoadFromFile(path) != 0) {
-            ShowWarning(QStringLiteral("找不到系统设置文件“%1”，").arg(path) + goOn);
+            ShowError(QStringLiteral("找不到系统设置文件“%1”，").arg(path) + goOn);
             return;
         }
     } catch (const EQsError &e) {
-        ShowWarning(e.Message() + QStringLiteral("\r该文件保持原样，") + goOn);
+        ShowError(e.Message() + QStringLiteral("\r该文件保持原样，") + goOn);
         return;
     }
     if (!table->FindRecordSet(SettingsRecordSet.toString()))
-        ShowWarning(QStringLiteral("系统设置文件“%1”中没有数据表“%2”，").arg(path, SettingsRecordSet) + goOn);
+        ShowError(QStringLiteral("系统设置文件“%1”中没有数据表“%2”，").arg(path, SettingsRecordSet) + goOn);
 }
 
 bool GetSysDefSetting(const QString &Key, QString &Value)
@@ -178,10 +194,57 @@ int LoadOptionLists()
             FillOptionFromStb(option, &table, source.RecordSet.toString(), source.CodeField.toString(),
                               source.TextField.toString());
     }
-    // TO BUILD: "定额专业编号" from the library database (table "QuotaSpec": the specialty
-    // name as code, its number as text), and "中文输入法" from the installed input methods
-    // (codes "1", "2", ... in the system's order).
+
+    // The specialty numbers of the quota codes in tender exports: the library's own table
+    // when there is a library, else the option table's.
+    TOption *specialties = GlobalOptionList->FindOption(QuotaSpecNoOption.toString());
+    if (!specialties)
+        specialties = GlobalOptionList->CreateOption(QuotaSpecNoOption.toString());
+    const QString library = StartUpLibraryDbPath();
+    if (library.isEmpty() || FillOptionFromDB(specialties, library, QString(), QStringLiteral("\"QuotaSpec\""),
+                                              QStringLiteral("SpecName"), QStringLiteral("SpecNo"),
+                                              QStringLiteral("SpecSno")) != 0) {
+        if (loaded)
+            FillOptionFromStb(specialties, &table, QStringLiteral("QUOTASPEC"), QStringLiteral("专业名称"),
+                              QStringLiteral("专业编号"));
+    }
+
+    TOption *imes = GlobalOptionList->FindOption(ImeOption.toString());
+    if (!imes)
+        imes = GlobalOptionList->CreateOption(ImeOption.toString());
+    FillOptionFromImes(imes, InstalledInputMethodNames());
     return 0;
+}
+
+int FillOptionFromImes(TOption *Option, const QStringList &Names)
+{
+    if (!Option)
+        return 0;
+    for (int i = 0; i < Names.size(); ++i)
+        Option->AddItem(QString::number(i + 1), Names.at(i));
+    return 0;
+}
+
+QString StartUpLibraryDbPath()
+{
+    const auto dbOf = [](const QString &library) {
+        const QString folder = LibraryFolderPath(library);
+        const QString db = folder.isEmpty() ? QString() : folder + LibraryDbName.toString();
+        return !db.isEmpty() && QFileInfo(db).isFile() ? db : QString();
+    };
+    QString preferred;
+    if (GetSysDefSetting(QStringLiteral("DefQDDE"), preferred)) {
+        const QString db = dbOf(preferred.trimmed());
+        if (!db.isEmpty())
+            return db;
+    }
+    const QDir libraries(ProgramFolder + LibraryFolder.toString());
+    for (const QString &library : libraries.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString db = dbOf(library);
+        if (!db.isEmpty())
+            return db;
+    }
+    return QString();
 }
 
 int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString &RecordSetName,
@@ -197,6 +260,41 @@ int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString 
         set->GetRecord(i)->GetPropValue(TextField, text);
         if (!text.toString().trimmed().isEmpty())
             Option->AddItem(code.toString(), text.toString());
+    }
+    return 0;
+}
+
+int FillOptionFromDB(TOption *Option, const QString &DatabasePath, const QString &ConnectionKey,
+                     const QString &TableOrSelect, const QString &CodeField, const QString &TextFields,
+                     const QString &OrderField)
+{
+    Q_UNUSED(ConnectionKey);
+    if (!Option)
+        return -1;
+    TBaseDB *db = GetUniDACFactory()->GetDB(DatabasePath);
+    if (!db)
+        return -1;
+    // The statement is the program's own text (a table it names, or a query it wrote): no
+    // value of a user or a file is in it.
+    const bool isQuery = TableOrSelect.contains(QLatin1String("SELECT ")) && TableOrSelect.contains(QLatin1String(" FROM "));
+    const QString sql = isQuery ? TableOrSelect
+                                : QStringLiteral("select * from ") + TableOrSelect + QStringLiteral(" order by ")
+                                      + QuoteDBIdentifier(OrderField);
+    std::unique_ptr<TDBQuery> query(db->OpenQuery(sql));
+    if (!query)
+        return -1;
+    const int codeIndex = query->FieldIndex(CodeField);
+    QList<int> textIndexes;
+    for (const QString &name : TextFields.split(QLatin1Char('+')))
+        textIndexes << query->FieldIndex(name.trimmed());
+    if (codeIndex < 0 || textIndexes.contains(-1))
+        return -1;
+    Option->Clear();
+    for (; !query->Eof(); query->Next()) {
+        QString text;
+        for (int index : textIndexes)
+            text += query->Value(index).toString().trimmed();
+        Option->AddItem(query->Value(codeIndex).toString().trimmed(), text);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class TOption;
@@ -28,11 +29,12 @@ void InitBusiUnits();
 void FreeBusiUnits();
 
 // Sets ProgramFolder and TempFolder, loads the main settings table and takes the switches
-// from it, creates and fills the option list, the colour list and the Excel function table,
-// and switches variable recording on for the enhanced calculator.
+// and the database password from it, creates and fills the option list, the colour list
+// and the Excel function table, switches variable recording on for the enhanced calculator
+// and reads the recent-projects list (WorkDirReader).
 void InitBusiEnv();
-// Frees the colour list, the main settings table, the option list and the Excel function
-// table, in this order.
+// Frees the colour list, the main settings table, the option list, the Excel function
+// table and the recent-projects list, in this order.
 void FreeBusiEnv();
 
 // Registers, in this order, the business classes that clipboards and persisted lists create
@@ -44,7 +46,7 @@ void RegisterBusiItemClasses();
 extern TQsStbFile *SysStbFile;
 // Replaces SysStbFile by the table loaded from the program folder (the start-up, and the
 // settings dialog after it has saved). A missing or damaged file, or one without the
-// record set "SYSDEF", is reported once through the message service and start-up goes on:
+// record set "SYSDEF", is reported in one error box and start-up goes on with the defaults:
 // after a failed load the table is empty and remembers no file, so an unnamed save cannot
 // put an empty table over the damaged file.
 void LoadSysStbFile();
@@ -55,13 +57,35 @@ bool GetSysDefSetting(const QString &Key, QString &Value);
 // The option table of the system-data folder, from which the coded options are filled.
 inline constexpr QStringView OptionTableFileName = u"SysData.stb";
 // Fills GlobalOptionList: each coded option from its record set of "SysData.stb" (a missing
-// file or record set leaves the option empty; a damaged file is reported once). Returns 0.
+// file or record set leaves the option empty; a damaged file is reported once), the option
+// "定额专业编号" from the start-up library (the specialty name as code, its number as text;
+// the record set "QUOTASPEC" of "SysData.stb" when there is no library database), and
+// "中文输入法" from the installed input methods. Returns 0.
 int LoadOptionLists();
 // Adds to Option, for each record of the record set RecordSetName (any case), the item
 // (the value of CodeField, the value of TextField) when the text is not blank; the option
 // itself refuses blank and repeated codes. -1 when the record set does not exist.
 int FillOptionFromStb(TOption *Option, const TQsStbFile *StbFile, const QString &RecordSetName,
                       const QString &CodeField, const QString &TextField);
+
+// Adds one item per input method name: the code its position from 1 as decimal text.
+// Returns 0.
+int FillOptionFromImes(TOption *Option, const QStringList &Names);
+// Fills Option from a library database: the query TableOrSelect when it holds both "SELECT "
+// and " FROM " (as written, case-sensitive), else every column of the table TableOrSelect
+// (a quoted identifier, given with its quotation marks) ordered by the column OrderField.
+// Per row the code is the trimmed CodeField and the text the trimmed values of the fields
+// that TextFields names, joined by "+", run together. The option is cleared only once the
+// query has opened. 0 on success; -1 without a database, when the query fails or a field is
+// missing (the database layer has shown its message; items added before stay).
+// ConnectionKey is not used.
+int FillOptionFromDB(TOption *Option, const QString &DatabasePath, const QString &ConnectionKey,
+                     const QString &TableOrSelect, const QString &CodeField, const QString &TextFields,
+                     const QString &OrderField);
+// The library whose specialty numbers fill the option "定额专业编号" at start-up: the one
+// the setting "DefQDDE" names, else the first library folder (by name) that holds its
+// database. Empty when there is none.
+QString StartUpLibraryDbPath();
 
 // The take-over of the stored yes/no texts of "DispSubSpecSumExpr" and "RememberCheckState"
 // (record set "SYSDEF"): a switch is on exactly when its text is "是". The start-up does this,

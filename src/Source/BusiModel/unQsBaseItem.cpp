@@ -1,6 +1,7 @@
 #include "unQsBaseItem.h"
 
 #include "unQsSymbolUses.h"
+#include "unTextUtils.h"
 
 #include "unQsError.h"
 
@@ -15,18 +16,32 @@ const char kUnit[] = "Source/BusiModel/unQsBaseItem";
     throw EQsError(QStringLiteral("ID溢出！"));
 }
 
-// An ID as the look-ups compare it: only the text QString::number writes names an ID.
-bool ParseIDText(const QString &Text, quint32 &ID)
+// An ID as the look-ups compare it: only the text QString::number writes names an ID, so
+// no sign, no blank and no leading zero.
+bool ParseIDText(QStringView Text, quint32 &ID)
 {
-    bool ok = false;
-    const qulonglong value = Text.toULongLong(&ok, 10);
-    if (!ok || value > 0xFFFFFFFFull)
+    if (Text.isEmpty() || Text.size() > 10 || (Text.size() > 1 && Text.front() == u'0'))
+        return false;
+    quint64 value = 0;
+    for (const QChar c : Text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + quint64(c.unicode() - u'0');
+    }
+    if (value > 0xFFFFFFFFull)
         return false;
     ID = quint32(value);
-    return QString::number(ID) == Text;
+    return true;
 }
 
 } // namespace
+
+bool SplitIDPath(QStringView Path, quint32 &ID, QStringView &Rest)
+{
+    const qsizetype dot = Path.indexOf(u'.');
+    Rest = dot < 0 ? QStringView() : Path.sliced(dot + 1);
+    return ParseIDText(dot < 0 ? Path : Path.first(dot), ID);
+}
 
 // ---- TQsItemClass -----------------------------------------------------------------------
 
@@ -150,16 +165,30 @@ void TQsBaseItem::EnsureID()
 
 TObject *TQsBaseItem::FindByIDPath(const QString &Path)
 {
-    const QString id = GetID();
-    if (Path == id)
-        return this;
-    // The prefix must be the whole ID: path 15.5 does not lead through item 1.
-    if (Path.size() <= id.size() + 1 || !Path.startsWith(id) || Path.at(id.size()) != QLatin1Char('.'))
+    // The segments are compared as numbers: no ID text is built for this item or for any
+    // child passed over, and only a child whose ID is the next segment is asked further.
+    quint32 id = 0;
+    QStringView rest;
+    if (!SplitIDPath(Path, id, rest) || id != FID)
         return nullptr;
-    const QString rest = Path.mid(id.size() + 1);
-    for (TQsBaseItem *child : ChildrenAs<TQsBaseItem>())
-        if (TObject *found = child->FindByIDPath(rest))
-            return found;
+    if (rest.isNull())
+        return this;
+    quint32 next = 0;
+    QStringView below;
+    // The prefix must be the whole ID: path 15.5 does not lead through item 1.
+    if (!SplitIDPath(rest, next, below))
+        return nullptr;
+    const auto *list = dynamic_cast<const IList *>(this);
+    if (!list)
+        return nullptr;
+    const QString restText = rest.toString();
+    const int count = list->Count();
+    for (int i = 0; i < count; ++i) {
+        auto *child = dynamic_cast<TQsBaseItem *>(list->GetItem(i));
+        if (child && child->FID == next)
+            if (TObject *found = child->FindByIDPath(restText))
+                return found;
+    }
     return nullptr;
 }
 
@@ -395,7 +424,7 @@ void TQsBaseItem::SetTag(int Value)
 
 bool TQsBaseItem::CollectByClassName(const QString &ClassName, QList<TObject *> &List)
 {
-    if (TObject::ClassName().compare(ClassName, Qt::CaseInsensitive) == 0) {
+    if (SameText(TObject::ClassName(), ClassName)) {
         List.append(this);
         return true;
     }
@@ -469,8 +498,13 @@ void TQsIDIndex::AddTree(TQsBaseItem *Item)
         FFirst.insert(id, Item);
     else if (first.value() != Item)
         FRepeated[id].append(Item);
-    for (TQsBaseItem *child : Item->ChildrenAs<TQsBaseItem>())
-        AddTree(child);
+    // Walked in place: a list of a hundred thousand rows is not copied on the way.
+    if (const auto *list = dynamic_cast<const IList *>(Item)) {
+        const int count = list->Count();
+        for (int i = 0; i < count; ++i)
+            if (auto *child = dynamic_cast<TQsBaseItem *>(list->GetItem(i)))
+                AddTree(child);
+    }
 }
 
 TQsBaseItem *TQsIDIndex::FindByID(const QString &ID) const
@@ -479,6 +513,43 @@ TQsBaseItem *TQsIDIndex::FindByID(const QString &ID) const
     if (!ParseIDText(ID, id))
         return nullptr;
     return FFirst.value(id, nullptr);
+}
+
+TQsBaseItem *TQsIDIndex::FindBelowTop(QStringView Rest) const
+{
+    const qsizetype lastDot = Rest.lastIndexOf(u'.');
+    quint32 id = 0;
+    if (!ParseIDText(Rest.sliced(lastDot + 1), id))
+        return nullptr;
+    // Compares the path from its end with the owners of the candidate, without building
+    // any text.
+    auto standsAt = [Rest](const TQsBaseItem *Item) {
+        qsizetype end = Rest.size();
+        for (const TQsBaseItem *item = Item; item; item = item->OwnerItem()) {
+            const qsizetype dot = end > 0 ? Rest.lastIndexOf(u'.', end - 1) : -1;
+            quint32 segment = 0;
+            if (!ParseIDText(Rest.sliced(dot + 1, end - dot - 1), segment) || segment != item->GetIDValue())
+                return false;
+            if (dot < 0) {
+                // Every segment is used up: the item above must be the top.
+                const TQsBaseItem *top = item->OwnerItem();
+                return top && top->GetOwner() == nullptr;
+            }
+            end = dot;
+        }
+        return false;
+    };
+    TQsBaseItem *first = FFirst.value(id, nullptr);
+    if (!first)
+        return nullptr;
+    if (standsAt(first))
+        return first;
+    const auto repeated = FRepeated.constFind(id);
+    if (repeated != FRepeated.cend())
+        for (TQsBaseItem *item : *repeated)
+            if (standsAt(item))
+                return item;
+    return nullptr;
 }
 
 TQsBaseItem *TQsIDIndex::FindByIDPath(const QString &Path) const

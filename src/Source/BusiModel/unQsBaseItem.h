@@ -410,12 +410,23 @@ public:
     TQsBaseItem *FindByID(const QString &ID) const;
     // The item whose own ID path is Path.
     TQsBaseItem *FindByIDPath(const QString &Path) const;
+    // The item that Rest, an ID path without the top's own first segment, names below the
+    // top of its tree: Rest's last segment is the item's ID, the one before its owner's, and
+    // so on, and the first one that of an item right below the top (an owner without an
+    // owner). This is how the project finds the items of its stored links. Null when no
+    // indexed item stands there.
+    TQsBaseItem *FindBelowTop(QStringView Rest) const;
 
 private:
     QHash<quint32, TQsBaseItem *> FFirst;
     // Items that repeat an ID already in FFirst, in walk order.
     QHash<quint32, QList<TQsBaseItem *>> FRepeated;
 };
+
+// Reads the first segment of an ID path (up to its first full stop) as an ID, exactly as
+// the look-ups compare IDs; Rest is what follows the full stop, null when there is none.
+// False when the segment is no ID text ("05", "", "x").
+bool SplitIDPath(QStringView Path, quint32 &ID, QStringView &Rest);
 
 // ---- Text routines ----------------------------------------------------------------------
 

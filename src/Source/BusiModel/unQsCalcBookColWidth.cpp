@@ -3,20 +3,6 @@
 #include "unNumberText.h"
 #include "unQsSAXHandler.h"
 
-int ColWidthAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, int Fallback)
-{
-    QString text;
-    int value = 0;
-    if (SaxFindAttr(Attributes, Name, text) && TryStrToInt(text, value) && value >= 0)
-        return value;
-    return Fallback;
-}
-
-bool IsColWidthElement(const TObject *Record, const QString &TagName)
-{
-    return TagName.compare(Record->ClassName(), Qt::CaseInsensitive) == 0;
-}
-
 // ---- TQsCalcBookColWidth ----------------------------------------------------------------
 
 namespace {
@@ -99,6 +85,6 @@ int TQsCalcBookColWidth::SaxStartElement(const QString &TagName, const QXmlStrea
 
 int TQsCalcBookColWidth::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = IsColWidthElement(this, TagName) ? eaPop : eaKeep;
+    Action = IsTag(TagName, ClassName()) ? eaPop : eaKeep;
     return 0;
 }

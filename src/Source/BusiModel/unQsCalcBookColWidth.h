@@ -2,6 +2,7 @@
 
 #include "unQsBaseItem.h"
 #include "unQsError.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QIODevice>
@@ -30,23 +31,16 @@ void ResetColWidths(TRecord &Record, std::span<const TQsColWidthAttr<TRecord>> A
         Record.*attr.Field = attr.Default;
 }
 
-// The width of one attribute: a whole decimal number not below 0, else Fallback.
-int ColWidthAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, int Fallback);
-// The element of a record is its class name, in any case.
-bool IsColWidthElement(const TObject *Record, const QString &TagName);
-
 // The attributes as decimal integers, in table order, then ">"; any failure raises the
 // record's class name followed by ": Write Attribute Error!".
 template <class TRecord>
 void SaveColWidths(QIODevice *Stream, const TRecord &Record, std::span<const TQsColWidthAttr<TRecord>> Attrs)
 {
-    try {
+    WriteStep(&Record, u": Write Attribute Error!", [&] {
         for (const auto &attr : Attrs)
             WriteXmlAttrInt(Stream, attr.Name, Record.*attr.Field);
         WriteXmlText(Stream, u">");
-    } catch (const std::exception &) {
-        throw EQsError(Record.ClassName() + QStringLiteral(": Write Attribute Error!"));
-    }
+    });
 }
 
 // Each width from its attribute. A width that is missing, not a whole number or negative
@@ -55,8 +49,10 @@ template <class TRecord>
 void ReadColWidths(const QXmlStreamAttributes &Attributes, TRecord &Record,
                    std::span<const TQsColWidthAttr<TRecord>> Attrs)
 {
-    for (const auto &attr : Attrs)
-        Record.*attr.Field = ColWidthAttrOr(Attributes, attr.Name, attr.Default);
+    for (const auto &attr : Attrs) {
+        const int width = IntAttrOr(Attributes, attr.Name, -1);
+        Record.*attr.Field = width >= 0 ? width : attr.Default;
+    }
 }
 
 // ---- The calculation-book grid ----------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "unQsCalcBookSummaryColWidth.h"
 
+#include "unQsXmlElement.h"
+
 using TSummaryAttr = TQsColWidthAttr<TQsCalcBookSummaryColWidth>;
 
 std::span<const TSummaryAttr> TQsCalcBookSummaryColWidth::Attrs()
@@ -38,6 +40,6 @@ int TQsCalcBookSummaryColWidth::SaxStartElement(const QString &TagName, const QX
 
 int TQsCalcBookSummaryColWidth::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = IsColWidthElement(this, TagName) ? eaPop : eaKeep;
+    Action = IsTag(TagName, ClassName()) ? eaPop : eaKeep;
     return 0;
 }

@@ -3,39 +3,10 @@
 #include "unCommaText.h"
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QRegularExpression>
-
-#include <exception>
-
-namespace {
-
-bool IsTag(const QString &TagName, QStringView Name)
-{
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
-}
-
-// Runs one step of a writer; whatever fails in it is raised again as the writer's own
-// message: the class name and Suffix.
-template <class Step>
-void WriteStep(const TObject *Writer, QStringView Suffix, Step &&step)
-{
-    try {
-        step();
-    } catch (const std::exception &) {
-        throw EQsError(Writer->ClassName() + Suffix.toString());
-    }
-}
-
-QString AttrOrEmpty(const QXmlStreamAttributes &Attributes, QStringView Name)
-{
-    QString value;
-    SaxFindAttr(Attributes, Name, value);
-    return value;
-}
-
-} // namespace
 
 // ---- TQsCharactorItem -------------------------------------------------------------------
 
@@ -73,9 +44,9 @@ int TQsCharactorItem::SaxStartElement(const QString &TagName, const QXmlStreamAt
     Child = nullptr;
     if (!TagName.isEmpty())
         return saOk;
-    SetName(AttrOrEmpty(Attributes, QsCharactorXml::Name));
-    FContent = AttrOrEmpty(Attributes, QsCharactorXml::Content);
-    FContentList = CommaTextToList(AttrOrEmpty(Attributes, QsCharactorXml::ContentList));
+    SetName(AttrOr(Attributes, QsCharactorXml::Name));
+    FContent = AttrOr(Attributes, QsCharactorXml::Content);
+    FContentList = CommaTextToList(AttrOr(Attributes, QsCharactorXml::ContentList));
     return saOk;
 }
 
@@ -204,16 +175,8 @@ int TQsCharactorList::SaveToStream(QIODevice *Stream)
         WriteXmlAttrText(Stream, QsCharactorXml::Names, ListToCommaText(FChaNameStrList));
         WriteXmlText(Stream, u">");
     });
-    WriteStep(this, u": Write TQsCharactorItem Error!", [&] {
-        for (int i = 0; i < Count(); ++i) {
-            WriteXmlText(Stream, u"<");
-            WriteXmlText(Stream, QsCharactorXml::Item);
-            Charactor(i)->SaveToStream(Stream);
-            WriteXmlText(Stream, u"</");
-            WriteXmlText(Stream, QsCharactorXml::Item);
-            WriteXmlText(Stream, u">");
-        }
-    });
+    for (int i = 0; i < Count(); ++i)
+        WriteChildElement(Stream, this, u": Write TQsCharactorItem Error!", QsCharactorXml::Item, Charactor(i));
     return 0;
 }
 
@@ -222,7 +185,7 @@ int TQsCharactorList::SaxStartElement(const QString &TagName, const QXmlStreamAt
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        FChaNameStrList = CommaTextToList(AttrOrEmpty(Attributes, QsCharactorXml::Names));
+        FChaNameStrList = CommaTextToList(AttrOr(Attributes, QsCharactorXml::Names));
         return saOk;
     }
     if (!IsTag(TagName, QsCharactorXml::Item))

@@ -8,6 +8,7 @@
 #include "unQsFuncCompress.h"
 #include "unQsProject.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
@@ -48,18 +49,6 @@ qint64 MarkerLength(const char *marker)
     return qint64(qstrlen(marker));
 }
 
-bool SameTag(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The file's owner may not write it. Checked on the permission bits, so a program run
-// with the rights to write anything still sees a file the user marked read-only.
-bool IsReadOnlyFile(const QFileInfo &info)
-{
-    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
-}
-
 void MakeOwnerWritable(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -77,7 +66,7 @@ public:
                         TObject *&Child) override
     {
         if (FInProject) {
-            if (SameTag(TagName, kProjectName))
+            if (IsTag(TagName, kProjectName))
                 throw EQsError(QStringLiteral("文件格式错误：工程元素\"%1\"中又有工程元素").arg(TagName));
         } else {
             CheckContainerElement(TagName);
@@ -92,7 +81,7 @@ public:
             // Every element the project knows is read by a child object that pops itself
             // at its own end; the end tags seen here are the project's own and those of
             // elements it passes over.
-            if (SameTag(TagName, kProjectName))
+            if (IsTag(TagName, kProjectName))
                 FInProject = false;
         } else if (FLevel > 0) {
             --FLevel;
@@ -112,15 +101,15 @@ private:
     // unwrapped; anything else is not a project file.
     void CheckContainerElement(const QString &TagName)
     {
-        const bool known = (FLevel == 0 && SameTag(TagName, kRootName)) ||
-                           (FLevel == 1 && SameTag(TagName, kHeaderName)) ||
-                           (FLevel == 2 && (SameTag(TagName, kProjectName) || SameTag(TagName, kDataName)));
+        const bool known = (FLevel == 0 && IsTag(TagName, kRootName)) ||
+                           (FLevel == 1 && IsTag(TagName, kHeaderName)) ||
+                           (FLevel == 2 && (IsTag(TagName, kProjectName) || IsTag(TagName, kDataName)));
         if (!known) {
             if (FLevel == 0)
                 throw EQsError(QStringLiteral("文件格式错误：文档元素\"%1\"不是\"%2\"").arg(TagName, kRootName));
             throw EQsError(QStringLiteral("文件格式错误：不可识别的元素\"%1\"").arg(TagName));
         }
-        if (FLevel == 2 && SameTag(TagName, kProjectName)) {
+        if (FLevel == 2 && IsTag(TagName, kProjectName)) {
             if (FSawProject)
                 throw EQsError(QStringLiteral("文件格式错误：文件中有多个工程元素"));
             FSawProject = true;
@@ -234,19 +223,34 @@ int TQsDocument::UnwrapContainer(QIODevice &file, bool &Unwrapped)
         if (cdataEnd < 0)
             return Fail(QStringLiteral("文件已损坏：数据段没有结束标记\"]]>\""));
 
-        const QByteArray tail = ReadRange(file, dataEnd + MarkerLength(kDataClose), file.size());
-        const QByteArray text = ReadRange(file, textAt, cdataEnd);
-        if (!TruncateDevice(&file, dataAt) || !file.seek(dataAt))
-            throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
-        WriteStreamText(&file, text);
-        file.seek(dataAt);
+        // The payload is deciphered and inflated in one pass, straight into the plain
+        // container: the bytes before "<THEDATA" (the flags patched), the project text,
+        // the bytes after "</THEDATA>".
+        const qint64 tailAt = dataEnd + MarkerLength(kDataClose);
         TEnCryption cipher;
         cipher.InitKey(TCipherKeyKind::ckProjectFile);
-        DecipherInflateTail(cipher, &file);
-        file.seek(file.size());
-        WriteStreamText(&file, tail);
-        if (auto *onDisk = qobject_cast<QFileDevice *>(&file); onDisk && !onDisk->flush())
-            throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+        if (auto *buffer = qobject_cast<QBuffer *>(&file)) {
+            // In memory the text is read where it lies, and the container replaced at once.
+            QByteArray &bytes = buffer->buffer();
+            const QByteArrayView whole(bytes);
+            QByteArray plain;
+            plain.reserve(dataAt);
+            plain.append(whole.first(dataAt));
+            DecipherInflateText(cipher, whole.sliced(textAt, cdataEnd - textAt), plain, whole.size() - tailAt);
+            plain.append(whole.sliced(tailAt));
+            bytes.swap(plain);
+            buffer->seek(0);
+        } else {
+            const QByteArray tail = ReadRange(file, tailAt, file.size());
+            QByteArray plain;
+            DecipherInflateText(cipher, ReadRange(file, textAt, cdataEnd), plain, tail.size());
+            plain.append(tail);
+            if (!TruncateDevice(&file, dataAt) || !file.seek(dataAt))
+                throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+            WriteStreamText(&file, plain);
+            if (auto *onDisk = qobject_cast<QFileDevice *>(&file); onDisk && !onDisk->flush())
+                throw EQsError(QStringLiteral("写文件失败：%1").arg(file.errorString()));
+        }
         Unwrapped = true;
     } catch (const EQsError &e) {
         return Fail(e.Message());
@@ -354,14 +358,39 @@ int TQsDocument::LoadFromFile(const QString &FileName)
             return status;
     }
     int done = -1;
-    return LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
+    const int status = LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
+    if (status == dsOk)
+        FTextSizeHint = bytes.size();
+    return status;
 }
 
 // ---- Saving -------------------------------------------------------------------------------
 
 int TQsDocument::Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly)
 {
-    return SaveToFile(FileName, NotSaved, OverwriteReadOnly);
+    const int result = SaveToFile(FileName, NotSaved, OverwriteReadOnly);
+    if (result == dsOk && NotSaved == 0 && FRecovered) {
+        // The recovered project has a file of its own now: the recovery copy has served,
+        // and later auto-saves take a name of the new file.
+        QFile::remove(FAutoSavePath);
+        FAutoSavePath.clear();
+        FRecovered = false;
+    }
+    return result;
+}
+
+int TQsDocument::SaveCopy(const QString &FileName, int &NotSaved)
+{
+    const bool wasNew = FIsNew;
+    const int result = SaveToFile(FileName, NotSaved, true);
+    FIsNew = wasNew;
+    return result;
+}
+
+void TQsDocument::AdoptRecoveryFile(const QString &Path)
+{
+    FAutoSavePath = Path;
+    FRecovered = !Path.isEmpty();
 }
 
 int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly)
@@ -381,20 +410,22 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     }
 
     TXmlOutputModeGuard utf8(1);
-    TSafeFileWriter writer(path);
+    // The whole file is made in memory before the temporary file is created: a failing
+    // writer leaves nothing behind, the room the file needs is known before it is written,
+    // and a disk that fills up is seen by the safe writer itself.
+    QBuffer container;
     try {
-        // The project text is complete before the temporary file is created, so a failing
-        // writer leaves nothing behind.
         QBuffer project;
+        project.buffer().reserve(FTextSizeHint + FTextSizeHint / 8);
         project.open(QIODevice::ReadWrite);
         WriteXmlText(&project, kProjectStart);
         FProject->SaveToStream(&project);
         WriteXmlText(&project, kProjectEnd);
+        FTextSizeHint = project.size();
 
         const bool enciphered = EncryptProjectFile && CompressProjectFile;
-        if (!writer.Open())
-            throw EQsError(writer.ErrorString());
-        QIODevice *out = writer.Device();
+        container.open(QIODevice::WriteOnly);
+        QIODevice *out = &container;
         WriteXmlText(out, kRootStart);
         try {
             WriteXmlText(out, QStringLiteral("<HEADER ENCRYPT=\"%1\" COMPRESS=\"%2\">")
@@ -405,7 +436,7 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         if (enciphered) {
             TEnCryption cipher;
             cipher.InitKey(TCipherKeyKind::ckProjectFile);
-            const QByteArray payload = cipher.EncodeString(CompressToString(&project)).toLatin1();
+            const QByteArray payload = cipher.EncodeText(CompressToString(project.data(), ProjectPayloadLevel));
             WriteXmlText(out, kPayloadStart);
             WriteStreamText(out, payload);
             WriteXmlText(out, kPayloadEnd);
@@ -419,41 +450,41 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
             throw EQsError(SWriteHeaderEndError.toString() + QLatin1Char('\r') + e.Message());
         }
         WriteXmlText(out, kRootEnd);
-        auto *file = qobject_cast<QFileDevice *>(out);
-        if (!file || !file->flush())
-            throw EQsError(QStringLiteral("写文件失败：%1").arg(writer.TempPath()));
-        if (!HasEnoughDiskSpace(writer.TempPath(), path)) {
-            writer.Abort();
-            FLastError = SSaveNoDiskSpace.toString();
-            ShowInformation(FLastError);
-            return dsOk;
-        }
     } catch (const EQsError &e) {
-        writer.Abort();
         return Fail(e.Message());
     } catch (const std::exception &e) {
-        writer.Abort();
         return Fail(QString::fromUtf8(e.what()));
     }
 
-    if (!writer.Commit()) {
-        FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
-        ShowInformation(SSaveCopyFailed.toString());
+    TSafeFileWriter writer(path);
+    if (writer.Open(container.size()) && writer.Write(container.data())) {
+        if (writer.Commit()) {
+            NotSaved = 0;
+            FIsNew = false;
+            return dsOk;
+        }
+        if (!writer.NoSpace()) {
+            FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
+            ShowInformation(SSaveCopyFailed.toString());
+            return dsOk;
+        }
+    }
+    if (writer.NoSpace()) {
+        FLastError = SSaveNoDiskSpace.toString();
+        ShowInformation(FLastError);
         return dsOk;
     }
-    NotSaved = 0;
-    FIsNew = false;
-    return dsOk;
+    return Fail(writer.ErrorString());
 }
 
 // ---- Auto-save ----------------------------------------------------------------------------
 
 int TQsDocument::AutoSave()
 {
-    if (FIsNew)
+    if (FIsNew && !FRecovered)
         return 0;
     int notSaved = 1;
-    SaveToFile(GetAutoSavePath(), notSaved, true);
+    SaveCopy(GetAutoSavePath(), notSaved);
     return 0;
 }
 
@@ -477,23 +508,23 @@ QString TQsDocument::GetAutoSavePath()
 
 // ---- Backup copies ------------------------------------------------------------------------
 
-QString ProjectBackupPath(const QString &FileName)
+QString ProjectBackupPath(const QString &FileName, QStringView Ext)
 {
-    const QString name = QFileInfo(FileName).fileName() + ProjectBackupExt.toString();
+    const QString name = QFileInfo(FileName).fileName() + Ext.toString();
     if (QFileInfo(FileName).fileName().isEmpty() || !IsSafePathName(name))
         return QString();
     const QString root = ProgramFolder.isEmpty() ? DetectProgramFolder() : ProgramFolder;
     return root + ProjectFileFolder.toString() + ProjectBackupFolder.toString() + name;
 }
 
-bool BackupProjectFile(const QString &FileName, QString *Error)
+bool BackupProjectFile(const QString &FileName, QString *Error, QStringView Ext)
 {
     auto fail = [Error](const QString &message) {
         if (Error)
             *Error = message;
         return false;
     };
-    const QString backup = ProjectBackupPath(FileName);
+    const QString backup = ProjectBackupPath(FileName, Ext);
     if (backup.isEmpty())
         return fail(QStringLiteral("文件名不能用作备份文件名：%1").arg(FileName));
     QFile source(FileName);

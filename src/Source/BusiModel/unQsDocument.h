@@ -47,6 +47,8 @@ inline constexpr QStringView PreparedLoadExt = u".sax";
 inline constexpr QStringView ProjectFileFolder = u"工程文件/";
 inline constexpr QStringView ProjectBackupFolder = u"工程备份/";
 inline constexpr QStringView ProjectBackupExt = u".qsk";
+// The copy of every opened project file, beside the ".qsk" copies.
+inline constexpr QStringView ProjectOpenedCopyExt = u".cob";
 
 class TQsDocument : public TObject
 {
@@ -97,20 +99,30 @@ public:
     static QString PreparedLoadName(const QString &FileName);
 
     // ---- Saving -------------------------------------------------------------------------
-    // Writes the project to FileName (through a link, to the file it leads to) through the
-    // temporary file beside it (its name and "~"), which replaces the file only when it is
-    // complete and takes over its permissions; any failure leaves the previous file whole.
-    // NotSaved is 0 when FileName now holds the project, else 1.
+    // Writes the project to FileName (through a link, to the file it leads to, which is
+    // made when it does not exist yet) through the temporary file beside it (its name and
+    // "~"), which replaces the file only when it is complete and takes over its
+    // permissions; any failure leaves the previous file whole. NotSaved is 0 when FileName
+    // now holds the project, else 1.
     // A read-only target is replaced only with OverwriteReadOnly (the user agreed);
-    // otherwise the answer is dsReadOnlyTarget. Too little space, and a replacement that
-    // fails, show their message and answer dsOk with NotSaved 1. A completed save sets
-    // IsNew false.
+    // otherwise the answer is dsReadOnlyTarget. Too little room for the new file (seen
+    // before it is written, or by the write itself), and a replacement that fails, show
+    // their message and answer dsOk with NotSaved 1. A completed save sets IsNew false.
     int Save(const QString &FileName, int &NotSaved, bool OverwriteReadOnly = false);
+    // Writes the project to FileName as Save does, but as a copy: IsNew and FileName stay
+    // as they are (timed backups, auto-saves). A read-only target is replaced.
+    int SaveCopy(const QString &FileName, int &NotSaved);
 
     // ---- Auto-save ----------------------------------------------------------------------
-    // A document with a file of its own saves a copy under GetAutoSavePath; the outcome is
-    // not reported. Always 0.
+    // A document with a file of its own, or one recovered from an auto-save file, saves a
+    // copy under GetAutoSavePath; the outcome is not reported. Always 0.
     int AutoSave();
+    // Takes the auto-save file of an earlier run, from which this document was just read,
+    // as its own auto-save file: auto-saves go on into it while the document is new, and
+    // it is removed only when the project has been saved to a file of its own or the
+    // document is freed (its window closed by the user).
+    void AdoptRecoveryFile(const QString &Path);
+    bool IsRecovered() const { return FRecovered; }
     // Fixed on the first call and kept for the document's life: the private temporary
     // folder, a time stamp ("yyyyMMddHHmmss", the milliseconds as three upper-case
     // hexadecimal digits, a random 000-998) and the file name part of FileName with its
@@ -129,12 +141,16 @@ private:
     QString FFileName;
     QString FAutoSavePath;
     QString FLastError;
+    // The size of the project text last read or written: the next save makes room for
+    // about that much at once instead of growing the text step by step.
+    qsizetype FTextSizeHint = 0;
     bool FIsNew = true;
+    bool FRecovered = false;
 };
 
-// ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + ".qsk"; empty
-// when that name cannot stand as a name in the folder.
-QString ProjectBackupPath(const QString &FileName);
+// ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + Ext (".qsk" or
+// ".cob"); empty when that name cannot stand as a name in the folder.
+QString ProjectBackupPath(const QString &FileName, QStringView Ext = ProjectBackupExt);
 // Copies FileName to its backup path (folders created as needed, the previous backup
 // replaced safely). False with the reason in Error when it cannot.
-bool BackupProjectFile(const QString &FileName, QString *Error = nullptr);
+bool BackupProjectFile(const QString &FileName, QString *Error = nullptr, QStringView Ext = ProjectBackupExt);

@@ -4,6 +4,7 @@
 #include "unCalcObj.h"
 #include "unQsEnhancedCalcObj.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <cmath>
@@ -19,9 +20,20 @@ bool IsNumberChar(QChar ch)
 // gets a "0" in front, wherever it stands (x.25 -> x0.25); a lone "." stays.
 QString NormalizeNumbers(const QString &text)
 {
+    // Most texts have no such run: they are handed back as they are, sharing the caller's
+    // copy, so a row keeps one copy of its expression text, not two.
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i + 1 < size && first < 0; ++i)
+        if (chars[i] == u'.' && IsNumberChar(chars[i + 1]) && (i == 0 || !IsNumberChar(chars[i - 1])))
+            first = i;
+    if (first < 0)
+        return text;
     QString result;
-    result.reserve(text.size() + 4);
-    for (qsizetype i = 0; i < text.size();) {
+    result.reserve(size + 4);
+    result.append(chars, first);
+    for (qsizetype i = first; i < size;) {
         if (!IsNumberChar(text[i])) {
             result += text[i++];
             continue;
@@ -60,7 +72,8 @@ void MakeBracketsRound(QString &text)
     const QChar *from = text.constData();
     const QChar *end = from + text.size();
     const QChar *p = from;
-    while (p < end && roundOf(*p) == *p)
+    // Digits, operators and round brackets all come before "[": one comparison passes them.
+    while (p < end && (p->unicode() < u'[' || roundOf(*p) == *p))
         ++p;
     if (p == end)
         return;
@@ -71,7 +84,7 @@ void MakeBracketsRound(QString &text)
 bool IsExprEndTag(const QString &TagName)
 {
     for (const QStringView tag : QsExprXml::EndTags)
-        if (TagName.compare(tag, Qt::CaseInsensitive) == 0)
+        if (IsTag(TagName, tag))
             return true;
     return false;
 }
@@ -169,14 +182,12 @@ bool TQsExpr::RoundValue(qint8 Digit)
 
 int TQsExpr::SaveToStream(QIODevice *Stream)
 {
-    try {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, QsExprXml::Text, FText);
         WriteXmlAttrFloat(Stream, QsExprXml::Value, FValue);
         WriteXmlAttrBool(Stream, QsExprXml::Calculated, FCalculated);
         WriteXmlText(Stream, u">");
-    } catch (const std::exception &) {
-        throw EQsError(ClassName() + QStringLiteral(": Write Attribute Error!"));
-    }
+    });
     return 0;
 }
 

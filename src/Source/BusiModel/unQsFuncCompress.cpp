@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int kLengthSize = 4;
 constexpr quint64 kMaxInflateRatio = 1032;
 constexpr quint64 kRatioSlack = 64;
 constexpr qsizetype kInflateChunk = 64 * 1024;
+static_assert(DefaultPayloadLevel == Z_DEFAULT_COMPRESSION && ProjectPayloadLevel == Z_BEST_SPEED);
 
 QString ZlibText(const z_stream &stream, int code)
 {
@@ -53,7 +55,7 @@ bool TruncateDevice(QIODevice *Device, qint64 Pos)
     return false;
 }
 
-QByteArray CompressToString(const QByteArray &Source)
+QByteArray CompressToString(const QByteArray &Source, int Level)
 {
     if (quint64(Source.size()) > std::numeric_limits<quint32>::max())
         throw EQsError(QStringLiteral("数据太大，无法压缩"));
@@ -63,8 +65,7 @@ QByteArray CompressToString(const QByteArray &Source)
     AppendLength(result, quint32(Source.size()));
     result.resize(kLengthSize + qsizetype(bound));
     const int code = compress2(reinterpret_cast<Bytef *>(result.data() + kLengthSize), &bound,
-                               reinterpret_cast<const Bytef *>(Source.constData()), uLong(Source.size()),
-                               Z_DEFAULT_COMPRESSION);
+                               reinterpret_cast<const Bytef *>(Source.constData()), uLong(Source.size()), Level);
     if (code != Z_OK)
         throw EQsError(QStringLiteral("数据压缩失败（zlib %1）").arg(code));
     result.resize(kLengthSize + qsizetype(bound));
@@ -86,52 +87,111 @@ QByteArray CompressToString(QIODevice *Source)
     return CompressToString(all);
 }
 
-QByteArray DecompressString(const QByteArray &Block)
+struct TPayloadInflater::TStream
 {
-    if (Block.size() < kLengthSize)
-        throw EQsError(QStringLiteral("文件已损坏：压缩数据不完整"));
-    const quint32 length = ReadLength(Block);
-    const quint64 packed = quint64(Block.size() - kLengthSize);
-    if (length > MaxPayloadPlainSize || length > packed * kMaxInflateRatio + kRatioSlack)
-        throw EQsError(QStringLiteral("文件已损坏：记录的数据长度（%1字节）不合理").arg(length));
+    z_stream Z{};
+};
 
-    z_stream stream{};
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Block.constData() + kLengthSize));
-    stream.avail_in = uInt(packed);
-    int code = inflateInit(&stream);
-    if (code != Z_OK)
-        throw EQsError(QStringLiteral("数据解压失败（%1）").arg(ZlibText(stream, code)));
+TPayloadInflater::TPayloadInflater(QByteArray &Out, qint64 PackedSize, qsizetype Reserve)
+    : FOut(Out), FPacked(PackedSize), FReserve(Reserve), FStart(Out.size())
+{
+}
 
-    QByteArray plain;
-    plain.reserve(qsizetype(length));
+TPayloadInflater::~TPayloadInflater()
+{
+    if (FStream)
+        inflateEnd(&FStream->Z);
+}
+
+void TPayloadInflater::Start()
+{
+    FLength = ReadLength(QByteArray::fromRawData(FHead, kLengthSize));
+    const quint64 packed = quint64(std::max<qint64>(0, FPacked - kLengthSize));
+    // Checked before anything is allocated: a damaged length must not ask for gigabytes.
+    if (FLength > MaxPayloadPlainSize || FLength > packed * kMaxInflateRatio + kRatioSlack)
+        throw EQsError(QStringLiteral("文件已损坏：记录的数据长度（%1字节）不合理").arg(FLength));
+    FStream = std::make_unique<TStream>();
+    const int code = inflateInit(&FStream->Z);
+    if (code != Z_OK) {
+        const QString reason = ZlibText(FStream->Z, code);
+        FStream.reset();
+        throw EQsError(QStringLiteral("数据解压失败（%1）").arg(reason));
+    }
+    FOut.reserve(FStart + qsizetype(FLength) + FReserve);
+    FStarted = true;
+    FCode = Z_OK;
+}
+
+void TPayloadInflater::Inflate(const char *Data, qsizetype Size)
+{
+    z_stream &stream = FStream->Z;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data));
+    stream.avail_in = uInt(Size);
     // One byte of room beyond the stated length shows a stream that holds more than that.
-    const qsizetype limit = qsizetype(length) + 1;
-    code = Z_OK;
-    while (code == Z_OK) {
-        const qsizetype at = plain.size();
+    const qsizetype limit = FStart + qsizetype(FLength) + 1;
+    while (!FEnded && stream.avail_in > 0) {
+        const qsizetype at = FOut.size();
         const qsizetype room = std::min<qsizetype>(kInflateChunk, limit - at);
         if (room <= 0)
-            break;
-        plain.resize(at + room);
-        stream.next_out = reinterpret_cast<Bytef *>(plain.data() + at);
+            throw EQsError(QStringLiteral("文件已损坏：解压后的数据长于记录的%1字节").arg(FLength));
+        FOut.resize(at + room);
+        stream.next_out = reinterpret_cast<Bytef *>(FOut.data() + at);
         stream.avail_out = uInt(room);
-        code = inflate(&stream, Z_NO_FLUSH);
-        plain.resize(at + room - qsizetype(stream.avail_out));
-        if (code == Z_BUF_ERROR && stream.avail_in == 0)
-            break; // the input ended before the stream did
+        FCode = inflate(&stream, Z_NO_FLUSH);
+        FOut.resize(at + room - qsizetype(stream.avail_out));
+        if (FCode == Z_STREAM_END)
+            FEnded = true;
+        else if (FCode == Z_BUF_ERROR && stream.avail_in == 0)
+            break; // the rest of the stream is still to come
+        else if (FCode != Z_OK && FCode != Z_BUF_ERROR)
+            throw EQsError(QStringLiteral("文件已损坏：数据解压失败（%1）").arg(ZlibText(stream, FCode)));
     }
-    const QString reason = ZlibText(stream, code);
-    inflateEnd(&stream);
+    if (FOut.size() - FStart > qsizetype(FLength))
+        throw EQsError(QStringLiteral("文件已损坏：解压后的数据长于记录的%1字节").arg(FLength));
+}
 
-    if (plain.size() > qsizetype(length))
-        throw EQsError(QStringLiteral("文件已损坏：解压后的数据长于记录的%1字节").arg(length));
-    if (code == Z_STREAM_END && plain.size() == qsizetype(length))
-        return plain;
-    if (code == Z_STREAM_END || code == Z_OK || code == Z_BUF_ERROR)
-        throw EQsError(QStringLiteral("文件已损坏：解压后的数据只有%1字节，记录的长度为%2字节")
-                           .arg(plain.size())
-                           .arg(length));
-    throw EQsError(QStringLiteral("文件已损坏：数据解压失败（%1）").arg(reason));
+void TPayloadInflater::Feed(const char *Data, qsizetype Size)
+{
+    while (Size > 0 && !FStarted) {
+        FHead[FHeadSize++] = *Data++;
+        --Size;
+        if (FHeadSize == kLengthSize)
+            Start();
+    }
+    // What follows the end of the stream is not looked at.
+    if (Size > 0 && !FEnded)
+        Inflate(Data, Size);
+}
+
+void TPayloadInflater::Finish()
+{
+    if (!FStarted)
+        throw EQsError(QStringLiteral("文件已损坏：压缩数据不完整"));
+    const qsizetype plain = FOut.size() - FStart;
+    if (FEnded && plain == qsizetype(FLength))
+        return;
+    throw EQsError(QStringLiteral("文件已损坏：解压后的数据只有%1字节，记录的长度为%2字节").arg(plain).arg(FLength));
+}
+
+QByteArray DecompressString(const QByteArray &Block)
+{
+    QByteArray plain;
+    TPayloadInflater inflater(plain, Block.size());
+    inflater.Feed(Block.constData(), Block.size());
+    inflater.Finish();
+    return plain;
+}
+
+void DecipherInflateText(TEnCryption &Cipher, QByteArrayView Text, QByteArray &Out, qsizetype Reserve)
+{
+    TCipherTextReader reader(Cipher, Text);
+    TPayloadInflater inflater(Out, reader.Size(), Reserve);
+    // A multiple of the cipher's block of 8 bytes and of Base64's group of 3.
+    constexpr qsizetype kPiece = 3 * 8 * 2048;
+    std::vector<char> piece(kPiece);
+    for (qsizetype size; (size = reader.Read(piece.data(), kPiece)) > 0;)
+        inflater.Feed(piece.data(), size);
+    inflater.Finish();
 }
 
 void DecipherInflateTail(TEnCryption &Cipher, QIODevice *File)
@@ -142,11 +202,8 @@ void DecipherInflateTail(TEnCryption &Cipher, QIODevice *File)
     const QByteArray text = File->readAll();
     if (File->pos() != File->size())
         throw EQsError(QStringLiteral("文件读取不完整"));
-    const QByteArray plain = DecompressString(Cipher.DecodeString(QString::fromLatin1(text)));
-    // A buffer grows once to hold the plain text and the little that follows it (the
-    // container's closing tags), instead of doubling its way there.
-    if (auto *buffer = qobject_cast<QBuffer *>(File))
-        buffer->buffer().reserve(start + plain.size() + 4096);
+    QByteArray plain;
+    DecipherInflateText(Cipher, text, plain, 4096);
     if (!File->seek(start) || !TruncateDevice(File, start) || !File->seek(start) ||
         File->write(plain) != plain.size())
         throw EQsError(QStringLiteral("写文件失败：%1").arg(File->errorString()));

@@ -5,6 +5,9 @@
 // the default level.
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
 
 class QIODevice;
 class TEnCryption;
@@ -13,10 +16,18 @@ class TEnCryption;
 // length beyond this is a damaged file, not a project.
 inline constexpr quint32 MaxPayloadPlainSize = 1u << 30;
 
-// The length of the whole source, then its zlib stream; the source's position is put
-// back. Raises EQsError when the source cannot be read or is too large for the length.
+// The compression level of the project file's payload: the fastest. Any level reads
+// back the same, and at the default level compressing took two thirds of a save of a
+// large project, for a file only a sixth smaller.
+inline constexpr int ProjectPayloadLevel = 1;
+// What the exports use: zlib's default level.
+inline constexpr int DefaultPayloadLevel = -1;
+
+// The length of the whole source, then its zlib stream at Level (0-9, or -1 for zlib's
+// default); the source's position is put back. Raises EQsError when the source cannot be
+// read or is too large for the length.
 QByteArray CompressToString(QIODevice *Source);
-QByteArray CompressToString(const QByteArray &Source);
+QByteArray CompressToString(const QByteArray &Source, int Level = DefaultPayloadLevel);
 
 // The plain bytes of a payload. The stated length is checked against MaxPayloadPlainSize
 // and against what the compressed bytes can possibly hold before anything is allocated;
@@ -24,6 +35,46 @@ QByteArray CompressToString(const QByteArray &Source);
 // EQsError for a block shorter than its length field, a length out of bounds, a stream that
 // does not inflate, or one that yields fewer or more bytes than stated.
 QByteArray DecompressString(const QByteArray &Block);
+
+// The plain bytes of a payload that arrives in pieces, appended to Out as the pieces come:
+// the checks and the failures of DecompressString. PackedSize is the size of the whole
+// payload, its length field included; Out makes room at once for the stated length and
+// Reserve bytes more (what the caller appends after it).
+class TPayloadInflater
+{
+public:
+    TPayloadInflater(QByteArray &Out, qint64 PackedSize, qsizetype Reserve = 0);
+    ~TPayloadInflater();
+    TPayloadInflater(const TPayloadInflater &) = delete;
+    TPayloadInflater &operator=(const TPayloadInflater &) = delete;
+
+    void Feed(const char *Data, qsizetype Size);
+    // Raises unless the stream ended with exactly the stated number of bytes.
+    void Finish();
+
+private:
+    void Start();
+    void Inflate(const char *Data, qsizetype Size);
+
+    QByteArray &FOut;
+    qint64 FPacked;
+    qsizetype FReserve;
+    qsizetype FStart;
+    char FHead[4] = {};
+    int FHeadSize = 0;
+    quint32 FLength = 0;
+    bool FStarted = false;
+    bool FEnded = false;
+    int FCode = 0;
+    struct TStream;
+    std::unique_ptr<TStream> FStream;
+};
+
+// The project text of an enciphered payload, Text being its Base64 form, appended to Out:
+// deciphered and inflated piece by piece, so that neither the cipher bytes nor a copy of
+// the text is made. Out makes room for the text and Reserve bytes more at once. Raises
+// EQsError as DecompressString does, and for a text the cipher refuses.
+void DecipherInflateText(TEnCryption &Cipher, QByteArrayView Text, QByteArray &Out, qsizetype Reserve = 0);
 
 // The bytes from the device's position to its end are Base64 text: they are deciphered
 // with Cipher and inflated, the device is cut at that position, the plain bytes are

@@ -11,7 +11,7 @@ quint32 TQsIDGenerator::NextID()
 
 void TQsIDGenerator::NoteUsedID(quint32 ID)
 {
-    if (ID > FCounter)
+    if (ID > FCounter && ID <= MaxID)
         FCounter = ID;
 }
 
@@ -28,5 +28,6 @@ void TQsIDGenerator::LoadFromString(const QString &S)
         FCounter = 0;
         throw EConvertError(QStringLiteral("TQkIDGenerator LoadFromString Type Error: Not A Integer."));
     }
-    FCounter = quint32(quint64(value) & 0xFFFFFFFFu);
+    const quint32 counter = quint32(quint64(value) & 0xFFFFFFFFu);
+    FCounter = counter <= MaxID ? counter : 0;
 }

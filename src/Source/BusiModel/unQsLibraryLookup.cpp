@@ -4,6 +4,7 @@
 #include "unMessageService.h"
 #include "unQsCharactor.h"
 #include "unQsError.h"
+#include "unTextUtils.h"
 #include "unUniDACDB.h"
 
 #include <QVariantList>
@@ -58,7 +59,7 @@ struct TLibraryRow
 
 bool IsListingSpecialty(const QString &Specialty)
 {
-    return Specialty.compare(ListingSpecialty, Qt::CaseInsensitive) == 0;
+    return SameText(Specialty, ListingSpecialty);
 }
 
 // The handle of the current library; null (after the database layer's message) when it

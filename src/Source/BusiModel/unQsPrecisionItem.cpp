@@ -1,6 +1,7 @@
 #include "unQsPrecisionItem.h"
 
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 TQsPrecisionItem::TQsPrecisionItem() : TQsRuleItem(std::make_unique<TQsRule>())
@@ -22,7 +23,7 @@ void TQsPrecisionItem::Assign(const TObject *Source)
 
 int TQsPrecisionItem::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": TKtPrecisionItem Write Attribute Error!", [&] {
+    WriteStep(this, u": TKtPrecisionItem Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, RuleXml::Code, GetCode());
         WriteXmlAttrText(Stream, RuleXml::Name, GetName());
         WriteXmlText(Stream, u">");
@@ -48,7 +49,7 @@ int TQsPrecisionItem::SaxStartElement(const QString &TagName, const QXmlStreamAt
 
 int TQsPrecisionItem::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = IsRuleTag(TagName, RuleXml::Rule) ? eaPop : eaKeep;
+    Action = IsTag(TagName, RuleXml::Rule) ? eaPop : eaKeep;
     return 0;
 }
 

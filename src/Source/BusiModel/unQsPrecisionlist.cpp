@@ -3,6 +3,7 @@
 #include "unEditProps.h"
 #include "unQsSubItem.h"
 #include "unQsXmlDocFile.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QVariant>
@@ -77,7 +78,7 @@ TQsPrecisionItem *TQsPrecisionList::FindByCode(const QString &FieldName) const
 {
     const QString field = FieldName.trimmed();
     for (const auto &item : FItems)
-        if (item->GetCode().trimmed().compare(field, Qt::CaseInsensitive) == 0)
+        if (SameText(item->GetCode().trimmed(), field))
             return item.get();
     return nullptr;
 }
@@ -164,7 +165,7 @@ int TQsPrecisionList::SaveToStream(QIODevice *Stream)
 {
     WriteXmlText(Stream, u">");
     for (const auto &item : FItems)
-        RuleWriteStep(this, u": TLmRuleList Write TLMRULE Error!", [&] {
+        WriteStep(this, u": TLmRuleList Write TLMRULE Error!", [&] {
             QsRuleXml::WriteStartTag(Stream, RuleXml::Rule);
             item->SaveToStream(Stream);
             QsRuleXml::WriteEndTag(Stream, RuleXml::Rule);
@@ -174,7 +175,7 @@ int TQsPrecisionList::SaveToStream(QIODevice *Stream)
 
 int TQsPrecisionList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
 {
-    if (!IsRuleTag(TagName, RuleXml::Rule))
+    if (!IsTag(TagName, RuleXml::Rule))
         return saOk;
     auto item = std::make_unique<TQsPrecisionItem>();
     TObject *ignored = nullptr;
@@ -186,6 +187,6 @@ int TQsPrecisionList::SaxStartElement(const QString &TagName, const QXmlStreamAt
 
 int TQsPrecisionList::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = TagName.compare(ClassName(), Qt::CaseInsensitive) == 0 ? eaPop : eaKeep;
+    Action = IsTag(TagName, ClassName()) ? eaPop : eaKeep;
     return 0;
 }

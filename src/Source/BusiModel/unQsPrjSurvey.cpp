@@ -4,6 +4,7 @@
 #include "unQsError.h"
 #include "unQsPasswordDigest.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QRegularExpression>
@@ -17,32 +18,6 @@ constexpr QStringView LibraryYearWhenMissing = u"2008";
 QDateTime Today()
 {
     return QDateTime(QDate::currentDate(), QTime(0, 0));
-}
-
-bool IsElement(const QString &TagName)
-{
-    return TagName.compare(QsPrjSurveyXml::Element, Qt::CaseInsensitive) == 0;
-}
-
-double FloatAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, double Fallback)
-{
-    QString text;
-    if (!SaxFindAttr(Attributes, Name, text))
-        return Fallback;
-    try {
-        return XmlTextToFloat(text);
-    } catch (const EConvertError &) {
-        return Fallback;
-    }
-}
-
-int IntAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, int Fallback)
-{
-    QString text;
-    int value = 0;
-    if (SaxFindAttr(Attributes, Name, text) && TryStrToInt(text, value))
-        return value;
-    return Fallback;
 }
 
 [[noreturn]] void RaiseNotImplemented(const TObject *Item, QStringView Operation)
@@ -210,7 +185,7 @@ bool TQsPrjSurvey::IsProtectedField(const QString &Name) const
 int TQsPrjSurvey::SaveToStream(QIODevice *Stream)
 {
     namespace X = QsPrjSurveyXml;
-    try {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, X::Name, GetName());
         WriteXmlAttrText(Stream, X::ID, GetID());
         int count = 0;
@@ -227,9 +202,7 @@ int TQsPrjSurvey::SaveToStream(QIODevice *Stream)
         WriteXmlAttrText(Stream, X::EditPassword, FEditPassword);
         WriteXmlAttrText(Stream, X::QDDEYear, FQDDEYear);
         WriteXmlText(Stream, u">");
-    } catch (const std::exception &) {
-        throw EQsError(ClassName() + QStringLiteral(": Write Attribute Error!"));
-    }
+    });
     return 0;
 }
 
@@ -301,13 +274,13 @@ void TQsPrjSurvey::ReadAttributes(const QXmlStreamAttributes &Attributes)
 int TQsPrjSurvey::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
 {
     Q_UNUSED(Child);
-    if (IsElement(TagName))
+    if (IsTag(TagName, QsPrjSurveyXml::Element))
         ReadAttributes(Attributes);
     return saOk;
 }
 
 int TQsPrjSurvey::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = IsElement(TagName) ? eaPop : eaKeep;
+    Action = IsTag(TagName, QsPrjSurveyXml::Element) ? eaPop : eaKeep;
     return 0;
 }

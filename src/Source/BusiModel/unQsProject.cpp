@@ -7,11 +7,14 @@
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
 #include "unQsSubSectionList.h"
-#include "unQsWorkRowXml.h"
+#include "unQsWorkBook.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -411,23 +414,6 @@ void TQsProject::SetSubSectionList(std::unique_ptr<TQsBaseItem> List)
 namespace {
 
 namespace X = QsProjectXml;
-using WorkBookXml::IsTag;
-using WorkBookXml::WriteStep;
-
-// A required attribute of the project element; a missing one ends the load.
-QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name)
-{
-    QString text;
-    if (!SaxFindAttr(Attributes, Name, text))
-        throw EQsError(QStringLiteral("元素%1缺少属性%2！").arg(X::Element, Name));
-    return text;
-}
-
-QString AttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Fallback)
-{
-    QString text;
-    return SaxFindAttr(Attributes, Name, text) ? text : Fallback.toString();
-}
 
 // 0, 1 and 2 are the styles and any other number stands for the square brackets; a
 // missing or unreadable RS means braces, although a new project starts with square ones.
@@ -446,13 +432,13 @@ void WritePartElement(QIODevice *Stream, const TObject *Writer, QStringView Tag,
                       QStringView Suffix, QStringView BlankSuffix)
 {
     if (!Part) {
-        WorkRowXml::WriteBlankElement(Stream, Writer, BlankSuffix, Tag);
+        WriteBlankElement(Stream, Writer, BlankSuffix, Tag);
         return;
     }
     auto *storable = dynamic_cast<IQsXmlStorable *>(Part);
     if (!storable)
         throw EQsError(Writer->ClassName() + Suffix.toString());
-    WorkRowXml::WriteChildElement(Stream, Writer, Suffix, Tag, storable);
+    WriteChildElement(Stream, Writer, Suffix, Tag, storable);
 }
 
 } // namespace
@@ -559,34 +545,34 @@ int TQsProject::SaveToStream(QIODevice *Stream)
 
     if (FPrecList) {
         StepSysBar(QStringLiteral("正在保存精度文件"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write FPrecList Error!", FPrecList->ClassName(),
-                                      FPrecList.get());
+        WriteChildElement(Stream, this, u": Write FPrecList Error!", FPrecList->ClassName(),
+                          FPrecList.get());
     }
     if (FCalcBookColWidth) {
         StepSysBar(QStringLiteral("正在保存计算书表格宽度"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u":Write FCalcBookColWidth Error!",
-                                      FCalcBookColWidth->ClassName(), FCalcBookColWidth.get());
+        WriteChildElement(Stream, this, u":Write FCalcBookColWidth Error!",
+                          FCalcBookColWidth->ClassName(), FCalcBookColWidth.get());
     }
     if (FCalcBookSummaryColWidth) {
         StepSysBar(QStringLiteral("正在保存汇总表格宽度"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write FCalcBookSummaryColWidth Error!",
-                                      FCalcBookSummaryColWidth->ClassName(), FCalcBookSummaryColWidth.get());
+        WriteChildElement(Stream, this, u": Write FCalcBookSummaryColWidth Error!",
+                          FCalcBookSummaryColWidth->ClassName(), FCalcBookSummaryColWidth.get());
     }
 
     if (FWorkBookList && FWorkBookList->Count() > 0) {
         StepSysBar(QStringLiteral("正在保存表格信息"), 4);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write WorkBookList Error!", X::WorkBookList,
-                                      FWorkBookList.get());
+        WriteChildElement(Stream, this, u": Write WorkBookList Error!", X::WorkBookList,
+                          FWorkBookList.get());
     } else {
-        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank WorkBookList Error!", X::WorkBookList);
+        WriteBlankElement(Stream, this, u": Write Blank WorkBookList Error!", X::WorkBookList);
     }
 
     if (FSymbolTable && FSymbolTable->Count() > 0) {
         StepSysBar(QStringLiteral("正在保存代号表"), 5);
-        WorkRowXml::WriteChildElement(Stream, this, u": Write SymbolTable Error!", X::SymbolTable,
-                                      FSymbolTable.get());
+        WriteChildElement(Stream, this, u": Write SymbolTable Error!", X::SymbolTable,
+                          FSymbolTable.get());
     } else {
-        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank SymbolTable Error!", X::SymbolTable);
+        WriteBlankElement(Stream, this, u": Write Blank SymbolTable Error!", X::SymbolTable);
     }
     return 0;
 }
@@ -595,9 +581,9 @@ bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
 {
     FFileVersion = AttrOr(Attributes, X::FileVersion, X::FileVersionWhenMissing);
     FExeVersion = AttrOr(Attributes, X::ExeVersion, X::ExeVersionWhenMissing);
-    SetID(WorkRowXml::ReadRequiredID(Attributes, X::Element));
-    SetName(RequiredAttr(Attributes, X::Name));
-    FCalculated = IsTrueText(RequiredAttr(Attributes, X::Calculated));
+    SetID(RequiredID(Attributes, X::Element));
+    SetName(RequiredAttr(Attributes, X::Name, X::Element));
+    FCalculated = IsTrueText(RequiredAttr(Attributes, X::Calculated, X::Element));
 
     // The batch options came into the format one after the other: the first one missing
     // marks a file older than it, and it and the later ones keep their new-project values.
@@ -623,7 +609,7 @@ bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
         }
     }
 
-    const QString counter = RequiredAttr(Attributes, X::IDGenerator);
+    const QString counter = RequiredAttr(Attributes, X::IDGenerator, X::Element);
     try {
         FIDGenerator.LoadFromString(counter);
     } catch (const EConvertError &) {
@@ -635,7 +621,7 @@ bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
 
     FNotifyExprClearScript = SaxFindAttr(Attributes, X::NotifyExprClearScript, text) ? IsTrueText(text) : true;
     FDefStatNotes = SaxFindAttr(Attributes, X::DefStatNotes, text) ? CommaTextToList(text) : QStringList();
-    FStoneType = AttrOr(Attributes, X::StoneType, QStringView());
+    FStoneType = AttrOr(Attributes, X::StoneType);
     ReadBoolAttrs(Attributes, OptionAttrs());
     FCostPattern = AttrOr(Attributes, X::CostPattern, u"清单");
     FRemarkBracketStyle = ReadRemarkBracketStyle(Attributes);
@@ -649,7 +635,7 @@ int TQsProject::ReadPart(TObject *Part, const QString &PartTag, const QXmlStream
     if (!reader)
         return saOk;
     // The blank element written for a part that did not exist has nothing to read.
-    if (!WorkRowXml::IsBlankElement(Attributes)) {
+    if (!IsBlankElement(Attributes)) {
         TObject *ignored = nullptr;
         const int answer = reader->SaxStartElement(PartTag, Attributes, ignored);
         if (answer != saOk && answer != saUnknownTag)
@@ -703,6 +689,35 @@ void TQsProject::FinishLoading()
 {
     StepSysBar(QStringLiteral("正在处理构件相关数据"), 10);
     FLoading = false;
+    ResolveStoredLinks();
+}
+
+void TQsProject::ResolveStoredLinks()
+{
+    const bool books = FWorkBookList && FWorkBookList->Count() > 0;
+    if (!books && (!FSymbolTable || FSymbolTable->Count() == 0))
+        return;
+    TQsIDIndex index;
+    if (FSubSectionList)
+        index.AddTree(FSubSectionList.get());
+    // As FindByIDPath does: the project's own first segment is not compared, and a path
+    // the index does not know is left to the look-up at its first use.
+    const QString id = GetID();
+    const auto find = [&](const QString &Path) -> TObject * {
+        if (Path == id)
+            return this;
+        return index.FindBelowTop(QStringView(Path).sliced(std::min<qsizetype>(id.size() + 1, Path.size())));
+    };
+    if (FSymbolTable)
+        FSymbolTable->LinkEntries(find);
+    if (books)
+        for (int i = 0; i < FWorkBookList->Count(); ++i)
+            if (TQsWorkBook *book = FWorkBookList->GetBook(i))
+                book->ResolveLinks([&](const QString &Path) {
+                    // A book may link an item the index does not hold (another book's).
+                    TObject *found = find(Path);
+                    return found ? found : FindByIDPath(Path);
+                });
 }
 
 int TQsProject::SaxEndElement(const QString &TagName, int &Action)

@@ -322,6 +322,10 @@ private:
     static int ReadPart(TObject *Part, const QString &PartTag, const QXmlStreamAttributes &Attributes,
                         TObject *&Child);
     void FinishLoading();
+    // The links the file stores as ID paths (the symbol table's entries, the work books'
+    // items) found through one index of the rows, so that no calculation has to search
+    // the tree for them.
+    void ResolveStoredLinks();
 
     TQsIDGenerator FIDGenerator;
     // Outlives the parts (a plain member, freed after the destructor's body), so rows freed

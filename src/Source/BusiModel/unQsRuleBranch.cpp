@@ -6,6 +6,8 @@
 
 #include <QDomDocument>
 
+#include <vector>
+
 TQsStringStack *GlobalRuleReadStack = nullptr;
 
 namespace {
@@ -45,9 +47,9 @@ void ClearRuleReadStack()
         GlobalRuleReadStack->Clear();
 }
 
-bool IsRuleTag(const QString &TagName, QStringView Name)
+QString RuleTooDeepMessage()
 {
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
+    return QStringLiteral("文件已损坏：规则的层次超过%1层").arg(MaxRuleDepth);
 }
 
 // ---- The DECIDE levels ------------------------------------------------------------------
@@ -77,17 +79,77 @@ EQsError LevelMismatchError(const QString &CondName)
     return EQsError(QStringLiteral("规则的同一层只能判断一个条件，“%1”与本层的条件不同").arg(CondName));
 }
 
-void WriteDecideLevel(QIODevice *Stream, const TObject *Writer, QStringView WriterName, const IRuleBranch &Level)
+void WriteDecideStart(QIODevice *Stream, const TObject *Writer, QStringView WriterName, const IRuleBranch &Level)
 {
-    RuleWriteStep(Writer, WriterSuffix(WriterName, u" Write Starting DECIDE Error!"), [&] {
+    WriteStep(Writer, WriterSuffix(WriterName, u" Write Starting DECIDE Error!"), [&] {
         QsRuleXml::WriteStartTag(Stream, RuleXml::Decide);
         WriteXmlAttrText(Stream, RuleXml::CondName, Level.GetBranchName(0));
         WriteXmlText(Stream, u">");
     });
+}
+
+void WriteDecideEnd(QIODevice *Stream, const TObject *Writer, QStringView WriterName)
+{
+    WriteStep(Writer, WriterSuffix(WriterName, u" Write Ending DECIDE Error!"),
+              [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::Decide); });
+}
+
+// The CONDVAL element of Root and everything below it. The tree is walked with a list of
+// the open branches, not by recursion, so that no depth of a rule reaches the end of the
+// stack.
+void WriteCondVal(QIODevice *Stream, const TQsRuleBranch &Root)
+{
+    constexpr QStringView Writer = u"TQsRuleBranch";
+    struct TOpen
+    {
+        const TQsRuleBranch *Branch;
+        int Next; // the child to write next
+    };
+    std::vector<TOpen> open;
+    // Writes the start of Branch, or all of it for a leaf; a branch with children stays open.
+    const auto start = [&](const TQsRuleBranch &Branch) {
+        WriteStep(&Branch, u": TQsRuleBranch Write Starting CONDVAL Attribute Error!", [&] {
+            QsRuleXml::WriteStartTag(Stream, RuleXml::CondVal);
+            WriteXmlAttrText(Stream, RuleXml::Val, Branch.BranchValue());
+            WriteXmlText(Stream, u">");
+        });
+        if (Branch.BranchCount() > 0) {
+            WriteDecideStart(Stream, &Branch, Writer, Branch);
+            open.push_back({&Branch, 0});
+            return;
+        }
+        WriteStep(&Branch, u": TQsRuleBranch Write Final DECIDE Attribute Error!", [&] {
+            QsRuleXml::WriteStartTag(Stream, RuleXml::Decide);
+            WriteXmlAttrText(Stream, RuleXml::CondName, QString());
+            WriteXmlAttrText(Stream, RuleXml::DefaRate, Branch.GetDefValue());
+            WriteXmlText(Stream, u">");
+            WriteXmlText(Stream, XmlEscapeText(Branch.GetValue()));
+            QsRuleXml::WriteEndTag(Stream, RuleXml::Decide);
+        });
+        WriteStep(&Branch, u": TQsRuleBranch Write Ending CONDVAL Attribute Error!",
+                  [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::CondVal); });
+    };
+    start(Root);
+    while (!open.empty()) {
+        const TQsRuleBranch *branch = open.back().Branch;
+        const int next = open.back().Next++;
+        if (next < branch->BranchCount()) {
+            start(QsBranchAt(*branch, next));
+            continue;
+        }
+        open.pop_back();
+        WriteDecideEnd(Stream, branch, Writer);
+        WriteStep(branch, u": TQsRuleBranch Write Ending CONDVAL Attribute Error!",
+                  [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::CondVal); });
+    }
+}
+
+void WriteDecideLevel(QIODevice *Stream, const TObject *Writer, QStringView WriterName, const IRuleBranch &Level)
+{
+    WriteDecideStart(Stream, Writer, WriterName, Level);
     for (int i = 0; i < Level.BranchCount(); ++i)
-        const_cast<TQsRuleBranch &>(QsBranchAt(Level, i)).SaveToStream(Stream);
-    RuleWriteStep(Writer, WriterSuffix(WriterName, u" Write Ending DECIDE Error!"),
-                  [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::Decide); });
+        WriteCondVal(Stream, QsBranchAt(Level, i));
+    WriteDecideEnd(Stream, Writer, WriterName);
 }
 
 void AppendDecide(QDomElement Parent, const IRuleBranch &Level, const QString &Value, const QString &DefValue)
@@ -110,8 +172,22 @@ void AppendDecide(QDomElement Parent, const IRuleBranch &Level, const QString &V
     }
 }
 
+// How many levels of branches stand above the ones that Decide holds: its CONDVAL
+// ancestors, counted up to the limit.
+int LevelsAbove(const QDomElement &Decide)
+{
+    int levels = 0;
+    const QString condValTag = RuleXml::CondVal.toString();
+    for (QDomNode node = Decide.parentNode(); !node.isNull() && levels < MaxRuleDepth; node = node.parentNode())
+        if (node.isElement() && node.toElement().tagName() == condValTag)
+            ++levels;
+    return levels;
+}
+
 void ReadCondVals(IRuleBranch &Level, const QDomElement &Decide)
 {
+    if (LevelsAbove(Decide) >= MaxRuleDepth)
+        RuleReadStep(Decide, [] { throw EQsError(RuleTooDeepMessage()); });
     QString condName;
     GetXmlAttrText(Decide, RuleXml::CondName.toString(), condName);
     const QString condValTag = RuleXml::CondVal.toString();
@@ -182,25 +258,7 @@ bool TQsRuleBranch::Equals(const TObject *Other) const
 
 int TQsRuleBranch::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": TQsRuleBranch Write Starting CONDVAL Attribute Error!", [&] {
-        QsRuleXml::WriteStartTag(Stream, RuleXml::CondVal);
-        WriteXmlAttrText(Stream, RuleXml::Val, BranchValue());
-        WriteXmlText(Stream, u">");
-    });
-    if (BranchCount() == 0) {
-        RuleWriteStep(this, u": TQsRuleBranch Write Final DECIDE Attribute Error!", [&] {
-            QsRuleXml::WriteStartTag(Stream, RuleXml::Decide);
-            WriteXmlAttrText(Stream, RuleXml::CondName, QString());
-            WriteXmlAttrText(Stream, RuleXml::DefaRate, GetDefValue());
-            WriteXmlText(Stream, u">");
-            WriteXmlText(Stream, XmlEscapeText(GetValue()));
-            QsRuleXml::WriteEndTag(Stream, RuleXml::Decide);
-        });
-    } else {
-        QsRuleXml::WriteDecideLevel(Stream, this, u"TQsRuleBranch", *this);
-    }
-    RuleWriteStep(this, u": TQsRuleBranch Write Ending CONDVAL Attribute Error!",
-                  [&] { QsRuleXml::WriteEndTag(Stream, RuleXml::CondVal); });
+    QsRuleXml::WriteCondVal(Stream, *this);
     return 0;
 }
 
@@ -236,14 +294,18 @@ int TQsRuleBranch::SaxStartElement(const QString &TagName, const QXmlStreamAttri
         LoadFromSax(Attributes);
         return saOk;
     }
-    if (IsRuleTag(TagName, RuleXml::Decide)) {
+    if (IsTag(TagName, RuleXml::Decide)) {
         const QString condName = SaxAttrText(Attributes, RuleXml::CondName);
         RuleReadStack().Push(condName);
         if (condName.isEmpty())
             SetDefValue(SaxAttrText(Attributes, RuleXml::DefaRate));
         return saOk;
     }
-    if (IsRuleTag(TagName, RuleXml::CondVal)) {
+    if (IsTag(TagName, RuleXml::CondVal)) {
+        // Every level below the rule's own has pushed its condition name: the new branch
+        // stands one level below the stack's count.
+        if (RuleReadStack().Count() >= MaxRuleDepth)
+            throw EQsError(RuleTooDeepMessage());
         // Top raises the silent abort for a CONDVAL outside every DECIDE.
         auto *branch = dynamic_cast<TQsRuleBranch *>(AddBranch(RuleReadStack().Top(), QString()));
         branch->LoadFromSax(Attributes);
@@ -256,9 +318,9 @@ int TQsRuleBranch::SaxStartElement(const QString &TagName, const QXmlStreamAttri
 int TQsRuleBranch::SaxEndElement(const QString &TagName, int &Action)
 {
     Action = eaKeep;
-    if (IsRuleTag(TagName, RuleXml::CondVal))
+    if (IsTag(TagName, RuleXml::CondVal))
         Action = eaPop;
-    else if (IsRuleTag(TagName, RuleXml::Decide))
+    else if (IsTag(TagName, RuleXml::Decide))
         RuleReadStack().Pop();
     return 0;
 }
@@ -267,7 +329,7 @@ int TQsRuleBranch::SaxCharacters(const QString &TagName, const QString &Text)
 {
     // Blanks between the tags of a hand-edited file are no value: taking them would free
     // the children already read.
-    if (IsRuleTag(TagName, RuleXml::Decide) && !Text.trimmed().isEmpty())
+    if (IsTag(TagName, RuleXml::Decide) && !Text.trimmed().isEmpty())
         SetValue(Text);
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "unQsBaseItem.h"
 #include "unQsError.h"
+#include "unQsXmlElement.h"
 
 #include <QDomElement>
 #include <QString>
@@ -44,20 +45,11 @@ void InitQsRuleBranchUnit();
 void FreeQsRuleBranchUnit();
 void ClearRuleReadStack();
 
-// Element names of the rule XML compare without regard to case in the SAX readers.
-bool IsRuleTag(const QString &TagName, QStringView Name);
-
-// Runs one step of an element writer; any failure in it becomes EQsError with the
-// writer's class name followed by Suffix, the message that reaches the user.
-template <class TStep>
-void RuleWriteStep(const TObject *Writer, QStringView Suffix, TStep &&Step)
-{
-    try {
-        Step();
-    } catch (...) {
-        throw EQsError(Writer->ClassName() + Suffix.toString());
-    }
-}
+// No real rule tests more conditions one below the other than this. A file that nests a
+// rule deeper is damaged, or made to exhaust the stack of every walk over the tree (the
+// save, a copy, a decision): both readers stop with RuleTooDeepMessage.
+inline constexpr int MaxRuleDepth = 1000;
+QString RuleTooDeepMessage();
 
 // One step of a DOM reader at Node: a failure in it is raised again with the node's line
 // added, so that the message of a damaged file says where it is damaged.

@@ -201,11 +201,24 @@ QString SharedShortValue(QStringView Value)
 
 bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
 {
-    for (const QXmlStreamAttribute &attribute : Attributes)
-        if (attribute.namespaceUri().isEmpty() && attribute.name() == Name) {
+    // The readers ask for a tag's attributes in the order the writers wrote them, so the
+    // search starts after the attribute found last in the same list and goes round: a row's
+    // thirty attributes cost thirty comparisons, not thirty times thirty. Names are unique
+    // in a well-formed tag, so where the search starts does not change what it finds.
+    thread_local const QXmlStreamAttributes *lastList = nullptr;
+    thread_local qsizetype lastIndex = -1;
+    const qsizetype count = Attributes.size();
+    const qsizetype start = lastList == &Attributes && lastIndex + 1 < count ? lastIndex + 1 : 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = start + k < count ? start + k : start + k - count;
+        const QXmlStreamAttribute &attribute = Attributes[i];
+        if (attribute.name() == Name && attribute.namespaceUri().isEmpty()) {
+            lastList = &Attributes;
+            lastIndex = i;
             Value = SharedShortValue(attribute.value());
             return true;
         }
+    }
     return false;
 }
 

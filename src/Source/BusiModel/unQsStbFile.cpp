@@ -6,7 +6,9 @@
 #include "unQsRuleBranch.h"
 #include "unQsSAXHandler.h"
 #include "unQsXmlDocFile.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
+#include "unSafeWrite.h"
 
 #include <QFileInfo>
 #include <QVariant>
@@ -14,11 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsStbTag(const QString &TagName, QStringView Name)
-{
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
-}
 
 bool IsBlankText(const QString &Text)
 {
@@ -63,16 +60,6 @@ QDomElement ChildElement(const QDomElement &Node, QStringView Name)
     return child.toElement();
 }
 
-void WriteChildElement(QIODevice *Stream, QStringView Tag, IQsXmlStorable *Child)
-{
-    WriteXmlText(Stream, u"<");
-    WriteXmlText(Stream, Tag);
-    Child->SaveToStream(Stream);
-    WriteXmlText(Stream, u"</");
-    WriteXmlText(Stream, Tag);
-    WriteXmlText(Stream, u">");
-}
-
 // The document writer puts every character of a value into the file as it is, and a
 // character XML 1.0 cannot hold would make the whole file unreadable: such characters are
 // left out, and NUL becomes a blank, as in the stream form.
@@ -97,11 +84,6 @@ QString XmlStorableText(const QString &Text)
 // A file "exists and is read-only" when this user cannot write it or its owner's write
 // permission is off (the way a file is marked read-only here; the owner check also holds
 // for a user whom the system lets write anything).
-bool IsReadOnlyFile(const QFileInfo &Info)
-{
-    return Info.exists() && (!Info.isWritable() || !(Info.permissions() & QFileDevice::WriteOwner));
-}
-
 // A list of the tables takes in only children of its own kind.
 template <class TChild>
 int AddChildOfKind(TBaseItem *List, TObject *Item)
@@ -172,7 +154,7 @@ bool TQsStbField::IsSame(const TObject *Item) const
 
 int TQsStbField::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": Write Attribute Error!", [&] {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, QsStbXml::FieldNameAttr, FName);
         WriteXmlAttrBool(Stream, QsStbXml::UniqueAttr, FUnique);
         WriteXmlAttrBool(Stream, QsStbXml::NullAttr, FNull);
@@ -218,7 +200,7 @@ int TQsStbField::SaxStartElement(const QString &TagName, const QXmlStreamAttribu
 
 int TQsStbField::SaxEndElement(const QString &TagName, int &Action)
 {
-    if (IsStbTag(TagName, QsStbXml::FieldTag))
+    if (IsTag(TagName, QsStbXml::FieldTag))
         Action = eaPop;
     return 0;
 }
@@ -338,7 +320,7 @@ int TQsStbRecord::SetPropValue(const QString &Name, const QVariant &Value)
 
 int TQsStbRecord::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": Write Attribute Error!", [&] {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, QsStbXml::ValuesAttr, ListToCommaText(FValues));
         WriteXmlText(Stream, u">");
     });
@@ -377,7 +359,7 @@ int TQsStbRecord::SaxStartElement(const QString &TagName, const QXmlStreamAttrib
 
 int TQsStbRecord::SaxEndElement(const QString &TagName, int &Action)
 {
-    if (IsStbTag(TagName, QsStbXml::RecordTag))
+    if (IsTag(TagName, QsStbXml::RecordTag))
         Action = eaPop;
     return 0;
 }
@@ -410,7 +392,7 @@ TQsStbField *TQsStbRecordSet::FindField(const QString &Name) const
 int TQsStbRecordSet::IndexOfField(const QString &Name) const
 {
     for (int i = 0; i < FieldCount(); ++i)
-        if (FFields[size_t(i)]->GetName().compare(Name, Qt::CaseInsensitive) == 0)
+        if (SameText(FFields[size_t(i)]->GetName(), Name))
             return i;
     return -1;
 }
@@ -466,7 +448,7 @@ bool TQsStbRecordSet::HasValue(int FieldIndex, const QString &Text, const TQsStb
 {
     for (int i = 0; i < RecordCount(); ++i) {
         const TQsStbRecord *record = GetRecord(i);
-        if (record != Except && record->GetValue(FieldIndex).compare(Text, Qt::CaseInsensitive) == 0)
+        if (record != Except && SameText(record->GetValue(FieldIndex), Text))
             return true;
     }
     return false;
@@ -515,7 +497,7 @@ TQsStbRecord *TQsStbRecordSet::FindKeyRecord(const QString &Key, int &ValueIndex
     if (keyIndex < 0 || ValueIndex < 0)
         return nullptr;
     for (int i = 0; i < RecordCount(); ++i)
-        if (GetRecord(i)->GetValue(keyIndex).compare(Key, Qt::CaseInsensitive) == 0)
+        if (SameText(GetRecord(i)->GetValue(keyIndex), Key))
             return GetRecord(i);
     return nullptr;
 }
@@ -547,21 +529,19 @@ int TQsStbRecordSet::SetPropValue(const QString &Name, const QVariant &Value)
 
 int TQsStbRecordSet::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": Write Attribute Error!", [&] {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, QsStbXml::NameAttr, FName);
         WriteXmlAttrText(Stream, QsStbXml::CaptionAttr, FCaption);
         WriteXmlAttrBool(Stream, QsStbXml::VisibleAttr, FVisible);
         WriteXmlAttrBool(Stream, QsStbXml::InvertedAttr, FInverted);
         WriteXmlText(Stream, u">");
     });
-    RuleWriteStep(this, u": TKtStbRecordSet Write TKtStbRecord Error!", [&] {
-        for (int i = 0; i < RecordCount(); ++i)
-            WriteChildElement(Stream, QsStbXml::RecordTag, GetRecord(i));
-    });
-    RuleWriteStep(this, u": TKtStbRecordSet Write TKtStbField Error!", [&] {
-        for (const auto &field : FFields)
-            WriteChildElement(Stream, QsStbXml::FieldTag, field.get());
-    });
+    for (int i = 0; i < RecordCount(); ++i)
+        WriteChildElement(Stream, this, u": TKtStbRecordSet Write TKtStbRecord Error!", QsStbXml::RecordTag,
+                          GetRecord(i));
+    for (const auto &field : FFields)
+        WriteChildElement(Stream, this, u": TKtStbRecordSet Write TKtStbField Error!", QsStbXml::FieldTag,
+                          field.get());
     return 0;
 }
 
@@ -651,7 +631,7 @@ int TQsStbRecordSet::SaxStartElement(const QString &TagName, const QXmlStreamAtt
         return saOk;
     }
     TObject *ignored = nullptr;
-    if (IsStbTag(TagName, QsStbXml::RecordTag)) {
+    if (IsTag(TagName, QsStbXml::RecordTag)) {
         // Joins the set before its values are read, as a stored record does in the file form.
         auto record = std::make_unique<TQsStbRecord>(this);
         Add(record.get());
@@ -663,7 +643,7 @@ int TQsStbRecordSet::SaxStartElement(const QString &TagName, const QXmlStreamAtt
             throw;
         }
         Child = added;
-    } else if (IsStbTag(TagName, QsStbXml::FieldTag)) {
+    } else if (IsTag(TagName, QsStbXml::FieldTag)) {
         auto field = std::make_unique<TQsStbField>(this);
         field->SaxStartElement(QString(), Attributes, ignored);
         FFields.push_back(std::move(field));
@@ -674,7 +654,7 @@ int TQsStbRecordSet::SaxStartElement(const QString &TagName, const QXmlStreamAtt
 
 int TQsStbRecordSet::SaxEndElement(const QString &TagName, int &Action)
 {
-    if (IsStbTag(TagName, QsStbXml::RecordSetTag))
+    if (IsTag(TagName, QsStbXml::RecordSetTag))
         Action = eaPop;
     return 0;
 }
@@ -759,7 +739,7 @@ TQsStbRecordSet *TQsStbFile::GetRecordSet(int Index) const
 TQsStbRecordSet *TQsStbFile::FindRecordSet(const QString &Name) const
 {
     for (int i = 0; i < RecordSetCount(); ++i)
-        if (GetRecordSet(i)->GetName().compare(Name, Qt::CaseInsensitive) == 0)
+        if (SameText(GetRecordSet(i)->GetName(), Name))
             return GetRecordSet(i);
     return nullptr;
 }
@@ -803,15 +783,14 @@ bool TQsStbFile::IsSame(const TObject *Item) const
 
 int TQsStbFile::SaveToStream(QIODevice *Stream)
 {
-    RuleWriteStep(this, u": Write Attribute Error!", [&] {
+    WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, QsStbXml::FileNameAttr, FFileName);
         WriteXmlAttrText(Stream, QsStbXml::CaptionAttr, FCaption);
         WriteXmlText(Stream, u">");
     });
-    RuleWriteStep(this, u": TKtStbFile Write TKtStbRecordSet Error!", [&] {
-        for (int i = 0; i < RecordSetCount(); ++i)
-            WriteChildElement(Stream, QsStbXml::RecordSetTag, GetRecordSet(i));
-    });
+    for (int i = 0; i < RecordSetCount(); ++i)
+        WriteChildElement(Stream, this, u": TKtStbFile Write TKtStbRecordSet Error!", QsStbXml::RecordSetTag,
+                          GetRecordSet(i));
     return 0;
 }
 
@@ -821,12 +800,12 @@ int TQsStbFile::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
     Child = nullptr;
     // Its own element reaches the file with an empty name from a parent, or by name when
     // the file is the root of the document read.
-    if (TagName.isEmpty() || IsStbTag(TagName, QsStbXml::FileTag)) {
+    if (TagName.isEmpty() || IsTag(TagName, QsStbXml::FileTag)) {
         FFileName = SaxAttrText(Attributes, QsStbXml::FileNameAttr);
         SetCaption(SaxAttrText(Attributes, QsStbXml::CaptionAttr));
         return saOk;
     }
-    if (IsStbTag(TagName, QsStbXml::RecordSetTag)) {
+    if (IsTag(TagName, QsStbXml::RecordSetTag)) {
         auto set = std::make_unique<TQsStbRecordSet>(this);
         TObject *ignored = nullptr;
         set->SaxStartElement(QString(), Attributes, ignored);
@@ -838,7 +817,7 @@ int TQsStbFile::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
 
 int TQsStbFile::SaxEndElement(const QString &TagName, int &Action)
 {
-    if (IsStbTag(TagName, QsStbXml::FileTag))
+    if (IsTag(TagName, QsStbXml::FileTag))
         Action = eaPop;
     return 0;
 }

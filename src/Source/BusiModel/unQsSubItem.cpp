@@ -12,6 +12,7 @@
 #include "unQsSubSpec.h"
 #include "unQsSymbolTable.h"
 #include "unQsWorkBook.h"
+#include "unTextUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +30,6 @@ const QString &NotAnItemMessage()
     static const QString text = QStringLiteral("TQsSubSectionList的子项必须是TQnBaseItem或其派生类!");
     return text;
 }
-
-// The option whose codes are the specialties and whose texts their numbers.
-constexpr QStringView QuotaSpecNoOption = u"定额专业编号";
 
 // The coefficient is kept to five decimals.
 constexpr qint8 QuotietyDigits = -5;
@@ -81,9 +79,9 @@ qsizetype SameQuotaNumberLength(QStringView Text)
 template <class E>
 E ValueByText(const QString &Value, QStringView TextA, E A, QStringView TextB, E B, E Current)
 {
-    if (Value.compare(TextA, Qt::CaseInsensitive) == 0)
+    if (SameText(Value, TextA))
         return A;
-    if (Value.compare(TextB, Qt::CaseInsensitive) == 0)
+    if (SameText(Value, TextB))
         return B;
     return Current;
 }
@@ -112,8 +110,13 @@ TQsSubItem::TQsSubItem(bool WithCreator)
 void TQsSubItem::AssignStoredExpression(const QString &Text)
 {
     FCalcExpression = Text;
-    // Asked at every calculation and notice; the text changes far less often.
-    FHasSameQuota = Text.contains(SameQuotaWord);
+    // Asked at every calculation and notice; the text changes far less often. The word's
+    // first character is sought first: a long expression seldom holds it at all.
+    FHasSameQuota = false;
+    const QStringView text(Text);
+    for (qsizetype at = text.indexOf(SameQuotaWord.front()); at >= 0 && !FHasSameQuota;
+         at = text.indexOf(SameQuotaWord.front(), at + 1))
+        FHasSameQuota = text.sliced(at).startsWith(SameQuotaWord);
 }
 
 // The characteristic list, the adjustment list and the creator row are made when first

@@ -7,7 +7,7 @@
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
 #include "unQsSubSpec.h"
-#include "unQsWorkRowXml.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include "unCommaText.h"
@@ -17,13 +17,12 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 namespace X = QsSubItemXml;
-using WorkBookXml::IsTag;
-using WorkBookXml::WriteStep;
 
 // Files before this version kept the code and the name only in "Quota" ("code|name").
 constexpr QStringView SeparateCodeAndNameVersion = u"1.00.0005";
@@ -87,26 +86,6 @@ QString ElementOf(const TQsSubItem *Item)
     return (dynamic_cast<const TQsSubSpec *>(Item) ? X::Spec : X::Item).toString();
 }
 
-QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name, const QString &Element)
-{
-    QString text;
-    if (!SaxFindAttr(Attributes, Name, text))
-        throw EQsError(QStringLiteral("元素%1缺少属性%2！").arg(Element, Name));
-    return text;
-}
-
-QString AttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, const QString &Fallback)
-{
-    QString text;
-    return SaxFindAttr(Attributes, Name, text) ? text : Fallback;
-}
-
-bool BoolAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, bool Fallback)
-{
-    QString text;
-    return SaxFindAttr(Attributes, Name, text) ? IsTrueText(text) : Fallback;
-}
-
 // A quantity of the file: a decimal number, or "NAN", "INF", "-INF" as the writer puts a
 // value that is no number, so that a file holding one still opens.
 double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &Element)
@@ -122,37 +101,15 @@ double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &E
 // name symbols.
 QString NormalizeBrackets(QString Text)
 {
+    // One look first: an expression with none of them keeps sharing the attribute's text.
+    if (std::none_of(Text.cbegin(), Text.cend(),
+                     [](QChar c) { return c == u'【' || c == u'［' || c == u'】' || c == u'］'; }))
+        return Text;
     Text.replace(u'【', u'[');
     Text.replace(u'［', u'[');
     Text.replace(u'】', u']');
     Text.replace(u'］', u']');
     return Text;
-}
-
-// The stored numbers of the error state: 0 correct, -1 expression error, -2 not a number.
-int CalcErrorToStored(TQsCalcError Error)
-{
-    switch (Error) {
-    case ceExprError:
-        return -1;
-    case ceNAN:
-        return -2;
-    default:
-        return 0;
-    }
-}
-
-TQsCalcError StoredToCalcError(const QXmlStreamAttributes &Attributes)
-{
-    QString text;
-    int value = 0;
-    if (!SaxFindAttr(Attributes, X::CalcError, text) || !TryStrToInt(text, value))
-        return ceCorrect;
-    if (value == -2)
-        return ceNAN;
-    if (value == -1)
-        return ceExprError;
-    return ceCorrect;
 }
 
 // The format version of the file being read is older than Version (compared as texts).
@@ -368,7 +325,7 @@ int TQsSubItem::SaveToStream(QIODevice *Stream)
                   [&] { charactors->SaveElement(Stream); });
     }
     for (TQsSubSpec *subSpec : FSubSpecs)
-        WorkRowXml::WriteChildElement(Stream, this, u": TSubSpec Write Error!", X::Spec, subSpec);
+        WriteChildElement(Stream, this, u": TSubSpec Write Error!", X::Spec, subSpec);
     return 0;
 }
 
@@ -386,7 +343,7 @@ void TQsSubItem::ReadCommonAttributes(const QXmlStreamAttributes &Attributes)
     FUnits = RequiredAttr(Attributes, X::Units, element);
 
     quint32 id = 0;
-    if (WorkBookXml::ReadOptionalID(Attributes, id))
+    if (ReadOptionalID(Attributes, id))
         SetID(id);
     FItemCode = AttrOr(Attributes, X::ItemCode, QString()).remove(u' ');
     FItemName = AttrOr(Attributes, X::ItemName, QString());
@@ -418,7 +375,7 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
         ReadCommonAttributes(Attributes);
         FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item.toString());
         FCompCode = AttrOr(Attributes, X::CompCode, FCompCode);
-        FCalcError = StoredToCalcError(Attributes);
+        FCalcError = StoredToCalcError(AttrOr(Attributes, X::CalcError));
         FSumMode = smSummed;
         QString text;
         if (SaxFindAttr(Attributes, X::SumMode, text)) {

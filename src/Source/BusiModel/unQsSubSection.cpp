@@ -6,7 +6,7 @@
 #include "unQsSubItem.h"
 #include "unQsSubSpec.h"
 #include "unQsSummary.h"
-#include "unQsWorkBookXml.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QDomDocument>
@@ -18,8 +18,6 @@ namespace {
 
 namespace X = QsSubSectionXml;
 namespace T = QsTenderXml;
-using WorkBookXml::IsTag;
-using WorkBookXml::WriteStep;
 
 const QString &NotOwnerMessage()
 {
@@ -38,30 +36,12 @@ QDomElement AddTextChild(QDomElement Parent, QStringView Name, const QString &Te
 
 } // namespace
 
-QDomElement QsAddDomChild(QDomElement Parent, QStringView Name)
-{
-    QDomElement child = Parent.ownerDocument().createElement(Name.toString());
-    Parent.appendChild(child);
-    return child;
-}
-
 void QsReadIDAndCalced(TQsBaseItem &Item, const QXmlStreamAttributes &Attributes, bool &Calculated)
 {
     quint32 id = 0;
-    if (WorkBookXml::ReadOptionalID(Attributes, id))
+    if (ReadOptionalID(Attributes, id))
         Item.SetID(id);
-    QString calced;
-    Calculated = SaxFindAttr(Attributes, X::Calced, calced) && IsTrueText(calced);
-}
-
-void QsWriteChildElement(const TObject *Writer, QIODevice *Stream, QStringView Name, IQsXmlStorable *Child,
-                         QStringView Suffix)
-{
-    WriteStep(Writer, Suffix, [&] {
-        WriteXmlText(Stream, QLatin1Char('<') + Name.toString());
-        Child->SaveToStream(Stream);
-        WriteXmlText(Stream, QStringLiteral("</%1>").arg(Name));
-    });
+    Calculated = BoolAttrOr(Attributes, X::Calced, false);
 }
 
 TQsSubSection::TQsSubSection()
@@ -146,12 +126,18 @@ int TQsSubSection::Add(TObject *Item)
     // The list owns its rows: holding one twice would free it twice.
     if (const int held = IndexOf(row); held >= 0)
         return held;
+    return AddNew(row);
+}
+
+int TQsSubSection::AddNew(TQsSubItem *Row)
+{
+    CheckRowOwner(Row);
     const int index = Count();
-    row->CheckInsertSender(this, index);
-    FRows.InsertAt(index, row);
+    Row->CheckInsertSender(this, index);
+    FRows.InsertAt(index, Row);
     if (!IsProjectLoading())
-        AssignListingSerial(row);
-    row->AfterInsert(this, index);
+        AssignListingSerial(Row);
+    Row->AfterInsert(this, index);
     NotifyChange(this, ndUp);
     MarkModified();
     return index;
@@ -421,13 +407,22 @@ void TQsSubSection::RebuildSummary()
 
 // ---- Storage ------------------------------------------------------------------------------
 
+void TQsSubSection::SetIsPrint(bool Value)
+{
+    if (FIsPrint == Value)
+        return;
+    FIsPrint = Value;
+    if (IQsProjectServices *services = RootProjectServices(); services && !services->IsLoading())
+        services->SetModified(true);
+}
+
 int TQsSubSection::SaveToStream(QIODevice *Stream)
 {
     WriteXmlText(Stream, QStringLiteral(" %1=\"%2\" %3=\"%4\" %5=\"%6\">")
                              .arg(X::ID, QString::number(qint32(GetIDValue())), X::Name,
                                   XmlEscapeText(GetName()), X::Calced, BoolToTF(FCalculated)));
     for (TQsSubItem *row : FRows)
-        QsWriteChildElement(this, Stream, QsSubItemXml::Item, row, u": TSubItem Write Error!");
+        WriteChildElement(Stream, this, u": TSubItem Write Error!", QsSubItemXml::Item, row);
     return 0;
 }
 

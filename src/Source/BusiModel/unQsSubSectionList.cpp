@@ -5,7 +5,7 @@
 #include "unQsSAXHandler.h"
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
-#include "unQsWorkBookXml.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QDomDocument>
@@ -17,7 +17,6 @@ namespace {
 
 namespace X = QsSubSectionListXml;
 namespace T = QsTenderXml;
-using WorkBookXml::IsTag;
 
 const QString &NotBusinessItemMessage()
 {
@@ -272,8 +271,8 @@ int TQsSubSectionList::SaveToStream(QIODevice *Stream)
                              .arg(X::ID, QString::number(qint32(GetIDValue())), X::Calced,
                                   BoolToTF(FCalculated)));
     for (TQsSubSection *section : FSections)
-        QsWriteChildElement(this, Stream, QsSubSectionXml::Section, section,
-                            u": TSectionShpae Write COMP Error!");
+        WriteChildElement(Stream, this, u": TSectionShpae Write COMP Error!", QsSubSectionXml::Section,
+                          section);
     return 0;
 }
 

@@ -2,13 +2,9 @@
 
 #include "unQsError.h"
 #include "unQsSubItem.h"
+#include "unTextUtils.h"
 
 namespace {
-
-bool SameText(const QString &A, const QString &B)
-{
-    return A.compare(B, Qt::CaseInsensitive) == 0;
-}
 
 // What one merged item adds to a line's locations.
 QString LocationText(const TQsSubItem *Item)

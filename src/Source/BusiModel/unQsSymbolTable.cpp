@@ -2,6 +2,7 @@
 
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace {
 
 const char kUnit[] = "Source/BusiModel/unQsSymbolTable";
-
-bool IsTag(const QString &TagName, QStringView Name)
-{
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
-}
 
 [[noreturn]] void RaiseNotImplemented(const char *Method)
 {
@@ -327,6 +323,20 @@ bool TQsSymbolTable::EvaluateAll()
         Entry(i)->GetValue(ignored);
     }
     return false;
+}
+
+int TQsSymbolTable::LinkEntries(const std::function<TObject *(const QString &Path)> &Find)
+{
+    int linked = 0;
+    for (TQsSymbolTableItem *entry : FItems) {
+        if (entry->LinkedItem() || entry->GetItemIdPath().isEmpty())
+            continue;
+        if (TObject *item = Find(entry->GetItemIdPath())) {
+            entry->LinkTo(item);
+            ++linked;
+        }
+    }
+    return linked;
 }
 
 // ---- Storage ----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QMultiHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class TQsSymbolTable : public TQsBaseItem, public IList, public IQsXmlStorable
@@ -67,6 +68,10 @@ public:
     // Asks every entry for its value, which links each entry that can be linked; the
     // values are discarded. Always false.
     bool EvaluateAll();
+    // Links every entry not linked yet to what Find answers for its ItemIdPath, in one
+    // pass (the project does so once a file has been read); an entry Find answers null
+    // for stays as it was and is looked up at its first use. The number of entries linked.
+    int LinkEntries(const std::function<TObject *(const QString &Path)> &Find);
 
     // The whole element: "<SymbolTable/>" without entries, else "<SymbolTable",
     // SaveToStream and "</SymbolTable>".

@@ -2,6 +2,7 @@
 
 #include "unQsSAXHandler.h"
 #include "unQsSymbolTable.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 TQsSymbolTableItem::TQsSymbolTableItem(const QString &Symbol, const QString &ItemIdPath)
@@ -85,6 +86,6 @@ int TQsSymbolTableItem::SaxStartElement(const QString &TagName, const QXmlStream
 
 int TQsSymbolTableItem::SaxEndElement(const QString &TagName, int &Action)
 {
-    Action = TagName.compare(QsSymbolXml::Item, Qt::CaseInsensitive) == 0 ? eaPop : eaKeep;
+    Action = IsTag(TagName, QsSymbolXml::Item) ? eaPop : eaKeep;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "unQsSysBusiItemInfo.h"
 
+#include "unTextUtils.h"
+
 #include <QStringView>
 
 TQsSysBusiItemInfo *GlobalSysBusiItemInfo = nullptr;
@@ -56,7 +58,7 @@ TQsBusiItemInfo *TQsSysBusiItemInfo::GetItem(int Index) const
 TQsBusiItemInfo *TQsSysBusiItemInfo::FindByClassName(const QString &Name) const
 {
     for (const auto &info : FItems)
-        if (info->ClsName.compare(Name, Qt::CaseInsensitive) == 0)
+        if (SameText(info->ClsName, Name))
             return info.get();
     return nullptr;
 }

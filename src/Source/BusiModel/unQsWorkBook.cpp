@@ -1,6 +1,7 @@
 #include "unQsWorkBook.h"
 
 #include "unCommaText.h"
+#include "unQsProject.h"
 #include "unQsSAXHandler.h"
 #include "unQsSubItem.h"
 #include "unQsWorkBookXml.h"
@@ -87,19 +88,19 @@ QString TQsWorkBook::LinkedItemIDPaths() const
     return ListToCommaText(paths);
 }
 
-void TQsWorkBook::ResolveLinks()
+void TQsWorkBook::ResolveLinks(const std::function<TObject *(const QString &Path)> &Find)
 {
     if (FLinkedItemPaths.isEmpty())
         return;
-    auto *root = dynamic_cast<IQsItemID *>(GetRoot());
-    if (!root)
+    auto *root = Find ? nullptr : dynamic_cast<IQsItemID *>(GetRoot());
+    if (!Find && !root)
         return;
     for (const QString &path : FLinkedItemPaths) {
         const QString trimmed = path.trimmed();
         if (trimmed.isEmpty())
             continue;
         // A path of an item deleted since is skipped without a word.
-        if (TObject *item = root->FindByIDPath(trimmed)) {
+        if (TObject *item = Find ? Find(trimmed) : root->FindByIDPath(trimmed)) {
             FLinkedItems.append(item);
             // The row keeps its side of the link too: deleting it must unlink it from the
             // book, or the book would keep a pointer to a freed row.
@@ -196,11 +197,11 @@ int TQsWorkBook::SaveToStream(QIODevice *Stream)
 {
     WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, Name, GetName());
-        WriteXmlAttrText(Stream, ID, WorkRowXml::IDText(GetIDValue()));
+        WriteXmlAttrText(Stream, ID, IDText(GetIDValue()));
         WriteXmlAttrText(Stream, SubItemList, LinkedItemIDPaths());
         WriteXmlText(Stream, u">");
     });
-    WorkRowXml::WriteChildElement(Stream, this, u": Write WorkSheetList Error!", WorkSheetList, FSheets);
+    WriteChildElement(Stream, this, u": Write WorkSheetList Error!", WorkSheetList, FSheets);
     return 0;
 }
 
@@ -234,7 +235,10 @@ int TQsWorkBook::SaxEndElement(const QString &TagName, int &Action)
     Action = eaKeep;
     if (IsTag(TagName, WorkBook)) {
         Action = eaPop;
-        ResolveLinks();
+        // A project being read links all its books at its end, through one index.
+        const TQsProject *project = GetOwner() ? RootProject() : nullptr;
+        if (!project || !project->IsLoading())
+            ResolveLinks();
     }
     return 0;
 }

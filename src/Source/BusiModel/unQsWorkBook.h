@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TQsWorkSheet;
 class TQsWorkSheetList;
 
@@ -44,7 +46,9 @@ public:
     QString LinkedItemIDPaths() const;
     const QStringList &LinkedItemPaths() const { return FLinkedItemPaths; }
     // Appends the items the paths read from a file find from the root; the paths stay.
-    void ResolveLinks();
+    // Find, when given, answers for the root (the project passes its look-up of a file
+    // just read).
+    void ResolveLinks(const std::function<TObject *(const QString &Path)> &Find = {});
 
     // One sheet with no name, the columns 注释1, 参数1-3 (no rounding), 结果1-3 (two
     // digits) and two rows of blank cells.
@@ -68,7 +72,8 @@ public:
     void NotifyChange(TObject *Sender, quint8 Direction) override;
 
     // IQsXmlStorable: attributes NM, ID, SubItemLst, then "WorkSheetList". Reading ends at
-    // the book's end tag with ResolveLinks, so the linked items must be read before.
+    // the book's end tag with ResolveLinks, so the linked items must be read before; a
+    // project being read resolves the links of all its books itself once it is complete.
     int SaveToStream(QIODevice *Stream) override;
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;

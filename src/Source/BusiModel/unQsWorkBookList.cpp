@@ -40,13 +40,13 @@ void TQsWorkBookList::Assign(const TObject *Source)
 int TQsWorkBookList::SaveToStream(QIODevice *Stream)
 {
     WriteStep(this, u": Write Attribute Error!", [&] {
-        WriteXmlAttrText(Stream, ID, WorkRowXml::IDText(GetIDValue()));
+        WriteXmlAttrText(Stream, ID, IDText(GetIDValue()));
         WriteXmlText(Stream, u">");
     });
     if (Count() == 0)
-        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank WorkBook Error!", WorkBook);
+        WriteBlankElement(Stream, this, u": Write Blank WorkBook Error!", WorkBook);
     for (int i = 0; i < Count(); ++i)
-        WorkRowXml::WriteChildElement(Stream, this, u": Write WorkBook Error!", WorkBook, GetBook(i));
+        WriteChildElement(Stream, this, u": Write WorkBook Error!", WorkBook, GetBook(i));
     return 0;
 }
 
@@ -64,15 +64,7 @@ int TQsWorkBookList::SaxStartElement(const QString &TagName, const QXmlStreamAtt
     }
     if (IsTag(TagName, WorkBook)) {
         // The blank element of an empty list stands for no book.
-        if (WorkRowXml::IsBlankElement(Attributes))
-            return saOk;
-        auto book = std::make_unique<TQsWorkBook>();
-        book->SetOwner(this);
-        TObject *ignored = nullptr;
-        book->SaxStartElement(QString(), Attributes, ignored);
-        Child = book.get();
-        Add(book.release());
-        return saOk;
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkBook>(*this, Attributes, Child);
     }
     return saOk;
 }

@@ -13,28 +13,6 @@ using namespace WorkRowXml;
 
 namespace {
 
-// The stored texts of the calculation state.
-QString CalcErrorText(TQsCalcError Value)
-{
-    switch (Value) {
-    case ceExprError:
-        return QStringLiteral("-1");
-    case ceNAN:
-        return QStringLiteral("-2");
-    default:
-        return QStringLiteral("0");
-    }
-}
-
-TQsCalcError CalcErrorFromText(const QString &Text)
-{
-    if (Text == u"-2")
-        return ceNAN;
-    if (Text == u"-1")
-        return ceExprError;
-    return ceCorrect;
-}
-
 // Digits and full stops only, so that the text stands inside a larger expression as it is.
 bool IsPlainNumber(const QString &Text)
 {
@@ -246,7 +224,7 @@ int TQsWorkCell::SaveToStream(QIODevice *Stream)
         WriteXmlAttrText(Stream, Code, GetCode());
         WriteXmlAttrText(Stream, ID, IDText(GetIDValue()));
         WriteXmlAttrText(Stream, ColIDPath, col ? col->GetIDPath() : FColIDPath);
-        WriteXmlAttrText(Stream, CalcError, CalcErrorText(FCalcError));
+        WriteXmlAttrInt(Stream, CalcError, CalcErrorToStored(FCalcError));
         WriteXmlAttrText(Stream, Notes, FNotes);
         WriteXmlText(Stream, u">");
     });
@@ -259,7 +237,7 @@ int TQsWorkCell::SaxStartElement(const QString &TagName, const QXmlStreamAttribu
     Child = nullptr;
     if (TagName.isEmpty()) {
         const QString code = SaxAttrText(Attributes, Code);
-        const quint32 id = ReadRequiredID(Attributes, WorkCell);
+        const quint32 id = RequiredID(Attributes, WorkCell);
         QString path;
         SaxFindAttr(Attributes, ColIDPath, path);
         QString state;
@@ -270,7 +248,7 @@ int TQsWorkCell::SaxStartElement(const QString &TagName, const QXmlStreamAttribu
         SetID(id);
         FColIDPath = path;
         FColumn = TObjectWatch();
-        FCalcError = CalcErrorFromText(state);
+        FCalcError = StoredToCalcError(state);
         FNotes = notes;
         return saOk;
     }

@@ -42,7 +42,7 @@ int TQsWorkCellList::IndexOfColCode(const QString &Code) const
     for (int i = 0; i < Count(); ++i) {
         const TQsWorkCell *cell = Cell(i);
         const TQsWorkCol *col = cell ? cell->GetWorkCol() : nullptr;
-        if (col && col->GetCode().compare(Code, Qt::CaseInsensitive) == 0)
+        if (col && SameText(col->GetCode(), Code))
             return i;
     }
     return -1;
@@ -202,19 +202,11 @@ int TQsWorkCellList::SaxStartElement(const QString &TagName, const QXmlStreamAtt
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        SetID(ReadRequiredID(Attributes, WorkCellList));
+        SetID(RequiredID(Attributes, WorkCellList));
         return saOk;
     }
-    if (IsTag(TagName, WorkCell)) {
-        if (IsBlankElement(Attributes))
-            return saOk;
-        auto cell = std::make_unique<TQsWorkCell>();
-        cell->SetOwner(this);
-        TObject *ignored = nullptr;
-        cell->SaxStartElement(QString(), Attributes, ignored);
-        Add(cell.get());
-        Child = cell.release();
-    }
+    if (IsTag(TagName, WorkCell))
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkCell>(*this, Attributes, Child);
     return saOk;
 }
 

@@ -36,7 +36,7 @@ TQsColType ColTypeFromStored(int Stored)
 bool FindChsColType(const QString &S, TQsColType &Value)
 {
     for (int i = 0; i < 3; ++i)
-        if (S.compare(ChsColTypeNames[i], Qt::CaseInsensitive) == 0) {
+        if (SameText(S, ChsColTypeNames[i])) {
             Value = TQsColType(i);
             return true;
         }
@@ -175,8 +175,8 @@ int TQsWorkCol::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        const quint32 id = ReadRequiredID(Attributes, WorkCol);
-        const TQsColType colType = ColTypeFromStored(ReadRequiredInt(Attributes, ColType, WorkCol));
+        const quint32 id = RequiredID(Attributes, WorkCol);
+        const TQsColType colType = ColTypeFromStored(RequiredIntAttr(Attributes, ColType, WorkCol));
         QString code;
         SaxFindAttr(Attributes, Code, code);
         QString units;

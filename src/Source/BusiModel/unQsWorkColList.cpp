@@ -50,7 +50,7 @@ int TQsWorkColList::LastIndexOfTypeRun(const TQsWorkCol *Col) const
 TQsWorkCol *TQsWorkColList::FindByCode(const QString &Code) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (TQsWorkCol *col = Column(i); col && col->GetCode().compare(Code, Qt::CaseInsensitive) == 0)
+        if (TQsWorkCol *col = Column(i); col && SameText(col->GetCode(), Code))
             return col;
     return nullptr;
 }
@@ -61,7 +61,7 @@ bool TQsWorkColList::IsCodeFree(const QString &Code, const TQsWorkCol *Except) c
         return true;
     for (int i = 0; i < Count(); ++i) {
         const TQsWorkCol *col = Column(i);
-        if (col && col != Except && col->GetCode().compare(Code, Qt::CaseInsensitive) == 0)
+        if (col && col != Except && SameText(col->GetCode(), Code))
             return false;
     }
     return true;
@@ -138,19 +138,11 @@ int TQsWorkColList::SaxStartElement(const QString &TagName, const QXmlStreamAttr
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        SetID(ReadRequiredID(Attributes, WorkColList));
+        SetID(RequiredID(Attributes, WorkColList));
         return saOk;
     }
-    if (IsTag(TagName, WorkCol)) {
-        if (IsBlankElement(Attributes))
-            return saOk;
-        auto col = std::make_unique<TQsWorkCol>();
-        col->SetOwner(this);
-        TObject *ignored = nullptr;
-        col->SaxStartElement(QString(), Attributes, ignored);
-        Add(col.get());
-        Child = col.release();
-    }
+    if (IsTag(TagName, WorkCol))
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkCol>(*this, Attributes, Child);
     return saOk;
 }
 

@@ -155,7 +155,7 @@ int TQsWorkRow::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        SetID(ReadRequiredID(Attributes, WorkRow));
+        SetID(RequiredID(Attributes, WorkRow));
         return saOk;
     }
     if (IsTag(TagName, WorkCellList)) {

@@ -100,19 +100,11 @@ int TQsWorkRowList::SaxStartElement(const QString &TagName, const QXmlStreamAttr
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        SetID(ReadRequiredID(Attributes, WorkRowList));
+        SetID(RequiredID(Attributes, WorkRowList));
         return saOk;
     }
-    if (IsTag(TagName, WorkRow)) {
-        if (IsBlankElement(Attributes))
-            return saOk;
-        auto row = std::make_unique<TQsWorkRow>();
-        row->SetOwner(this);
-        TObject *ignored = nullptr;
-        row->SaxStartElement(QString(), Attributes, ignored);
-        Add(row.get());
-        Child = row.release();
-    }
+    if (IsTag(TagName, WorkRow))
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkRow>(*this, Attributes, Child);
     return saOk;
 }
 

@@ -116,7 +116,7 @@ bool TQsWorkSheet::IsColCodeFree(const TQsWorkCol *Col, const QString &Code) con
 {
     for (int i = 0; i < FColList->Count(); ++i) {
         const TQsWorkCol *col = ColumnAt(i);
-        if (col && col != Col && col->GetCode().compare(Code, Qt::CaseInsensitive) == 0)
+        if (col && col != Col && SameText(col->GetCode(), Code))
             return false;
     }
     return true;
@@ -209,7 +209,7 @@ double TQsWorkSheet::GetColumnSum(const QString &Code) const
         for (int c = 0; c < cells->Count(); ++c) {
             TQsWorkCell *cell = cells->Cell(c);
             const TQsWorkCol *cellCol = cell ? cell->GetWorkCol() : nullptr;
-            if (!cellCol || cellCol->GetCode().compare(Code, Qt::CaseInsensitive) != 0)
+            if (!cellCol || !SameText(cellCol->GetCode(), Code))
                 continue;
             double value = 0;
             if (TryStrToFloat(cell->GetValueText(), value))
@@ -310,11 +310,11 @@ int TQsWorkSheet::SaveToStream(QIODevice *Stream)
 {
     WriteStep(this, u": Write Attribute Error!", [&] {
         WriteXmlAttrText(Stream, Name, GetName());
-        WriteXmlAttrText(Stream, ID, WorkRowXml::IDText(GetIDValue()));
+        WriteXmlAttrText(Stream, ID, IDText(GetIDValue()));
         WriteXmlText(Stream, u">");
     });
-    WorkRowXml::WriteChildElement(Stream, this, u": Write WorkColList Error!", WorkRowXml::WorkColList, FColList);
-    WorkRowXml::WriteChildElement(Stream, this, u": Write WorkRowList Error!", WorkRowXml::WorkRowList, FRowList);
+    WriteChildElement(Stream, this, u": Write WorkColList Error!", WorkRowXml::WorkColList, FColList);
+    WriteChildElement(Stream, this, u": Write WorkRowList Error!", WorkRowXml::WorkRowList, FRowList);
     return 0;
 }
 
@@ -322,7 +322,7 @@ int TQsWorkSheet::SaxStartElement(const QString &TagName, const QXmlStreamAttrib
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        SetID(WorkRowXml::ReadRequiredID(Attributes, WorkSheet));
+        SetID(RequiredID(Attributes, WorkSheet));
         QString name;
         SaxFindAttr(Attributes, Name, name);
         SetName(name);

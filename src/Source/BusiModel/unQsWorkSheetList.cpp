@@ -66,13 +66,13 @@ void TQsWorkSheetList::NotifyChange(TObject *Sender, quint8 Direction)
 int TQsWorkSheetList::SaveToStream(QIODevice *Stream)
 {
     WriteStep(this, u": Write Attribute Error!", [&] {
-        WriteXmlAttrText(Stream, ID, WorkRowXml::IDText(GetIDValue()));
+        WriteXmlAttrText(Stream, ID, IDText(GetIDValue()));
         WriteXmlText(Stream, u">");
     });
     if (Count() == 0)
-        WorkRowXml::WriteBlankElement(Stream, this, u": Write Blank WorkSheet Error!", WorkSheet);
+        WriteBlankElement(Stream, this, u": Write Blank WorkSheet Error!", WorkSheet);
     for (int i = 0; i < Count(); ++i)
-        WorkRowXml::WriteChildElement(Stream, this, u": Write WorkSheet Error!", WorkSheet, GetSheet(i));
+        WriteChildElement(Stream, this, u": Write WorkSheet Error!", WorkSheet, GetSheet(i));
     return 0;
 }
 
@@ -81,20 +81,12 @@ int TQsWorkSheetList::SaxStartElement(const QString &TagName, const QXmlStreamAt
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
-        SetID(WorkRowXml::ReadRequiredID(Attributes, WorkSheetList));
+        SetID(RequiredID(Attributes, WorkSheetList));
         return saOk;
     }
     if (IsTag(TagName, WorkSheet)) {
         // The blank element of an empty list stands for no sheet.
-        if (WorkRowXml::IsBlankElement(Attributes))
-            return saOk;
-        auto sheet = std::make_unique<TQsWorkSheet>();
-        sheet->SetOwner(this);
-        TObject *ignored = nullptr;
-        sheet->SaxStartElement(QString(), Attributes, ignored);
-        Child = sheet.get();
-        Add(sheet.release());
-        return saOk;
+        return IsBlankElement(Attributes) ? saOk : QsReadChildElement<TQsWorkSheet>(*this, Attributes, Child);
     }
     return saOk;
 }

@@ -3,9 +3,9 @@
 #include "gloQsConst.h"
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
-#include "unQsWorkBookXml.h"
 #include "unQsWorkColList.h"
 #include "unQsWorkRowXml.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
@@ -15,7 +15,6 @@
 
 #include <memory>
 
-using WorkBookXml::IsTag;
 
 namespace {
 
@@ -108,7 +107,7 @@ QByteArray TQsWorkTemplate::SaveToBytes()
     if (FColumns) {
         for (int i = 0; i < FColumns->Count(); ++i) {
             if (TQsWorkCol *col = FColumns->Column(i))
-                WorkRowXml::WriteChildElement(&buffer, this, u": Write Template Error!", WorkRowXml::WorkCol, col);
+                WriteChildElement(&buffer, this, u": Write Template Error!", WorkRowXml::WorkCol, col);
         }
     }
     WriteXmlText(&buffer, u"</Template>");
@@ -148,9 +147,12 @@ int TQsWorkTemplate::SaxStartElement(const QString &TagName, const QXmlStreamAtt
         col->SetOwner(this);
         TObject *ignored = nullptr;
         col->SaxStartElement(QString(), Attributes, ignored);
-        // A column the list refuses (a repeated code) is still this reader's to free.
-        FColumns->Add(col.get());
-        Child = col.release();
+        // A code repeated in another case keeps its column under a code of its own, as in
+        // a project file (the column is the template's until the list holds it, so it
+        // reads its code unchecked).
+        col->SetCode(FColumns->MakeUniqueCode(col->GetCode()));
+        Child = col.get();
+        QsAddOwned(*FColumns, col);
         return saOk;
     }
     return saOk;

@@ -5,6 +5,7 @@
 #include "unQsError.h"
 #include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
+#include "unTextUtils.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,17 +19,17 @@ const QString SDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB
 
 bool IsXmlDeclaration(const QDomNode &Node)
 {
-    return Node.isProcessingInstruction() && Node.nodeName().compare(u"xml", Qt::CaseInsensitive) == 0;
+    return Node.isProcessingInstruction() && SameText(Node.nodeName(), u"xml");
 }
 
 QString DocumentText(const QDomDocument &Document)
 {
     if (!IsXmlDeclaration(Document.firstChild()))
-        return SDeclaration + Document.toString(1);
+        return Document.toString(1);
     QDomDocument undeclared;
     for (QDomNode node = Document.firstChild().nextSibling(); !node.isNull(); node = node.nextSibling())
         undeclared.appendChild(undeclared.importNode(node, true));
-    return SDeclaration + undeclared.toString(1);
+    return undeclared.toString(1);
 }
 
 } // namespace
@@ -68,10 +69,15 @@ bool LoadSettingsDocument(const QString &FileName, QDomDocument &Document, QStri
 
 bool SaveSettingsDocument(const QString &FileName, const QDomDocument &Document, QString &ErrorText)
 {
+    return SaveSettingsText(FileName, DocumentText(Document), ErrorText);
+}
+
+bool SaveSettingsText(const QString &FileName, const QString &Text, QString &ErrorText)
+{
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     try {
-        WriteXmlText(&buffer, DocumentText(Document), 0);
+        WriteXmlText(&buffer, SDeclaration + Text, 0);
     } catch (const EQsError &e) {
         ErrorText = e.Message();
         return false;

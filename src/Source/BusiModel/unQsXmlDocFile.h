@@ -23,6 +23,8 @@ bool LoadSettingsDocument(const QString &FileName, QDomDocument &Document, QStri
 // GBK bytes (a character GBK lacks as a numeric character reference)
 // through the safe writer: the previous file stays whole on failure. False with ErrorText.
 bool SaveSettingsDocument(const QString &FileName, const QDomDocument &Document, QString &ErrorText);
+// The same for a document written as text by its own writer (without a declaration).
+bool SaveSettingsText(const QString &FileName, const QString &Text, QString &ErrorText);
 
 // A whole settings file whose document element is RootName, handed to Read (which may raise
 // EQsError). 0 on success; 1 after a failure, shown as an information box: Title, then what

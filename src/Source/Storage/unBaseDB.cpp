@@ -1,5 +1,7 @@
 #include "unBaseDB.h"
 
+#include "unTextUtils.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlRecord>
@@ -65,7 +67,7 @@ int TDBQuery::FieldIndex(const QString &name) const
 {
     const QSqlRecord record = FQuery.record();
     for (int i = 0; i < record.count(); ++i) {
-        if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameText(record.fieldName(i), name))
             return i;
     }
     return -1;
@@ -171,7 +173,7 @@ QString ResolveDBFilePath(const QString &path)
             const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
             QStringList fits;
             std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(fits),
-                         [&](const QString &entry) { return entry.compare(part, Qt::CaseInsensitive) == 0; });
+                         [&](const QString &entry) { return SameText(entry, part); });
             if (fits.size() != 1)
                 return QString();
             next = QDir(current).filePath(fits.first());

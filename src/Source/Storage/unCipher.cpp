@@ -1,6 +1,7 @@
 #include "unCipher.h"
 
 #include "unQsError.h"
+#include "unTextUtils.h"
 
 #include <cryptopp/des.h>
 
@@ -159,6 +160,20 @@ void TCipher::EncodeBuffer(const void *source, void *dest, qsizetype size)
     auto *out = static_cast<quint8 *>(dest);
     const int b = FBlockSize;
     std::vector<quint8> block(b);
+    if (b == 8) {
+        quint64 feedback = 0;
+        std::memcpy(&feedback, FFeedback.data(), 8);
+        for (; size >= 8; size -= 8, in += 8, out += 8) {
+            quint64 word = 0;
+            std::memcpy(&word, in, 8);
+            word ^= feedback;
+            std::memcpy(block.data(), &word, 8);
+            DoEncode(block.data(), out);
+            std::memcpy(&word, out, 8);
+            feedback ^= word;
+        }
+        std::memcpy(FFeedback.data(), &feedback, 8);
+    }
     for (; size >= b; size -= b, in += b, out += b) {
         for (int i = 0; i < b; ++i)
             block[i] = in[i] ^ FFeedback[i];
@@ -180,6 +195,22 @@ void TCipher::DecodeBuffer(const void *source, void *dest, qsizetype size)
     const int b = FBlockSize;
     std::vector<quint8> cipherBlock(b);
     std::vector<quint8> plain(b);
+    if (b == 8) {
+        // The blocks of DES as whole words: a project file's payload is megabytes of them.
+        quint64 feedback = 0;
+        std::memcpy(&feedback, FFeedback.data(), 8);
+        for (; size >= 8; size -= 8, in += 8, out += 8) {
+            quint64 cipherWord = 0;
+            quint64 plainWord = 0;
+            std::memcpy(&cipherWord, in, 8);
+            DoDecode(in, plain.data());
+            std::memcpy(&plainWord, plain.data(), 8);
+            plainWord ^= feedback;
+            feedback ^= cipherWord;
+            std::memcpy(out, &plainWord, 8);
+        }
+        std::memcpy(FFeedback.data(), &feedback, 8);
+    }
     for (; size >= b; size -= b, in += b, out += b) {
         std::memcpy(cipherBlock.data(), in, size_t(b));
         DoDecode(cipherBlock.data(), plain.data());
@@ -264,7 +295,7 @@ const TCipherClass kCipherClasses[] = {
 const TCipherClass *FindCipherClass(const QString &className)
 {
     for (const TCipherClass &cipherClass : kCipherClasses)
-        if (className.compare(QLatin1String(cipherClass.Name), Qt::CaseInsensitive) == 0)
+        if (SameText(className, QLatin1String(cipherClass.Name)))
             return &cipherClass;
     return nullptr;
 }

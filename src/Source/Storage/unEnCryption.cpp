@@ -47,9 +47,14 @@ void TEnCryption::InitKey(TCipherKeyKind kind)
 
 QString TEnCryption::EncodeString(const QByteArray &source)
 {
+    return QString::fromLatin1(EncodeText(source));
+}
+
+QByteArray TEnCryption::EncodeText(const QByteArray &source)
+{
     if (source.isEmpty())
         return {};
-    return QString::fromLatin1(FManager->Cipher().CodeString(source, paEncode));
+    return FManager->Cipher().CodeString(source, paEncode);
 }
 
 QByteArray TEnCryption::DecodeString(const QString &source)
@@ -58,6 +63,33 @@ QByteArray TEnCryption::DecodeString(const QString &source)
         return {};
     // Any character beyond ASCII becomes a byte that the Base64 check refuses.
     return FManager->Cipher().CodeString(source.toLatin1(), paDecode);
+}
+
+TCipherTextReader::TCipherTextReader(TEnCryption &Cipher, QByteArrayView Text)
+    : FCipher(Cipher.Manager().Cipher()), FText(Text)
+{
+    // As every coding call: a keyed cipher, starting from its initial vector.
+    if (!Text.isEmpty()) {
+        FCipher.DecodeBuffer(nullptr, nullptr, 0);
+        FCipher.Done();
+    }
+}
+
+TCipherTextReader::~TCipherTextReader()
+{
+    if (FCipher.Initialized())
+        FCipher.Done();
+}
+
+qsizetype TCipherTextReader::Read(char *Out, qsizetype Max)
+{
+    Q_ASSERT(Max % FCipher.BlockSize() == 0);
+    const qsizetype size = FText.Read(Out, Max);
+    // Every piece but the last is a whole number of blocks, so the pieces chain as the
+    // whole text would.
+    if (size > 0)
+        FCipher.DecodeBuffer(Out, Out, size);
+    return size;
 }
 
 void CreateGlobalEnCryption()

@@ -36,6 +36,9 @@ public:
     // that Base64 does not accept. A damaged but well-formed text deciphers to wrong bytes
     // without an error; the caller finds that out (an inflate that fails, for instance).
     QString EncodeString(const QByteArray &source);
+    // EncodeString with the Base64 text as its ASCII bytes, for a text too long to copy
+    // into a string and back.
+    QByteArray EncodeText(const QByteArray &source);
     QByteArray DecodeString(const QString &source);
 
     TCipherManager &Manager() { return *FManager; }
@@ -49,6 +52,29 @@ private:
     std::unique_ptr<TCipherManager> FManager;
     QString Fkey;
     QString FContext;
+};
+
+// A long enciphered text deciphered piece by piece (the payload of a project file): the
+// bytes handed out, in order, are exactly those DecodeString gives, without the Base64
+// text being copied or the whole byte string being held. The text is checked (the same
+// failure as DecodeString) and the cipher must be keyed when the reader is made. The
+// cipher serves this reader until it has been read to its end.
+class TCipherTextReader
+{
+public:
+    TCipherTextReader(TEnCryption &Cipher, QByteArrayView Text);
+    ~TCipherTextReader();
+    TCipherTextReader(const TCipherTextReader &) = delete;
+    TCipherTextReader &operator=(const TCipherTextReader &) = delete;
+
+    qsizetype Size() const { return FText.Size(); }
+    // Up to Max bytes into Out, Max a multiple of the cipher's block size; fewer only at the
+    // end. The number written.
+    qsizetype Read(char *Out, qsizetype Max);
+
+private:
+    TCipher &FCipher;
+    TMime64Reader FText;
 };
 
 // The program-wide ciphers. Each is keyed once, when it is created, from its key setting

@@ -1,6 +1,7 @@
 #include "unFolderUtils.h"
 
 #include "unPlatformPaths.h"
+#include "unTextUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +193,7 @@ bool IsProtectedFolder(const QString &folder)
 
 bool MoveFolder(const QString &source, const QString &dest)
 {
-    if (IsProtectedFolder(source) || !QFileInfo(source).isDir() || dest.isEmpty() || source.compare(dest, Qt::CaseInsensitive) == 0)
+    if (IsProtectedFolder(source) || !QFileInfo(source).isDir() || dest.isEmpty() || SameText(source, dest))
         return false;
     const QString from = WithoutTrailingSlash(source);
     const QString to = WithoutTrailingSlash(dest);

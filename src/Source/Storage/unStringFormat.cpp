@@ -7,7 +7,7 @@ namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Six-bit value of a Base64 letter, -1 for "=", -2 for a separator, -3 for anything else.
-int LetterValue(char c)
+constexpr int LetterValue(char c)
 {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
@@ -31,33 +31,52 @@ int LetterValue(char c)
     }
 }
 
+// LetterValue for every byte, looked up.
+struct TLetterTable
+{
+    qint8 Value[256];
+    constexpr TLetterTable() : Value()
+    {
+        for (int c = 0; c < 256; ++c)
+            Value[c] = qint8(LetterValue(char(c)));
+    }
+};
+constexpr TLetterTable kLetters;
+
+int LetterOf(char c)
+{
+    return kLetters.Value[quint8(c)];
+}
+
 } // namespace
 
 QByteArray TStringFormat_MIME64::ToStr(const QByteArray &bytes) const
 {
-    QByteArray text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
+    // Written in place: the payload of a large project is tens of megabytes.
+    QByteArray text((n + 2) / 3 * 4, Qt::Uninitialized);
+    char *out = text.data();
     qsizetype i = 0;
-    for (; i + 3 <= n; i += 3) {
+    for (; i + 3 <= n; i += 3, out += 4) {
         const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
-        text.append(kAlphabet[(group >> 18) & 63]);
-        text.append(kAlphabet[(group >> 12) & 63]);
-        text.append(kAlphabet[(group >> 6) & 63]);
-        text.append(kAlphabet[group & 63]);
+        out[0] = kAlphabet[(group >> 18) & 63];
+        out[1] = kAlphabet[(group >> 12) & 63];
+        out[2] = kAlphabet[(group >> 6) & 63];
+        out[3] = kAlphabet[group & 63];
     }
     if (n - i == 1) {
         const quint32 group = quint32(p[i]) << 16;
-        text.append(kAlphabet[(group >> 18) & 63]);
-        text.append(kAlphabet[(group >> 12) & 63]);
-        text.append("==");
+        out[0] = kAlphabet[(group >> 18) & 63];
+        out[1] = kAlphabet[(group >> 12) & 63];
+        out[2] = '=';
+        out[3] = '=';
     } else if (n - i == 2) {
         const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8);
-        text.append(kAlphabet[(group >> 18) & 63]);
-        text.append(kAlphabet[(group >> 12) & 63]);
-        text.append(kAlphabet[(group >> 6) & 63]);
-        text.append('=');
+        out[0] = kAlphabet[(group >> 18) & 63];
+        out[1] = kAlphabet[(group >> 12) & 63];
+        out[2] = kAlphabet[(group >> 6) & 63];
+        out[3] = '=';
     }
     return text;
 }
@@ -65,7 +84,7 @@ QByteArray TStringFormat_MIME64::ToStr(const QByteArray &bytes) const
 bool TStringFormat_MIME64::IsValid(const QByteArray &text) const
 {
     for (const char c : text)
-        if (LetterValue(c) == -3)
+        if (LetterOf(c) == -3)
             return false;
     return true;
 }
@@ -78,7 +97,7 @@ QByteArray TStringFormat_MIME64::StrTo(const QByteArray &text) const
     QByteArray letters;
     letters.reserve(text.size() + 3);
     for (const char c : text)
-        if (LetterValue(c) != -2)
+        if (LetterOf(c) != -2)
             letters.append(c);
     while (letters.size() % 4 != 0)
         letters.append('=');
@@ -91,7 +110,7 @@ QByteArray TStringFormat_MIME64::StrTo(const QByteArray &text) const
     for (qsizetype i = 0; i < letters.size(); i += 4) {
         quint32 group = 0;
         for (qsizetype j = 0; j < 4; ++j) {
-            const int value = LetterValue(letters.at(i + j));
+            const int value = LetterOf(letters.at(i + j));
             group <<= 6;
             if (value >= 0)
                 group |= quint32(value);
@@ -104,6 +123,76 @@ QByteArray TStringFormat_MIME64::StrTo(const QByteArray &text) const
     }
     bytes.truncate(qMax<qsizetype>(0, bytes.size() - padding));
     return bytes;
+}
+
+TMime64Reader::TMime64Reader(QByteArrayView Text) : FText(Text)
+{
+    qsizetype letters = 0;
+    qsizetype padding = 0;
+    for (const char c : Text) {
+        const int value = LetterOf(c);
+        if (value == -3)
+            throw EQsError(QStringLiteral("Input is not an valid %1 Format.").arg(StringFormat(fmtMIME64).Name()));
+        if (value != -2)
+            ++letters;
+        if (value == -1)
+            ++padding;
+    }
+    // As StrTo: the letters made up to whole groups with "=", each of which takes one
+    // byte off the end.
+    const qsizetype groups = (letters + 3) / 4;
+    padding += groups * 4 - letters;
+    FSize = qMax<qsizetype>(0, groups * 3 - padding);
+}
+
+qsizetype TMime64Reader::Read(char *Out, qsizetype Max)
+{
+    qsizetype written = 0;
+    const qsizetype want = qMin(Max, FSize - FDone);
+    // Whole groups of four letters, as the writer puts them, go straight to Out.
+    const char *text = FText.data();
+    const qsizetype textSize = FText.size();
+    while (FCarryAt >= FCarried && want - written >= 3 && FPos + 4 <= textSize) {
+        const int a = LetterOf(text[FPos]);
+        const int b = LetterOf(text[FPos + 1]);
+        const int c = LetterOf(text[FPos + 2]);
+        const int d = LetterOf(text[FPos + 3]);
+        if ((a | b | c | d) < 0)
+            break; // "=" or a separator: the careful way below
+        const quint32 group = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        Out[written] = char((group >> 16) & 0xFF);
+        Out[written + 1] = char((group >> 8) & 0xFF);
+        Out[written + 2] = char(group & 0xFF);
+        written += 3;
+        FPos += 4;
+    }
+    while (written < want) {
+        if (FCarryAt < FCarried) {
+            Out[written++] = FCarry[FCarryAt++];
+            continue;
+        }
+        // The next group of four letters; "=" and the letters missing at the end count as
+        // zero bits.
+        quint32 group = 0;
+        int taken = 0;
+        while (taken < 4) {
+            int value = -1;
+            if (FPos < FText.size()) {
+                value = LetterOf(FText[FPos++]);
+                if (value == -2)
+                    continue;
+            }
+            group = (group << 6) | quint32(value >= 0 ? value : 0);
+            ++taken;
+        }
+        FCarry[0] = char((group >> 16) & 0xFF);
+        FCarry[1] = char((group >> 8) & 0xFF);
+        FCarry[2] = char(group & 0xFF);
+        FCarried = 3;
+        FCarryAt = 0;
+    }
+    FDone += written;
+    return written;
 }
 
 const TStringFormat &StringFormat(int format)

@@ -3,6 +3,7 @@
 #include "unObject.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Text forms in which coded bytes are written, found by their number. Format -1 stands
@@ -37,6 +38,29 @@ public:
     QByteArray ToStr(const QByteArray &bytes) const override;
     QByteArray StrTo(const QByteArray &text) const override;
     bool IsValid(const QByteArray &text) const override;
+};
+
+// A MIME Base 64 text read in pieces, for texts too long to decode at once: the bytes
+// handed out, in order, are exactly those StrTo gives, and the text is checked as StrTo
+// checks it (the same failure) before anything is read.
+class TMime64Reader
+{
+public:
+    explicit TMime64Reader(QByteArrayView Text);
+    // The number of bytes the whole text gives.
+    qsizetype Size() const { return FSize; }
+    // Up to Max bytes into Out; fewer only at the end. The number written.
+    qsizetype Read(char *Out, qsizetype Max);
+
+private:
+    QByteArrayView FText;
+    qsizetype FPos = 0;
+    qsizetype FSize = 0;
+    qsizetype FDone = 0;
+    // Bytes of a group decoded but not yet handed out.
+    char FCarry[3] = {};
+    int FCarried = 0;
+    int FCarryAt = 0;
 };
 
 // The form registered under Format (fmtDEFAULT gives MIME Base 64); raises EQsError for

@@ -412,6 +412,12 @@ TEST(CalcEvents, ArgumentTextRoundTrip)
         std::memcpy(&sample, &bits, sizeof sample);
         samples.append(sample);
     }
+    // Short decimals, the dimensions of an expression, and their neighbours one bit away.
+    for (int i = 0; i < 3000; ++i) {
+        const double power = std::pow(10.0, double(random() % 7));
+        const double sample = double(qint64(random() % 2000000000) - 1000000000) / power;
+        samples << sample << std::nextafter(sample, 1e300) << std::nextafter(sample, -1e300);
+    }
     for (double sample : samples) {
         scope.Values[QStringLiteral("X")] = sample;
         double value = 0;

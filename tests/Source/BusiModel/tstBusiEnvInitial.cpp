@@ -16,6 +16,11 @@
 #include "unQsFuncExprCalcObj.h"
 #include "unQsStbFile.h"
 #include "unQsSysBusiItemInfo.h"
+#include "unQnWorkDirReader.h"
+#include "unUniDACDB.h"
+
+#include "../Storage/tstDatabaseFixture.h"
+#include "tstSettingsTable.h"
 
 #include "qsTestSupport.h"
 
@@ -378,6 +383,11 @@ TEST_F(BusiEnvFolder, MissingTablesAreReportedOnceAndStartUpGoesOn)
     InitBusiEnv();
     const QString settings = DataPath(SettingsFileName);
     EXPECT_EQ(MessagesNaming(settings).size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
+    for (const TMessageRequest &box : FMessages.Shown()) {
+        if (box.Text.contains(settings)) {
+            EXPECT_EQ(box.Kind, TMsgKind::Error);
+        }
+    }
     ASSERT_NE(SysStbFile, nullptr);
     EXPECT_EQ(SysStbFile->RecordSetCount(), 0);
     EXPECT_FALSE(DispSubSpecSumExpr);
@@ -502,4 +512,133 @@ TEST(FillOptionFromStb, BlankTextsAddNothingAndTheOptionRefusesBadCodes)
                                 QStringLiteral("名称")),
               -1);
     EXPECT_EQ(option.Count(), 2);
+}
+
+// ---- Options from elsewhere, the database password, the recent-projects list ------------
+
+namespace {
+
+void WriteSettings(const QString &path, const QList<QPair<QString, QString>> &values)
+{
+    QsTest::WriteSettingsTable(path, values);
+}
+
+} // namespace
+
+TEST_F(BusiEnvFolder, SpecialtyNumbersComeFromTheStartUpLibrary)
+{
+    const QString library = FDir.path() + QStringLiteral("/清单定额库/13清单定额库/清单定额数据库.FDB");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(library).path()));
+    QString error;
+    ASSERT_TRUE(QsTest::BuildDatabase(library,
+                                      {QsTest::ShippedScript(QStringLiteral("清单定额库/源/LibrarySchema.sql")),
+                                       QsTest::ShippedScript(QStringLiteral("清单定额库/源/13清单定额库.sql"))},
+                                      true, &error))
+        << qPrintable(error);
+    WriteSettings(DataPath(SettingsFileName), {{QStringLiteral("DefQDDE"), QStringLiteral("13清单定额库")}});
+    InitBusiEnv();
+    EXPECT_EQ(StartUpLibraryDbPath(), library);
+
+    // The specialty name is the code and its number the text, in the library's order.
+    const TOption *numbers = GlobalOptionList->FindOption(QStringLiteral("定额专业编号"));
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_EQ(numbers->Count(), 11);
+    EXPECT_EQ(numbers->GetItem(0)->GetCode(), QStringLiteral("清单"));
+    EXPECT_EQ(numbers->GetItem(0)->GetText(), QString());
+    EXPECT_EQ(numbers->TextOf(QStringLiteral("建筑工程")), QStringLiteral("01"));
+    EXPECT_EQ(numbers->TextOf(QStringLiteral("闽2017市政工程")), QStringLiteral("08"));
+
+    // FillOptionFromDB: several text fields are joined without separator; a statement whose
+    // keywords are not in capitals is taken for a table name and fails; a missing field and
+    // a missing database give -1 as well.
+    TOption option(QStringLiteral("定额专业"));
+    EXPECT_EQ(FillOptionFromDB(&option, library, QString(), QStringLiteral("\"QuotaSpec\""), QStringLiteral("SpecName"),
+                               QStringLiteral("SpecNo+SpecName"), QStringLiteral("SpecSno")),
+              0);
+    EXPECT_EQ(option.TextOf(QStringLiteral("建筑工程")), QStringLiteral("01建筑工程"));
+    EXPECT_EQ(FillOptionFromDB(&option, library, QString(),
+                               QStringLiteral("SELECT \"SpecName\", \"SpecNo\" FROM \"QuotaSpec\" WHERE \"SpecVis\" = 0"),
+                               QStringLiteral("SpecName"), QStringLiteral("SpecNo"), QString()),
+              0);
+    ASSERT_EQ(option.Count(), 2) << "a result clears the option first";
+    EXPECT_EQ(option.TextOf(QStringLiteral("电力35KV(预)")), QStringLiteral("10"));
+    FMessages.Clear();
+    const QStringList failing[] = {
+        {library, QStringLiteral("select * from \"QuotaSpec\""), QStringLiteral("SpecName"), QStringLiteral("SpecNo")},
+        {library, QStringLiteral("\"QuotaSpec\""), QStringLiteral("SpecName"), QStringLiteral("SpecNo+NoSuchField")},
+        {FDir.path() + QStringLiteral("/无此库.FDB"), QStringLiteral("\"QuotaSpec\""), QStringLiteral("SpecName"),
+         QStringLiteral("SpecNo")},
+    };
+    for (const QStringList &row : failing) {
+        SCOPED_TRACE(qPrintable(row.at(1) + u' ' + row.at(3)));
+        EXPECT_EQ(FillOptionFromDB(&option, row.at(0), QString(), row.at(1), row.at(2), row.at(3),
+                                   QStringLiteral("SpecSno")),
+                  -1);
+        EXPECT_EQ(option.Count(), 2) << "a failure leaves the option as it was";
+    }
+}
+
+TEST_F(BusiEnvFolder, WithoutALibraryTheOptionTableGivesTheSpecialtyNumbers)
+{
+    CopyShipped(SettingsFileName);
+    TQsStbFile options;
+    options.SetCaption(QStringLiteral("系统数据"));
+    TQsStbRecordSet *set = options.AddRecordSet(QStringLiteral("QUOTASPEC"));
+    set->AddField(QStringLiteral("专业名称"), false, true);
+    set->AddField(QStringLiteral("专业编号"), false, true);
+    set->AddRecord({QStringLiteral("建筑工程"), QStringLiteral("01")});
+    set->AddRecord({QStringLiteral("安装工程"), QStringLiteral("03")});
+    ASSERT_EQ(options.SaveToFile(DataPath(OptionTableFileName)), 0);
+    InitBusiEnv();
+    EXPECT_TRUE(StartUpLibraryDbPath().isEmpty());
+    const TOption *numbers = GlobalOptionList->FindOption(QStringLiteral("定额专业编号"));
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_EQ(numbers->Count(), 2);
+    EXPECT_EQ(numbers->TextOf(QStringLiteral("安装工程")), QStringLiteral("03"));
+    EXPECT_TRUE(FMessages.Texts().filter(QStringLiteral(".stb")).isEmpty()) << qPrintable(FMessages.Texts().join(u'\n'));
+}
+
+TEST_F(BusiEnvFolder, InputMethodsPasswordAndRecentProjectsAtStartUp)
+{
+    const QByteArray savedIm = qgetenv("QT_IM_MODULE");
+    const QByteArray savedModifiers = qgetenv("XMODIFIERS");
+    const QString savedPassword = DatabasePassword();
+    WriteSettings(DataPath(SettingsFileName), {{QStringLiteral("DatabasePassword"), QStringLiteral("另一个口令")}});
+    const QString history = DataPath(u"History.xml");
+    const QString project = FDir.path() + QStringLiteral("/工程.qsf");
+    WriteData(u"History.xml", "<H>\n <HISPRJLIST>\n  <PATH>" + project.toUtf8() + "</PATH>\n </HISPRJLIST>\n</H>\n");
+
+    const struct
+    {
+        const char *Im;
+        const char *Modifiers;
+        QStringList Names;
+    } rows[] = {
+        {"fcitx", "", {QStringLiteral("fcitx")}},
+        {"", "@im=ibus", {QStringLiteral("ibus")}},
+        {"compose", "", {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Im);
+        qputenv("QT_IM_MODULE", row.Im);
+        qputenv("XMODIFIERS", row.Modifiers);
+        InitBusiEnv();
+        const TOption *imes = GlobalOptionList->FindOption(QStringLiteral("中文输入法"));
+        ASSERT_NE(imes, nullptr);
+        ASSERT_EQ(imes->Count(), row.Names.size());
+        for (int i = 0; i < imes->Count(); ++i) {
+            EXPECT_EQ(imes->GetItem(i)->GetCode(), QString::number(i + 1));
+            EXPECT_EQ(imes->GetItem(i)->GetText(), row.Names.at(i));
+        }
+        EXPECT_EQ(DatabasePassword(), QStringLiteral("另一个口令"));
+    EXPECT_TRUE(FMessages.Texts().filter(QStringLiteral("Tabulum2009")).isEmpty());
+        ASSERT_NE(WorkDirReader, nullptr);
+        EXPECT_EQ(WorkDirReader->FileName(), history);
+        EXPECT_EQ(WorkDirReader->Paths(), QStringList{project});
+        FreeBusiEnv();
+        EXPECT_EQ(WorkDirReader, nullptr);
+    }
+    qputenv("QT_IM_MODULE", savedIm);
+    qputenv("XMODIFIERS", savedModifiers);
+    SetDatabasePassword(savedPassword);
 }

@@ -1,5 +1,6 @@
 #include "gloQsConst.h"
 
+#include "qsTestSupport.h"
 #include "unQsError.h"
 
 #include <QDir>
@@ -235,6 +236,11 @@ TEST(ConstFileChecks, HasEnoughDiskSpace)
     EXPECT_TRUE(HasEnoughDiskSpace(small, temp.filePath(QStringLiteral("新文件夹/更深/target.qsf"))))
         << "folders still to be made lie on the volume of the nearest existing one";
     EXPECT_THROW(HasEnoughDiskSpace(temp.filePath(QStringLiteral("missing")), temp.path()), EQsError);
+    {
+        // A volume that cannot tell its free space is no reason to refuse.
+        QsTest::TFreeSpaceFigure unknown([](const QString &) { return qint64(-1); });
+        EXPECT_TRUE(HasEnoughDiskSpace(small, temp.filePath(QStringLiteral("target.qsf"))));
+    }
 
     // A sparse file longer than the free space of its own volume.
     const qint64 free = QStorageInfo(temp.path()).bytesAvailable();

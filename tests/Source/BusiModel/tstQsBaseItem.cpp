@@ -205,6 +205,12 @@ TEST(QsBaseItemLookup, TheIndexFindsWhatTheWalksFind)
         EXPECT_EQ(index.FindByID(item->GetID()), project.FindByID(item->GetID())) << qPrintable(item->GetID());
         EXPECT_EQ(index.FindByIDPath(item->GetIDPath()), item) << qPrintable(item->GetIDPath());
         EXPECT_EQ(project.FindByIDPath(item->GetIDPath()), item) << qPrintable(item->GetIDPath());
+        // Below the top the path is found without its first segment, as the project finds
+        // its stored links.
+        if (item != &project) {
+            const QString path = item->GetIDPath();
+            EXPECT_EQ(index.FindBelowTop(QStringView(path).sliced(path.indexOf(u'.') + 1)), item) << qPrintable(path);
+        }
         for (TQsBaseItem *child : item->ChildrenAs<TQsBaseItem>())
             check(child);
     };
@@ -217,6 +223,9 @@ TEST(QsBaseItemLookup, TheIndexFindsWhatTheWalksFind)
         EXPECT_EQ(index.FindByIDPath(QString::fromLatin1(missing)), project.FindByIDPath(QString::fromLatin1(missing)))
             << missing;
     }
+    // "3" is an item of a section, not one right below the top; "2.03" is no path.
+    for (const char *missing : {"999", "3", "", "2.", ".2", "2..3", "2.03", "2.999", "1.2.3"})
+        EXPECT_EQ(index.FindBelowTop(QString::fromLatin1(missing)), nullptr) << missing;
 }
 
 // ---- Tree operations --------------------------------------------------------------------

@@ -306,8 +306,13 @@ TEST(QsIDGenerator, NotedIDsMoveTheCounterUpOnly)
     generator.NoteUsedID(40);
     generator.NoteUsedID(7);
     EXPECT_EQ(generator.NextID(), 41u);
+    // An ID beyond the generator's range (a damaged file's ID="-1") is no ID it could hand
+    // out: it leaves the counter where it is, so the project can still take new items.
     generator.NoteUsedID(4294967200u);
-    EXPECT_EQ(generator.NextID(), 0u) << "an ID above the limit exhausts the generator";
+    generator.NoteUsedID(4294967295u);
+    EXPECT_EQ(generator.NextID(), 42u);
+    generator.NoteUsedID(TQsIDGenerator::MaxID);
+    EXPECT_EQ(generator.NextID(), 0u) << "the last ID it hands out still exhausts it";
 }
 
 TEST(QsIDGenerator, LoadFromString)
@@ -320,8 +325,10 @@ TEST(QsIDGenerator, LoadFromString)
     } cases[] = {
         {"3000000000", true, "3000000000"},
         {"0", true, "0"},
-        {"4294967295", true, "4294967295"},
-        {"-1", true, "4294967295"},           // the low 32 bits
+        {"4294967000", true, "4294967000"},   // MaxID itself
+        {"4294967001", true, "0"},            // beyond MaxID: damaged, counted again from 0
+        {"4294967295", true, "0"},
+        {"-1", true, "0"},                    // the low 32 bits lie beyond MaxID
         {"-2147483648", true, "2147483648"},
         {"4294967296", false, "0"},
         {"-2147483649", false, "0"},

@@ -8,11 +8,14 @@
 #include "unPlatformPaths.h"
 #include "unQsFuncCompress.h"
 #include "unQsProject.h"
+#include "unQsRuleBranch.h"
+#include "unSafeWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -243,6 +246,17 @@ TEST_F(QsDocument, DamagedFilesAreRefusedAndTheProjectAndTheFileStayAsTheyWere)
     badBase64.insert(kSealedHead.size() + 8, '!');
     QByteArray wrongFlags = good;
     wrongFlags.replace("COMPRESS=\"T\"", "COMPRESS=\"F\"");
+    // A precision rule nested far deeper than any real one: it would open, and the next
+    // save would run out of stack.
+    QByteArray deepRule = "<TQsPrecisionList><RULE CODE=\"Qty\" NAME=\"深\">";
+    for (int level = 0; level < 25000; ++level)
+        deepRule += "<DECIDE CONDNAME=\"C\"><CONDVAL VAL=\"v\">";
+    deepRule += "<DECIDE CONDNAME=\"\" DEFARATE=\"\">-2</DECIDE>";
+    for (int level = 0; level < 25000; ++level)
+        deepRule += "</CONDVAL></DECIDE>";
+    deepRule += "</RULE></TQsPrecisionList>";
+    QByteArray deepProject = project;
+    deepProject.insert(deepProject.lastIndexOf("</PROJECT>"), deepRule);
 
     struct Case {
         const char *name;
@@ -263,7 +277,10 @@ TEST_F(QsDocument, DamagedFilesAreRefusedAndTheProjectAndTheFileStayAsTheyWere)
         {"an unknown document element", "<QSDOC>" + kPlainHead + project + kPlainTail + "</QSDOC>", "TABULUMDOC"},
         {"an unknown element in the header", kPlainHead + "<EXTRA/>" + project + kPlainTail, "不可识别的元素\"EXTRA\""},
         {"two project elements", kPlainHead + project + project + kPlainTail, "多个工程元素"},
+        {"a rule nested beyond any real one", Sealed(CompressToString(deepProject)), "规则的层次超过1000层"},
     };
+    // The rule readers' stack, which the program makes at start-up.
+    InitQsRuleBranchUnit();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = Path(QStringLiteral("damaged.qsf"));
@@ -350,41 +367,129 @@ TEST_F(QsDocument, AFailedSaveLeavesThePreviousFileWhole)
     EXPECT_EQ(notSaved, 1);
 }
 
-// A file system that takes only the first bytes of the new file, as a full disk does: the
-// save reports the failure, the previous file stays whole and no temporary is left.
-TEST_F(QsDocument, ASaveThatRunsOutOfRoomReportsItAndKeepsThePreviousFile)
+// A project whose file does not compress: far larger than the room the tests leave.
+void FillIncompressible(TQsProject &project)
 {
-    const QString file = Path(QStringLiteral("满盘.qsf"));
-    WriteBytes(file, "previous contents");
-    TQsDocument document;
-    FillProject(*document.GetProject());
-    // A name that does not compress, so that the file is far larger than the room.
     QString name;
     std::mt19937 random(7);
     for (int k = 0; k < 20000; ++k)
         name += QChar(char16_t(0x4E00 + random() % 0x5000));
-    document.GetProject()->SetName(name);
+    project.SetName(name);
+}
 
+// The new file is put in place by a rename: a save needs room for the new file beside the
+// old one, and a volume that cannot tell its free space is no reason to refuse one. The
+// figure stands for a volume: what it has free, less what the temporary file holds.
+TEST_F(QsDocument, ASaveNeedsRoomForTheNewFileOnly)
+{
+    const QString file = Path(QStringLiteral("工程.qsf"));
+    TQsDocument document;
+    FillProject(*document.GetProject());
     int notSaved = -1;
-    int status = -1;
+    ASSERT_EQ(document.Save(file, notSaved), dsOk) << document.LastError().toStdString();
+    const qint64 size = QFileInfo(file).size();
+    const QString temp = file + QLatin1Char('~');
+    const struct
     {
-        // Writes beyond the limit fail with EFBIG instead of raising the signal.
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit small = previous;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        status = document.Save(file, notSaved);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        const char *name;
+        qint64 free; // before the temporary file is written; -1: the volume cannot tell
+    } rows[] = {
+        {"between one and two files", size * 3 / 2},
+        {"the volume cannot tell", -1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QsTest::TFreeSpaceFigure figure([&](const QString &) {
+            return row.free < 0 ? row.free : row.free - (QFileInfo::exists(temp) ? QFileInfo(temp).size() : 0);
+        });
+        document.GetProject()->SetName(QString::fromUtf8(row.name));
+        ASSERT_EQ(document.Save(file, notSaved), dsOk) << document.LastError().toStdString();
+        EXPECT_EQ(notSaved, 0);
+        EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'|').toStdString();
+        TQsDocument loaded;
+        ASSERT_EQ(loaded.LoadFromFile(file), dsOk) << loaded.LastError().toStdString();
+        EXPECT_EQ(loaded.GetProject()->GetName(), QString::fromUtf8(row.name));
     }
-    EXPECT_EQ(status, dsFailed);
-    EXPECT_EQ(notSaved, 1);
-    EXPECT_FALSE(document.LastError().isEmpty());
-    EXPECT_TRUE(document.GetIsNew());
-    EXPECT_EQ(ReadBytes(file), QByteArray("previous contents"));
-    EXPECT_FALSE(QFileInfo::exists(file + QLatin1Char('~')));
+}
+
+// Too little room, found before the file is written or by the write itself: the user sees
+// the no-space message, the previous file stays whole and no temporary is left.
+TEST_F(QsDocument, ASaveWithoutRoomShowsTheNoSpaceMessageAndKeepsThePreviousFile)
+{
+    const QString file = Path(QStringLiteral("满盘.qsf"));
+    enum class TShortOf { FreeSpace, FileSizeLimit };
+    for (const TShortOf shortOf : {TShortOf::FreeSpace, TShortOf::FileSizeLimit}) {
+        SCOPED_TRACE(shortOf == TShortOf::FreeSpace ? "the free space" : "the largest file allowed");
+        FMessages.Clear();
+        WriteBytes(file, "previous contents");
+        TQsDocument document;
+        FillProject(*document.GetProject());
+        FillIncompressible(*document.GetProject());
+        int notSaved = -1;
+        int status = -1;
+        if (shortOf == TShortOf::FreeSpace) {
+            QsTest::TFreeSpaceFigure figure([](const QString &) { return qint64(4096); });
+            status = document.Save(file, notSaved);
+        } else {
+            // Writes beyond the limit fail with EFBIG instead of raising the signal.
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit previous{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+            rlimit small = previous;
+            small.rlim_cur = 4096;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            status = document.Save(file, notSaved);
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        EXPECT_EQ(status, dsOk) << document.LastError().toStdString();
+        EXPECT_EQ(notSaved, 1);
+        EXPECT_EQ(FMessages.Texts(), QStringList{SSaveNoDiskSpace.toString()});
+        EXPECT_EQ(document.LastError(), SSaveNoDiskSpace.toString());
+        EXPECT_TRUE(document.GetIsNew());
+        EXPECT_EQ(ReadBytes(file), QByteArray("previous contents"));
+        EXPECT_FALSE(QFileInfo::exists(file + QLatin1Char('~')));
+    }
+}
+
+// The same on a real file system with little room, in a child process of its own.
+TEST_F(QsDocument, OnASmallFileSystemASaveNeedsRoomForTheNewFileOnly)
+{
+    const std::optional<QString> answer = QsTest::RunOnSmallFileSystem(1024 * 1024, [this](const QString &folder) {
+        const QString file = folder + QStringLiteral("/工程.qsf");
+        TQsDocument document;
+        FillProject(*document.GetProject());
+        FillIncompressible(*document.GetProject());
+        int notSaved = -1;
+        if (document.Save(file, notSaved) != dsOk || notSaved != 0)
+            return QStringLiteral("the first save failed: ") + document.LastError();
+        const qint64 size = QFileInfo(file).size();
+        const QString ballast = folder + QStringLiteral("/ballast");
+        QFile filler(ballast);
+        if (!filler.open(QIODevice::WriteOnly) ||
+            filler.write(QByteArray(QStorageInfo(folder).bytesAvailable() - size * 3 / 2, 'x')) < 0 || !filler.flush())
+            return QStringLiteral("no ballast");
+        document.GetProject()->SetName(document.GetProject()->GetName() + QStringLiteral("改"));
+        if (document.Save(file, notSaved) != dsOk || notSaved != 0)
+            return QStringLiteral("refused with room for one and a half files: ") + document.LastError();
+        if (!FMessages.Shown().isEmpty())
+            return QStringLiteral("a message was shown: ") + FMessages.Texts().join(u'|');
+
+        const QByteArray saved = ReadBytes(file);
+        if (filler.write(QByteArray(QStorageInfo(folder).bytesAvailable() - size / 2, 'x')) < 0 || !filler.flush())
+            return QStringLiteral("no more ballast");
+        document.GetProject()->SetName(document.GetProject()->GetName() + QStringLiteral("再改"));
+        if (document.Save(file, notSaved) != dsOk || notSaved != 1)
+            return QStringLiteral("a save without room was not refused: ") + document.LastError();
+        if (FMessages.Texts() != QStringList{SSaveNoDiskSpace.toString()})
+            return QStringLiteral("not the no-space message: ") + FMessages.Texts().join(u'|');
+        if (ReadBytes(file) != saved || QFileInfo::exists(file + QLatin1Char('~')))
+            return QStringLiteral("the previous file was not kept whole, or the temporary was left");
+        return QString();
+    });
+    if (!answer)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
 }
 
 // Saving replaces the file but keeps who may read it: a project the user kept private does
@@ -429,6 +534,16 @@ TEST_F(QsDocument, SaveThroughALinkWritesTheLinkedFile)
     EXPECT_FALSE(QFileInfo::exists(real + QLatin1Char('~')));
     TQsDocument loaded;
     ASSERT_EQ(loaded.LoadFromFile(real), dsOk) << loaded.LastError().toStdString();
+    EXPECT_EQ(loaded.GetProject()->GetName(), QStringLiteral("新内容"));
+
+    // A link to a file not made yet: the save makes that file, and the link stays.
+    const QString planned = Path(QStringLiteral("版本/第四版.qsf"));
+    const QString next = Path(QStringLiteral("下一版.qsf"));
+    ASSERT_TRUE(QFile::link(planned, next));
+    ASSERT_EQ(document.Save(next, notSaved), dsOk) << document.LastError().toStdString();
+    EXPECT_EQ(notSaved, 0);
+    EXPECT_TRUE(QFileInfo(next).isSymLink());
+    ASSERT_EQ(loaded.LoadFromFile(planned), dsOk) << loaded.LastError().toStdString();
     EXPECT_EQ(loaded.GetProject()->GetName(), QStringLiteral("新内容"));
 }
 
@@ -475,6 +590,52 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
         EXPECT_EQ(restored.GetProject()->GetName(), QStringLiteral("第二版"));
     }
     EXPECT_FALSE(QFileInfo::exists(autoSave));
+}
+
+// A project recovered from an earlier run's auto-save file keeps auto-saving into that file
+// while it is still new; the file goes only once the project has a file of its own, or
+// with the document.
+TEST_F(QsDocument, RecoveredDocumentAutoSavesIntoItsRecoveryFileUntilSaved)
+{
+    const QString recovery = JoinPath(PrivateTempFolder(), QStringLiteral("20240101120000ABC123楼.ktconsv"));
+    {
+        TQsDocument earlier;
+        earlier.GetProject()->SetName(QStringLiteral("上次"));
+        int notSaved = -1;
+        ASSERT_EQ(earlier.SaveCopy(recovery, notSaved), dsOk);
+        ASSERT_EQ(notSaved, 0);
+        EXPECT_TRUE(earlier.GetIsNew()) << "a copy leaves the document as it was";
+        EXPECT_TRUE(earlier.GetFileName().isEmpty());
+    }
+    for (const bool saveIt : {true, false}) {
+        SCOPED_TRACE(saveIt ? "saved" : "closed");
+        TQsDocument document;
+        ASSERT_EQ(document.LoadFromFile(recovery), dsOk) << document.LastError().toStdString();
+        document.SetIsNew(true);
+        document.AdoptRecoveryFile(recovery);
+        EXPECT_TRUE(document.IsRecovered());
+        document.GetProject()->SetName(QStringLiteral("改过"));
+        EXPECT_EQ(document.AutoSave(), 0);
+        EXPECT_TRUE(document.GetIsNew());
+        {
+            TQsDocument reread;
+            ASSERT_EQ(reread.LoadFromFile(recovery), dsOk);
+            EXPECT_EQ(reread.GetProject()->GetName(), QStringLiteral("改过"));
+        }
+        ASSERT_TRUE(QFileInfo::exists(recovery));
+        if (!saveIt)
+            continue;   // freeing the document removes it (checked below)
+        int notSaved = -1;
+        ASSERT_EQ(document.Save(Path(QStringLiteral("楼.qsf")), notSaved), dsOk);
+        EXPECT_EQ(notSaved, 0);
+        EXPECT_FALSE(QFileInfo::exists(recovery));
+        EXPECT_FALSE(document.IsRecovered());
+        EXPECT_NE(document.GetAutoSavePath(), recovery);
+        // Put it back for the second round.
+        int again = -1;
+        ASSERT_EQ(document.SaveCopy(recovery, again), dsOk);
+    }
+    EXPECT_FALSE(QFileInfo::exists(recovery));
 }
 
 // ---- Backup copies --------------------------------------------------------------------------

@@ -37,10 +37,26 @@ QByteArray Repetitive(qsizetype size)
     return bytes;
 }
 
-QString ErrorOf(const QByteArray &block)
+// The plain bytes of a block fed to the inflater in pieces of Piece bytes (the whole block
+// at once for 0), after the bytes Out already holds.
+QByteArray InflateInPieces(const QByteArray &Block, qsizetype Piece, QByteArray Out = QByteArray())
+{
+    TPayloadInflater inflater(Out, Block.size());
+    const qsizetype step = Piece > 0 ? Piece : qMax<qsizetype>(1, Block.size());
+    for (qsizetype at = 0; at < Block.size(); at += step)
+        inflater.Feed(Block.constData() + at, qMin(step, Block.size() - at));
+    inflater.Finish();
+    return Out;
+}
+
+// The reason a block is refused for, read at once or a byte at a time.
+QString ErrorOf(const QByteArray &block, qsizetype Piece = -1)
 {
     try {
-        DecompressString(block);
+        if (Piece < 0)
+            DecompressString(block);
+        else
+            InflateInPieces(block, Piece);
     } catch (const EQsError &e) {
         return e.Message();
     }
@@ -111,9 +127,32 @@ TEST(QsFuncCompress, DamagedBlocksAreRefusedWithTheirReason)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString reason = ErrorOf(c.block);
-        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        for (const qsizetype piece : {qsizetype(-1), qsizetype(1), qsizetype(3)}) {
+            const QString reason = ErrorOf(c.block, piece);
+            EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString() << " piece " << piece;
+        }
     }
+}
+
+TEST(QsFuncCompress, PiecesInflateAsTheWholeBlockAfterWhatTheOutputHolds)
+{
+    const QByteArray plain = Repetitive(300000);
+    const QByteArray block = CompressToString(plain);
+    for (const qsizetype piece : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(4096)})
+        EXPECT_EQ(InflateInPieces(block, piece, "head"), "head" + plain) << piece;
+
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckProjectFile);
+    const QByteArray text = cipher.EncodeString(block).toLatin1();
+    QByteArray out = "<HEADER>";
+    DecipherInflateText(cipher, text, out, 100);
+    EXPECT_EQ(out, "<HEADER>" + plain);
+    EXPECT_GE(out.capacity(), out.size() + 100);
+    // A payload that does not inflate is refused, whatever the cipher gave.
+    QByteArray damaged = text;
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    QByteArray ignored;
+    EXPECT_THROW(DecipherInflateText(cipher, damaged, ignored), EQsError);
 }
 
 class QsDecipherInflateTail : public ::testing::Test

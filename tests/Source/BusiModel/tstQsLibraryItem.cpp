@@ -1,18 +1,10 @@
 #include "tstQsLibraryItem.h"
 
 #include "unQsSAXHandler.h"
+#include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
 #include <QBuffer>
-
-namespace {
-
-bool IsTag(const QString &TagName, QStringView Name)
-{
-    return TagName.compare(Name, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 QString TTestLibraryItem::Filled() const
 {

@@ -12,6 +12,7 @@
 #include "unQsCharactor.h"
 #include "unQsFuncCompress.h"
 #include "unQsPasswordDigest.h"
+#include "unQsSymbolTable.h"
 #include "unQsWorkBook.h"
 #include "unQsWorkBookList.h"
 
@@ -241,6 +242,106 @@ TEST_F(ProjectFileTest, FullProjectComesBackEqualThroughEitherContainer)
         ExpectFullProjectQuantities(read);
         EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
     }
+}
+
+// ---- Symbols across sub-sections -------------------------------------------------------------
+
+// A sub-section list that counts the look-ups by ID path that reach it: every search of the
+// project's rows by path goes through it.
+class TCountingSectionList : public TQsSubSectionList
+{
+public:
+    TObject *FindByIDPath(const QString &Path) override
+    {
+        ++Searches;
+        return TQsSubSectionList::FindByIDPath(Path);
+    }
+    int Searches = 0;
+};
+
+// Rows that use symbols of other sub-sections: defined above and further down, in chains,
+// in a sub-spec, in another case of the letters and in Chinese.
+void BuildSymbolBook(TQsProject &Project)
+{
+    TQsSubSection *walls = AddSection(Project, QStringLiteral("墙体"));
+    AddQuota(walls, QStringLiteral("外墙"), QStringLiteral("(12.6+7.2)*2"), QStringLiteral("外墙长"));
+    // Defined in the last sub-section: 外墙长*3.3 = 130.68.
+    AddQuota(walls, QStringLiteral("外墙面"), QStringLiteral("外墙面积-门窗*1[扣门窗]"));
+    TQsSubItem *lintels = AddListing(walls, QStringLiteral("过梁"));
+    AddSubSpec(lintels, QStringLiteral("_MAX(1.2,0.9)*0.24*6"), QStringLiteral("Gl"));
+    AddSubSpec(lintels, QStringLiteral("1.5*0.24*2"));
+
+    TQsSubSection *floors = AddSection(Project, QStringLiteral("楼地面"));
+    AddQuota(floors, QStringLiteral("门窗"), QStringLiteral("1.5*2.1*4+gL"), QStringLiteral("门窗"));
+    AddQuota(floors, QStringLiteral("踢脚"), QStringLiteral("外墙长-0.9*4"), QStringLiteral("L1"));
+    AddQuota(floors, QStringLiteral("踢脚二"), QStringLiteral("L1*2"), QStringLiteral("L2"));
+    AddQuota(floors, QStringLiteral("踢脚三"), QStringLiteral("L2+L1-_MIN(L1,L2)"));
+
+    TQsSubSection *finish = AddSection(Project, QStringLiteral("装饰"));
+    AddQuota(finish, QStringLiteral("外墙面积"), QStringLiteral("外墙长*3.3"), QStringLiteral("外墙面积"));
+    AddQuota(finish, QStringLiteral("合计"), QStringLiteral("l2+外墙面积[合]"));
+}
+
+TEST_F(ProjectFileTest, SymbolsAcrossSectionsCalculateAfterOpeningAsBeforeSaving)
+{
+    TQsDocument original;
+    TQsProject &project = *original.GetProject();
+    BuildSymbolBook(project);
+    Recalculate(project);
+    const std::vector<TRowResult> before = Results(project);
+    // 130.68 less the doors and windows, 12.6 and the first lintels' 1.728 in hundredths.
+    EXPECT_DOUBLE_EQ(FindRow(project, QStringLiteral("外墙面"))->GetQuantity(), 116.35);
+    for (const TRowResult &row : before)
+        EXPECT_EQ(row.Error, ceCorrect) << row.Place.toStdString();
+
+    const QString file = Path(QStringLiteral("symbols.qsf"));
+    int notSaved = -1;
+    ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
+    ASSERT_EQ(notSaved, 0);
+
+    TQsDocument reopened;
+    ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
+    TQsProject &read = *reopened.GetProject();
+    // Every entry is linked as soon as the file is read, to the row of its symbol.
+    TQsSymbolTable *symbols = read.GetSymbolTable();
+    ASSERT_EQ(symbols->Count(), project.GetSymbolTable()->Count());
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TQsSymbolTableItem *entry = symbols->Entry(i);
+        const auto *item = dynamic_cast<const IQsSymbolItem *>(entry->LinkedItem());
+        ASSERT_NE(item, nullptr) << entry->GetSymbol().toStdString();
+        EXPECT_EQ(item->GetSymbol(), entry->GetSymbol());
+    }
+
+    read.NotifyChange(&read, ndDown);
+    EXPECT_EQ(read.Calculate(), 0);
+    EXPECT_EQ(Results(read), before);
+}
+
+TEST_F(ProjectFileTest, FirstCalculationOfAReadProjectSearchesNoRowByIDPath)
+{
+    BuildSymbolBook(*Project);
+    Recalculate(*Project);
+    const std::vector<TRowResult> before = Results(*Project);
+    const QByteArray file = kPlainHead + ProjectText(*Project) + kPlainTail;
+
+    TQsProject read;
+    read.SetSubSectionList(std::make_unique<TCountingSectionList>());
+    auto *sections = static_cast<TCountingSectionList *>(read.GetSubSectionList());
+    const TQsSaxLoadResult loaded = SaxLoadDocument(file, &read);
+    ASSERT_TRUE(loaded.Ok()) << loaded.ErrorText.toStdString();
+    ASSERT_FALSE(read.IsLoading());
+    ASSERT_EQ(read.GetSymbolTable()->Count(), 6);
+    EXPECT_EQ(sections->Searches, 0) << "the links are made without searching";
+
+    read.NotifyChange(&read, ndDown);
+    EXPECT_EQ(read.Calculate(), 0);
+    EXPECT_EQ(sections->Searches, 0);
+    EXPECT_EQ(Results(read), before);
+
+    // The look-up by path still works, and is seen.
+    TQsSubItem *total = FindRow(read, QStringLiteral("合计"));
+    EXPECT_EQ(read.FindByIDPath(total->GetIDPath()), total);
+    EXPECT_EQ(sections->Searches, 1);
 }
 
 // A reopened row knows its book, so deleting it unlinks it and the book does not keep the

@@ -51,7 +51,7 @@ public:
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&) override
     {
         if (TagName.isEmpty()) {
-            SetID(WorkRowXml::ReadRequiredID(Attributes, kSectionTag));
+            SetID(RequiredID(Attributes, kSectionTag));
             SetName(SaxAttrText(Attributes, u"NM"));
             if (auto *services = dynamic_cast<IQsProjectServices *>(GetRoot())) {
                 FileVersionSeen = services->GetFileVersion();
@@ -62,7 +62,7 @@ public:
     }
     int SaxEndElement(const QString &TagName, int &Action) override
     {
-        Action = WorkBookXml::IsTag(TagName, kSectionTag) ? eaPop : eaKeep;
+        Action = IsTag(TagName, kSectionTag) ? eaPop : eaKeep;
         return 0;
     }
 };
@@ -92,16 +92,16 @@ public:
         WriteXmlAttrText(Stream, u"Note", Note);
         WriteXmlText(Stream, u">");
         for (int i = 0; i < Count(); ++i)
-            WorkRowXml::WriteChildElement(Stream, this, u": Write Section Error!", kSectionTag, Section(i));
+            WriteChildElement(Stream, this, u": Write Section Error!", kSectionTag, Section(i));
         return 0;
     }
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
     {
         if (TagName.isEmpty()) {
             ++AttributeReads;
-            SetID(WorkRowXml::ReadRequiredID(Attributes, QsProjectXml::SubSectionList));
+            SetID(RequiredID(Attributes, QsProjectXml::SubSectionList));
             Note = SaxAttrText(Attributes, u"Note");
-        } else if (WorkBookXml::IsTag(TagName, kSectionTag)) {
+        } else if (IsTag(TagName, kSectionTag)) {
             auto *section = new TTestSection();
             section->SetOwner(this);
             Add(section);
@@ -113,7 +113,7 @@ public:
     }
     int SaxEndElement(const QString &TagName, int &Action) override
     {
-        Action = WorkBookXml::IsTag(TagName, QsProjectXml::SubSectionList) ? eaPop : eaKeep;
+        Action = IsTag(TagName, QsProjectXml::SubSectionList) ? eaPop : eaKeep;
         return 0;
     }
 };
@@ -539,6 +539,31 @@ TEST_F(ProjectXmlTest, IDsOfTheFileAreKeptAndNeverHandedOutAgain)
     // A damaged counter below the project's own ID.
     auto damaged = LoadOk(DocumentWithAttrs("ID=\"50\" NM=\"p\" Qs=\"F\" MX=\"2\""));
     EXPECT_EQ(damaged->NewID(), 51u);
+}
+
+TEST_F(ProjectXmlTest, IDsBeyondTheGeneratorsRangeLeaveTheProjectEditable)
+{
+    // ID="-1" and a counter past the limit: the file opens, and new items still get IDs
+    // above every ID the file uses within the range.
+    const struct
+    {
+        const char *Attrs;
+        quint32 Next;
+    } rows[] = {
+        {"ID=\"-1\" NM=\"p\" Qs=\"F\" MX=\"9\"", 10},
+        {"ID=\"-2\" NM=\"p\" Qs=\"F\" MX=\"-1\"", 7},
+        {"ID=\"1\" NM=\"p\" Qs=\"F\" MX=\"4294967001\"", 7},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Attrs);
+        const QByteArray part = QByteArray(" ") + row.Attrs +
+                                "><SubSectionList ID=\"5\" Note=\"n\"><TestSection ID=\"6\" NM=\"s\"></TestSection>"
+                                "</SubSectionList>";
+        auto project = LoadOk(PlainDocument(part));
+        TTestSections *sections = Sections(*project);
+        ASSERT_EQ(sections->Count(), 1);
+        EXPECT_EQ(sections->AddSection(QStringLiteral("new"))->GetIDValue(), row.Next);
+    }
 }
 
 TEST_F(ProjectXmlTest, MissingOrDamagedRequiredAttributesFailTheLoad)

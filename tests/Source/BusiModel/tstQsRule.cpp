@@ -29,7 +29,7 @@ public:
 
     int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
     {
-        if (!IsRuleTag(TagName, RuleXml::Rule))
+        if (!IsTag(TagName, RuleXml::Rule))
             return saOk;
         TObject *ignored = nullptr;
         FRule.SaxStartElement(QString(), Attributes, ignored);
@@ -386,4 +386,79 @@ TEST_F(QsRuleTest, AssignGivesAnEqualIndependentCopy)
     EXPECT_FALSE(other.Equals(&source));
     TRule plain;
     EXPECT_FALSE(other.Equals(&plain));
+}
+
+// ---- Nesting ------------------------------------------------------------------------------
+
+namespace {
+
+// A rule whose branches stand one below the other, Depth of them, in the text form its
+// writer gives; the leaf at the bottom holds 2 with the default 1. Under a document
+// element it is the settings-file form of the same rule as well.
+QByteArray NestedRuleText(int Depth)
+{
+    QByteArray text = "<RULE CODE=\"Qty\" NAME=\"深\" LX=\"F\">";
+    for (int level = 1; level <= Depth; ++level)
+        text += "<DECIDE CONDNAME=\"C" + QByteArray::number(level) + "\"><CONDVAL VAL=\"v\">";
+    text += "<DECIDE CONDNAME=\"\" DEFARATE=\"1\">2</DECIDE>";
+    for (int level = 1; level <= Depth; ++level)
+        text += "</CONDVAL></DECIDE>";
+    return text + "</RULE>";
+}
+
+int RuleDepth(const IRuleBranch &Level)
+{
+    int depth = 0;
+    for (const IRuleBranch *level = &Level; level->BranchCount() > 0; level = level->GetBranch(0))
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+// A rule nested deeper than any real rule is a damaged (or hostile) file: reading it stops
+// with the damaged-file message, in both forms, before the tree grows deep enough for a
+// later walk over it (the save, a copy) to run out of stack. The deepest rule allowed
+// reads, writes itself as it was written and reads back.
+TEST_F(QsRuleTest, NestingIsBoundedWhenRead)
+{
+    const QString tooDeep = QStringLiteral("文件已损坏：规则的层次超过%1层").arg(MaxRuleDepth);
+    const struct
+    {
+        const char *label;
+        int depth;
+        bool read;
+    } rows[] = {
+        {"the deepest rule allowed", MaxRuleDepth, true},
+        {"one level more", MaxRuleDepth + 1, false},
+        {"a hostile file", 25000, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const QByteArray text = NestedRuleText(row.depth);
+        TQsRule fromText;
+        const TQsSaxLoadResult result = ReadRuleText(text, fromText);
+        if (row.read) {
+            ASSERT_TRUE(result.Ok()) << qPrintable(result.ErrorText);
+            EXPECT_EQ(RuleDepth(fromText), row.depth);
+            EXPECT_EQ(RuleText(fromText), text);
+            EXPECT_EQ(Decided(fromText, {}), std::nullopt);
+        } else {
+            EXPECT_EQ(result.Code, slStopped);
+            EXPECT_TRUE(result.ErrorText.startsWith(tooDeep)) << qPrintable(result.ErrorText);
+        }
+
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent("<TLSTRULE>" + text + "</TLSTRULE>"));
+        TQsRule fromDocument;
+        const QString raised =
+            RaisedMessage([&] { fromDocument.ReadFromXMLSysNode(document.documentElement().firstChildElement()); });
+        if (row.read) {
+            EXPECT_EQ(raised, QStringLiteral("(nothing raised)"));
+            EXPECT_EQ(RuleDepth(fromDocument), row.depth);
+            EXPECT_TRUE(fromDocument.Equals(&fromText));
+        } else {
+            EXPECT_TRUE(raised.startsWith(tooDeep)) << qPrintable(raised);
+        }
+    }
 }

@@ -286,3 +286,28 @@ TEST(QsSAXHandler, AttributesByName)
     EXPECT_EQ(SaxAttrText(attributes, u"ID"), QStringLiteral("5"));
     EXPECT_THROW(SaxAttrText(attributes, u"NM"), EQsError);
 }
+
+// The search starts after the attribute found last; asked in any order, including again and
+// across two lists, every attribute is still found and a missing one is not.
+TEST(QsSAXHandler, AttributesAreFoundInAnyOrder)
+{
+    QXmlStreamAttributes row;
+    QXmlStreamAttributes other;
+    const QStringList names = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+    for (const QString &name : names) {
+        row.append(name, name.toLower());
+        other.append(name, name + name);
+    }
+    const char *orders[] = {"ABCD", "DCBA", "BDAC", "AABBDD", "CACA"};
+    for (const char *order : orders) {
+        for (const char *c = order; *c; ++c) {
+            const QString name = QString(QLatin1Char(*c));
+            QString value;
+            ASSERT_TRUE(SaxFindAttr(row, name, value)) << order << " " << *c;
+            EXPECT_EQ(value, name.toLower());
+            ASSERT_TRUE(SaxFindAttr(other, name, value)) << order << " " << *c;
+            EXPECT_EQ(value, name + name);
+            EXPECT_FALSE(SaxFindAttr(row, u"E", value));
+        }
+    }
+}

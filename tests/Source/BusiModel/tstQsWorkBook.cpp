@@ -10,6 +10,7 @@
 #include "unQsSAXHandler.h"
 #include "unQsWorkBook.h"
 #include "unQsWorkBookList.h"
+#include "unQsWorkBookXml.h"
 #include "unQsWorkRowXml.h"
 #include "unQsWorkSheet.h"
 #include "unQsWorkSheetList.h"
@@ -46,7 +47,7 @@ QByteArray ElementText(IQsXmlStorable *Object, const TObject *Writer, QStringVie
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    WorkRowXml::WriteChildElement(&buffer, Writer, u": Write Error!", Tag, Object);
+    WriteChildElement(&buffer, Writer, u": Write Error!", Tag, Object);
     return bytes;
 }
 

@@ -93,12 +93,12 @@ public:
     {
         Child = nullptr;
         TObject *ignored = nullptr;
-        if (WorkRowXml::IsTag(TagName, u"TESTSHEET")) {
+        if (IsTag(TagName, u"TESTSHEET")) {
             SetID(SaxAttrText(Attributes, u"ID").toUInt());
-        } else if (WorkRowXml::IsTag(TagName, WorkRowXml::WorkColList)) {
+        } else if (IsTag(TagName, WorkRowXml::WorkColList)) {
             Cols.SaxStartElement(QString(), Attributes, ignored);
             Child = &Cols;
-        } else if (WorkRowXml::IsTag(TagName, WorkRowXml::WorkRowList)) {
+        } else if (IsTag(TagName, WorkRowXml::WorkRowList)) {
             Rows.SaxStartElement(QString(), Attributes, ignored);
             Child = &Rows;
         }
@@ -106,7 +106,7 @@ public:
     }
     int SaxEndElement(const QString &TagName, int &Action) override
     {
-        Action = WorkRowXml::IsTag(TagName, u"TESTSHEET") ? eaPop : eaKeep;
+        Action = IsTag(TagName, u"TESTSHEET") ? eaPop : eaKeep;
         return 0;
     }
 

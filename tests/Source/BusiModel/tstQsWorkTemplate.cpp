@@ -172,6 +172,26 @@ TEST_F(WorkTemplateTest, DamagedTemplateRaisesAClearMessageAndLeavesTheSheet)
                     .startsWith(QStringLiteral("无法打开表格模板文件")));
 }
 
+// Codes that differ only in letter case are one code to the formulas: the template reader
+// renames the repeat as the project-file reader does, so the template opens and gives the
+// columns a project file with the same columns gives.
+TEST_F(WorkTemplateTest, CodesThatDifferOnlyInCaseAreRenamedAsInAProjectFile)
+{
+    const QString file = PathOf(QStringLiteral("大小写.wbt"));
+    WriteAll(file, "<Template Name=\"大小写\" >"
+                   "<WorkCol Code=\"a\" ID=\"6\" ColType=\"2\"><Expr EX=\"\" VL=\"0\" CA=\"F\"/></WorkCol>"
+                   "<WorkCol Code=\"A\" ID=\"7\" ColType=\"3\"><Expr EX=\"[a]*2\" VL=\"0\" CA=\"F\"/></WorkCol>"
+                   "<WorkCol Code=\"a_重复\" ID=\"8\" ColType=\"2\"/>"
+                   "</Template>");
+    ASSERT_EQ(RaisedMessage([&] { Sheet->LoadTemplate(file); }), QStringLiteral("no failure"));
+    const TQsWorkColList *cols = Sheet->GetWorkColList();
+    ASSERT_EQ(cols->Count(), 3);
+    EXPECT_EQ(cols->Column(0)->GetCode(), QStringLiteral("a"));
+    EXPECT_EQ(cols->Column(1)->GetCode(), QStringLiteral("A_重复"));
+    EXPECT_EQ(cols->Column(1)->GetExpr(), QStringLiteral("[a]*2"));
+    EXPECT_EQ(cols->Column(2)->GetCode(), QStringLiteral("a_重复_重复"));
+}
+
 TEST_F(WorkTemplateTest, LibraryFoldersAreMadeOnAFreshInstallation)
 {
     const QString saved = ProgramFolder;

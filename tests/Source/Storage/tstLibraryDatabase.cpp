@@ -34,7 +34,8 @@ protected:
                 FBuildError += error;
         };
         build(FLibrary, {QsTest::ShippedScript(QStringLiteral("清单定额库/源/LibrarySchema.sql")),
-                         QsTest::ShippedScript(QStringLiteral("清单定额库/源/13清单定额库.sql"))});
+                         QsTest::ShippedScript(QStringLiteral("清单定额库/源/13清单定额库.sql")),
+                         QsTest::ShippedScript(QStringLiteral("清单定额库/源/13清单定额库-补充.sql"))});
         build(FFormula, {QsTest::ShippedScript(QStringLiteral("系统数据/源/Formula.sql"))});
         build(FReports, {QsTest::ShippedScript(QStringLiteral("系统数据/源/ReportFormsExcelData.sql"))});
     }
@@ -194,7 +195,18 @@ TEST_F(ShippedDatabases, EveryLinkOfTheLibraryLeadsSomewhere)
                                     R"((SELECT 1 FROM "QuotaList" Q WHERE Q."No" = L."No" AND Q."Spec" = '清单'))")).isEmpty());
     const QStringList counts = Rows(QStringLiteral(R"(SELECT COUNT(*) FROM "QuotaList")"));
     ASSERT_EQ(counts.size(), 1);
-    EXPECT_GE(counts.first().toInt(), 200);
+    EXPECT_GE(counts.first().toInt(), 600);
+    // Enough to work with: a few hundred bill items with characteristics, a few hundred
+    // quotas with their pinyin codes, in several specialties.
+    const QStringList listings = Rows(QStringLiteral(R"(SELECT COUNT(*) FROM "QuotaList" Q WHERE Q."Spec" = '清单' AND EXISTS )"
+                                                     R"((SELECT 1 FROM "ListCharacter" L WHERE L."No" = Q."No"))"));
+    ASSERT_EQ(listings.size(), 1);
+    EXPECT_GE(listings.first().toInt(), 200);
+    const QStringList quotas = Rows(QStringLiteral(R"(SELECT COUNT(*), COUNT(DISTINCT "Spec") FROM "QuotaList" )"
+                                                   R"(WHERE "Spec" <> '清单' AND "Spell" <> '')"));
+    ASSERT_EQ(quotas.size(), 1);
+    EXPECT_GE(quotas.first().section(QLatin1Char('|'), 0, 0).toInt(), 350);
+    EXPECT_GE(quotas.first().section(QLatin1Char('|'), 1, 1).toInt(), 5);
 }
 
 TEST_F(ShippedDatabases, PinyinIndexFindsItemsByTheirInitials)

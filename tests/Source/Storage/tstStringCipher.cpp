@@ -332,6 +332,45 @@ TEST(EnCryption, SeparatorsBetweenTheLettersAreIgnored)
     EXPECT_EQ(cipher->DecodeString(QLatin1Char(' ') + wrapped + QLatin1Char('\n')), plain);
 }
 
+// A long text deciphered piece by piece gives what DecodeString gives for it at once.
+TEST(EnCryption, TextReaderGivesTheBytesOfDecodeStringPieceByPiece)
+{
+    auto cipher = Keyed("");
+    QStringList texts;
+    for (const int size : {1, 7, 8, 9, 23, 24, 100, 5000, 70001}) {
+        QByteArray plain;
+        for (int i = 0; i < size; ++i)
+            plain.append(char((i * 37 + size) & 0xFF));
+        const QString text = cipher->EncodeString(plain);
+        texts << text;
+        QString spread;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            spread += text.at(i) + (i % 5 == 4 ? QStringLiteral("\r\n") : QString());
+        texts << spread;
+    }
+    // Odd paddings: the short last group, "=" inside the text, nothing but "=".
+    texts << QStringLiteral("QQ") << QStringLiteral("QUI") << QStringLiteral("QQ==QQ==") << QStringLiteral("====")
+          << QStringLiteral(" \r\n ");
+    for (const QString &text : texts) {
+        const QByteArray expected = cipher->DecodeString(text);
+        const QByteArray latin1 = text.toLatin1();
+        for (const qsizetype piece : {qsizetype(8), qsizetype(24), qsizetype(49152)}) {
+            TCipherTextReader reader(*cipher, latin1);
+            EXPECT_EQ(reader.Size(), expected.size());
+            QByteArray read;
+            QByteArray buffer(piece, '\0');
+            for (qsizetype n; (n = reader.Read(buffer.data(), piece)) > 0;)
+                read.append(buffer.constData(), n);
+            EXPECT_EQ(read, expected) << text.left(40).toStdString() << " in pieces of " << piece;
+        }
+    }
+    EXPECT_EQ(ErrorOf([&] { TCipherTextReader reader(*cipher, "QUJD!"); }), kNotBase64);
+    TEnCryption unkeyed;
+    EXPECT_EQ(ErrorOf([&] { TCipherTextReader reader(unkeyed, "QUJD"); }), kNotKeyed);
+    TCipherTextReader empty(unkeyed, "");
+    EXPECT_EQ(empty.Size(), 0);
+}
+
 // --- the text form ------------------------------------------------------------------------
 
 TEST(Mime64, EncodesTheRfc4648Vectors)

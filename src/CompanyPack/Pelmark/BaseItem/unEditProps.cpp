@@ -5,6 +5,7 @@
 #include "unGbkCodec.h"
 #include "unNumberText.h"
 #include "unQsError.h"
+#include "unTextUtils.h"
 
 #include <QMetaObject>
 
@@ -215,9 +216,9 @@ bool VariantToBool(const QVariant &value)
         return value.toDouble() != 0;
     if (IsTextVariant(value)) {
         const QString text = TextOfTextVariant(value).trimmed();
-        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        if (SameText(text, QLatin1String("True")))
             return true;
-        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        if (SameText(text, QLatin1String("False")))
             return false;
         double d = 0;
         if (TryStrToFloat(text, d))
@@ -741,7 +742,7 @@ bool FindPropInfo(const TObject *Obj, const QString &Name, QMetaProperty &PropIn
     // From the most derived class up, so that a redeclared property shadows its base's.
     for (int i = mo->propertyCount() - 1; i >= 0; --i) {
         const QMetaProperty prop = mo->property(i);
-        if (Name.compare(QLatin1String(prop.name()), Qt::CaseInsensitive) == 0) {
+        if (SameText(Name, QLatin1String(prop.name()))) {
             PropInfo = prop;
             return true;
         }

@@ -1,5 +1,7 @@
 #include "unRule.h"
 
+#include "unTextUtils.h"
+
 TRule::TRule(const QString &Code, const QString &Name) : FCode(Code), FName(Name) {}
 
 TRule::~TRule() = default;
@@ -46,7 +48,7 @@ TRule::TBranchMatch TRule::MatchBranch(const TRuleBranch &Branch, const TCondSet
         return TBranchMatch::None;
     const QString text = CondText(Branch.BranchName(), Branch.BranchValue());
     for (int i = 0; i < Conds->Count(); ++i)
-        if (text.compare(Conds->GetCondText(i), Qt::CaseInsensitive) == 0)
+        if (SameText(text, Conds->GetCondText(i)))
             return TBranchMatch::Match;
     return TBranchMatch::None;
 }

@@ -2,15 +2,11 @@
 
 #include "unNumberText.h"
 #include "unQsError.h"
+#include "unTextUtils.h"
 
 namespace {
 
 const char kUnit[] = "CompanyPack/Pelmark/Rule/unRuleBranch";
-
-bool SameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 

@@ -1,0 +1,137 @@
+// The calculation book of a large project: preparing its pages from the shipped portrait
+// template, writing them as PDF, and writing and reading the report file. Reported as
+// pages per second, with the peak resident size of the process.
+//   QT_QPA_PLATFORM=offscreen build/bench/PrintBench
+
+#include "duPrint.h"
+#include "gloQsConst.h"
+#include "tstQsItemTree.h"
+#include "unBusiEnvInitial.h"
+#include "unMessageService.h"
+#include "unQsAllPrintDataView.h"
+#include "unQsReportRenderer.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <memory>
+
+using namespace QsItemTree;
+
+namespace {
+
+// Items per sub-section, as an estimator keeps them.
+constexpr int kItemsPerSection = 500;
+
+struct TBook
+{
+    std::unique_ptr<TQsProject> Project;
+    std::unique_ptr<TdmPrint> Module;
+    int Items = 0;
+};
+
+TBook &Book(int Items)
+{
+    static TBook book;
+    if (book.Items == Items)
+        return book;
+    book = TBook();
+    book.Project = std::make_unique<TQsProject>();
+    TQsSubSection *section = nullptr;
+    for (int i = 0; i < Items; ++i) {
+        if (i % kItemsPerSection == 0)
+            section = AddSection(*book.Project, QStringLiteral("第%1分部").arg(i / kItemsPerSection + 1));
+        TQsSubItem *item = AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"),
+                                    QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1));
+        item->SetItemCode(QStringLiteral("A1-%1").arg(i % 90 + 1));
+        item->SetUnits(QStringLiteral("m3"));
+        item->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
+    }
+    Recalculate(*book.Project);
+    ProgramFolder = QStringLiteral(QS_SOURCE_DIR "/data/");
+    book.Module = std::make_unique<TdmPrint>();
+    book.Module->SetProject(book.Project.get());
+    book.Module->SetCurrentReportName(QStringLiteral("【计算书】工程量计算书"));
+    book.Module->LoadTemplate(GetReportTemplatePath(QStringLiteral("【计算书】工程量计算书")));
+    book.Items = Items;
+    return book;
+}
+
+void ReportMemory(benchmark::State &State)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_PrepareCalcBook(benchmark::State &State)
+{
+    TBook &book = Book(int(State.range(0)));
+    int pages = 0;
+    for (auto _ : State) {
+        book.Module->PrepareReport();
+        pages = book.Module->Report.Prepared().PageCount();
+    }
+    State.counters["pages"] = pages;
+    State.counters["pages_per_second"] = benchmark::Counter(double(pages) * double(State.iterations()), benchmark::Counter::kIsRate);
+    ReportMemory(State);
+}
+
+void BM_WritePdf(benchmark::State &State)
+{
+    TBook &book = Book(int(State.range(0)));
+    book.Module->PrepareReport();
+    const TQsPreparedReport &report = book.Module->Report.Prepared();
+    QTemporaryDir dir;
+    QString error;
+    for (auto _ : State)
+        TQsReportRenderer(report).WritePdf(dir.filePath("book.pdf"), error);
+    State.counters["pages"] = report.PageCount();
+    State.counters["pages_per_second"] =
+        benchmark::Counter(double(report.PageCount()) * double(State.iterations()), benchmark::Counter::kIsRate);
+    State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
+    ReportMemory(State);
+}
+
+void BM_WriteAndReadVpx(benchmark::State &State)
+{
+    TBook &book = Book(int(State.range(0)));
+    book.Module->PrepareReport();
+    const TQsPreparedReport &report = book.Module->Report.Prepared();
+    QTemporaryDir dir;
+    QString error;
+    for (auto _ : State) {
+        report.SaveToFile(dir.filePath("book.vpx"), error);
+        TQsPreparedReport back;
+        back.LoadFromFile(dir.filePath("book.vpx"), error);
+        benchmark::DoNotOptimize(back.PageCount());
+    }
+    State.counters["pages"] = report.PageCount();
+    State.counters["pages_per_second"] =
+        benchmark::Counter(double(report.PageCount()) * double(State.iterations()), benchmark::Counter::kIsRate);
+    State.counters["vpx_MB"] = double(QFileInfo(dir.filePath("book.vpx")).size()) / (1024.0 * 1024.0);
+    ReportMemory(State);
+}
+
+} // namespace
+
+BENCHMARK(BM_PrepareCalcBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePdf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteAndReadVpx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    InitBusiUnits();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeBusiUnits();
+    return 0;
+}

@@ -1,0 +1,293 @@
+#include "unQsReportPreview.h"
+
+#include "unQsReportTemplate.h"
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+constexpr double kGap = 12;        // between pages and around them, view pixels
+constexpr int kThumbWidth = 120;
+} // namespace
+
+TQsReportPreview::TQsReportPreview(QWidget *Parent) : QAbstractScrollArea(Parent)
+{
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(40);
+}
+
+void TQsReportPreview::Clear()
+{
+    SetReport(nullptr);
+}
+
+void TQsReportPreview::SetReport(const TQsPreparedReport *Report)
+{
+    FReport = Report;
+    FHit = TQsFindHit();
+    FFindText.clear();
+    FPageNo = PageCount() ? 1 : 0;
+    if (FThumbs)
+        FThumbs->SetReport(Report);
+    UpdateLayout();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    emit PageChanged(FPageNo);
+}
+
+void TQsReportPreview::SetZoom(double Factor)
+{
+    FMode = TQsZoomMode::Factor;
+    const int page = FPageNo;
+    FZoom = qBound(0.1, Factor, 8.0);
+    UpdateLayout();
+    GoToPage(page);
+}
+
+void TQsReportPreview::SetZoomMode(TQsZoomMode Mode)
+{
+    FMode = Mode;
+    const int page = FPageNo;
+    UpdateLayout();
+    GoToPage(page);
+}
+
+double TQsReportPreview::PageTop(int Index) const
+{
+    return Index < int(FTops.size()) ? FTops[size_t(Index)] * FZoom + kGap * (Index + 1) : 0;
+}
+
+void TQsReportPreview::UpdateLayout()
+{
+    FTops.clear();
+    double y = 0, widest = 0, tallest = 0;
+    for (int i = 0; i < PageCount(); ++i) {
+        FTops.push_back(y);
+        y += FReport->Page(i).Height;
+        widest = std::max(widest, FReport->Page(i).Width);
+        tallest = std::max(tallest, FReport->Page(i).Height);
+    }
+    const QSize room = viewport()->size();
+    if (FMode == TQsZoomMode::PageWidth && widest > 0)
+        FZoom = std::max(0.1, (room.width() - 2 * kGap) / widest);
+    else if (FMode == TQsZoomMode::WholePage && tallest > 0)
+        FZoom = std::max(0.1, std::min((room.width() - 2 * kGap) / widest, (room.height() - 2 * kGap) / tallest));
+    const int total = int(y * FZoom + kGap * (PageCount() + 1));
+    verticalScrollBar()->setRange(0, std::max(0, total - room.height()));
+    verticalScrollBar()->setPageStep(room.height());
+    horizontalScrollBar()->setRange(0, std::max(0, int(widest * FZoom + 2 * kGap) - room.width()));
+    horizontalScrollBar()->setPageStep(room.width());
+}
+
+void TQsReportPreview::GoToPage(int PageNo)
+{
+    if (!PageCount())
+        return;
+    PageNo = qBound(1, PageNo, PageCount());
+    verticalScrollBar()->setValue(int(PageTop(PageNo - 1) - kGap));
+    if (FPageNo != PageNo) {
+        FPageNo = PageNo;
+        emit PageChanged(FPageNo);
+    }
+    viewport()->update();
+}
+
+void TQsReportPreview::UpdatePageNo()
+{
+    if (!PageCount())
+        return;
+    // The page that holds the middle of the view.
+    const double mid = verticalScrollBar()->value() + viewport()->height() / 2.0;
+    int page = 1;
+    for (int i = 0; i < PageCount(); ++i)
+        if (PageTop(i) <= mid)
+            page = i + 1;
+    if (page != FPageNo) {
+        FPageNo = page;
+        emit PageChanged(FPageNo);
+    }
+}
+
+void TQsReportPreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    if (!FReport)
+        return;
+    const double top = verticalScrollBar()->value();
+    const double bottom = top + viewport()->height();
+    TQsReportRenderer renderer(*FReport);
+    // Only the pages in sight: the first one is found by halving the page list.
+    auto first = std::upper_bound(FTops.begin(), FTops.end(), std::max(0.0, (top - kGap) / FZoom));
+    int i = std::max(0, int(first - FTops.begin()) - 1);
+    for (; i < PageCount(); ++i) {
+        const double y = PageTop(i);
+        if (y > bottom)
+            break;
+        const TQsPreparedPage &page = FReport->Page(i);
+        if (y + page.Height * FZoom < top)
+            continue;
+        p.save();
+        p.translate(kGap - horizontalScrollBar()->value(), y - top);
+        p.fillRect(QRectF(3, 3, page.Width * FZoom, page.Height * FZoom), QColor(0, 0, 0, 60));
+        renderer.DrawPage(p, i, FZoom, FHit);
+        p.restore();
+    }
+}
+
+void TQsReportPreview::resizeEvent(QResizeEvent *Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    const int page = FPageNo;
+    UpdateLayout();
+    if (FMode != TQsZoomMode::Factor && page)
+        GoToPage(page);
+}
+
+void TQsReportPreview::scrollContentsBy(int, int)
+{
+    UpdatePageNo();
+    viewport()->update();
+}
+
+void TQsReportPreview::wheelEvent(QWheelEvent *Event)
+{
+    if (Event->modifiers() & Qt::ControlModifier) {
+        SetZoom(FZoom * (Event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+        Event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(Event);
+}
+
+void TQsReportPreview::keyPressEvent(QKeyEvent *Event)
+{
+    switch (Event->key()) {
+    case Qt::Key_PageDown: Next(); break;
+    case Qt::Key_PageUp: Prior(); break;
+    case Qt::Key_Home: First(); break;
+    case Qt::Key_End: Last(); break;
+    case Qt::Key_F3: FindNext(); break;
+    default: QAbstractScrollArea::keyPressEvent(Event); return;
+    }
+    Event->accept();
+}
+
+bool TQsReportPreview::FindFrom(int Page, int Item)
+{
+    if (!FReport || FFindText.isEmpty())
+        return false;
+    const Qt::CaseSensitivity cs = FFindCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int count = PageCount();
+    // Through every page once, from the starting point round to it again.
+    for (int n = 0; n <= count; ++n) {
+        const int page = (Page + n) % count;
+        const auto &items = FReport->Page(page).Items;
+        for (int i = n == 0 ? Item : 0; i < int(items.size()); ++i)
+            if (items[size_t(i)].Kind == TQsItemKind::Text && items[size_t(i)].Text.contains(FFindText, cs)) {
+                FHit = {page, i};
+                const QRectF r = items[size_t(i)].Rect;
+                GoToPage(page + 1);
+                verticalScrollBar()->setValue(int(PageTop(page) + r.top() * FZoom - viewport()->height() / 3.0));
+                viewport()->update();
+                return true;
+            }
+    }
+    FHit = TQsFindHit();
+    viewport()->update();
+    return false;
+}
+
+bool TQsReportPreview::Find(const QString &Text, bool CaseSensitive)
+{
+    FFindText = Text;
+    FFindCase = CaseSensitive;
+    return FindFrom(std::max(0, FPageNo - 1), 0);
+}
+
+bool TQsReportPreview::FindNext()
+{
+    if (!FHit.IsValid())
+        return FindFrom(std::max(0, FPageNo - 1), 0);
+    return FindFrom(FHit.Page, FHit.Item + 1);
+}
+
+bool TQsReportPreview::PageSetup()
+{
+    QPrinter printer;
+    if (FReport && FPageNo) {
+        const TQsPreparedPage &page = FReport->Page(FPageNo - 1);
+        const bool landscape = page.Width > page.Height;
+        const double w = page.Width / QsPxPerMm, h = page.Height / QsPxPerMm;
+        printer.setPageLayout(QPageLayout(QPageSize(landscape ? QSizeF(h, w) : QSizeF(w, h), QPageSize::Millimeter),
+                                          landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    }
+    QPageSetupDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("页面设置"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    FLayout = printer.pageLayout();
+    emit PageSetupChanged(FLayout);
+    return true;
+}
+
+QListView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
+{
+    auto *view = new QListView(Parent);
+    FThumbs = new TQsThumbnailModel(view);
+    FThumbs->SetReport(FReport);
+    view->setModel(FThumbs);
+    view->setViewMode(QListView::ListMode);
+    view->setUniformItemSizes(true);
+    view->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
+    view->setFixedWidth(kThumbWidth + 40);
+    connect(view, &QListView::clicked, this, [this](const QModelIndex &I) { GoToPage(I.row() + 1); });
+    connect(this, &TQsReportPreview::PageChanged, view, [view, this](int Page) {
+        if (Page > 0 && FThumbs)
+            view->setCurrentIndex(FThumbs->index(Page - 1));
+    });
+    return view;
+}
+
+void TQsThumbnailModel::SetReport(const TQsPreparedReport *Report)
+{
+    beginResetModel();
+    FReport = Report;
+    FCache.clear();
+    endResetModel();
+}
+
+int TQsThumbnailModel::rowCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() || !FReport ? 0 : FReport->PageCount();
+}
+
+QVariant TQsThumbnailModel::data(const QModelIndex &Index, int Role) const
+{
+    if (!FReport || !Index.isValid())
+        return QVariant();
+    if (Role == Qt::DisplayRole)
+        return QStringLiteral("第 %1 页").arg(Index.row() + 1);
+    if (Role != Qt::DecorationRole)
+        return QVariant();
+    if (QPixmap *cached = FCache.object(Index.row()))
+        return *cached;
+    const TQsPreparedPage &page = FReport->Page(Index.row());
+    const double scale = kThumbWidth / page.Width;
+    auto *pixmap = new QPixmap(kThumbWidth, int(page.Height * scale));
+    pixmap->fill(Qt::white);
+    QPainter p(pixmap);
+    TQsReportRenderer(*FReport).DrawPage(p, Index.row(), scale);
+    p.end();
+    ++FRendered;
+    const QPixmap copy = *pixmap;
+    FCache.insert(Index.row(), pixmap);
+    return copy;
+}

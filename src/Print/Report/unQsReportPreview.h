@@ -1,0 +1,107 @@
+#pragma once
+
+// The preview of prepared pages: its own scrolling page view (only the pages in sight are
+// drawn, so a report of thousands of pages scrolls at once), zoom by factor, by page width
+// and by whole page, paging, find over the texts of the pages, page setup, and thumbnails
+// drawn when they come into sight.
+
+#include "unQsPreparedReport.h"
+#include "unQsReportRenderer.h"
+
+#include <QAbstractListModel>
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QPageLayout>
+#include <QPixmap>
+
+class QListView;
+
+enum class TQsZoomMode { Factor, PageWidth, WholePage };
+
+class TQsReportPreview : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TQsReportPreview(QWidget *Parent = nullptr);
+
+    // Shows Report (not owned; it must outlive the preview or be cleared first); the view
+    // is cleared first and starts on page 1.
+    void SetReport(const TQsPreparedReport *Report);
+    void Clear();
+    const TQsPreparedReport *Report() const { return FReport; }
+
+    double Zoom() const { return FZoom; }
+    void SetZoom(double Factor); // 1 = 100 %
+    void SetZoomMode(TQsZoomMode Mode);
+    TQsZoomMode ZoomMode() const { return FMode; }
+
+    int PageCount() const { return FReport ? FReport->PageCount() : 0; }
+    // From 1; 0 without pages.
+    int PageNo() const { return FPageNo; }
+    void First() { GoToPage(1); }
+    void Prior() { GoToPage(FPageNo - 1); }
+    void Next() { GoToPage(FPageNo + 1); }
+    void Last() { GoToPage(PageCount()); }
+    void GoToPage(int PageNo);
+
+    // Finds Text from the start of the current page on (any case unless CaseSensitive);
+    // false when nothing is found. FindNext goes on after the last hit, wrapping once.
+    bool Find(const QString &Text, bool CaseSensitive = false);
+    bool FindNext();
+    TQsFindHit CurrentHit() const { return FHit; }
+
+    // The page setup dialog over the current page's layout; true when accepted (the
+    // caller prepares again or, in the reader, the pages are only scaled to fit).
+    bool PageSetup();
+
+    // The thumbnails beside the pages (made on the first call, owned by the preview's
+    // parent layout of the caller).
+    QListView *CreateThumbnails(QWidget *Parent);
+
+signals:
+    void PageChanged(int PageNo);
+    void PageSetupChanged(const QPageLayout &Layout);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void scrollContentsBy(int Dx, int Dy) override;
+    void wheelEvent(QWheelEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    double PageTop(int Index) const;      // in view pixels at the current zoom
+    void UpdateLayout();
+    void UpdatePageNo();
+    bool FindFrom(int Page, int Item);
+
+    const TQsPreparedReport *FReport = nullptr;
+    double FZoom = 1;
+    TQsZoomMode FMode = TQsZoomMode::PageWidth;
+    int FPageNo = 0;
+    TQsFindHit FHit;
+    QString FFindText;
+    bool FFindCase = false;
+    QPageLayout FLayout;
+    std::vector<double> FTops; // page tops at zoom 1, gaps included
+    class TQsThumbnailModel *FThumbs = nullptr;
+};
+
+// The thumbnails: one row per page, each image drawn when the view first asks for it.
+class TQsThumbnailModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    explicit TQsThumbnailModel(QObject *Parent = nullptr) : QAbstractListModel(Parent), FCache(200) {}
+    void SetReport(const TQsPreparedReport *Report);
+    int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &Index, int Role) const override;
+    int Rendered() const { return FRendered; }
+
+private:
+    const TQsPreparedReport *FReport = nullptr;
+    mutable QCache<int, QPixmap> FCache;
+    mutable int FRendered = 0;
+};

@@ -1,0 +1,245 @@
+#include "unQsReportRenderer.h"
+
+#include "unQsReport.h"
+#include "unSafeWrite.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <vector>
+
+namespace {
+
+// Horizontal room between a text and its frame.
+constexpr double kTextGap = 2;
+
+QPageLayout LayoutOf(const TQsPreparedPage &P)
+{
+    const double wMm = P.Width / QsPxPerMm;
+    const double hMm = P.Height / QsPxPerMm;
+    const bool landscape = wMm > hMm;
+    const QPageSize size(landscape ? QSizeF(hMm, wMm) : QSizeF(wMm, hMm), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+class TFontCache
+{
+public:
+    TFontCache(const QList<TQsFontSpec> &Fonts, double DeviceDpi) : FFonts(Fonts), FDpi(DeviceDpi), FCache(size_t(Fonts.size())) {}
+
+    const QFont &Font(int Index)
+    {
+        auto &slot = FCache[size_t(Index)];
+        if (!slot.Made) {
+            slot.Font = ReportFont(FFonts[Index], FDpi);
+            slot.Made = true;
+        }
+        return slot.Font;
+    }
+
+private:
+    struct TSlot
+    {
+        QFont Font;
+        bool Made = false;
+    };
+    const QList<TQsFontSpec> &FFonts;
+    double FDpi;
+    std::vector<TSlot> FCache;
+};
+
+void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPage &Page, TFontCache &Fonts,
+               int HitItem)
+{
+    static const QFont noFont;
+    for (size_t i = 0; i < Page.Items.size(); ++i) {
+        const TQsDisplayItem &it = Page.Items[i];
+        const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
+        DrawDisplayItem(P, it, hasFont ? &Fonts.Font(it.Font) : nullptr, int(i) == HitItem);
+    }
+}
+
+// Draws pages onto a paged device: the page size follows each page.
+bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int From, int To, QString &Error)
+{
+    const int count = Report.PageCount();
+    if (From < 1)
+        From = 1;
+    if (To < 1 || To > count)
+        To = count;
+    if (count == 0 || From > To) {
+        Error = QStringLiteral("没有可输出的页。");
+        return false;
+    }
+    Device.setPageLayout(LayoutOf(Report.Page(From - 1)));
+    QPainter painter;
+    if (!painter.begin(&Device)) {
+        Error = QStringLiteral("无法开始输出。");
+        return false;
+    }
+    const double dpi = Device.logicalDpiY();
+    TFontCache fonts(Report.Fonts(), dpi);
+    const double scale = Device.logicalDpiX() / 96.0;
+    for (int i = From - 1; i < To; ++i) {
+        if (i > From - 1) {
+            Device.setPageLayout(LayoutOf(Report.Page(i)));
+            if (!Device.newPage()) {
+                Error = QStringLiteral("无法开始新的一页。");
+                painter.end();
+                return false;
+            }
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        DrawItems(painter, Report, Report.Page(i), fonts, -1);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+} // namespace
+
+QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
+{
+    QFont font(Spec.Name);
+    // Sizes are points of a 96-dpi page; the painter's transform does the rest.
+    font.setPointSizeF(Spec.Size * 96.0 / (DeviceDpi > 0 ? DeviceDpi : 96.0));
+    font.setBold(Spec.Style & fsBoldBit);
+    font.setItalic(Spec.Style & fsItalicBit);
+    font.setUnderline(Spec.Style & fsUnderlineBit);
+    return font;
+}
+
+void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight)
+{
+    QPen pen(Qt::black);
+    switch (It.Kind) {
+    case TQsItemKind::Text: {
+        if (qAlpha(It.Background))
+            P.fillRect(It.Rect, QColor::fromRgba(It.Background));
+        if (Highlight)
+            P.fillRect(It.Rect, QColor(255, 230, 0, 160));
+        if (!It.Text.isEmpty() && Font) {
+            P.setFont(*Font);
+            pen.setColor(QColor::fromRgba(It.Color));
+            pen.setWidthF(1);
+            P.setPen(pen);
+            int flags = It.HAlign == 1 ? Qt::AlignHCenter : It.HAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
+            flags |= It.VAlign == 0 ? Qt::AlignTop : It.VAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
+            if (It.Wrap)
+                flags |= Qt::TextWordWrap;
+            P.drawText(It.Rect.adjusted(kTextGap, 0, -kTextGap, 0), flags, It.Text);
+        }
+        if (It.Frame && It.PenWidth > 0) {
+            pen.setColor(Qt::black);
+            pen.setWidthF(It.PenWidth);
+            P.setPen(pen);
+            const QRectF &r = It.Rect;
+            if (It.Frame & 1) P.drawLine(r.topLeft(), r.bottomLeft());
+            if (It.Frame & 2) P.drawLine(r.topLeft(), r.topRight());
+            if (It.Frame & 4) P.drawLine(r.topRight(), r.bottomRight());
+            if (It.Frame & 8) P.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        break;
+    }
+    case TQsItemKind::Line:
+        pen.setColor(QColor::fromRgba(It.Color));
+        pen.setWidthF(It.PenWidth);
+        P.setPen(pen);
+        P.drawLine(It.Rect.topLeft(), It.Rect.bottomRight());
+        break;
+    case TQsItemKind::Rect:
+        if (qAlpha(It.Background))
+            P.fillRect(It.Rect, QColor::fromRgba(It.Background));
+        if (It.PenWidth > 0) {
+            pen.setColor(QColor::fromRgba(It.Color));
+            pen.setWidthF(It.PenWidth);
+            P.setPen(pen);
+            P.setBrush(Qt::NoBrush);
+            P.drawRect(It.Rect);
+        }
+        break;
+    case TQsItemKind::Image: {
+        QImage image;
+        if (image.loadFromData(It.Data, It.Text == u"png" ? "PNG" : "JPEG"))
+            P.drawImage(It.Rect, image);
+        break;
+    }
+    }
+}
+
+TQsReportRenderer::TQsReportRenderer(const TQsPreparedReport &Report) : FReport(Report)
+{
+    InstallReportFontSubstitutes();
+}
+
+void TQsReportRenderer::DrawPage(QPainter &Painter, int Index, double Scale, const TQsFindHit &Hit) const
+{
+    if (Index < 0 || Index >= FReport.PageCount())
+        return;
+    const double dpi = Painter.device() ? Painter.device()->logicalDpiY() : 96;
+    TFontCache fonts(FReport.Fonts(), dpi);
+    Painter.save();
+    Painter.scale(Scale, Scale);
+    const TQsPreparedPage &page = FReport.Page(Index);
+    Painter.fillRect(QRectF(0, 0, page.Width, page.Height), Qt::white);
+    DrawItems(Painter, FReport, page, fonts, Hit.Page == Index ? Hit.Item : -1);
+    Painter.restore();
+}
+
+bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int From, int To) const
+{
+    TSafeFileWriter writer(FileName);
+    if (!writer.Open()) {
+        Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, writer.ErrorString());
+        return false;
+    }
+    bool ok = false;
+    {
+        QPdfWriter pdf(writer.Device());
+        pdf.setResolution(288);
+        pdf.setCreator(QStringLiteral("Tabulon2009"));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        ok = DrawPages(pdf, FReport, From, To, Error);
+    }
+    if (!ok || !writer.Commit()) {
+        if (Error.isEmpty())
+            Error = writer.ErrorString();
+        writer.Abort();
+        Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, Error);
+        return false;
+    }
+    return true;
+}
+
+bool TQsReportRenderer::Print(QPrinter &Printer) const
+{
+    Printer.setFullPage(true);
+    int from = 0, to = 0;
+    if (Printer.printRange() == QPrinter::PageRange) {
+        from = Printer.fromPage();
+        to = Printer.toPage();
+    }
+    QString error;
+    return DrawPages(Printer, FReport, from, to, error);
+}
+
+bool PrintReport(const TQsPreparedReport &Report, QPrinter &Printer, bool ShowDialog, QWidget *Parent)
+{
+    if (Report.PageCount() == 0)
+        return false;
+    if (ShowDialog) {
+        Printer.setFromTo(1, Report.PageCount());
+        QPrintDialog dialog(&Printer, Parent);
+        dialog.setWindowTitle(QStringLiteral("打印"));
+        dialog.setMinMax(1, Report.PageCount());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    return TQsReportRenderer(Report).Print(Printer);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// Draws prepared pages with QPainter: on the screen, on a printer and into a PDF file,
+// scaling page pixels (96 dpi) to the device.
+
+#include "unQsPreparedReport.h"
+
+#include <QRectF>
+#include <QString>
+
+class QFont;
+class QPainter;
+class QPrinter;
+
+// A text found on a page: the page and the index of the text item in its display list.
+struct TQsFindHit
+{
+    int Page = -1;
+    int Item = -1;
+    bool IsValid() const { return Page >= 0 && Item >= 0; }
+};
+
+class TQsReportRenderer
+{
+public:
+    explicit TQsReportRenderer(const TQsPreparedReport &Report);
+
+    // Draws page Index with its top-left corner at the painter's origin; Scale converts
+    // page pixels into the painter's units (1 on a 96-dpi device at 100 %). A valid Hit on
+    // this page is highlighted.
+    void DrawPage(QPainter &Painter, int Index, double Scale, const TQsFindHit &Hit = TQsFindHit()) const;
+
+    // Every page, or pages From..To (counted from 1; 0 for no bound), into a PDF file
+    // written through the safe writer.
+    bool WritePdf(const QString &FileName, QString &Error, int From = 0, int To = 0) const;
+
+    // Prints on a printer that is set up already (the print dialog, or a test's PDF
+    // printer), honouring its page range and copies. False when the printer could not start.
+    bool Print(QPrinter &Printer) const;
+
+private:
+    const TQsPreparedReport &FReport;
+};
+
+// Prints with the print dialog first when ShowDialog; false when the user cancelled it or
+// printing failed.
+bool PrintReport(const TQsPreparedReport &Report, QPrinter &Printer, bool ShowDialog, class QWidget *Parent = nullptr);
+
+// The font of a display list's font entry for a device of DeviceDpi (sizes are points of
+// the 96-dpi page, which the painter's scale maps to the device).
+QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi);
+
+// Draws one display item in page pixels; Font is the item's font (texts; null draws no
+// text), Highlight marks a find hit. The designer draws its objects with it too, so they
+// look on screen as they print.
+void DrawDisplayItem(QPainter &Painter, const TQsDisplayItem &Item, const QFont *Font, bool Highlight = false);

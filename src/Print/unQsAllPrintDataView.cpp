@@ -1,0 +1,208 @@
+#include "unQsAllPrintDataView.h"
+
+#include "gloQsConst.h"
+#include "unNumberText.h"
+#include "unQsProject.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSummary.h"
+
+#include <QFileInfo>
+
+// ---- TQsAllPrintDataItemList ---------------------------------------------------------------
+
+void TQsAllPrintDataItemList::CreateRows(TQsSubItem *Item, const QStringList &NotationLines, int LineCount,
+                                         const QStringList &ExpressionLines)
+{
+    Clear();
+    const int lines = ReportName.contains(QStringLiteral("_审核")) ? 1 : std::max(1, LineCount);
+    const bool correct = Item->GetCalculated() && Item->GetStoredError() == QsCheckErr::ceCorrect;
+    for (int k = 0; k < lines; ++k) {
+        auto row = std::make_unique<TQsPrintDataItem>();
+        if (k == 0)
+            FillItemFields(row.get(), Item);
+        row->SetIsCalcCorrect(correct);
+        row->SetPrjName(Item->GetPrjName());
+        row->SetSubName(Item->GetSubName());
+        row->StoreTexts(k < NotationLines.size() ? NotationLines[k] : QString(),
+                        k < ExpressionLines.size() ? ExprSignsToHalfWidth(ExpressionLines[k]) : QString());
+        row->SetOwner(this);
+        FRows.push_back(std::move(row));
+    }
+}
+
+// ---- TQsAllPrintDataView -------------------------------------------------------------------
+
+TQsAllPrintDataView::TQsAllPrintDataView() = default;
+
+TQsAllPrintDataView::~TQsAllPrintDataView()
+{
+    AssignRows({});
+}
+
+int TQsAllPrintDataView::SetDataObject(TObject *Obj)
+{
+    auto *project = dynamic_cast<TQsProject *>(Obj);
+    if (!project)
+        return -1;
+    FProject = project;
+    TBaseDataView::SetDataObject(project);
+    CollectSections();
+    return 0;
+}
+
+int TQsAllPrintDataView::CollectSections()
+{
+    if (!FProject)
+        return 0;
+    FSectionNames.clear();
+    FProjectName = FProject->GetName();
+    auto *sections = dynamic_cast<IList *>(FProject->GetSubSectionList());
+    for (int i = 0; sections && i < sections->Count(); ++i)
+        if (auto *section = dynamic_cast<TQsSubSection *>(sections->GetItem(i)))
+            FSectionNames << section->GetName();
+        else
+            FSectionNames << QString();
+    return 1;
+}
+
+void TQsAllPrintDataView::SetupForReport(const QString &ReportName)
+{
+    SetReportName(ReportName);
+    SetLineWidth(ReportName.contains(QStringLiteral("横向")) ? 500 : 330);
+    SetSummaryMode(ReportName.contains(QStringLiteral("汇总")));
+    SetMergeItems(!ReportName.contains(QStringLiteral("不合并")));
+}
+
+std::unique_ptr<TQsPrintDataItemList> TQsAllPrintDataView::MakeRowList()
+{
+    auto list = std::make_unique<TQsAllPrintDataItemList>(FLineWidth);
+    list->ReportName = FReportName;
+    return list;
+}
+
+int TQsAllPrintDataView::Rebuild()
+{
+    if (!FProject || GetDataObject() != FProject) {
+        ReplaceRows({}, {});
+        FHeaders.clear();
+        return -1;
+    }
+    std::vector<std::unique_ptr<TQsPrintDataItemList>> lists;
+    std::vector<TObject *> rows;
+    auto oldHeaders = std::move(FHeaders);
+    FHeaders.clear();
+    BuildRows(lists, rows);
+    ReplaceRows(std::move(lists), std::move(rows));
+    return 0;
+}
+
+void TQsAllPrintDataView::AddSectionHeader(int Index, std::vector<TObject *> &Rows)
+{
+    auto header = std::make_unique<TQsSubItem>();
+    header->SetPrjName(FProjectName);
+    header->SetSubName(Index < FSectionNames.size() ? FSectionNames[Index] : QString());
+    header->SetIsDivideItem(true);
+    Rows.push_back(header.get());
+    FHeaders.push_back(std::move(header));
+}
+
+void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists,
+                                    std::vector<TObject *> &Rows)
+{
+    auto *sections = dynamic_cast<IList *>(FProject->GetSubSectionList());
+    if (!sections)
+        return;
+    const bool merged = FSummaryMode && FMergeItems;
+    for (int i = 0; i < sections->Count(); ++i) {
+        auto *section = dynamic_cast<TQsSubSection *>(sections->GetItem(i));
+        if (!section)
+            return;
+        IList *source = section;
+        if (merged) {
+            section->RebuildSummary();
+            source = section->GetSummaryList();
+            if (!source)
+                return;
+        }
+        if (!section->GetIsPrint())
+            continue;
+        if (source->Count() == 0)
+            AddSectionHeader(i, Rows);
+        const QString subName = i < FSectionNames.size() ? FSectionNames[i] : section->GetName();
+        for (int c = 0; c < source->Count(); ++c) {
+            TObject *child = source->GetItem(c);
+            const bool accept = AcceptRow(child);
+            if (auto *item = dynamic_cast<TQsSubItem *>(child)) {
+                item->SetPrjName(FProjectName);
+                item->SetSubName(subName);
+            } else if (auto *summary = dynamic_cast<TQsSummaryItem *>(child)) {
+                summary->SetPrjName(FProjectName);
+                summary->SetSubName(subName);
+            }
+            if (!accept)
+                continue;
+            if (FSummaryMode) {
+                Rows.push_back(child);
+                continue;
+            }
+            AddItemRows(child, Lists, Rows);
+            auto *item = dynamic_cast<TQsSubItem *>(child);
+            for (int s = 0; item && s < item->Count(); ++s)
+                if (auto *spec = dynamic_cast<TQsSubItem *>(item->GetItem(s))) {
+                    spec->SetPrjName(FProjectName);
+                    spec->SetSubName(subName);
+                    AddItemRows(spec, Lists, Rows);
+                }
+        }
+    }
+}
+
+// ---- Print-list entries --------------------------------------------------------------------
+
+QString ReportFolder()
+{
+    return ProgramFolder + QsPrintConst::ReportFolderName;
+}
+
+QString ReportTemplateFolder()
+{
+    return ReportFolder() + QsPrintConst::TemplateFolderName;
+}
+
+QString MakeReportEntry(const QString &Category, const QString &Name)
+{
+    return QStringLiteral("【") + Category + QStringLiteral("】") + Name;
+}
+
+QString GetReportTemplatePath(const QString &Entry)
+{
+    const qsizetype open = Entry.indexOf(QStringLiteral("【"));
+    if (open < 0)
+        return QString();
+    const qsizetype close = Entry.indexOf(QStringLiteral("】"), open + 1);
+    if (close < 0)
+        return QString();
+    const QString prefix = Entry.left(open);
+    const QString category = Entry.mid(open + 1, close - open - 1);
+    const QString name = Entry.mid(close + 1);
+    // Entries come from print schemes and lists on disk: none may lead out of the library.
+    for (const QString &part : {prefix, category, name})
+        if (part.contains(u'/') || part.contains(u'\\') || part.contains(QStringLiteral("..")))
+            return QString();
+    if (name.isEmpty())
+        return QString();
+    return ReportTemplateFolder() + prefix + category + u'/' + name + QsPrintConst::TemplateExt;
+}
+
+bool ReportTemplateExists(const QString &Entry)
+{
+    const QString path = GetReportTemplatePath(Entry);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString GetReportDisplayName(const QString &Entry)
+{
+    const qsizetype close = Entry.indexOf(QStringLiteral("】"));
+    return close < 0 ? Entry : Entry.mid(close + 1);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The read-only grid over a library data set: its display fields as columns with their
+// widths, whole rows selected, and the grid's current row kept equal to the data set's.
+
+#include <QTableView>
+
+class TLibraryDataSet;
+
+class TLibraryGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TLibraryGrid(QWidget *parent = nullptr);
+
+    void SetDataSet(TLibraryDataSet *DataSet);
+    TLibraryDataSet *DataSet() const { return FDataSet; }
+    // Applies the widths of the data set's display fields.
+    void ApplyColumnWidths();
+
+private:
+    void FollowDataSet(int Row);
+    void FollowGrid(const QModelIndex &Current);
+
+    TLibraryDataSet *FDataSet = nullptr;
+    bool FSyncing = false;
+};

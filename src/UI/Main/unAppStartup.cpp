@@ -1,0 +1,176 @@
+#include "unAppStartup.h"
+
+#include "fmKtErrMsg.h"
+#include "fmMsg.h"
+#include "unQsHistory.h"
+#include "unQsMessageBox.h"
+#include "unQsSkin.h"
+
+#include "unBusiEnvInitial.h"
+#include "unGbkCodec.h"
+#include "unQsError.h"
+#include "unQsExprTransMaker.h"
+#include "unProgressService.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace {
+
+// "正在启动系统，请稍候..." under the display-text cipher.
+const char *const kStartUpCipherText = "QyyombMka+Trz5fsFVqCAeMiFJw8DuU=";
+
+struct TProgramUnits
+{
+    bool Up = false;
+    TfrmMsg *Progress = nullptr;
+    TfrmKtErrMsg *Errors = nullptr;
+    TQsMessageBoxService *Messages = nullptr;
+};
+
+TProgramUnits &Units()
+{
+    static TProgramUnits units;
+    return units;
+}
+
+} // namespace
+
+void InitProgramUnits()
+{
+    TProgramUnits &units = Units();
+    if (units.Up)
+        return;
+    units.Up = true;
+    InitBusiUnits();
+    units.Progress = new TfrmMsg;
+    units.Progress->Install();
+    // The error collector's window is made on its first use.
+    SetErrMsgShower({[](const TErrMsgBatch &batch) {
+                         TProgramUnits &u = Units();
+                         if (!u.Errors) {
+                             u.Errors = new TfrmKtErrMsg;
+                             u.Errors->Install();
+                         }
+                         u.Errors->ShowBatch(batch);
+                     },
+                     [] { return Units().Errors && Units().Errors->isVisible(); }});
+    CreateHistoryPrj();
+    units.Messages = new TQsMessageBoxService;
+    InstallStandardDialogTexts();
+    RegisterOrangeSkin();
+    InstallFontSubstitutes();
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+    }
+}
+
+void FreeProgramUnits()
+{
+    TProgramUnits &units = Units();
+    if (!units.Up)
+        return;
+    UnregisterSkin(OrangeSkinName.toString());
+    delete units.Messages;
+    units.Messages = nullptr;
+    FreeHistoryPrj();
+    delete units.Errors;
+    units.Errors = nullptr;
+    SetErrMsgShower({});
+    delete units.Progress;
+    units.Progress = nullptr;
+    FreeBusiUnits();
+    units.Up = false;
+}
+
+bool ProgramUnitsUp()
+{
+    return Units().Up;
+}
+
+TfrmMsg *ProgressWindow()
+{
+    return Units().Progress;
+}
+
+TfrmKtErrMsg *ErrorWindow()
+{
+    return Units().Errors;
+}
+
+QString StartUpText()
+{
+    try {
+        return FromGbk(DecipherDisplayText(QString::fromLatin1(kStartUpCipherText)));
+    } catch (const EQsError &) {
+        return QString();
+    }
+}
+
+// ---- Pictures of the windows ------------------------------------------------------------------
+
+#include "fmAbout.h"
+#include "fmMain.h"
+#include "fmManageLayout.h"
+#include "unQsRibbon.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+void GrabScreen(const QString &folder, const QString &name)
+{
+    QCoreApplication::processEvents();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(folder).filePath(name));
+}
+
+void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
+{
+    QCoreApplication::processEvents();
+    widget->grab().save(QDir(folder).filePath(name));
+}
+
+} // namespace
+
+void ScheduleScreenshotsIfAsked(TfrmMain *window)
+{
+    const QString folder = qEnvironmentVariable("QS_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !window)
+        return;
+    QDir().mkpath(folder);
+    // Without a window manager nothing maximises the window: it is given the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window->setGeometry(screen->availableGeometry());
+    // Each picture after the window has had time to open its files and paint.
+    QTimer::singleShot(2500, window, [window, folder] {
+        GrabScreen(folder, QStringLiteral("main.png"));
+        window->Ribbon()->ShowApplicationMenu();
+        QTimer::singleShot(400, window, [window, folder] {
+            GrabScreen(folder, QStringLiteral("appmenu.png"));
+            window->Ribbon()->ApplicationMenu()->hide();
+            window->TileWindowsVertically();
+            ShowProgress(QStringLiteral("正在计算工程，请稍候...."));
+            SetProgressMax(10);
+            for (int i = 0; i < 6; ++i)
+                StepProgress(1);
+            QTimer::singleShot(400, window, [window, folder] {
+                GrabScreen(folder, QStringLiteral("progress.png"));
+                HideProgress();
+                TfrmAbout about(window);
+                about.show();
+                GrabWidget(&about, folder, QStringLiteral("about.png"));
+                about.hide();
+                TfrmManageLayout layouts(window);
+                layouts.show();
+                GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
+                QCoreApplication::quit();
+            });
+        });
+    });
+}

@@ -1,0 +1,596 @@
+#include "fmProject.h"
+
+#include "fmPrjSelQuotaListing.h"
+#include "fmQuotietyInputBox.h"
+#include "unQsPrjSurvey.h"
+#include "gloQsConst.h"
+#include "unBusiEnvInitial.h"
+#include "unMainServicesIntf.h"
+#include "unMessageService.h"
+#include "unPlatformPaths.h"
+#include "unProgressService.h"
+#include "unQnWorkDirReader.h"
+#include "unQsDocument.h"
+#include "unQsProject.h"
+#include "unQsProjectFiles.h"
+#include "unQsPrecisionlist.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
+#include "unQsSymbolTable.h"
+
+#include "CorvexGrid.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsLiveEntryPath.h"
+#include "unCorvexDataProvider.h"
+#include "unCorvexGridLayout.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+const QString SSaving = QStringLiteral("正在保存文件，请稍候....");
+const QString SBackingUp = QStringLiteral("正在自动备份文件，请稍候....");
+const QString SCalculating = QStringLiteral("正在计算工程，请稍候....");
+const QString SOverwrite = QStringLiteral("原文件已经存在，是否覆盖原文件！");
+const QString SOpenElsewhere = QStringLiteral("不能与已打开文件名称相同，请重新命名保存！");
+
+QString ReadOnlyQuestion(const QString &FileName)
+{
+    return QStringLiteral("文件 \"%1\" 是只读文件，是否仍然覆盖？").arg(QFileInfo(FileName).fileName());
+}
+
+bool SameFile(const QString &A, const QString &B)
+{
+    return QFileInfo(A).absoluteFilePath().compare(QFileInfo(B).absoluteFilePath(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TfrmProject::TfrmProject(QWidget *Parent)
+    : QWidget(Parent)
+    , FDocument(std::make_unique<TQsDocument>(this))
+{
+    setObjectName(QStringLiteral("frmProject"));
+    tvSubSection = new QTreeWidget(this);
+    tvSubSection->setObjectName(QStringLiteral("tvSubSection"));
+    tvSubSection->setHeaderHidden(true);
+    pgProject = new QTabWidget(this);
+    pgProject->setObjectName(QStringLiteral("pgProject"));
+    cvgCalcBook = new TQsCalcBookGrid;
+    cvgCalcBook->CostPattern = [this] { return GetCostPattern(); };
+    cvgCalcBook->Specialties = [] {
+        QStringList List;
+        if (MainServices())
+            MainServices()->GetSpecialtyList(&List);
+        return List;
+    };
+    cvgCalcBook->setObjectName(QStringLiteral("cvgCalcBook"));
+    CvgInvetory = new TCorvexGrid;
+    CvgInvetory->setObjectName(QStringLiteral("CvgInvetory"));
+    cvgSummary = new TCorvexGrid;
+    cvgSummary->setObjectName(QStringLiteral("cvgSummary"));
+    pgProject->addTab(cvgCalcBook, QStringLiteral("工程量输入"));
+    pgProject->addTab(CvgInvetory, QStringLiteral("清单定额明细"));
+    pgProject->addTab(cvgSummary, QStringLiteral("工程汇总/分部汇总"));
+    pgProject->setCurrentIndex(0);
+
+    auto *Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->addWidget(tvSubSection);
+    Splitter->addWidget(pgProject);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({220, 900});
+    auto *Layout = new QHBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->addWidget(Splitter);
+
+    FQuotietyBox = new TfrmQuotietyInputBox(this);
+    cdpCalcBook = new TCorvexDataProvider(this);
+    HookCalcBook();
+    connect(tvSubSection, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Current) {
+        auto *Section = Current ? static_cast<TQsSubSection *>(Current->data(0, Qt::UserRole).value<void *>())
+                                : nullptr;
+        if (Section)
+            ShowSubSection(Section);
+    });
+
+    // The grids and their editors remember the last one focused, for the character panels.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        if (!Now || !isAncestorOf(Now))
+            return;
+        for (TCorvexGrid *Grid : {static_cast<TCorvexGrid *>(cvgCalcBook), cvgSummary, CvgInvetory})
+            if (Now == Grid || Grid->isAncestorOf(Now)) {
+                FLastFocused = Now;
+                return;
+            }
+    });
+
+    const QString Layout2 = SystemDataFilePath(u"用户自定义Grid格式.xml");
+    if (!Layout2.isEmpty() && QFileInfo::exists(Layout2))
+        LoadGridLayoutFile(cvgCalcBook, Layout2);
+    AfterLoad();
+}
+
+TfrmProject::~TfrmProject()
+{
+    // The grids refer to the views and the project: they go first.
+    delete pgProject;
+    pgProject = nullptr;
+    if (TQsProject *Project = GetProject())
+        Project->DetachAllObservers();
+}
+
+TQsProject *TfrmProject::GetProject() const
+{
+    return FDocument ? FDocument->GetProject() : nullptr;
+}
+
+QString TfrmProject::GetCostPattern() const
+{
+    const TQsProject *Project = GetProject();
+    QVariant Value;
+    return Project && Project->GetPropValue(QStringLiteral("CostPattern"), Value) == 0 ? Value.toString() : QString();
+}
+
+bool TfrmProject::GetAuditMode() const
+{
+    const TQsProject *Project = GetProject();
+    QVariant Value;
+    return Project && Project->GetPropValue(QStringLiteral("IsIndicatoring"), Value) == 0 && Value.toBool();
+}
+
+void TfrmProject::SetAuditMode(bool Value)
+{
+    if (TQsProject *Project = GetProject())
+        Project->SetPropValue(QStringLiteral("IsIndicatoring"), Value);
+}
+
+QString TfrmProject::DisplayName() const
+{
+    const QString FileName = FDocument->GetFileName();
+    return FileName.isEmpty() ? windowTitle() : QFileInfo(FileName).fileName();
+}
+
+void TfrmProject::ToggleNotationRows()
+{
+    ShowSubSection(FShownSubSection);
+}
+
+void TfrmProject::ToggleCreatorRows()
+{
+    ShowSubSection(FShownSubSection);
+}
+
+void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
+{
+    FLivePath = Rows ? std::make_unique<TQsLiveEntryPath>(cvgCalcBook, Rows, [this] { return GetProject(); }) : nullptr;
+}
+
+void TfrmProject::HookCalcBook()
+{
+    cvgCalcBook->OnEditorTextChanged = [this] {
+        if (FLivePath)
+            FLivePath->EditorChange();
+    };
+    cvgCalcBook->OnEditButtonClick = [this](QObject *, int, int ARow, const QString &FieldName, QString &, bool &) {
+        if (!FLivePath)
+            return;
+        if (FieldName == u"ExprNotain")
+            FLivePath->EditCoefficient(ARow, *FQuotietyBox, {});
+    };
+    // The provider's rows start below the title row.
+    cdpCalcBook->OnBeforeSetProviderEidtText = [this](QObject *, int ARow, const QString &FieldName, QVariant &Value,
+                                                      int &HRValue) {
+        if (FLivePath)
+            FLivePath->BeforeSetEditText(ARow + 1, HRValue, Value, FieldName);
+    };
+    cdpCalcBook->OnAfterSetProviderEidtText = [this](QObject *, int ARow, const QString &FieldName, QVariant &,
+                                                     int &) {
+        if (FLivePath)
+            FLivePath->AfterSetEditText(ARow + 1, FieldName);
+    };
+    const auto Display = [](QObject *, int, const QString &FieldName, QString &Value, int &) {
+        if (FieldName == u"ImpType")
+            Value = ImpTypeToDisplay(Value);
+    };
+    cdpCalcBook->OnGetProviderText = Display;
+    cdpCalcBook->OnGetProviderEditText = Display;
+}
+
+void TfrmProject::SetNavigator(TfrmPrjSelQuotaListing *Navigator)
+{
+    FNavigator = Navigator;
+}
+
+TfrmPrjSelQuotaListing *TfrmProject::Navigator() const
+{
+    return FNavigator.data();
+}
+
+void TfrmProject::FormActivate()
+{
+    TfrmPrjSelQuotaListing *Nav = FNavigator.data();
+    TQsProject *Project = GetProject();
+    if (!Nav || !Project)
+        return;
+    if (const TQsPrjSurvey *Survey = Project->GetPrjSurvey())
+        Nav->SetLibraryYear(Survey->GetQDDEYear().mid(2, 2));
+    // Only a change of the entry's presence reselects the specialty and reloads the tree.
+    const QString Pattern = GetCostPattern();
+    const bool WantsListing = Pattern == u"清单";
+    if (Nav->SpecialtyNames().contains(QStringLiteral("清单")) != WantsListing)
+        Nav->AlignWithCostPattern(Pattern);
+}
+
+void TfrmProject::InsertText(const QString &Text)
+{
+    QWidget *Target = FLastFocused.data();
+    if (auto *Editor = qobject_cast<QLineEdit *>(Target); Editor && Editor->isVisible()) {
+        // A typed text: the editor reports it as a change, so the live path writes it.
+        Editor->setFocus();
+        for (QChar C : Text) {
+            QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+            QApplication::sendEvent(Editor, &Press);
+        }
+        return;
+    }
+    if (Target)
+        Target->setFocus();
+}
+
+void TfrmProject::PressKey(int Key, const QString &Text)
+{
+    QWidget *Target = FLastFocused.data();
+    if (!Target)
+        return;
+    Target->setFocus();
+    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &Release);
+}
+
+int TfrmProject::OpenWorkBook(TObject *Item)
+{
+    if (!GetProject() || !Item)
+        return -1;
+    ShowInformation(QStringLiteral("工作簿编辑器尚未完成，暂时不能打开工作簿。"));
+    return -1;
+}
+
+void TfrmProject::AfterLoad()
+{
+    // The document may hold a new project object now: observe that one, and forget what
+    // was shown of the old one.
+    TQsProject *Project = GetProject();
+    if (FObservedProject != Project) {
+        FShownSubSection = nullptr;
+        FObservedProject = Project;
+        if (Project)
+            Project->AttachObserver(this);
+    }
+}
+
+void TfrmProject::UpdateCaption(const QString &Caption)
+{
+    setWindowTitle(Caption);
+    if (QWidget *Frame = parentWidget(); Frame && Frame->inherits("QMdiSubWindow"))
+        Frame->setWindowTitle(Caption);
+}
+
+bool TfrmProject::OpenFile(const QString &Path)
+{
+    UpdateCaption(Path);
+    if (!QFileInfo(Path).isFile())
+        return true;
+    const QString WindowName = BackupCopyWindowName(Path);
+    if (FDocument->LoadFromFile(Path) != 0) {
+        ShowInformation(SLoadFileFailed.toString());
+        FDocument->SetIsNew(false);
+        if (TQsProject *Project = GetProject())
+            Project->SetModified(false);
+        close();
+        return false;
+    }
+    AfterLoad();
+    TQsProject *Project = GetProject();
+    if (!WindowName.isEmpty()) {
+        // A backup copy opens as a new document that must be saved under a name of its own.
+        const QString Name = MainServices() ? MainServices()->MakeUniqueProjectName(WindowName) : WindowName;
+        UpdateCaption(Name);
+        FDocument->SetFileName(Name);
+        FDocument->SetIsNew(true);
+    } else {
+        FDocument->SetFileName(Path);
+        FDocument->SetIsNew(false);
+        BackupProjectFile(Path, nullptr, ProjectOpenedCopyExt);
+        if (IsNewerFileVersion(Project->GetFileVersion()))
+            ShowWarning(NewerVersionMessage());
+    }
+    const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
+    if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
+        Project->LoadConcreteQuotaList(Concrete);
+    // Rows the file holds as not calculated show their quantities at once.
+    Project->Calculate();
+    Project->SetModified(false);
+    FSelectFirstSubSection = true;
+    RebuildSectionTree();
+    return true;
+}
+
+void TfrmProject::InitNewProject(const TQsProject *Source)
+{
+    TQsProject *Project = GetProject();
+    if (!Project || !Source)
+        return;
+    Project->Assign(Source);
+    const QString Precision = SystemDataFilePath(u"Precision.prs");
+    if (!Precision.isEmpty() && QFileInfo::exists(Precision) && Project->GetPrecisionList())
+        Project->GetPrecisionList()->LoadFromFile(Precision);
+    const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
+    if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
+        Project->LoadConcreteQuotaList(Concrete);
+    FSelectFirstSubSection = true;
+    RebuildSectionTree();
+}
+
+void TfrmProject::SetNewDocumentName(const QString &Name)
+{
+    FDocument->SetIsNew(true);
+    FDocument->SetFileName(Name);
+    UpdateCaption(Name);
+}
+
+void TfrmProject::RebuildSectionTree()
+{
+    tvSubSection->clear();
+    TQsProject *Project = GetProject();
+    if (!Project)
+        return;
+    auto *Root = new QTreeWidgetItem(tvSubSection, {Project->GetName()});
+    TQsSubSectionList *Sections = Project->GetSections();
+    QTreeWidgetItem *Select = nullptr;
+    for (int I = 0; Sections && I < Sections->Count(); ++I) {
+        TQsSubSection *Section = Sections->Section(I);
+        auto *Node = new QTreeWidgetItem(Root, {Section->GetName()});
+        Node->setData(0, Qt::UserRole, QVariant::fromValue<void *>(Section));
+        if ((FSelectFirstSubSection && !Select) || Section == FShownSubSection)
+            Select = Node;
+    }
+    Root->setExpanded(true);
+    FSelectFirstSubSection = false;
+    if (Select)
+        tvSubSection->setCurrentItem(Select);
+}
+
+void TfrmProject::ShowSubSection(TQsSubSection *Section)
+{
+    FShownSubSection = Section;
+}
+
+QString TfrmProject::AskSaveName(const QString &Proposal)
+{
+    QString Folder;
+    GetSysDefSetting(QStringLiteral("DefSavePath"), Folder);
+    const QString Start = QFileInfo(Proposal).isAbsolute() || Folder.isEmpty() ? Proposal : JoinPath(Folder, Proposal);
+    if (IQsMainServices *Services = MainServices())
+        return Services->SaveFileDlg(this, QStringLiteral("保存"), Start, ProjectFileFilter());
+    return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), Start, ProjectFileFilter());
+}
+
+QString TfrmProject::CheckedSaveName(const QString &Chosen, const QString &BadNameMessage)
+{
+    QString Name = QFileInfo(Chosen).absoluteFilePath();
+    if (!IsValidProjectFileName(QFileInfo(Name).fileName())) {
+        ShowInformation(BadNameMessage);
+        return {};
+    }
+    if (!Name.endsWith(ProjectFileExt, Qt::CaseInsensitive))
+        Name += ProjectFileExt.toString();
+    return Name;
+}
+
+bool TfrmProject::IsOpenInOtherWindow(const QString &FileName) const
+{
+    if (!FDocument->GetFileName().isEmpty() && SameFile(FDocument->GetFileName(), FileName))
+        return false;
+    return MainServices() && MainServices()->IsFileOpen(FileName);
+}
+
+bool TfrmProject::SaveDocumentTo(const QString &FileName, bool ShowProgressWindow)
+{
+    const QFileInfo Info(FileName);
+    bool OverwriteReadOnly = false;
+    if (Info.exists() && !Info.isWritable()) {
+        // A read-only file is replaced only when the user says so.
+        if (!ConfirmYesNo(ReadOnlyQuestion(FileName), false))
+            return false;
+        OverwriteReadOnly = true;
+    }
+    std::unique_ptr<TProgressScope> Progress;
+    if (ShowProgressWindow)
+        Progress = std::make_unique<TProgressScope>(SSaving);
+    int NotSaved = 1;
+    const int Status = FDocument->Save(FileName, NotSaved, OverwriteReadOnly);
+    return Status == dsOk && NotSaved == 0;
+}
+
+bool TfrmProject::Save()
+{
+    TQsProject *Project = GetProject();
+    if (!Project)
+        return false;
+    if (FDocument->GetIsNew()) {
+        const QString Chosen = AskSaveName(ProposeSaveName(FDocument->GetFileName(), Project->GetName()));
+        if (Chosen.isEmpty())
+            return false;
+        const QString Name = CheckedSaveName(Chosen, QStringLiteral("文件名中不能包含非法字符！"));
+        if (Name.isEmpty())
+            return false;
+        if (IsOpenInOtherWindow(Name)) {
+            ShowInformation(SOpenElsewhere);
+            return false;
+        }
+        if (QFileInfo::exists(Name) && !ConfirmYesNo(SOverwrite))
+            return false;
+        if (!SaveDocumentTo(Name, true)) {
+            ShowInformation(QStringLiteral("保存失败！"));
+            return false;
+        }
+        FDocument->SetFileName(Name);
+        FDocument->SetIsNew(false);
+    } else {
+        const QString Name = FDocument->GetFileName();
+        if (QFileInfo::exists(Name))
+            BackupProjectFile(Name);
+        if (!SaveDocumentTo(Name, false)) {
+            ShowInformation(QStringLiteral("保存失败！"));
+            return false;
+        }
+    }
+    Project->SetModified(false);
+    UpdateCaption(FDocument->GetFileName());
+    if (WorkDirReader)
+        WorkDirReader->Add(FDocument->GetFileName());
+    ShowInformation(QStringLiteral("保存成功！"));
+    return true;
+}
+
+bool TfrmProject::SaveAs()
+{
+    TQsProject *Project = GetProject();
+    if (!Project)
+        return false;
+    const QString Proposal = FDocument->GetFileName().isEmpty() ? ProposeSaveName(QString(), Project->GetName())
+                                                                  : WithProjectExt(FDocument->GetFileName());
+    const QString Chosen = AskSaveName(Proposal);
+    if (Chosen.isEmpty())
+        return false;
+    const QString Name = CheckedSaveName(Chosen, SaveAsBadNameMessage());
+    if (Name.isEmpty())
+        return false;
+    const bool Own = !FDocument->GetIsNew() && SameFile(FDocument->GetFileName(), Name);
+    if (!Own && MainServices() && MainServices()->IsFileOpen(Name)) {
+        ShowInformation(SOpenElsewhere);
+        return false;
+    }
+    const bool Exists = QFileInfo::exists(Name);
+    if (Exists && !ConfirmYesNo(SOverwrite))
+        return false;
+    if (Exists && !Own)
+        BackupProjectFile(Name);
+    if (!SaveDocumentTo(Name, true)) {
+        ShowInformation(QStringLiteral("另存为失败！"));
+        return false;
+    }
+    FDocument->SetFileName(Name);
+    FDocument->SetIsNew(false);
+    UpdateCaption(Name);
+    Project->SetModified(false);
+    ShowInformation(QStringLiteral("另存为成功！"));
+    return true;
+}
+
+bool TfrmProject::AutoBackup()
+{
+    TQsProject *Project = GetProject();
+    if (!Project)
+        return false;
+    const bool HasFile = !FDocument->GetIsNew() && QFileInfo(FDocument->GetFileName()).isFile();
+    const bool WasNew = FDocument->GetIsNew();
+    const QString BaseName = HasFile ? QFileInfo(FDocument->GetFileName()).fileName() : Project->GetName();
+    const QString Identity =
+        HasFile ? QFileInfo(FDocument->GetFileName()).absoluteFilePath() : FBackupIdentity.toString();
+
+    QString Folder;
+    GetSysDefSetting(QStringLiteral("AutoBackUpDirectory"), Folder);
+    if (Folder.isEmpty() || !QDir().mkpath(Folder))
+        Folder = DefaultAutoBackupFolder();
+    if (!QDir().mkpath(Folder)) {
+        ShowInformation(QStringLiteral("自动备份文件失败！"));
+        return false;
+    }
+    Folder = IncludeTrailingSlash(Folder);
+    const QString Target = Folder + AutoBackupFileName(BaseName, Identity);
+    QString CountText;
+    if (GetSysDefSetting(QStringLiteral("AutoBackUpCount"), CountText))
+        RotateAutoBackups(Folder, Target, CountText.trimmed().toInt(), HasFile ? FDocument->GetFileName() : QString());
+
+    int NotSaved = 1;
+    {
+        TProgressScope Progress(SBackingUp);
+        FDocument->Save(Target, NotSaved);
+    }
+    FDocument->SetIsNew(WasNew);
+    if (NotSaved != 0) {
+        ShowInformation(QStringLiteral("自动备份文件失败！"));
+        return false;
+    }
+    return true;
+}
+
+int TfrmProject::RecalculateAll()
+{
+    TQsProject *Project = GetProject();
+    if (!Project)
+        return 0;
+    TProgressScope Progress(SCalculating, Project->GetSections() ? Project->GetSections()->Count() : 0);
+    Project->NotifyChange(FDocument.get(), 1);
+    Project->Calculate();
+    if (TQsSymbolTable *Symbols = Project->GetSymbolTable())
+        Symbols->EvaluateAll();
+    cvgCalcBook->DataBind();
+    return 0;
+}
+
+bool TfrmProject::CanClose()
+{
+    TQsProject *Project = GetProject();
+    if (!Project || !Project->GetModified())
+        return true;
+    const QString Name = DisplayName();
+    const int Answer =
+        ConfirmYesNoCancel(QStringLiteral("工程 \"") + Name + QStringLiteral("\" 未保存，是否保存该工程？"));
+    if (Answer == mrCancel)
+        return false;
+    if (Answer == mrYes)
+        return Save();
+    return true;
+}
+
+void TfrmProject::closeEvent(QCloseEvent *Event)
+{
+    if (CanClose())
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+bool TfrmProject::IsActiveWindow() const
+{
+    IQsMainServices *Services = MainServices();
+    if (!Services)
+        return true;
+    QWidget *Active = Services->ActiveProjectWindow();
+    return Active == this || (Active && Active->isAncestorOf(this));
+}
+
+void TfrmProject::Refresh()
+{
+    if (IsActiveWindow()) {
+        FRefreshPending = false;
+        RebuildSectionTree();
+    } else {
+        FRefreshPending = true;
+    }
+}

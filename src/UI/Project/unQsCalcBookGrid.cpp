@@ -1,0 +1,140 @@
+#include "unQsCalcBookGrid.h"
+
+#include "CorvexBaseGrid.h"
+#include "unQsLiveEntry.h"
+
+TQsCalcBookGrid::TQsCalcBookGrid(QWidget *Parent)
+    : TCorvexGrid(Parent)
+{
+    OnGetCellCanEdit = [this](QObject *, int, int ARow, const QString &FieldName, bool &CanEdit) {
+        const QString Pattern = CostPattern ? CostPattern() : QString();
+        CanEdit = CalcBookCellCanEdit(FieldName, FactsOf(ARow), Pattern, CanEdit);
+    };
+    OnGetCellIsReadOnly = [this](QObject *, int, int ARow, const QString &FieldName, bool &ReadOnly) {
+        ReadOnly = ReadOnly || CalcBookCellIsReadOnly(FieldName, FactsOf(ARow));
+    };
+    OnGetCellButtonStyle = [this](QObject *, int, int ARow, const QString &FieldName, TCorvexButtonStyle &Style) {
+        Style = CalcBookCellButtonStyle(FieldName, FactsOf(ARow), Style);
+    };
+    OnPickListGetOption = [this](QObject *, int, int ARow, const QString &FieldName, QStringList &PickList,
+                                 quint32 &DropDownRows) {
+        PickList = CalcBookPickList(FieldName, FactsOf(ARow), UnitCodes ? UnitCodes() : QStringList(),
+                                    Specialties ? Specialties() : QStringList());
+        if (const TCalcBookColumnSetting *Setting = CalcBookColumnSetting(FieldName))
+            DropDownRows = quint32(Setting->PickListRows);
+    };
+    OnGetCanEditAcceptKey = [](QObject *, int, int, const QString &FieldName, QChar Key, bool &CanAccept) {
+        if (FieldName == u"Symbol")
+            CanAccept = SymbolKeyAccepted(Key);
+    };
+    // The grid's key filter runs before the editor's own key rules.
+    OnKeyPress = [this](QObject *, QChar &Key) {
+        const TCorvexInplaceEdit *Edit = InplaceEditor();
+        const bool Open = Edit && EditorMode();
+        Key = CalcBookKeyFilter(CurrentField(), Key, Open ? Edit->text() : QString(),
+                                Open ? Edit->cursorPosition() : 0, Open ? int(Edit->selectedText().size()) : 0);
+    };
+    // An editor the base grid made while it was being built has not met CreateEditor here.
+    if (TCorvexInplaceEdit *Edit = InplaceEditor())
+        HookEditor(Edit);
+    // Keys pressed in the open editor reach this event too.
+    OnKeyDown = [this](QObject *, int &Key, Qt::KeyboardModifiers Shift) { KeyDownRules(Key, Shift); };
+}
+
+QString TQsCalcBookGrid::FieldOfCol(int ACol) const
+{
+    return ACol >= 0 && ACol < ColCount() ? FieldNameOf(ACol) : QString();
+}
+
+TCorvexInplaceEdit *TQsCalcBookGrid::Editor()
+{
+    return EnsureInplaceEditor();
+}
+
+TCalcBookRowFacts TQsCalcBookGrid::FactsOf(int GridRow) const
+{
+    return RowFacts ? RowFacts(GridRow) : TCalcBookRowFacts();
+}
+
+TCorvexInplaceEdit *TQsCalcBookGrid::CreateEditor()
+{
+    TCorvexInplaceEdit *Edit = TCorvexGrid::CreateEditor();
+    HookEditor(Edit);
+    return Edit;
+}
+
+void TQsCalcBookGrid::HookEditor(TCorvexInplaceEdit *Edit)
+{
+    Edit->OnKeyPress = [this](QObject *, QChar &Key) { ExprEditorKeyPress(Key); };
+    Edit->OnChange = [this](QObject *) {
+        if (OnEditorTextChanged)
+            OnEditorTextChanged();
+    };
+}
+
+bool TQsCalcBookGrid::ExprEditorKeyPress(QChar &Key)
+{
+    const QString Field = CurrentField();
+    if (Field == u"WorkBook") {
+        Key = QChar();
+        return true;
+    }
+    TCorvexInplaceEdit *Edit = InplaceEditor();
+    if (Field != u"ExprNotain" || !Edit)
+        return false;
+    const TCalcBookRowFacts Facts = FactsOf(Row());
+    const bool Signs = (Facts.Kind == TCalcBookRowFacts::rkLine && Facts.IsExpr) ||
+                       Facts.Kind == TCalcBookRowFacts::rkItemBlank || Facts.Kind == TCalcBookRowFacts::rkSubSpecBlank;
+    const auto Changed = ExprEditorKey(Edit->text(), Edit->cursorPosition(), Key, Signs);
+    if (!Changed)
+        return false;
+    Key = QChar();
+    Edit->setText(Changed->Text);
+    Edit->setCursorPosition(Changed->Caret);
+    if (OnEditorTextChanged)
+        OnEditorTextChanged();
+    return true;
+}
+
+void TQsCalcBookGrid::KeyDownRules(int &Key, Qt::KeyboardModifiers Shift)
+{
+    const bool Editing = EditorMode();
+    const TCalcBookShortcut Shortcut = CalcBookShortcut(Key, Shift, Editing, true, true);
+    // The editor copies its own selected text.
+    if (Shortcut != TCalcBookShortcut::None && Shortcut != TCalcBookShortcut::CopyText) {
+        if (OnShortcut)
+            OnShortcut(Shortcut);
+        Key = 0;
+        return;
+    }
+    TCorvexInplaceEdit *Edit = InplaceEditor();
+    if (!Editing || !Edit || Shift != Qt::NoModifier)
+        return;
+    const QString Field = CurrentField();
+    const TCalcBookRowFacts Facts = FactsOf(Row());
+    if (Field == u"ItemCode" && Facts.Kind == TCalcBookRowFacts::rkLine && (Key == Qt::Key_Up || Key == Qt::Key_Down)) {
+        Key = 0;
+        return;
+    }
+    if (Field != u"ExprNotain" || Facts.Kind != TCalcBookRowFacts::rkLine)
+        return;
+    // Across the display lines of one item: with the notation rows shown the line of the
+    // same kind is two rows away. The key then goes on to the editor, which moves the caret
+    // one character: before the previous line's last character, after the next one's first.
+    if (Key == Qt::Key_Left && Edit->cursorPosition() == 0 && Facts.Position >= 2) {
+        const int Target = Row() - 2;
+        SetEditorMode(false);
+        SetRow(Target);
+        SetEditorMode(true);
+        if (TCorvexInplaceEdit *Now = InplaceEditor())
+            Now->setCursorPosition(int(Now->text().size()));
+    } else if (Key == Qt::Key_Right && Edit->cursorPosition() == Edit->text().size() &&
+               Facts.Position < Facts.ListCount - 2) {
+        const int Target = Row() + 2;
+        SetEditorMode(false);
+        SetRow(Target);
+        SetEditorMode(true);
+        if (TCorvexInplaceEdit *Now = InplaceEditor())
+            Now->setCursorPosition(0);
+    }
+}

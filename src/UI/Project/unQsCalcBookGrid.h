@@ -1,0 +1,53 @@
+#pragma once
+
+// The calculation-book grid: a TCorvexGrid whose cell rules, key filters and shortcuts
+// are those of the calculation book. What a row is comes from RowFacts (the project
+// window answers it from the calculation-book view); what the keys and buttons start
+// goes out through the events below.
+
+#include "CorvexGrid.h"
+#include "unQsCalcBookRules.h"
+
+#include <functional>
+
+class TQsCalcBookGrid : public TCorvexGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TQsCalcBookGrid(QWidget *Parent = nullptr);
+
+    // The field of a grid column; empty outside the columns.
+    QString FieldOfCol(int ACol) const;
+    // The field of the current column.
+    QString CurrentField() const { return FieldOfCol(Col()); }
+    // The grid's editor, created when first asked for.
+    TCorvexInplaceEdit *Editor();
+
+    // What the rules know of a grid row (a title row or a row past the data: rkNone).
+    std::function<TCalcBookRowFacts(int GridRow)> RowFacts;
+    // The project's pricing kind ("清单" lets ImpType be edited).
+    std::function<QString()> CostPattern;
+    // The pick lists' sources: the unit codes and the library's specialties.
+    std::function<QStringList()> UnitCodes;
+    std::function<QStringList()> Specialties;
+
+    // A shortcut of the item commands (copy, cut, paste, delete the checked items).
+    std::function<void(TCalcBookShortcut Shortcut)> OnShortcut;
+    // The editor's text changed (typed, pasted, or a bracket or sign put in by the key
+    // rules): the live path writes it.
+    std::function<void()> OnEditorTextChanged;
+
+    // The key rules of the expression editor, as the editor's key-press event runs them:
+    // a bracket pair or a full-width sign put in at the caret. True when the key was used.
+    bool ExprEditorKeyPress(QChar &Key);
+
+protected:
+    TCorvexInplaceEdit *CreateEditor() override;
+
+private:
+    TCalcBookRowFacts FactsOf(int GridRow) const;
+    void HookEditor(TCorvexInplaceEdit *Edit);
+    // Ctrl+C, Ctrl+X, Ctrl+V, Delete and the arrow keys across display lines.
+    void KeyDownRules(int &Key, Qt::KeyboardModifiers Shift);
+};

@@ -1,0 +1,251 @@
+#include "unQsLiveEntryPath.h"
+
+#include "UnQsColorList.h"
+#include "fmQuotietyInputBox.h"
+#include "unMessageService.h"
+#include "unNumberText.h"
+#include "unQsSymbolTable.h"
+#include "unQsSymbolTableItem.h"
+#include "unGridCellColors.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsItemCreator.h"
+#include "unQsProject.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSpec.h"
+
+#include <QPalette>
+
+namespace {
+
+bool IsNotLiveField(const QString &Field)
+{
+    return Field == u"Quantity" || Field == u"Index" || Field == u"WorkBook" || Field == u"Symbol" ||
+           Field == u"Differential";
+}
+
+bool IsWrittenOnLeave(const QString &Field)
+{
+    return Field == u"Quota" || Field == u"ItemCode" || Field == u"Symbol" || Field == u"ItemName" ||
+           Field == u"PreQuantity";
+}
+
+} // namespace
+
+TQsLiveEntryPath::TQsLiveEntryPath(TQsCalcBookGrid *Grid, ICalcBookLiveRows *Rows,
+                                   std::function<TQsProject *()> Project)
+    : FGrid(Grid)
+    , FRows(Rows)
+    , FProject(std::move(Project))
+{
+}
+
+void TQsLiveEntryPath::EditorChange()
+{
+    // Moving the editor to another row fills it anew; that is no change of the user's.
+    if (FBusy || !FGrid || !FRows)
+        return;
+    const int Row = FGrid->Row();
+    const int Col = FGrid->Col();
+    const QString Field = FGrid->CurrentField();
+    TCorvexInplaceEdit *Edit = FGrid->InplaceEditor();
+    if (Row < 0 || Col < 0 || !Edit || IsNotLiveField(Field))
+        return;
+    const QString New = Edit->text();
+    int Pos = Edit->cursorPosition();
+    TObject *Item = FRows->ItemOfRow(Row);
+    TQsItemCreator *Creator = FRows->CreatorOfRow(Row);
+    // The caret as GBK bytes of the display text before it (input-method text included).
+    if (Item)
+        Pos = CaretToBytePos(New, Pos, FRows->IsExprRow(Row));
+    TQsProject *Project = FProject ? FProject() : nullptr;
+    // Any change of the text marks the project modified, not only one of its length.
+    if (Project && FRows->EditText(Row, Field) != New)
+        Project->SetModified(true);
+    if (Field != u"Selected" && Creator) {
+        CreateItemFromBlankRow(Edit->cursorPosition(), New, Creator, Field);
+        return;
+    }
+    if (!Item || IsWrittenOnLeave(Field))
+        return;
+    if (Field == u"Section" && dynamic_cast<TQsSubSpec *>(Item))
+        return;
+    WriteCellLive(Row, New, Field, Pos);
+}
+
+void TQsLiveEntryPath::WriteCellLive(int GridRow, const QString &Text, const QString &FieldName, int BytePos)
+{
+    const bool Expr = FieldName == u"ExprNotain";
+    TObject *Item = FRows->ItemOfRow(GridRow);
+    const bool Kind = FRows->IsExprRow(GridRow);
+    const int Offset = Expr ? FRows->ByteOffsetOfRow(GridRow) + BytePos : 0;
+    FRows->WriteRow(GridRow, FieldName, Text);
+    if (TQsProject *Project = FProject ? FProject() : nullptr)
+        Project->Calculate();
+    FRows->Refresh(Item);
+    if (Expr)
+        PlaceCaret(Item, Offset, Kind);
+    ColorEditor();
+}
+
+void TQsLiveEntryPath::PlaceCaret(const TObject *Item, int BytePos, bool IsExprKind)
+{
+    const int First = FRows->FirstGridRowOf(Item);
+    if (First < 0)
+        return;
+    const TCaretPlace Place = LocateCaretRow(FRows->RowsOf(Item), BytePos, IsExprKind);
+    FBusy = true;
+    FGrid->SetEditorMode(false);
+    if (Place.RowIndex > 0)
+        FGrid->SetRow(First + Place.RowIndex - 1);
+    FGrid->SetEditorMode(true);
+    if (TCorvexInplaceEdit *Edit = FGrid->InplaceEditor())
+        Edit->setCursorPosition(Place.Caret);
+    FBusy = false;
+}
+
+void TQsLiveEntryPath::CreateItemFromBlankRow(int CaretPos, const QString &Text, TQsItemCreator *Creator,
+                                              const QString &FieldName)
+{
+    TObject *Owner = Creator->GetOwner();
+    const QString Field = FieldName == u"ExprNotain" ? QStringLiteral("CalcExpression") : FieldName;
+    const QString ClassName = Creator->GetItemClass().ClassName();
+    TQsProject *Project = FProject ? FProject() : nullptr;
+    TObject *Made = nullptr;
+    if (ClassName == u"TQsSubSpec") {
+        auto *Item = dynamic_cast<TQsSubItem *>(Owner);
+        if (!Item)
+            return;
+        if (!Item->GetExpanded())
+            Item->Expand(false);
+        auto *Spec = new TQsSubSpec();
+        Spec->SetOwner(Item);
+        Item->Add(Spec);
+        Spec->SetPropValue(Field, Text);
+        Made = Spec;
+    } else {
+        auto *Section = dynamic_cast<TQsSubSection *>(Owner);
+        if (!Section)
+            return;
+        auto *Item = new TQsSubItem();
+        Item->SetOwner(Section);
+        Section->Add(Item);
+        // A code typed into the blank row stays in the editor and is looked up on leaving.
+        if (Field != u"Quota" && Field != u"ItemCode")
+            Item->SetPropValue(Field, Text);
+        Made = Item;
+    }
+    if (Project) {
+        Project->NotifyChange(nullptr, 1);
+        Project->Calculate();
+    }
+    FRows->Refresh(nullptr);
+    const int First = FRows->FirstGridRowOf(Made);
+    if (Field == u"CalcExpression") {
+        const int Bytes = CaretToBytePos(Text, CaretPos, true);
+        PlaceCaret(Made, Bytes, true);
+    } else if (First >= 0) {
+        // The field's own row of the new item: its head row, the item's first expression row.
+        FBusy = true;
+        FGrid->SetEditorMode(false);
+        FGrid->SetRow(First + 1);
+        FGrid->SetEditorMode(true);
+        if (TCorvexInplaceEdit *Edit = FGrid->InplaceEditor()) {
+            Edit->setText(Text);
+            Edit->setCursorPosition(CaretPos);
+        }
+        FBusy = false;
+    }
+    ColorEditor();
+}
+
+void TQsLiveEntryPath::BeforeSetEditText(int GridRow, int &HRValue, QVariant &Value, const QString &FieldName)
+{
+    TObject *Item = FRows ? FRows->ItemOfRow(GridRow) : nullptr;
+    TQsProject *Project = FProject ? FProject() : nullptr;
+    if (FieldName == u"ExprNotain") {
+        // The live path has written it already.
+        HRValue = -1;
+    } else if (FieldName == u"ImpType") {
+        Value = ImpTypeFromDisplay(Value.toString());
+    } else if (FieldName == u"Selected") {
+        if (!Item)
+            Value = false;
+    } else if (FieldName == u"ItemCode") {
+        Value = ItemCodeWithoutBlanks(Value.toString());
+    } else if (FieldName == u"PreQuantity") {
+        if (!IsPreQuantityInRange(Value.toString())) {
+            ShowInformation(PreQuantityRangeMessage());
+            double Old = 0;
+            if (TryStrToFloat(FRows ? FRows->EditText(GridRow, FieldName) : QString(), Old))
+                HRValue = -1;
+            else
+                Value = QString();
+        }
+    } else if (FieldName == u"Symbol") {
+        const QString Name = Value.toString();
+        if (!Name.isEmpty() && Name.at(0).isDigit()) {
+            ShowInformation(SymbolLeadingDigitMessage());
+            HRValue = -1;
+        } else if (Project && Project->GetSymbolTable() && !Name.isEmpty()) {
+            TQsSymbolTableItem *Symbol = Project->GetSymbolTable()->FindBySymbol(Name);
+            if (Symbol && Item && Symbol->LinkedItem() != Item) {
+                ShowInformation(SymbolTakenMessage(Name));
+                HRValue = -1;
+            }
+        }
+    }
+}
+
+void TQsLiveEntryPath::AfterSetEditText(int, const QString &FieldName)
+{
+    if (FieldName == u"ExprNotain")
+        return;
+    if (TQsProject *Project = FProject ? FProject() : nullptr)
+        Project->Calculate();
+    if (FRows)
+        FRows->Refresh(nullptr);
+}
+
+bool TQsLiveEntryPath::EditCoefficient(int GridRow, TfrmQuotietyInputBox &Box, const std::function<int()> &Exec)
+{
+    auto *Item = dynamic_cast<TQsSubItem *>(FRows ? FRows->ItemOfRow(GridRow) : nullptr);
+    if (!Item || dynamic_cast<TQsSubSpec *>(Item) || Item->Count() == 0)
+        return false;
+    const QString Old = Item->GetQuotiety().isEmpty() ? QStringLiteral("1") : Item->GetQuotiety();
+    Box.Setup(QStringLiteral("子目系数"), QStringLiteral("请输入系数："), Old);
+    if ((Exec ? Exec() : Box.exec()) != QDialog::Accepted)
+        return false;
+    Item->SetQuotiety(Box.Text());
+    if (TQsProject *Project = FProject ? FProject() : nullptr) {
+        Project->SetModified(true);
+        Project->Calculate();
+    }
+    FGrid->SetEditorMode(false);
+    FRows->Refresh(Item);
+    return true;
+}
+
+void TQsLiveEntryPath::ColorEditor()
+{
+    if (!FGrid || FGrid->Row() < 0 || FGrid->Col() < 0)
+        return;
+    TCorvexInplaceEdit *Edit = FGrid->InplaceEditor();
+    if (!Edit)
+        return;
+    QString Kind = ColorKind::ExprCorrect.toString();
+    const int Row = FGrid->Row();
+    auto *Item = dynamic_cast<TQsSubItem *>(FRows->ItemOfRow(Row));
+    if (Item && FRows->IsExprRow(Row) && FGrid->CurrentField() == u"ExprNotain")
+        Kind = ExprStateColorKind(Item->ReadCalcError());
+    TQsCellStyle Style;
+    Style.FontColor = -1;
+    if (!GlobalColorList || !GlobalColorList->ApplyCellColors(Kind, Style) || Style.FontColor < 0)
+        return;
+    quint32 Rgb = 0;
+    if (!WinColorToRgb(Style.FontColor, Rgb))
+        return;
+    QPalette Palette = Edit->palette();
+    Palette.setColor(QPalette::Text, QColor::fromRgb(Rgb));
+    Edit->setPalette(Palette);
+}

@@ -1,0 +1,268 @@
+#include "unQsProjectCommands.h"
+
+#include "unBaseItem.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSpec.h"
+
+namespace {
+
+bool IsSpec(const TQsSubItem *Item)
+{
+    return dynamic_cast<const TQsSubSpec *>(Item) != nullptr;
+}
+
+// The list item a sub-specification belongs to.
+TQsSubItem *OwnerSubItem(const TQsSubItem *Spec)
+{
+    return Spec ? dynamic_cast<TQsSubItem *>(Spec->GetOwner()) : nullptr;
+}
+
+IList *OwnerList(const TQsSubItem *Item)
+{
+    return Item ? dynamic_cast<IList *>(Item->GetOwner()) : nullptr;
+}
+
+QList<TQsSubItem *> Ticked(const QList<TQsSubItem *> &RowItems)
+{
+    QList<TQsSubItem *> ticked;
+    for (TQsSubItem *item : RowItems)
+        if (item && item->GetSelected() && !ticked.contains(item))
+            ticked.append(item);
+    return ticked;
+}
+
+} // namespace
+
+TQsItemMenuState ItemMenuRules(const TQsItemMenuInput &In)
+{
+    TQsItemMenuState s;
+    if (!In.HasShownSection)
+        return s;   // no rows: every item command is off
+
+    s.Refresh = s.AddSubItem = s.InsertSubItem = true;
+    s.PasteMenu = In.SubItemClip || In.SubSpecClip;
+    s.PasteSubItem = In.SubItemClip;
+
+    switch (In.Current) {
+    case TQsRowKind::SubItem:
+    case TQsRowKind::SubSpec:
+        s.Delete = s.AddSubSpec = s.InsertSubSpec = s.Copy = s.Cut = true;
+        s.PasteSubSpec = In.SubSpecClip;
+        if (In.Current == TQsRowKind::SubSpec) {
+            s.PasteSubItem = false;
+            if (!In.SubSpecClip)
+                s.PasteMenu = false;
+        }
+        break;
+    case TQsRowKind::SubItemCreator:
+        s.Copy = s.Cut = true;
+        // A new sub-specification needs a list or quota item above it.
+        s.AddSubSpec = s.InsertSubSpec = s.PasteSubSpec = false;
+        if (!In.SubItemClip)
+            s.PasteMenu = false;
+        break;
+    case TQsRowKind::SubSpecCreator:
+        s.Copy = s.Cut = true;
+        s.AddSubSpec = s.InsertSubSpec = true;
+        s.PasteSubItem = false;
+        s.PasteSubSpec = In.SubSpecClip;
+        if (!In.SubSpecClip)
+            s.PasteMenu = false;
+        break;
+    case TQsRowKind::None:
+        break;
+    }
+    if (In.Current != TQsRowKind::None) {
+        const bool onItem = In.Current == TQsRowKind::SubItem || In.Current == TQsRowKind::SubSpec;
+        s.DelSameType = In.SubItemTicked || In.Current == TQsRowKind::SubItem;
+        s.Delete = In.AnyTicked || onItem;
+    }
+    return s;
+}
+
+TQsSectionMenuState SectionMenuRules(TQsNodeKind Node, bool SectionClip)
+{
+    TQsSectionMenuState s;
+    s.PasteEnabled = SectionClip;
+    switch (Node) {
+    case TQsNodeKind::None:
+        return s;
+    case TQsNodeKind::Project:
+        s.ProjectEntriesVisible = true;
+        break;
+    case TQsNodeKind::SubSection:
+        s.ProjectEntriesVisible = s.SectionEntriesVisible = true;
+        break;
+    case TQsNodeKind::ListItem:
+        break;
+    }
+    s.Changed = true;
+    return s;
+}
+
+QList<TQsSubItem *> ItemsToDelete(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current)
+{
+    const QList<TQsSubItem *> ticked = Ticked(RowItems);
+    if (ticked.isEmpty())
+        return Current ? QList<TQsSubItem *>{Current} : QList<TQsSubItem *>{};
+    QList<TQsSubItem *> items;
+    for (TQsSubItem *item : ticked)
+        if (!IsSpec(item))
+            items.append(item);
+    // A sub-specification goes with its item when that is taken; deleting it again would
+    // free it twice.
+    QList<TQsSubItem *> ordered;
+    for (TQsSubItem *item : ticked)
+        if (!IsSpec(item) || !items.contains(OwnerSubItem(item)))
+            ordered.append(item);
+    return ordered;
+}
+
+bool ItemsToCopy(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current, QList<TQsSubItem *> &Items)
+{
+    Items = Ticked(RowItems);
+    if (Items.isEmpty()) {
+        if (Current)
+            Items.append(Current);
+        return true;
+    }
+    const bool spec = IsSpec(Items.first());
+    for (const TQsSubItem *item : std::as_const(Items))
+        if (IsSpec(item) != spec) {
+            Items.clear();
+            return false;
+        }
+    return true;
+}
+
+QList<TQsSubItem *> ItemsForSameKind(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current)
+{
+    QList<TQsSubItem *> items;
+    for (TQsSubItem *item : Ticked(RowItems))
+        if (!IsSpec(item))
+            items.append(item);
+    if (items.isEmpty() && Current && !IsSpec(Current))
+        items.append(Current);
+    return items;
+}
+
+TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown)
+{
+    switch (Row.Kind) {
+    case TQsRowKind::None:
+        return {Shown, nullptr, -1};
+    case TQsRowKind::SubItemCreator:
+        return {Shown, nullptr, -1};
+    case TQsRowKind::SubItem:
+        return {Row.Item ? Row.Item->GetOwner() : nullptr, Row.Item, -1};
+    case TQsRowKind::SubSpec:
+    case TQsRowKind::SubSpecCreator:
+        break;   // items do not go between sub-specifications
+    }
+    return {};
+}
+
+TQsPlace SubSpecPastePlace(const TQsCurrentRow &Row)
+{
+    switch (Row.Kind) {
+    case TQsRowKind::SubSpecCreator:
+    case TQsRowKind::SubItem:
+        return {Row.Item, nullptr, -1};
+    case TQsRowKind::SubSpec:
+        return {OwnerSubItem(Row.Item), Row.Item, -1};
+    case TQsRowKind::None:
+    case TQsRowKind::SubItemCreator:
+        break;
+    }
+    return {};
+}
+
+TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown)
+{
+    if (!Shown)
+        return {};
+    switch (Row.Kind) {
+    case TQsRowKind::SubItemCreator:
+        return {Shown, nullptr, -1};
+    case TQsRowKind::SubSpecCreator:
+    case TQsRowKind::SubItem:
+        if (const int index = Shown->IndexOf(Row.Item); index >= 0)
+            return {Shown, nullptr, index};
+        break;
+    case TQsRowKind::SubSpec:
+    case TQsRowKind::None:
+        break;
+    }
+    return {Shown, nullptr, 0};
+}
+
+TQsSubItem *SubSpecTarget(const TQsCurrentRow &Row)
+{
+    switch (Row.Kind) {
+    case TQsRowKind::SubItem:
+    case TQsRowKind::SubSpecCreator:
+        return Row.Item;
+    case TQsRowKind::SubSpec:
+        return OwnerSubItem(Row.Item);
+    case TQsRowKind::None:
+    case TQsRowKind::SubItemCreator:
+        break;
+    }
+    return nullptr;
+}
+
+TQsPlace InsertSubSpecPlace(const TQsCurrentRow &Row)
+{
+    TQsSubItem *target = SubSpecTarget(Row);
+    if (!target)
+        return {};
+    if (Row.Kind == TQsRowKind::SubSpec)
+        return {target, nullptr, target->IndexOf(Row.Item)};
+    return {target, nullptr, -1};
+}
+
+bool CanMoveItem(const TQsSubItem *Item, int Delta)
+{
+    const IList *list = OwnerList(Item);
+    if (!list)
+        return false;
+    const int index = list->IndexOf(Item);
+    const int to = index + Delta;
+    return index >= 0 && (Delta == -1 || Delta == 1) && to >= 0 && to < list->Count();
+}
+
+int MoveItem(TQsSubItem *Item, int Delta)
+{
+    if (!CanMoveItem(Item, Delta))
+        return -1;
+    IList *list = OwnerList(Item);
+    const int index = list->IndexOf(Item);
+    list->Move(index, index + Delta);
+    // The order is stored with the project.
+    auto *section = dynamic_cast<TQsSubSection *>(Item->GetOwner());
+    if (!section)
+        if (const TQsSubItem *owner = OwnerSubItem(Item))
+            section = dynamic_cast<TQsSubSection *>(owner->GetOwner());
+    if (section)
+        section->MarkModified();
+    return index + Delta;
+}
+
+QString OverwriteAnnotation(const QString &RowText, int P, int L, const QString &R)
+{
+    const int at = std::max(0, P) + std::max(0, (L - int(R.size())) / 2);
+    QString text = RowText;
+    if (text.size() < at)
+        text += QString(at - text.size(), u' ');
+    return text.left(at) + R + text.mid(at + R.size());
+}
+
+QString EditorColorRule(TQsExprState State, bool InExprColumn)
+{
+    if (InExprColumn && State == TQsExprState::ExprError)
+        return QStringLiteral("ExprWrong");
+    if (InExprColumn && State == TQsExprState::NotANumber)
+        return QStringLiteral("CalcNAN");
+    return QStringLiteral("ExprCorrect");
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+// The project window's item and sub-section commands as plain rules: which entries of the
+// tree's and the calculation book's pop-up menus show and are enabled, which items a
+// delete, copy or cut takes, where a paste, an insert or a move puts them. The window reads
+// its state into the structures below and applies what the functions answer, so every
+// case is a row of a table in the tests.
+
+#include <QList>
+#include <QString>
+
+class TObject;
+class TQsSubItem;
+class TQsSubSection;
+
+// What the current row of the calculation book stands for.
+enum class TQsRowKind { None, SubItem, SubSpec, SubItemCreator, SubSpecCreator };
+
+struct TQsItemMenuInput
+{
+    bool HasShownSection = false;
+    TQsRowKind Current = TQsRowKind::None;
+    bool SubItemTicked = false;    // a list or quota item is ticked
+    bool AnyTicked = false;        // a list or quota item or a sub-specification is ticked
+    bool SubItemClip = false;      // the sub-item clipboard holds something
+    bool SubSpecClip = false;      // the sub-specification clipboard holds something
+};
+
+// The entries of the calculation book's pop-up that depend on the state; the others
+// (expand, collapse, tick all, the view switches) are always enabled.
+struct TQsItemMenuState
+{
+    bool Refresh = false;
+    bool AddSubItem = false;
+    bool InsertSubItem = false;
+    bool AddSubSpec = false;
+    bool InsertSubSpec = false;
+    bool Delete = false;
+    bool DelSameType = false;
+    bool Copy = false;
+    bool Cut = false;
+    bool PasteMenu = false;
+    bool PasteSubItem = false;
+    bool PasteSubSpec = false;
+
+    bool operator==(const TQsItemMenuState &) const = default;
+};
+
+TQsItemMenuState ItemMenuRules(const TQsItemMenuInput &Input);
+
+// The node of the sub-section tree the pop-up opens on.
+enum class TQsNodeKind { None, Project, SubSection, ListItem };
+
+struct TQsSectionMenuState
+{
+    // Rename, summary, add and paste; and insert, delete, copy and the two moves.
+    bool ProjectEntriesVisible = false;
+    bool SectionEntriesVisible = false;
+    bool PasteEnabled = false;
+    bool Changed = false;   // false: a pop-up on no node leaves the entries as they were
+
+    bool operator==(const TQsSectionMenuState &) const = default;
+};
+
+TQsSectionMenuState SectionMenuRules(TQsNodeKind Node, bool SectionClip);
+
+// ---- Items the commands take ------------------------------------------------------------
+
+// RowItems: the item of every display row in row order (an item with several lines comes
+// several times; creator rows are null). Current: the item of the current row, or null.
+
+// Delete: every ticked list or quota item once, every ticked sub-specification once unless
+// its item is taken too; the current item when nothing is ticked.
+QList<TQsSubItem *> ItemsToDelete(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current);
+
+// Copy and cut: the ticked items in row order, each once, all of one class; the current item
+// when nothing is ticked. False when two classes are ticked (the caller says "不能复制多个
+// 不同类别的对象！" or "不能剪切多个不同类别的对象！").
+bool ItemsToCopy(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current, QList<TQsSubItem *> &Items);
+
+// Delete-same-kind: the ticked list and quota items, or the current one when none is ticked
+// (a sub-specification's own item is not taken).
+QList<TQsSubItem *> ItemsForSameKind(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current);
+
+// ---- Where things go --------------------------------------------------------------------
+
+// A place in an owner's list: After null appends (Index -1) unless Index says where.
+struct TQsPlace
+{
+    TObject *Owner = nullptr;   // null: the command does nothing
+    TObject *After = nullptr;
+    int Index = -1;             // for inserts: the index in Owner, -1 to append
+};
+
+// The current row: its kind, its item (for creator rows the item the creator belongs to:
+// the sub item of a sub-specification creator, null for the sub-item creator).
+struct TQsCurrentRow
+{
+    TQsRowKind Kind = TQsRowKind::None;
+    TQsSubItem *Item = nullptr;
+};
+
+// Paste of list or quota items into the shown sub-section.
+TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown);
+// Paste of sub-specifications.
+TQsPlace SubSpecPastePlace(const TQsCurrentRow &Row);
+// Insert of a new list or quota item: before the current item; appended on the sub-item
+// creator row; before its sub item on a sub-specification creator row; at the top on a
+// sub-specification row or without a current row.
+TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown);
+// The sub item that add and insert of a sub-specification work on, or null.
+TQsSubItem *SubSpecTarget(const TQsCurrentRow &Row);
+// Insert of a new sub-specification: before the current one; appended on the sub item's
+// own row or its creator row.
+TQsPlace InsertSubSpecPlace(const TQsCurrentRow &Row);
+
+// Moves Item one place up (-1) or down (+1) among its owner's items. Answers the new index,
+// or -1 when it did not move (first up, last down, no owner). A move marks the project
+// modified.
+int MoveItem(TQsSubItem *Item, int Delta);
+// Whether the main window's up and down commands apply to Item where it stands now.
+bool CanMoveItem(const TQsSubItem *Item, int Delta);
+
+// ---- Calculate and annotate, the editor's colour ----------------------------------------
+
+// The notation row above an expression gets the annotation R over the selection: P is the
+// display length of the editor text before the selection, L that of the selected text; R
+// goes centred under the selection, at P + max(0, (L - length of R) / 2). A row shorter
+// than that place is padded with blanks first, so R never slides left onto other text.
+QString OverwriteAnnotation(const QString &RowText, int P, int L, const QString &R);
+
+// The state of an expression row's calculation.
+enum class TQsExprState { Correct, ExprError, NotANumber };
+// The colour rule of the in-place editor: "ExprWrong" or "CalcNAN" for a failing
+// expression while the expression column is current, else "ExprCorrect". The caller takes
+// the state of the current row, so the colour is that of the expression being edited.
+QString EditorColorRule(TQsExprState State, bool InExprColumn);

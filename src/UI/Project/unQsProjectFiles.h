@@ -1,0 +1,61 @@
+#pragma once
+
+// The file rules of the project window: the name a save proposes, the checks of a chosen
+// name, the names of the copies kept in the backup folder, and the timed backup folder
+// with its rotation. No window here: the project window calls these and shows the
+// messages.
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr QStringView ProjectFileExt = u".qsf";
+inline constexpr QStringView NewProjectName = u"新项目";
+// The save dialog's filter.
+QString ProjectFileFilter();
+
+// Name with its extension replaced by ".qsf" when it has another one (ignoring case); a
+// name without extension gets ".qsf" appended.
+QString WithProjectExt(const QString &Name);
+
+// The name Save proposes for a new document: the project name when the document's file
+// name is "新项目" (ignoring case); otherwise the project name unless it is exactly
+// "新项目", else the file name; then given ".qsf".
+QString ProposeSaveName(const QString &DocFileName, const QString &ProjectName);
+
+// Whether the file-name part of a chosen name may stand as a file name: not empty, no
+// "/" or "\", not "." or "..", no control character and none of the forbidden characters
+// : * ? " < > |.
+bool IsValidProjectFileName(const QString &FileNamePart);
+// "文件名中不能包含下列任何字符之一：" + "\r" + the nine characters, separated by blanks.
+QString SaveAsBadNameMessage();
+
+// A path ending in ".qsf.qsk" or ".qsf.cob" (case-sensitive) names a backup copy; the
+// window name is then the file name without the double ending, else empty.
+QString BackupCopyWindowName(const QString &Path);
+
+// True when the project's file format version is newer than the program's.
+bool IsNewerFileVersion(const QString &FileVersion);
+// "打开的工程文件版本格式比本系统高," + "\n\r" + "建议安装最新版本的算量软件!"
+QString NewerVersionMessage();
+
+// ---- Timed backup -----------------------------------------------------------------------
+
+// The name of one project's timed backup file: the base name (the document's file name
+// part, or the project name while it has no file), a full stop, eight hexadecimal digits
+// that tell projects of the same name apart (from Identity: the document's full path, or
+// for a document without a file something that stays for the document's life), and
+// ".qsf". A base name that cannot stand as a file name becomes "新项目".
+QString AutoBackupFileName(const QString &BaseName, const QString &Identity);
+// Whether a file name is one AutoBackupFileName makes.
+bool IsAutoBackupFileName(const QString &FileName);
+
+// Before a project's first backup file is written into Folder: when Target (a file name in
+// Folder) does not exist yet and Count > 0, the timed backup files there, sorted by path
+// without regard to case, lose their first ones until Count - 1 remain. Only files that
+// AutoBackupFileName could have made are counted and deleted; other files, folders and
+// Keep (the project's own file, when it lies there) are never touched. The deleted paths.
+QStringList RotateAutoBackups(const QString &Folder, const QString &Target, int Count, const QString &Keep = {});
+
+// The folder used when the backup folder setting is missing or cannot be created: the
+// program folder's "自动备份/".
+QString DefaultAutoBackupFolder();

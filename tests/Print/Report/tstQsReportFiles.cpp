@@ -1,0 +1,329 @@
+#include "tstQsReportFixture.h"
+
+#include "unQsReportRenderer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace QsReportTest;
+
+namespace {
+
+QByteArray Tpl(const char *Body, const char *Version = "1")
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qsreport version=\"") + Version + "\">\n" + Body
+           + "\n</qsreport>\n";
+}
+
+struct TemplateCase
+{
+    const char *Name;
+    QByteArray Data;
+    bool Ok;
+    const char *ErrorPart; // a piece of the message, or the text of the one object read
+};
+
+class TemplateFiles : public ::testing::TestWithParam<TemplateCase>
+{
+};
+
+TEST_P(TemplateFiles, AreReadOrRefusedWithElementAndLine)
+{
+    const TemplateCase &c = GetParam();
+    TQsReportTemplate tpl;
+    QString error;
+    const bool ok = tpl.LoadFromData(c.Data, error, QStringLiteral("t.fr3"));
+    EXPECT_EQ(ok, c.Ok) << error.toStdString();
+    if (c.Ok) {
+        ASSERT_FALSE(tpl.Bands.empty());
+        EXPECT_EQ(tpl.Bands.front().Objects.front().Text, QString::fromUtf8(c.ErrorPart));
+    } else {
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.ErrorPart))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("t.fr3"))) << error.toStdString();
+        EXPECT_TRUE(tpl.Bands.empty());
+    }
+}
+
+const char *const kGoodBand = "<page paper=\"A4\"><band kind=\"ReportTitle\" height=\"20\"><text x=\"0\" y=\"0\" w=\"10\" h=\"10\">ok</text></band>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateFiles,
+    ::testing::Values(
+        TemplateCase{"Good", Tpl((QByteArray(kGoodBand) + "</page>").constData()), true, "ok"},
+        TemplateCase{"NewerVersionSkipsUnknown",
+                     Tpl("<page paper=\"A4\" gutter=\"3\"><ruler/><band kind=\"ReportTitle\" height=\"20\">"
+                         "<chart/><text x=\"0\" y=\"0\" w=\"10\" h=\"10\" glow=\"1\">new</text></band></page><macros/>",
+                         "2"),
+                     true, "new"},
+        TemplateCase{"NotXml", QByteArray("PK\x03\x04 binary"), false, "第 1 行"},
+        TemplateCase{"WrongRoot", QByteArray("<report version=\"1\"/>"), false, "不是报表模板文件"},
+        TemplateCase{"Truncated", Tpl(kGoodBand).left(120), false, "t.fr3"},
+        TemplateCase{"UnknownElement", Tpl("<page paper=\"A4\"><band kind=\"ReportTitle\" height=\"20\"><chart/></band></page>"),
+                     false, "<chart>"},
+        TemplateCase{"UnknownAttribute", Tpl("<page paper=\"A4\" gutter=\"3\"></page>"), false, "gutter"},
+        TemplateCase{"BadNumber",
+                     Tpl("<page paper=\"A4\"><band kind=\"ReportTitle\" height=\"zwanzig\"></band></page>"), false,
+                     "height"},
+        TemplateCase{"NegativeSize",
+                     Tpl("<page paper=\"A4\"><band kind=\"ReportTitle\" height=\"20\"><text x=\"0\" y=\"0\" w=\"-5\" "
+                         "h=\"10\">x</text></band></page>"),
+                     false, "属性 w"},
+        TemplateCase{"UnknownPaper", Tpl("<page paper=\"A9\"></page>"), false, "A9"},
+        TemplateCase{"MarginsLargerThanPaper", Tpl("<page paper=\"A4\" left=\"150\" right=\"150\"></page>"), false, "页边距"},
+        TemplateCase{"DuplicateBand",
+                     Tpl("<page paper=\"A4\"><band kind=\"PageHeader\" height=\"20\"/><band kind=\"PageHeader\" "
+                         "height=\"20\"/></page>"),
+                     false, "重复"},
+        TemplateCase{"BandOutOfOrder",
+                     Tpl("<page paper=\"A4\"><band kind=\"PageFooter\" height=\"20\"/><band kind=\"PageHeader\" "
+                         "height=\"20\"/></page>"),
+                     false, "位置"},
+        TemplateCase{"DataBandWithoutDataset", Tpl("<page paper=\"A4\"><band kind=\"MasterData\" height=\"20\"/></page>"),
+                     false, "数据集"},
+        TemplateCase{"BadFormat",
+                     Tpl("<page paper=\"A4\"><band kind=\"ReportTitle\" height=\"20\"><text x=\"0\" y=\"0\" w=\"5\" "
+                         "h=\"10\" format=\"num:x\">x</text></band></page>"),
+                     false, "num:x"},
+        TemplateCase{"BadPicture",
+                     Tpl("<page paper=\"A4\"><band kind=\"ReportTitle\" height=\"20\"><picture x=\"0\" y=\"0\" w=\"5\" "
+                         "h=\"10\" type=\"png\">@@@</picture></band></page>"),
+                     false, "图片"},
+        TemplateCase{"NoPage", Tpl(""), false, "没有页面"}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(TemplateFile, SavesAndReadsBackEverySetting)
+{
+    TQsReportTemplate tpl;
+    tpl.Page.SetPaper("A3");
+    tpl.Page.Orientation = TQsOrientation::Landscape;
+    tpl.Page.LeftMm = 12.5;
+    auto band = MakeBand(TQsBandKind::DetailData, "[a] & <b> \"c\"", 22.25, "D");
+    band.ReprintOnNewPage = false;
+    band.StartNewPage = true;
+    TQsReportObject &t = band.Objects[0];
+    t.FontName = "黑体";
+    t.FontSize = 10.5;
+    t.Bold = t.Underline = true;
+    t.Color = QColor("#102030");
+    t.Background = QColor("#ffeeee");
+    t.HAlign = TQsHAlign::Right;
+    t.VAlign = TQsVAlign::Top;
+    t.WordWrap = true;
+    t.Frame = flLeft | flBottom;
+    t.FrameWidth = 0.5;
+    t.Format = "num:2";
+    t.HideZero = true;
+    TQsReportObject line;
+    line.Kind = TQsObjectKind::Line;
+    line.Rect = QRectF(QPointF(0, 5), QPointF(300, 5));
+    const TQsReportObject t0 = t;
+    band.Objects.push_back(line);
+    TQsReportObject pic;
+    pic.Kind = TQsObjectKind::Picture;
+    pic.Rect = QRectF(1, 2, 3, 4);
+    pic.ImageType = "png";
+    pic.ImageData = QByteArray("\x89PNG fake", 9);
+    band.Objects.push_back(pic);
+    tpl.Bands.push_back(band);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("模板.fr3");
+    QString error;
+    ASSERT_TRUE(tpl.SaveToFile(path, error)) << error.toStdString();
+    TQsReportTemplate back;
+    ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+    EXPECT_EQ(back.SaveToData(), tpl.SaveToData());
+    const TQsReportObject &b = back.Bands[0].Objects[0];
+    EXPECT_EQ(b.Text, t0.Text);
+    EXPECT_EQ(b.Frame, t0.Frame);
+    EXPECT_EQ(b.Background, t0.Background);
+    EXPECT_EQ(back.Bands[0].Objects[2].ImageData, pic.ImageData);
+    EXPECT_DOUBLE_EQ(back.Page.PageWidthPx(), 420 * QsPxPerMm);
+
+    EXPECT_FALSE(back.LoadFromFile(dir.filePath("无.fr3"), error));
+    EXPECT_TRUE(error.contains("找不到"));
+}
+
+// ---- Report files --------------------------------------------------------------------------
+
+TQsPreparedReport SampleReport()
+{
+    TQsReport report;
+    TCountDataset rows("D", 70);
+    report.AddDataset(&rows.Dataset);
+    report.OnGetValue = [&](const QString &, QVariant &V) { V = QStringLiteral("行 %1 <&>").arg(rows.Dataset.RecNo()); };
+    auto data = MakeBand(TQsBandKind::DetailData, "[x]", 20, "D");
+    data.Objects[0].Frame = flAll;
+    data.Objects[0].Background = QColor(250, 250, 200);
+    TQsReportObject rect;
+    rect.Kind = TQsObjectKind::Rect;
+    rect.Rect = QRectF(0, 0, 300, 20);
+    data.Objects.push_back(rect);
+    TQsReportObject line;
+    line.Kind = TQsObjectKind::Line;
+    line.Rect = QRectF(QPointF(0, 19.5), QPointF(300, 19.5));
+    line.FrameWidth = 0.5;
+    data.Objects.push_back(line);
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    TQsReportObject pic;
+    pic.Kind = TQsObjectKind::Picture;
+    pic.Rect = QRectF(400, 0, 16, 16);
+    pic.ImageType = "png";
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+    }
+    pic.ImageData = png;
+    auto title = MakeBand(TQsBandKind::ReportTitle, "工程量计算书\n第二行\r\tx", 40);
+    title.Objects.push_back(pic);
+    report.Template().Bands = {title, data, MakeBand(TQsBandKind::PageFooter, "第 [Page#] 页 共 [TotalPages#] 页")};
+    report.PrepareReport();
+    return report.Prepared();
+}
+
+TEST(ReportFile, SavesAndLoadsEveryItem)
+{
+    const TQsPreparedReport report = SampleReport();
+    ASSERT_EQ(report.PageCount(), 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("报表.vpx");
+    QString error;
+    ASSERT_TRUE(report.SaveToFile(path, error)) << error.toStdString();
+    TQsPreparedReport back;
+    ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+    EXPECT_EQ(back.ToXml(), report.ToXml());
+    EXPECT_EQ(back.PageCount(), 2);
+    EXPECT_TRUE(back.PageText(0).contains("工程量计算书\n第二行\r\tx"));
+    EXPECT_TRUE(back.PageText(1).contains("第 2 页 共 2 页"));
+}
+
+QByteArray VpxBytes(const QByteArray &Xml, quint32 Claimed, quint8 Version = 1)
+{
+    QByteArray out("QSVPX\x1a", 6);
+    out.append(char(Version));
+    for (int i = 0; i < 4; ++i)
+        out.append(char(Claimed >> (8 * i) & 0xff));
+    uLongf len = compressBound(uLong(Xml.size()));
+    QByteArray z(int(len), '\0');
+    compress2(reinterpret_cast<Bytef *>(z.data()), &len, reinterpret_cast<const Bytef *>(Xml.constData()),
+              uLong(Xml.size()), 9);
+    z.resize(int(len));
+    return out + z;
+}
+
+struct VpxCase
+{
+    const char *Name;
+    std::function<QByteArray(const QByteArray &Good)> Make;
+};
+
+class DamagedReportFiles : public ::testing::TestWithParam<VpxCase>
+{
+};
+
+TEST_P(DamagedReportFiles, AreRefusedWithTheDamagedMessage)
+{
+    const QByteArray good = SampleReport().SaveToData();
+    const QByteArray bad = GetParam().Make(good);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("坏.vpx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bad);
+    f.close();
+    TQsPreparedReport report;
+    QString error;
+    EXPECT_FALSE(report.LoadFromFile(path, error));
+    EXPECT_TRUE(error.startsWith(VpxDamagedMessage(path))) << error.toStdString();
+    EXPECT_EQ(report.PageCount(), 0);
+}
+
+const QByteArray kPageXml = "<vpx version=\"1\"><fonts><f id=\"0\" name=\"宋体\" size=\"9\" style=\"0\"/></fonts>"
+                            "<page w=\"100\" h=\"100\" paper=\"A4\" orient=\"0\">%1</page></vpx>";
+
+QByteArray WithItem(const char *Item)
+{
+    return QString::fromUtf8(kPageXml).arg(QString::fromUtf8(Item)).toUtf8();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedReportFiles,
+    ::testing::Values(
+        VpxCase{"Empty", [](const QByteArray &) { return QByteArray(); }},
+        VpxCase{"HeaderOnly", [](const QByteArray &G) { return G.left(11); }},
+        VpxCase{"Truncated", [](const QByteArray &G) { return G.left(G.size() / 2); }},
+        VpxCase{"TrailingBytes", [](const QByteArray &G) { return G + "junk"; }},
+        VpxCase{"WrongMagic", [](const QByteArray &G) { return QByteArray("FRPX").append(G.mid(4)); }},
+        VpxCase{"WrongVersion", [](const QByteArray &G) { QByteArray b = G; b[6] = 2; return b; }},
+        VpxCase{"LengthTooShort", [](const QByteArray &G) { QByteArray b = G; b[7] = char(b[7] - 1); return b; }},
+        VpxCase{"LengthTooLong", [](const QByteArray &G) { QByteArray b = G; b[8] = char(b[8] + 1); return b; }},
+        VpxCase{"LengthBeyondTheBound", [](const QByteArray &G) { QByteArray b = G; b[10] = char(0x7f); return b; }},
+        // 16 MB of blanks claimed as 1 KB is not inflated beyond the claim; 500 MB claimed for a
+        // few bytes of stream is more than zlib can give and is refused before inflating.
+        VpxCase{"BombClaimedSmall", [](const QByteArray &) { return VpxBytes(QByteArray(16 << 20, ' '), 1024); }},
+        VpxCase{"ClaimBeyondTheStream", [](const QByteArray &) { return VpxBytes("<vpx/>", 500u << 20); }},
+        VpxCase{"NotXml", [](const QByteArray &) { return VpxBytes("hello", 5); }},
+        VpxCase{"WrongRoot", [](const QByteArray &) { return VpxBytes("<html/>", 7); }},
+        VpxCase{"FontOutOfRange",
+                [](const QByteArray &) {
+                    const QByteArray x = WithItem("<t x=\"0\" y=\"0\" w=\"1\" h=\"1\" f=\"3\" ha=\"0\" va=\"0\" wrap=\"0\" "
+                                                  "fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\">a</t>");
+                    return VpxBytes(x, quint32(x.size()));
+                }},
+        VpxCase{"CoordinateNotANumber",
+                [](const QByteArray &) {
+                    const QByteArray x = WithItem("<l x1=\"nan\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"/>");
+                    return VpxBytes(x, quint32(x.size()));
+                }},
+        VpxCase{"UnknownItem",
+                [](const QByteArray &) {
+                    const QByteArray x = WithItem("<script/>");
+                    return VpxBytes(x, quint32(x.size()));
+                }}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(ReportFile, PdfAndPrinterOutputHaveOnePagePerPreparedPage)
+{
+    const TQsPreparedReport report = SampleReport();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("报表.pdf");
+    QString error;
+    ASSERT_TRUE(TQsReportRenderer(report).WritePdf(pdf, error)) << error.toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+
+    // A printer given by the caller (here a PDF printer) prints without any dialog.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    EXPECT_TRUE(PrintReport(report, printer, false));
+    EXPECT_GT(QFileInfo(dir.filePath("printed.pdf")).size(), 1000);
+
+    // Pages drawn on an image show the frame and the text in black on white.
+    QImage page(int(report.Page(0).Width), int(report.Page(0).Height), QImage::Format_RGB32);
+    QPainter p(&page);
+    TQsReportRenderer(report).DrawPage(p, 0, 1.0);
+    p.end();
+    const QRectF frame = report.Page(0).Items[2].Rect;
+    bool dark = false;
+    for (int y = int(frame.top()) - 1; y <= int(frame.top()) + 1; ++y)
+        dark = dark || page.pixelColor(int(frame.left() + 150), y).lightness() < 128;
+    EXPECT_TRUE(dark);
+    EXPECT_EQ(page.pixelColor(5, 5), QColor(Qt::white));
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// A small project prepared with every shipped template. The display lists are compared
+// with the reviewed reference files under tests/data/Print/reference; the reports are also
+// written as ".vpx" and PDF and read back. With QS_REPORT_OUT set, the PDF files stay in
+// that folder (scripts/report-pages turns their pages into PNG images); with
+// QS_UPDATE_REFERENCE=1 the reference files are written anew, to be reviewed before they
+// are committed.
+
+#include "duPrint.h"
+#include "gloQsConst.h"
+#include "tstQsItemTree.h"
+#include "unMessageService.h"
+#include "unQsAllPrintDataView.h"
+#include "unQsPrjSurvey.h"
+#include "unQsReportDesigner.h"
+#include "unQsReportRenderer.h"
+#include "qsTestSupport.h"
+#include "unPlatformPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace QsItemTree;
+
+namespace {
+
+// Two sub-sections of a small house foundation, one not printed.
+void BuildSampleProject(TQsProject &P)
+{
+    P.SetName("某住宅楼基础工程");
+    TQsPrjSurvey *s = P.GetPrjSurvey();
+    s->SetPrjName("某住宅楼基础工程");
+    s->SetBzDate(QDateTime(QDate(2024, 6, 18), QTime(9, 0)));
+    s->SetPropValue("BzCorp", QStringLiteral("某造价咨询有限公司"));
+    s->SetPropValue("BzMan", QStringLiteral("张工"));
+    s->SetPropValue("SHMan", QStringLiteral("李工"));
+    s->SetPropValue("JsCorp", QStringLiteral("某房地产开发有限公司"));
+    TQsSubSection *earth = AddSection(P, "土石方工程");
+    TQsSubItem *a = AddQuota(earth, "人工挖基坑 三类土 深2m内", "(2.4+0.3*2)*(3.6+0.3*2)*1.8*12");
+    a->SetItemCode("A1-17");
+    a->SetUnits("m3");
+    a->SetSection("J-1");
+    a->SetNotation("J-1 独立基础 12个，工作面每边0.3m");
+    TQsSubItem *b = AddQuota(earth, "基坑回填土 夯填", "(2.4+0.3*2)*(3.6+0.3*2)*1.8*12-2.4*3.6*0.5*12-1.2*1.2*1.3*12");
+    b->SetItemCode("A1-41");
+    b->SetUnits("m3");
+    b->SetSection("J-1");
+    b->SetNotation("扣基础垫层及柱墩");
+    TQsSubSection *concrete = AddSection(P, "混凝土及钢筋混凝土工程");
+    TQsSubItem *c = AddListing(concrete, "现浇混凝土 独立基础 C30");
+    c->SetItemCode("010501003001");
+    c->SetUnits("m3");
+    c->SetSection("J-1");
+    AddSubSpec(c, "2.4*3.6*0.5*12")->SetNotation("底层");
+    AddSubSpec(c, "1.2*1.2*0.8*12")->SetNotation("上层");
+    c->SetSumMode(SumModeSummed.toString());
+    TQsSubItem *d = AddQuota(concrete, "垫层 C15", "2.6*3.8*0.1*12");
+    d->SetItemCode("A4-1");
+    d->SetUnits("m3");
+    d->SetSection("J-1");
+    d->SetNotation("垫层每边宽出100");
+    TQsSubSection *hidden = AddSection(P, "暂不打印");
+    AddQuota(hidden, "不打印的项", "1");
+    hidden->SetIsPrint(false);
+    Recalculate(P);
+}
+
+struct TShipped
+{
+    const char *Entry;
+    const char *File; // reference file name
+};
+
+const TShipped kTemplates[] = {
+    {"【计算书】工程量计算书", "calc-portrait"},
+    {"【计算书】工程量计算书(横向)", "calc-landscape"},
+    {"【计算书】工程量计算书(无注释)", "calc-portrait-noremark"},
+    {"【计算书】工程量计算书(横向无注释)", "calc-landscape-noremark"},
+    {"【计算书】工程量计算书_审核", "calc-portrait-audit"},
+    {"【计算书】工程量计算书(横向)_审核", "calc-landscape-audit"},
+    {"【汇总表】分部工程量汇总表", "summary-merged"},
+    {"【汇总表】分部工程量汇总表(不合并)", "summary-unmerged"},
+    {"【封面】封面", "cover"},
+};
+
+class ReferenceReports : public ::testing::TestWithParam<TShipped>
+{
+protected:
+    static void SetUpTestSuite() { StartItemCalculation(); }
+};
+
+TEST_P(ReferenceReports, MatchTheReviewedDisplayLists)
+{
+    const TShipped &t = GetParam();
+    TScriptedMessageService messages;
+    const QString savedFolder = ProgramFolder;
+    ProgramFolder = IncludeTrailingSlash(QsTest::ProgramDataPath(QString()));
+    DispSubSpecSumExpr = false;
+    TQsProject project;
+    BuildSampleProject(project);
+    TdmPrint module;
+    ASSERT_TRUE(messages.Shown().isEmpty()) << messages.Texts().join(' ').toStdString();
+    module.SetProject(&project);
+    module.SetCurrentReportName(QString::fromUtf8(t.Entry));
+    const QString path = GetReportTemplatePath(QString::fromUtf8(t.Entry));
+    ASSERT_TRUE(module.LoadTemplate(path)) << module.LastError().toStdString();
+    module.Report.SetReportDate(QDate(2024, 6, 18));
+    project.SetModified(false);
+    ASSERT_TRUE(module.PrepareReport()) << module.LastError().toStdString();
+    EXPECT_FALSE(project.GetModified());
+    const TQsPreparedReport &report = module.Report.Prepared();
+    ASSERT_GE(report.PageCount(), 1);
+    const QByteArray xml = report.ToXml();
+
+    const QString refPath = QsTest::TestDataPath(QStringLiteral("Print/reference/%1.xml").arg(t.File));
+    if (qEnvironmentVariable("QS_UPDATE_REFERENCE") == u"1") {
+        QDir().mkpath(QFileInfo(refPath).path());
+        QFile out(refPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(xml);
+    }
+    QFile ref(refPath);
+    ASSERT_TRUE(ref.open(QIODevice::ReadOnly)) << refPath.toStdString();
+    EXPECT_EQ(xml, ref.readAll()) << t.File;
+
+    // The report file and the PDF of the same pages.
+    QTemporaryDir temp;
+    const QString outDir = qEnvironmentVariableIsEmpty("QS_REPORT_OUT") ? temp.path() : qEnvironmentVariable("QS_REPORT_OUT");
+    QDir().mkpath(outDir);
+    const QString base = outDir + u'/' + QString::fromUtf8(t.File);
+    QString error;
+    ASSERT_TRUE(report.SaveToFile(base + ".vpx", error)) << error.toStdString();
+    TQsPreparedReport back;
+    ASSERT_TRUE(back.LoadFromFile(base + ".vpx", error)) << error.toStdString();
+    EXPECT_EQ(back.ToXml(), xml);
+    ASSERT_TRUE(TQsReportRenderer(back).WritePdf(base + ".pdf", error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(base + ".pdf").size(), 1000);
+    ProgramFolder = savedFolder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ReferenceReports, ::testing::ValuesIn(kTemplates),
+                         [](const auto &Info) {
+                             std::string n = Info.param.File;
+                             for (char &c : n)
+                                 if (c == '-')
+                                     c = '_';
+                             return n;
+                         });
+
+TEST(ShippedTemplates, EveryTemplateInTheLibraryLoads)
+{
+    QDir root(QsTest::ProgramDataPath("报表/打印模板库"));
+    int count = 0;
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &file : QDir(root.filePath(folder)).entryList({"*.fr3"})) {
+            TQsReportTemplate tpl;
+            QString error;
+            EXPECT_TRUE(tpl.LoadFromFile(root.filePath(folder + '/' + file), error)) << error.toStdString();
+            ++count;
+        }
+    TQsReportTemplate tpl;
+    QString error;
+    EXPECT_TRUE(tpl.LoadFromFile(root.filePath("default.fr3"), error)) << error.toStdString();
+    EXPECT_GE(count, 9);
+}
+
+// The designer over the calculation book with the shipped dictionary: its preview prepares
+// the template being designed with the project, and leaves the module's own report alone.
+// The window is drawn into "designer-calc-book.png" (in QS_REPORT_OUT when set).
+TEST(ShippedTemplates, TheDesignerPreviewsTheCalculationBookWithTheProject)
+{
+    TScriptedMessageService messages;
+    const QString savedFolder = ProgramFolder;
+    ProgramFolder = IncludeTrailingSlash(QsTest::ProgramDataPath(QString()));
+    StartItemCalculation();
+    TQsProject project;
+    BuildSampleProject(project);
+    TdmPrint module;
+    module.SetProject(&project);
+    ASSERT_TRUE(module.LoadTemplate(GetReportTemplatePath(QStringLiteral("【计算书】工程量计算书")))) << module.LastError().toStdString();
+    const QByteArray own = module.Report.Template().SaveToData();
+
+    TQsReportDesigner designer(module.Report);
+    designer.OnPreview = [&](const TQsReportTemplate &T, TQsPreparedReport &Pages, QString &Error) {
+        return module.PrepareDesign(T, Pages, Error);
+    };
+    // The field list is the dictionary's catalogue.
+    ASSERT_GE(designer.FieldList()->topLevelItemCount(), 3);
+    EXPECT_EQ(designer.FieldList()->topLevelItem(0)->text(0), module.Report.Variables().front().Name.trimmed());
+
+    designer.Select({{TQsBandKind::ReportTitle, 0}});
+    designer.ChangeSelectedObjects(QStringLiteral("文本"), [](TQsReportObject &o) { o.Text = QStringLiteral("基础工程量计算书"); });
+    TQsPreparedReport pages;
+    QString error;
+    ASSERT_TRUE(designer.OnPreview(designer.Template(), pages, error)) << error.toStdString();
+    ASSERT_GE(pages.PageCount(), 1);
+    QStringList texts;
+    for (const TQsDisplayItem &it : pages.Page(0).Items)
+        texts << it.Text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("基础工程量计算书")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("工程名称：某住宅楼基础工程")));
+    EXPECT_EQ(module.Report.Template().SaveToData(), own);
+    designer.UndoStack()->undo();
+
+    designer.resize(1500, 900);
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    designer.Select({{TQsBandKind::DetailData, 4}});
+    const QImage shot = designer.grab().toImage();
+    QTemporaryDir temp;
+    const QString outDir = qEnvironmentVariableIsEmpty("QS_REPORT_OUT") ? temp.path() : qEnvironmentVariable("QS_REPORT_OUT");
+    QDir().mkpath(outDir);
+    EXPECT_TRUE(shot.save(outDir + QStringLiteral("/designer-calc-book.png")));
+    designer.UndoStack()->setClean();
+    EXPECT_TRUE(messages.Shown().isEmpty()) << messages.Texts().join(' ').toStdString();
+    ProgramFolder = savedFolder;
+}
+
+} // namespace

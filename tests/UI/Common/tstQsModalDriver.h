@@ -1,0 +1,60 @@
+#pragma once
+
+// Drives modal dialogs from a test: an action queued here runs on the next modal widget
+// once the event loop shows it, so a test can answer a dialog that exec() is waiting on.
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace QsTest {
+
+// Runs Action(dialog) on the first modal widget other than Except that shows within five
+// seconds; a dialog that never shows leaves nothing waiting. Action must close the dialog
+// (accept, reject or a button click) or the exec() under test never returns.
+inline void WhenModal(std::function<void(QWidget *)> Action, QWidget *Except = nullptr)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [Action, Except, clock, poll] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != Except && modal->isVisible()) {
+            Action(modal);
+            *poll = nullptr;   // break the cycle
+            return;
+        }
+        if (clock->elapsed() > 5000) {
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Types Text into Target key by key, as keyboard or input method would: each character
+// is one key press with that text (QTest's key clicks know only ASCII keys).
+inline void TypeText(QWidget *Target, const QString &Text)
+{
+    for (QChar ch : Text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(Target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(Target, &release);
+    }
+}
+
+template <class T>
+T *Child(QWidget *Parent, const char *Name)
+{
+    return Parent ? Parent->findChild<T *>(QString::fromLatin1(Name)) : nullptr;
+}
+
+} // namespace QsTest

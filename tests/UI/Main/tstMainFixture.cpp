@@ -1,0 +1,150 @@
+#include "tstMainFixture.h"
+
+#include "fmProject.h"
+#include "unAppStartup.h"
+
+#include "gloQsConst.h"
+#include "qsTestSupport.h"
+#include "../../Source/BusiModel/tstSettingsTable.h"
+#include "unPlatformPaths.h"
+#include "unQsDocument.h"
+#include "unQsProject.h"
+#include "unQsStbFile.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTest>
+
+namespace {
+
+// The units of the program, up from the first test to the last, as main() has them.
+class TProgramUnits : public ::testing::Environment
+{
+public:
+    void SetUp() override { InitProgramUnits(); }
+    void TearDown() override { FreeProgramUnits(); }
+};
+const auto *const g_units = ::testing::AddGlobalTestEnvironment(new TProgramUnits);
+
+} // namespace
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void MainWindowTest::SetUp()
+{
+    FHadFolder = qEnvironmentVariableIsSet("QS_PROGRAM_FOLDER");
+    FSavedFolder = qgetenv("QS_PROGRAM_FOLDER");
+    ASSERT_TRUE(QDir(FDir.path()).mkpath(SystemDataFolder.toString()));
+    for (const char *name : {"SysData.stb", "ColorDefine.xml", "ExcelFuncTrans.xml", "History.xml"})
+        ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(SystemDataFolder.toString() + QString::fromLatin1(name)),
+                                DataPath(QString::fromLatin1(name))))
+            << name;
+    WriteSettings({{QStringLiteral("AutoSaveInterval"), QStringLiteral("10")},
+                   {QStringLiteral("AutoBackUp"), QStringLiteral("否")},
+                   {QStringLiteral("RememberColWidth"), QStringLiteral("是")}});
+    qputenv("QS_PROGRAM_FOLDER", QFile::encodeName(FDir.path()));
+    ClearAutoSaveFiles();
+}
+
+void MainWindowTest::TearDown()
+{
+    FMain.reset();
+    ClearAutoSaveFiles();
+    if (FHadFolder)
+        qputenv("QS_PROGRAM_FOLDER", FSavedFolder);
+    else
+        qunsetenv("QS_PROGRAM_FOLDER");
+}
+
+QString MainWindowTest::Path(const QString &relative) const
+{
+    return FDir.path() + u'/' + relative;
+}
+
+QString MainWindowTest::DataPath(const QString &name) const
+{
+    return Path(SystemDataFolder.toString() + name);
+}
+
+void MainWindowTest::WriteSettings(const TSettings &settings)
+{
+    QsTest::WriteSettingsTable(DataPath(SettingsFileName.toString()), settings);
+}
+
+TfrmMain *MainWindowTest::Start(const QStringList &arguments)
+{
+    FMain = std::make_unique<TfrmMain>(arguments, &FClock);
+    FMain->InitMainWindow();
+    FMain->resize(1200, 800);
+    FMain->show();
+    // The first show's work runs once the window has painted.
+    for (int i = 0; i < 5 && FMain->FirstShowPending(); ++i)
+        QCoreApplication::processEvents();
+    return FMain.get();
+}
+
+QString MainWindowTest::MakeProject(const QString &fileName, const QString &projectName, int sections)
+{
+    const QString path = Path(fileName);
+    QDir().mkpath(QFileInfo(path).path());
+    TQsDocument document;
+    TQsProject *project = document.GetProject();
+    project->SetName(projectName);
+    for (int s = 0; s < sections; ++s) {
+        auto *section = new TQsSubSection;
+        section->SetOwner(project->GetSections());
+        project->GetSections()->Add(section);
+        section->SetName(QStringLiteral("分部%1").arg(s + 1));
+        auto *item = new TQsSubItem;
+        item->SetOwner(section);
+        section->Add(item);
+        item->SetItemCode(QStringLiteral("4-%1").arg(s + 1));
+        item->SetItemName(QStringLiteral("砖墙"));
+        item->SetCalcExpression(QStringLiteral("2*3"));
+    }
+    int notSaved = -1;
+    EXPECT_EQ(document.Save(path, notSaved), dsOk);
+    EXPECT_EQ(notSaved, 0);
+    return path;
+}
+
+QStringList MainWindowTest::AutoSaveFiles() const
+{
+    QStringList files;
+    for (const QString &name : QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files, QDir::Name))
+        files.append(JoinPath(PrivateTempFolder(), name));
+    return files;
+}
+
+void MainWindowTest::ClearAutoSaveFiles() const
+{
+    for (const QString &file : AutoSaveFiles())
+        QFile::remove(file);
+}
+
+void MainWindowTest::CloseWindow(TfrmProject *window, int answer)
+{
+    if (window->GetProject() && window->GetProject()->GetModified())
+        FMessages.Answer({answer});
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "fmMain.h"
+#include "unMessageService.h"
+#include "unQsClock.h"
+#include "unQsInputService.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TfrmProject;
+
+// The main window on a program folder of the test's own: a settings table the test writes,
+// the shipped option table, colour rules, function table and history file, nothing else.
+// Message and input boxes are answered by script; the timers run on a manual clock. The
+// program's units are up for the whole test program (as between the entry's start-up and
+// shut-down).
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    using TSettings = QList<QPair<QString, QString>>;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the settings table (record set SYSDEF) with these keys.
+    void WriteSettings(const TSettings &settings);
+    // The main window as the entry makes it: created, started, shown, first show done.
+    TfrmMain *Start(const QStringList &arguments = {});
+    // A project file (enciphered, as the program writes it) with sections of items.
+    QString MakeProject(const QString &fileName, const QString &projectName, int sections = 2);
+    QString Path(const QString &relative) const;
+    QString DataPath(const QString &name) const;
+    // The auto-save files in the private temporary folder.
+    QStringList AutoSaveFiles() const;
+    void ClearAutoSaveFiles() const;
+    // Closes the window, answering the save question with Answer when it is asked.
+    void CloseWindow(TfrmProject *window, int answer = mrNo);
+
+    QTemporaryDir FDir;
+    TScriptedMessageService FMessages;
+    TScriptedInputService FInput;
+    TManualClock FClock;
+    std::unique_ptr<TfrmMain> FMain;
+
+private:
+    QByteArray FSavedFolder;
+    bool FHadFolder = false;
+};
+
+QByteArray ReadAll(const QString &path);
+void WriteAll(const QString &path, const QByteArray &bytes);

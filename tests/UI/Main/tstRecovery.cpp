@@ -1,0 +1,204 @@
+#include "tstMainFixture.h"
+
+#include "fmProject.h"
+
+#include "gloQsConst.h"
+#include "unBusiEnvInitial.h"
+#include "unPlatformPaths.h"
+#include "unQsDocument.h"
+#include "unQsProject.h"
+
+#include "unQsProjectFiles.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Auto-save copies that an earlier run left behind: two good ones and a damaged one.
+class RecoveryTest : public MainWindowTest
+{
+protected:
+    QStringList LeaveAutoSaves()
+    {
+        QStringList copies;
+        for (const char *name : {"20240301080000A01100甲.ktconsv", "20240301080001A02200乙.ktconsv"}) {
+            TQsDocument document;
+            document.GetProject()->SetName(QString::fromUtf8(name).mid(20, 1));
+            const QString path = JoinPath(PrivateTempFolder(), QString::fromUtf8(name));
+            int notSaved = -1;
+            EXPECT_EQ(document.SaveCopy(path, notSaved), dsOk);
+            copies.append(path);
+        }
+        FDamaged = JoinPath(PrivateTempFolder(), QStringLiteral("20240301080002A03300坏.ktconsv"));
+        WriteAll(FDamaged, "not a project");
+        return copies;
+    }
+    QString FDamaged;
+};
+
+} // namespace
+
+TEST_F(RecoveryTest, NoAutoSavesAsksNothing)
+{
+    TfrmMain *window = Start();
+    EXPECT_TRUE(FMessages.Shown().isEmpty());
+    EXPECT_TRUE(window->ProjectWindows().isEmpty());
+}
+
+TEST_F(RecoveryTest, NoGivesUpEveryCopy)
+{
+    LeaveAutoSaves();
+    FMessages.Answer({mrNo});
+    TfrmMain *window = Start();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("上次打开工程未保存,是否调入?")});
+    EXPECT_TRUE(window->ProjectWindows().isEmpty());
+    EXPECT_TRUE(AutoSaveFiles().isEmpty());
+}
+
+TEST_F(RecoveryTest, YesRestoresEachCopyThatStaysUntilItsProjectIsSavedOrClosed)
+{
+    const QStringList copies = LeaveAutoSaves();
+    FMessages.Answer({mrYes});
+    TfrmMain *window = Start();
+    // The question, then the damaged copy's report; the copies are all still there.
+    EXPECT_EQ(FMessages.Texts(),
+              (QStringList{QStringLiteral("上次打开工程未保存,是否调入?"), QStringLiteral("读取文件失败！")}));
+    const QList<TfrmProject *> windows = window->ProjectWindows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("20240301080000A01100甲(恢复)"));
+    EXPECT_EQ(windows[1]->windowTitle(), QStringLiteral("20240301080001A02200乙(恢复)"));
+    for (TfrmProject *recovered : windows) {
+        EXPECT_TRUE(recovered->GetDocument()->GetIsNew()) << "a save asks for a file";
+        EXPECT_TRUE(recovered->GetDocument()->IsRecovered());
+    }
+    EXPECT_EQ(windows[0]->GetProject()->GetName(), QStringLiteral("甲"));
+    EXPECT_EQ(AutoSaveFiles(), (QStringList{copies[0], copies[1], FDamaged}));
+
+    // The recovered projects go on being auto-saved, into their copies.
+    windows[0]->GetProject()->SetName(QStringLiteral("甲改"));
+    FClock.Advance(10 * 60000);
+    {
+        TQsDocument reread;
+        ASSERT_EQ(reread.LoadFromFile(copies[0]), dsOk);
+        EXPECT_EQ(reread.GetProject()->GetName(), QStringLiteral("甲改"));
+    }
+    EXPECT_EQ(AutoSaveFiles().size(), 3) << "no copy of a new name";
+
+    // Saved under a file of its own: its copy goes. Closed by the user: its copy goes.
+    window->SaveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+        return Path(QStringLiteral("甲.qsf"));
+    };
+    ASSERT_TRUE(windows[0]->Save());
+    EXPECT_FALSE(QFileInfo::exists(copies[0]));
+    EXPECT_TRUE(QFileInfo::exists(copies[1]));
+    windows[1]->GetProject()->SetModified(true);
+    CloseWindow(windows[1], mrNo);
+    EXPECT_FALSE(QFileInfo::exists(copies[1]));
+    EXPECT_EQ(AutoSaveFiles(), QStringList{FDamaged}) << "the damaged copy waits for the next start";
+}
+
+// ---- The timers -------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, AutoSaveWritesTheOpenProjectsOnTheClock)
+{
+    TfrmMain *window = Start();
+    window->OpenProjectFile(MakeProject(QStringLiteral("a.qsf"), QStringLiteral("甲")));
+    window->OpenCommandLineFile(Path(QStringLiteral("新.qsf")));   // new: never auto-saved
+    ASSERT_EQ(window->ProjectWindows().size(), 2);
+    const QString autoSave = window->ProjectWindows().first()->GetDocument()->GetAutoSavePath();
+    FClock.Advance(10 * 60000 - 1);
+    EXPECT_FALSE(QFileInfo::exists(autoSave));
+    FClock.Advance(1);
+    EXPECT_TRUE(QFileInfo::exists(autoSave));
+    EXPECT_EQ(AutoSaveFiles(), QStringList{autoSave});
+    // The copy goes with its window.
+    CloseWindow(window->ProjectWindows().first());
+    EXPECT_FALSE(QFileInfo::exists(autoSave));
+}
+
+TEST_F(MainWindowTest, TimerSettingsAsATable)
+{
+    const struct
+    {
+        const char *Name;
+        TSettings Settings;
+        bool AutoSave;
+        qint64 AutoSaveMs;
+        bool AutoBackup;
+        qint64 AutoBackupMs;
+    } rows[] = {
+        {"no keys", {}, false, 0, false, 0},
+        {"interval 0", {{"AutoSaveInterval", "0"}}, false, 0, false, 0},
+        {"not a number", {{"AutoSaveInterval", "十"}}, false, 0, false, 0},
+        {"long interval", {{"AutoSaveInterval", "50000"}}, true, 3000000000LL, false, 0},
+        {"backup off", {{"AutoBackUp", "否"}, {"AutoBackUpInterval", "5"}}, false, 0, false, 0},
+        {"backup without interval", {{"AutoBackUp", "是"}}, false, 0, false, 0},
+        {"backup at 0 never ticks", {{"AutoBackUp", "是"}, {"AutoBackUpInterval", "0"}}, false, 0, false, 0},
+        {"backup every 5", {{"AutoBackUp", "是"}, {"AutoBackUpInterval", "5"}}, false, 0, true, 300000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        WriteSettings(row.Settings);
+        TfrmMain *window = Start();
+        EXPECT_EQ(window->AutoSaveTimer()->IsActive(), row.AutoSave);
+        if (row.AutoSave) {
+            EXPECT_EQ(window->AutoSaveTimer()->Interval(), row.AutoSaveMs);
+        }
+        EXPECT_EQ(window->AutoBackupTimer()->IsActive(), row.AutoBackup);
+        if (row.AutoBackup) {
+            EXPECT_EQ(window->AutoBackupTimer()->Interval(), row.AutoBackupMs);
+        }
+        FMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, AutoBackupRunsOnceAtATimeAndGoesOnAfterAFailure)
+{
+    const QString folder = Path(QStringLiteral("备份"));
+    WriteSettings({{QStringLiteral("AutoBackUp"), QStringLiteral("是")},
+                   {QStringLiteral("AutoBackUpInterval"), QStringLiteral("2")},
+                   {QStringLiteral("AutoBackUpDirectory"), folder}});
+    TfrmMain *window = Start();
+    window->OpenProjectFile(MakeProject(QStringLiteral("楼.qsf"), QStringLiteral("楼")));
+    window->OpenCommandLineFile(Path(QStringLiteral("未存.qsf")));
+    window->ProjectWindows().last()->GetProject()->SetName(QStringLiteral("未存工程"));
+    FClock.Advance(2 * 60000);
+    // One backup file per project, its name told apart from other projects' of that name.
+    const QStringList backups = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(backups.size(), 2);
+    EXPECT_TRUE(backups.filter(QRegularExpression(QStringLiteral("^楼\\.[0-9a-f]{8}\\.qsf$"))).size() == 1) << backups.join(' ').toStdString();
+    EXPECT_TRUE(backups.filter(QRegularExpression(QStringLiteral("^未存工程\\.[0-9a-f]{8}\\.qsf$"))).size() == 1);
+    EXPECT_FALSE(window->AutoBackupBusy());
+    EXPECT_TRUE(window->AutoBackupTimer()->IsActive());
+    EXPECT_TRUE(window->ProjectWindows().last()->GetDocument()->GetIsNew()) << "the backup is a copy";
+
+    // The folder cannot be made: the backups go to the program's own backup folder, and
+    // the timer goes on.
+    QDir(folder).removeRecursively();
+    WriteAll(folder, "a file where the folder should be");
+    FMessages.Clear();
+    FClock.Advance(2 * 60000);
+    EXPECT_TRUE(FMessages.Texts().isEmpty());
+    EXPECT_EQ(QDir(DefaultAutoBackupFolder()).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(window->AutoBackupBusy());
+    EXPECT_TRUE(window->AutoBackupTimer()->IsActive());
+}
+
+TEST_F(MainWindowTest, ChangedSettingsRearmTheTimersAtOnce)
+{
+    WriteSettings({{QStringLiteral("AutoBackUp"), QStringLiteral("是")}, {QStringLiteral("AutoBackUpInterval"), QStringLiteral("5")}});
+    TfrmMain *window = Start();
+    ASSERT_TRUE(window->AutoBackupTimer()->IsActive());
+    WriteSettings({{QStringLiteral("AutoBackUp"), QStringLiteral("否")}, {QStringLiteral("AutoSaveInterval"), QStringLiteral("3")}});
+    LoadSysStbFile();
+    window->SetupAutoBackup();
+    window->SetupAutoSave();
+    EXPECT_FALSE(window->AutoBackupTimer()->IsActive());
+    EXPECT_EQ(window->AutoBackupInterval(), 0);
+    EXPECT_TRUE(window->AutoSaveTimer()->IsActive());
+    EXPECT_EQ(window->AutoSaveTimer()->Interval(), 3 * 60000);
+    EXPECT_TRUE(FMessages.Shown().isEmpty());
+}

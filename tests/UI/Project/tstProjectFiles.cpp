@@ -1,0 +1,139 @@
+#include "unQsProjectFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Touch(const QString &Path)
+{
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("x");
+}
+
+QStringList Entries(const QString &Folder)
+{
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+TEST(ProjectFiles, SaveNameProposal)
+{
+    struct TCase
+    {
+        QString DocFile;
+        QString Project;
+        QString Expected;
+    } Cases[] = {
+        {"", "a.b", "a.qsf"},
+        {"", "东区", "东区.qsf"},
+        {"", "东区.QSF", "东区.QSF"},
+        {"新项目", "东区", "东区"},
+        {"新项目", "新项目", "新项目"},
+        {"x_新", "新项目", "x_新.qsf"},
+        {"x_新", "楼", "楼.qsf"},
+        {"/d/y.qsf", "新项目", "/d/y.qsf"},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.DocFile.toStdString() + "|" + Case.Project.toStdString());
+        EXPECT_EQ(ProposeSaveName(Case.DocFile, Case.Project), Case.Expected);
+    }
+    EXPECT_EQ(WithProjectExt("a"), "a.qsf");
+    EXPECT_EQ(WithProjectExt("a."), "a.qsf");
+    EXPECT_EQ(WithProjectExt("dir.x/a"), "dir.x/a.qsf");
+    EXPECT_EQ(ProjectFileFilter(), "工程量计算式项目文件 (*.qsf)");
+}
+
+TEST(ProjectFiles, FileNameChecks)
+{
+    for (const QString &Good : {QString("东区.qsf"), QString("a b.qsf"), QString("x_新.qsf")})
+        EXPECT_TRUE(IsValidProjectFileName(Good)) << Good.toStdString();
+    for (const QString &Bad : {QString(""), QString("."), QString(".."), QString("a/b.qsf"), QString("a\\b.qsf"),
+                               QString("a:b.qsf"), QString("a*b.qsf"), QString("a?.qsf"), QString("a\"b.qsf"),
+                               QString("<a>.qsf"), QString("a|b.qsf"), QString("a\tb.qsf"), QString("a\nb.qsf"),
+                               QString(QChar(0x7F)) + ".qsf"})
+        EXPECT_FALSE(IsValidProjectFileName(Bad)) << Bad.toStdString();
+    EXPECT_EQ(SaveAsBadNameMessage(), "文件名中不能包含下列任何字符之一：\r\\ / : * ? \" < > |");
+}
+
+TEST(ProjectFiles, BackupCopiesAndVersions)
+{
+    EXPECT_EQ(BackupCopyWindowName("/b/x.qsf.qsk"), "x");
+    EXPECT_EQ(BackupCopyWindowName("/b/东区.qsf.cob"), "东区");
+    EXPECT_EQ(BackupCopyWindowName("/b/x.qsf"), "");
+    EXPECT_EQ(BackupCopyWindowName("/b/x.QSF.qsk"), "");
+    EXPECT_EQ(BackupCopyWindowName("/b/x.qsk"), "");
+    EXPECT_TRUE(IsNewerFileVersion("1.00.0006"));
+    EXPECT_FALSE(IsNewerFileVersion("1.00.0005"));
+    EXPECT_FALSE(IsNewerFileVersion("1.00.0004"));
+    EXPECT_FALSE(IsNewerFileVersion("1.00.0000"));
+    EXPECT_EQ(NewerVersionMessage(), "打开的工程文件版本格式比本系统高,\n\r建议安装最新版本的算量软件!");
+}
+
+TEST(ProjectFiles, AutoBackupNamesOfProjectsNeverCollide)
+{
+    const QString A = AutoBackupFileName("x.qsf", "/one/x.qsf");
+    const QString B = AutoBackupFileName("x.qsf", "/two/x.qsf");
+    EXPECT_NE(A, B);
+    EXPECT_EQ(A, AutoBackupFileName("x.qsf", "/one/x.qsf"));
+    EXPECT_TRUE(A.startsWith("x.")) << A.toStdString();
+    EXPECT_TRUE(A.endsWith(".qsf"));
+    EXPECT_TRUE(IsAutoBackupFileName(A));
+    EXPECT_TRUE(AutoBackupFileName("东区", "id").startsWith("东区."));
+    // A project name that cannot stand as a file name never leaves the folder.
+    const QString Odd = AutoBackupFileName("../../etc/passwd", "id");
+    EXPECT_FALSE(Odd.contains('/'));
+    EXPECT_FALSE(IsAutoBackupFileName("x.qsf"));
+    EXPECT_FALSE(IsAutoBackupFileName("notes.txt"));
+}
+
+TEST(ProjectFiles, RotationKeepsTheCountAndTouchesOnlyBackups)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString F = Dir.path() + "/";
+    QStringList Backups;
+    for (const char *Name : {"a", "B", "c", "d", "e"}) {
+        Backups << AutoBackupFileName(Name, Name);
+        Touch(F + Backups.last());
+    }
+    // Foreign entries: a plain project file, a text file, a folder whose name looks like a
+    // backup, and the project's own file lying in the folder.
+    Touch(F + "own.qsf");
+    Touch(F + "readme.txt");
+    ASSERT_TRUE(QDir(F).mkdir(AutoBackupFileName("folder", "folder")));
+    const QString Own = F + AutoBackupFileName("own", "keep");
+    Touch(Own);
+
+    const QString Target = F + AutoBackupFileName("new", "new");
+    const QStringList Deleted = RotateAutoBackups(F, Target, 3, Own);
+    // Five backups, count 3: the three that sort first (case ignored) go, so that with the
+    // new file the folder holds three of them.
+    QStringList Sorted = Backups;
+    std::sort(Sorted.begin(), Sorted.end(), [](const QString &X, const QString &Y) {
+        return X.compare(Y, Qt::CaseInsensitive) < 0;
+    });
+    ASSERT_EQ(Deleted.size(), 3);
+    for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(QFileInfo(Deleted.at(I)).fileName(), Sorted.at(I));
+    for (int I = 3; I < 5; ++I)
+        EXPECT_TRUE(QFileInfo::exists(F + Sorted.at(I)));
+    EXPECT_TRUE(QFileInfo::exists(F + "own.qsf"));
+    EXPECT_TRUE(QFileInfo::exists(F + "readme.txt"));
+    EXPECT_TRUE(QFileInfo(F + AutoBackupFileName("folder", "folder")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(Own));
+
+    // The second run for the same project: its file exists, nothing is deleted.
+    Touch(Target);
+    const QStringList Before = Entries(F);
+    EXPECT_TRUE(RotateAutoBackups(F, Target, 3, Own).isEmpty());
+    EXPECT_EQ(Entries(F), Before);
+    // No count, nothing deleted.
+    EXPECT_TRUE(RotateAutoBackups(F, F + AutoBackupFileName("other", "other"), 0).isEmpty());
+}
+
+} // namespace
