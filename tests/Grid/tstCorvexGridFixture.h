@@ -32,6 +32,17 @@ inline void TypeChars(QWidget *Widget, const QString &Text)
     }
 }
 
+// Opens the editor of (Col, Row) with F2, as a user does, the caret at the end of its text.
+inline void OpenEditorAtEnd(TCorvexGrid *Grid, int Col, int Row)
+{
+    Grid->setFocus();
+    Grid->SetCol(Col);
+    Grid->SetRow(Row);
+    QTest::keyClick(Grid, Qt::Key_F2);
+    ASSERT_TRUE(Grid->InplaceEditor() && Grid->InplaceEditor()->isVisible());
+    Grid->InplaceEditor()->setCursorPosition(int(Grid->InplaceEditor()->text().size()));
+}
+
 // Columns, in grid order: Code, Qty, Price, Done (check box), When (date), Note (a text).
 enum TFixtureCol { colCode, colQty, colPrice, colDone, colWhen, colNote };
 

@@ -3,15 +3,11 @@
 #include "unNumberText.h"
 #include "unRule.h"
 #include "unRuleBranch.h"
+#include "unTextUtils.h"
 
 namespace {
 
 const QString kColumn = QStringLiteral("COL");
-
-bool SameName(const QString &A, QStringView B)
-{
-    return A.compare(B, Qt::CaseInsensitive) == 0;
-}
 
 // n for a name "COL" followed by the decimal number n; -1 for any other name.
 int ColumnNumber(const QString &Name)
@@ -133,19 +129,19 @@ bool TQsColorNode::HasProperty(const QString &Name) const
 
 bool TQsColorNode::ReadLeafField(const QString &Name, QVariant &Value) const
 {
-    if (SameName(Name, u"Value"))
+    if (SameText(Name, u"Value"))
         Value = FValue;
-    else if (SameName(Name, u"DefValue"))
+    else if (SameText(Name, u"DefValue"))
         Value = FDefValue;
-    else if (SameName(Name, ColorValue::Background))
+    else if (SameText(Name, ColorValue::Background))
         Value = FStyle.Background;
-    else if (SameName(Name, ColorValue::FontColor))
+    else if (SameText(Name, ColorValue::FontColor))
         Value = FStyle.FontColor;
-    else if (SameName(Name, ColorValue::FontName))
+    else if (SameText(Name, ColorValue::FontName))
         Value = FStyle.FontName;
-    else if (SameName(Name, ColorValue::FontSize))
+    else if (SameText(Name, ColorValue::FontSize))
         Value = FStyle.FontSize;
-    else if (SameName(Name, ColorValue::FontStyle))
+    else if (SameText(Name, ColorValue::FontStyle))
         Value = StyleToChsStyleName(FStyle.FontStyle);
     else
         return false;
@@ -154,14 +150,14 @@ bool TQsColorNode::ReadLeafField(const QString &Name, QVariant &Value) const
 
 int TQsColorNode::GetPropValue(const QString &Name, QVariant &Value) const
 {
-    if (SameName(Name, kColumn)) {
+    if (SameText(Name, kColumn)) {
         Value = FBranchValue;
         return 0;
     }
     const QString name = Name.startsWith(kColumn, Qt::CaseInsensitive) ? ColumnToCondName(Name) : Name;
     if (ReadPropValue(this, name, Value) == 0)
         return 0;
-    if (!FBranchName.isEmpty() && SameName(name, FBranchName)) {
+    if (!FBranchName.isEmpty() && SameText(name, FBranchName)) {
         Value = FBranchValue;
         return 0;
     }
@@ -177,24 +173,24 @@ int TQsColorNode::SetPropValue(const QString &Name, const QVariant &Value)
     const QString text = Value.toString();
     int number = 0;
     const bool isNumber = TryStrToInt(text, number);
-    if (SameName(Name, ColorValue::Background) || SameName(Name, ColorValue::FontColor)) {
+    if (SameText(Name, ColorValue::Background) || SameText(Name, ColorValue::FontColor)) {
         if (!isNumber)
             return -1;
-        (SameName(Name, ColorValue::Background) ? FStyle.Background : FStyle.FontColor) = number;
-    } else if (SameName(Name, ColorValue::FontStyle)) {
+        (SameText(Name, ColorValue::Background) ? FStyle.Background : FStyle.FontColor) = number;
+    } else if (SameText(Name, ColorValue::FontStyle)) {
         FStyle.FontStyle = ChsStyleNameToStyle(text) & 3;
-    } else if (SameName(Name, ColorValue::FontName)) {
+    } else if (SameText(Name, ColorValue::FontName)) {
         FStyle.FontName = text;
-    } else if (SameName(Name, ColorValue::FontSize)) {
+    } else if (SameText(Name, ColorValue::FontSize)) {
         if (!isNumber)
             return -1;
         FStyle.FontSize = number;
-    } else if (SameName(Name, u"Value") || SameName(Name, u"DefValue")) {
+    } else if (SameText(Name, u"Value") || SameText(Name, u"DefValue")) {
         // A colour-and-font text never comes in through here, only a number.
         double ignored = 0;
         if (!TryStrToFloat(text, ignored))
             return -1;
-        (SameName(Name, u"Value") ? FValue : FDefValue) = text;
+        (SameText(Name, u"Value") ? FValue : FDefValue) = text;
     } else {
         return -1;
     }
@@ -256,7 +252,7 @@ void TQsColorRoot::MakeValues()
 
 int TQsColorRoot::GetPropValue(const QString &Name, QVariant &Value) const
 {
-    if (SameName(Name, kColumn)) {
+    if (SameText(Name, kColumn)) {
         const auto *first = dynamic_cast<const TQsColorNode *>(GetItem(0));
         Value = first ? first->GetBranchName() : FName;
         return 0;
@@ -298,7 +294,7 @@ void TQsColorRoots::MakeValues()
 
 int TQsColorRoots::GetPropValue(const QString &Name, QVariant &Value) const
 {
-    if (SameName(Name, kColumn)) {
+    if (SameText(Name, kColumn)) {
         Value = QStringLiteral("自定义颜色列表");
         return 0;
     }

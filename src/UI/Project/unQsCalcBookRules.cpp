@@ -70,6 +70,9 @@ bool CalcBookCellCanEdit(const QString &FieldName, const TCalcBookRowFacts &Row,
     }
     if (FieldName == u"Symbol" && IsBlank(Row))
         CanEdit = false;
+    // The quantity shown in place of an expression is never written into the expression.
+    if (FieldName == u"ExprNotain" && Row.Kind == TCalcBookRowFacts::rkLine && Row.ExprReadOnly)
+        CanEdit = false;
     return CanEdit;
 }
 

@@ -7,6 +7,7 @@
 #include "unQsExprTransMaker.h"
 #include "unQsSubItem.h"
 #include "unQsSubSpec.h"
+#include "unTextUtils.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-bool SameName(const QString &A, QStringView B, Qt::CaseSensitivity Case = Qt::CaseInsensitive)
-{
-    return A.compare(B, Case) == 0;
-}
 
 const QString kExprNotain = QStringLiteral("ExprNotain");
 
@@ -326,15 +322,15 @@ void TQsCalcExprBookRowItem::SetSelected(bool Value)
 
 int TQsCalcExprBookRowItem::GetPropValue(const QString &Name, QVariant &Value) const
 {
-    if (SameName(Name, kExprNotain)) {
+    if (SameText(Name, kExprNotain)) {
         Value = GetExprNotain();
         return 0;
     }
-    if (SameName(Name, u"Notation")) {
+    if (SameText(Name, u"Notation")) {
         Value = FNotationText;
         return 0;
     }
-    if (SameName(Name, u"CalcExpr")) {
+    if (SameText(Name, u"CalcExpr")) {
         Value = GetCalcExpr();
         return 0;
     }
@@ -349,7 +345,7 @@ int TQsCalcExprBookRowItem::GetPropValue(const QString &Name, QVariant &Value) c
 
 int TQsCalcExprBookRowItem::GetPropEditValue(const QString &Name, QVariant &Value) const
 {
-    if (!SameName(Name, kExprNotain) && !FShowsItemFields) {
+    if (!SameText(Name, kExprNotain) && !FShowsItemFields) {
         Value = QVariant();
         return 1;
     }

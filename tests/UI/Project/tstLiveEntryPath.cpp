@@ -187,15 +187,7 @@ protected:
         delete Grid;
         Path.reset();
     }
-    void OpenAtEnd(int GridRow)
-    {
-        Grid->setFocus();
-        Grid->SetCol(0);
-        Grid->SetRow(GridRow);
-        QTest::keyClick(Grid, Qt::Key_F2);
-        ASSERT_TRUE(Grid->InplaceEditor() && Grid->InplaceEditor()->isVisible());
-        Grid->InplaceEditor()->setCursorPosition(int(Grid->InplaceEditor()->text().size()));
-    }
+    void OpenAtEnd(int GridRow) { OpenEditorAtEnd(Grid, 0, GridRow); }
     QLineEdit *Editor() const { return Grid->InplaceEditor(); }
     TQsSubItem *Item(int Index) const { return Section->Row(Index); }
 
