@@ -18,6 +18,19 @@ namespace {
 
 const QString kExprNotain = QStringLiteral("ExprNotain");
 
+// Count blanks, shared: the notation rows of items without notation are blanks as long as
+// the expression, and most such texts are short.
+QString Blanks(int Count)
+{
+    static QList<QString> cache;
+    if (Count >= 256)
+        return QString(Count, u' ');
+    if (cache.isEmpty())
+        for (int i = 0; i < 256; ++i)
+            cache.append(QString(i, u' '));
+    return cache[Count];
+}
+
 bool IsTextKind(TTypeKind Kind)
 {
     return Kind == tkString || Kind == tkLString || Kind == tkWString || Kind == tkUString || Kind == tkChar ||
@@ -133,11 +146,9 @@ TObject *TQsCalcExprBookRowItem::GetOwner() const
     return FRowList;
 }
 
-TQsCalcExprBookRowItem::THeadFields &TQsCalcExprBookRowItem::Head()
+const TQsSubItem *TQsCalcExprBookRowItem::HeadItem() const
 {
-    if (!FHead)
-        FHead = std::make_unique<THeadFields>();
-    return *FHead;
+    return FHeadRow ? GetSubItem() : nullptr;
 }
 
 TQsSubItem *TQsCalcExprBookRowItem::GetSubItem() const
@@ -179,9 +190,34 @@ TQsCalcError TQsCalcExprBookRowItem::GetCalcError() const
     return item->CalcError();
 }
 
-void TQsCalcExprBookRowItem::SetQuota(const QString &Value)
+QString TQsCalcExprBookRowItem::GetSection() const
 {
-    Head().Quota = Value;
+    const TQsSubItem *item = HeadItem();
+    return item ? item->GetSection() : QString();
+}
+
+QString TQsCalcExprBookRowItem::GetQuota() const
+{
+    const TQsSubItem *item = HeadItem();
+    return item ? item->GetQuota() : QString();
+}
+
+QString TQsCalcExprBookRowItem::GetItemCode() const
+{
+    const TQsSubItem *item = HeadItem();
+    return item ? item->GetItemCode() : QString();
+}
+
+QString TQsCalcExprBookRowItem::GetItemName() const
+{
+    const TQsSubItem *item = HeadItem();
+    return item ? item->GetItemName() : QString();
+}
+
+QString TQsCalcExprBookRowItem::GetUnits() const
+{
+    const TQsSubItem *item = HeadItem();
+    return item ? item->GetUnits() : QString();
 }
 
 QString TQsCalcExprBookRowItem::GetQuotaCode() const
@@ -509,7 +545,7 @@ const TQsDblWrapTextHandler *TQsCalcExprBookRowItemList::WrapItem()
     QString notation = FItem->GetNotation();
     const int missing = GbkLength(expression) - GbkLength(notation);
     if (missing > 0)
-        notation += QString(missing, u' ');
+        notation = notation.isEmpty() ? Blanks(missing) : notation + QString(missing, u' ');
     if (FWidth == 0) {
         FLineCount = 1;
         return nullptr;
@@ -541,11 +577,21 @@ void TQsCalcExprBookRowItemList::MakeRows(const TQsDblWrapTextHandler *Wrapped)
             return false;
         return true;
     };
-    FRows.reserve(size_t(rowCount));
+    // The display lines are the stored expression sign for sign, so each line's stored
+    // form is the piece of it in the same place (the whole of it for one line); a text
+    // whose lines do not add up to it (a zero character dropped) is converted line by line.
+    qsizetype shown = 0;
+    if (Wrapped)
+        for (const QString &text : Wrapped->WrappedExpression())
+            shown += text.size();
+    const bool piecesOfSource = shown == FSourceExpression.size();
+    qsizetype offset = 0;
+    FRows.reserve(rowCount);
     QString line;
     for (int i = 0; i < rowCount; ++i) {
-        auto row = std::make_unique<TQsCalcExprBookRowItem>();
-        Attach(row.get());
+        auto *row = new TQsCalcExprBookRowItem();
+        Attach(row);
+        FRows.append(row);
         const int index = i / FRowsPerLine;
         const bool exprRow = i % FRowsPerLine == FRowsPerLine - 1;
         if (Wrapped) {
@@ -553,19 +599,21 @@ void TQsCalcExprBookRowItemList::MakeRows(const TQsDblWrapTextHandler *Wrapped)
                 if (lineOf(Wrapped->WrappedNotation(), index, line))
                     row->SetNotation(line);
             } else if (lineOf(Wrapped->WrappedExpression(), index, line)) {
-                row->SetCalcExpr(line);
+                if (piecesOfSource) {
+                    row->FCalcExprText =
+                        line.size() == FSourceExpression.size() ? FSourceExpression : FSourceExpression.mid(offset, line.size());
+                    row->FNotationText.clear();
+                    row->FIsExpr = true;
+                    offset += line.size();
+                } else {
+                    row->SetCalcExpr(line);
+                }
             }
         }
         if (i == headIndex) {
             row->FHeadRow = true;
             row->FShowsItemFields = true;
-            row->SetSection(FItem->GetSection());
-            row->SetQuota(FItem->GetQuota());
-            row->SetItemCode(FItem->GetItemCode());
-            row->SetItemName(FItem->GetItemName());
-            row->SetUnits(FItem->GetUnits());
         }
-        FRows.push_back(std::move(row));
     }
 }
 
@@ -581,14 +629,14 @@ int TQsCalcExprBookRowItemList::ListedRowCount() const
 
 TQsCalcExprBookRowItem *TQsCalcExprBookRowItemList::Row(int Index) const
 {
-    return Index >= 0 && Index < Count() ? FRows[size_t(Index)].get() : nullptr;
+    return Index >= 0 && Index < Count() ? FRows[Index] : nullptr;
 }
 
 TQsCalcExprBookRowItem *TQsCalcExprBookRowItemList::FirstExprRow() const
 {
-    for (const auto &row : FRows)
+    for (TQsCalcExprBookRowItem *row : FRows)
         if (row->GetIsExpr())
-            return row.get();
+            return row;
     return nullptr;
 }
 
@@ -601,8 +649,8 @@ int TQsCalcExprBookRowItemList::ByteOffsetOf(const TQsCalcExprBookRowItem *Row) 
     const bool kind = Row->GetIsExpr();
     int offset = 0;
     for (int i = 0; i < index; ++i) {
-        const QString text = FRows[size_t(i)]->GetExprNotain();
-        if (FRows[size_t(i)]->GetIsExpr() == kind)
+        const QString text = FRows[i]->GetExprNotain();
+        if (FRows[i]->GetIsExpr() == kind)
             offset += GbkLength(text);
     }
     return offset;
@@ -613,7 +661,7 @@ void TQsCalcExprBookRowItemList::JoinCalcExpr()
     if (!FItem)
         return;
     QString joined;
-    for (const auto &row : FRows)
+    for (const TQsCalcExprBookRowItem *row : FRows)
         joined += row->CalcExprText();
     FItem->SetCalcExpression(joined);
 }
@@ -623,7 +671,7 @@ void TQsCalcExprBookRowItemList::JoinNotation()
     if (!FItem)
         return;
     QString joined;
-    for (const auto &row : FRows)
+    for (const TQsCalcExprBookRowItem *row : FRows)
         joined += row->NotationText();
     qsizetype end = joined.size();
     while (end > 0 && joined[end - 1].unicode() <= u' ')
@@ -638,7 +686,7 @@ int TQsCalcExprBookRowItemList::Add(TObject *Item)
     if (!row || IndexOf(row) >= 0)
         return -1;
     Attach(row);
-    FRows.emplace_back(row);
+    FRows.append(row);
     return Count() - 1;
 }
 
@@ -650,14 +698,16 @@ void TQsCalcExprBookRowItemList::Insert(int Index, TObject *Item)
     if (Index < 0 || Index > Count())
         Index = Count();
     Attach(row);
-    FRows.emplace(FRows.begin() + Index, row);
+    FRows.insert(Index, row);
 }
 
 void TQsCalcExprBookRowItemList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         return;
-    FRows.erase(FRows.begin() + Index);
+    TQsCalcExprBookRowItem *row = FRows[Index];
+    FRows.remove(Index);
+    delete row;
 }
 
 int TQsCalcExprBookRowItemList::Remove(TObject *Item)
@@ -672,8 +722,8 @@ TObject *TQsCalcExprBookRowItemList::Extract(TObject *Item)
     const int index = IndexOf(Item);
     if (index < 0)
         return nullptr;
-    TQsCalcExprBookRowItem *row = FRows[size_t(index)].release();
-    FRows.erase(FRows.begin() + index);
+    TQsCalcExprBookRowItem *row = FRows[index];
+    FRows.remove(index);
     row->FRowList = nullptr;
     return row;
 }
@@ -692,8 +742,11 @@ void TQsCalcExprBookRowItemList::Move(int CurIndex, int NewIndex)
 
 void TQsCalcExprBookRowItemList::Clear()
 {
-    while (!FRows.empty())
-        FRows.pop_back();
+    while (!FRows.isEmpty()) {
+        TQsCalcExprBookRowItem *row = FRows.last();
+        FRows.removeLast();
+        delete row;
+    }
 }
 
 int TQsCalcExprBookRowItemList::Count() const
@@ -703,8 +756,8 @@ int TQsCalcExprBookRowItemList::Count() const
 
 int TQsCalcExprBookRowItemList::IndexOf(const TObject *Item) const
 {
-    for (size_t i = 0; i < FRows.size(); ++i)
-        if (FRows[i].get() == Item)
+    for (qsizetype i = 0; i < FRows.size(); ++i)
+        if (FRows[i] == Item)
             return int(i);
     return -1;
 }

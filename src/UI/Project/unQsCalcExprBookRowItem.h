@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cstddef>
 #include <memory>
@@ -54,18 +55,18 @@ class TQsCalcExprBookRowItem : public TQsBaseItem, public IList, public IQsCellC
     Q_PROPERTY(bool IsExpr READ GetIsExpr WRITE SetIsExpr)
     Q_PROPERTY(bool IsCalcCorrect READ GetIsCalcCorrect WRITE SetIsCalcCorrect)
     Q_PROPERTY(QsCheckErr::TQsCalcError CalcError READ GetCalcError)
-    Q_PROPERTY(QString Section READ GetSection WRITE SetSection)
+    Q_PROPERTY(QString Section READ GetSection)
     Q_PROPERTY(QString QuotaCode READ GetQuotaCode)
     Q_PROPERTY(QString QuotaName READ GetQuotaName)
-    Q_PROPERTY(QString Quota READ GetQuota WRITE SetQuota)
-    Q_PROPERTY(QString ItemCode READ GetItemCode WRITE SetItemCode)
-    Q_PROPERTY(QString ItemName READ GetItemName WRITE SetItemName)
+    Q_PROPERTY(QString Quota READ GetQuota)
+    Q_PROPERTY(QString ItemCode READ GetItemCode)
+    Q_PROPERTY(QString ItemName READ GetItemName)
     Q_PROPERTY(double Quantity READ GetQuantity)
     Q_PROPERTY(QString ExprNotain READ GetExprNotain WRITE SetExprNotain)
     Q_PROPERTY(QString IndexCode READ GetIndexCode WRITE SetIndexCode)
     Q_PROPERTY(QString CalcExpr READ GetCalcExpr WRITE SetCalcExpr)
     Q_PROPERTY(QString Notation READ GetNotation WRITE SetNotation)
-    Q_PROPERTY(QString Units READ GetUnits WRITE SetUnits)
+    Q_PROPERTY(QString Units READ GetUnits)
     Q_PROPERTY(QString ImportType READ GetImportType)
     Q_PROPERTY(int ItemIndex READ GetItemIndex)
 
@@ -98,22 +99,19 @@ public:
     bool GetIsCalcCorrect() const;
     void SetIsCalcCorrect(bool Value) { Q_UNUSED(Value); }
     TQsCalcError GetCalcError() const;
-    // The item's fields, copied onto the head row when the rows are made.
-    QString GetSection() const { return FHead ? FHead->Section : QString(); }
-    void SetSection(const QString &Value) { Head().Section = Value; }
+    // The item's fields on the head row, read from the item (so a field written shows at
+    // once, and making the rows copies none of them); empty on every other row. Written by
+    // name they reach the item.
+    QString GetSection() const;
     // Code "|" name.
-    QString GetQuota() const { return FHead ? FHead->Quota : QString(); }
-    void SetQuota(const QString &Value);
+    QString GetQuota() const;
     // The part before the first "|"; empty when there is none.
     QString GetQuotaCode() const;
     // The part after the first "|"; the whole text when there is none.
     QString GetQuotaName() const;
-    QString GetItemCode() const { return FHead ? FHead->ItemCode : QString(); }
-    void SetItemCode(const QString &Value) { Head().ItemCode = Value; }
-    QString GetItemName() const { return FHead ? FHead->ItemName : QString(); }
-    void SetItemName(const QString &Value) { Head().ItemName = Value; }
-    QString GetUnits() const { return FHead ? FHead->Units : QString(); }
-    void SetUnits(const QString &Value) { Head().Units = Value; }
+    QString GetItemCode() const;
+    QString GetItemName() const;
+    QString GetUnits() const;
     // The item's quantity on the head row (read from the item, so a row shows the value of
     // the last calculation even when only another item's rows were rebuilt); 0 elsewhere.
     double GetQuantity() const;
@@ -194,19 +192,10 @@ public:
 private:
     friend class TQsCalcExprBookRowItemList;
 
-    // Only head rows carry copies of the item's fields.
-    struct THeadFields : TQsRowMemory
-    {
-        QString Section;
-        QString Quota;
-        QString ItemCode;
-        QString ItemName;
-        QString Units;
-    };
-    THeadFields &Head();
+    // The item, on the head row only.
+    const TQsSubItem *HeadItem() const;
 
     TQsCalcExprBookRowItemList *FRowList = nullptr;
-    std::unique_ptr<THeadFields> FHead;
     QString FCalcExprText;
     QString FNotationText;
     mutable bool FIsExpr = false;
@@ -289,7 +278,8 @@ private:
     TQsDblWrapTextHandler &WrapHandler();
     void Attach(TQsCalcExprBookRowItem *Row);
 
-    std::vector<std::unique_ptr<TQsCalcExprBookRowItem>> FRows;
+    // Owned; most items take two to four rows, which fit without a heap block of their own.
+    QVarLengthArray<TQsCalcExprBookRowItem *, 4> FRows;
     TQsSubItem *FItem = nullptr;
     TQsCalcExprBookDataView *FView = nullptr;
     std::unique_ptr<TQsDblWrapTextHandler> FOwnHandler;

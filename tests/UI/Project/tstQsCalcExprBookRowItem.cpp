@@ -89,14 +89,13 @@ TEST_F(CalcBookTest, OnlyTheHeadRowAnswersAndWritesItemFields)
     EXPECT_EQ(head->GetPropEditValue(QStringLiteral("ItemName"), value), 0);
     EXPECT_EQ(value.toString(), QStringLiteral("土方"));
 
-    // A text written on the head row reaches the item; the row shows it after a rebuild.
+    // A text written on the head row reaches the item, which the row shows.
     Project.SetModified(false);
     EXPECT_EQ(head->SetPropValue(QStringLiteral("ItemName"), QStringLiteral("挖土方")), 0);
     EXPECT_EQ(item->GetItemName(), QStringLiteral("挖土方"));
     EXPECT_TRUE(Project.GetModified());
-    EXPECT_EQ(Read(head, "ItemName").toString(), QStringLiteral("土方"));
-    ASSERT_EQ(Rebuild(), 0);
-    EXPECT_EQ(Read(RowAt(1), "ItemName").toString(), QStringLiteral("挖土方"));
+    EXPECT_EQ(Read(head, "ItemName").toString(), QStringLiteral("挖土方"));
+    EXPECT_TRUE(notation->GetItemName().isEmpty());
 
     // A check mark is the row's own Boolean, which is the item's.
     EXPECT_EQ(RowAt(1)->SetPropValue(QStringLiteral("Selected"), true), 0);
