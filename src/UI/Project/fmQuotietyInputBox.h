@@ -1,7 +1,7 @@
 #pragma once
 
 // The coefficient box ("通用输入框"): asks for the coefficient of an item summed from its
-// sub-specifications. The text must be an arithmetic expression whose value lies within
+// sub-specs. The text must be an arithmetic expression whose value lies within
 // -1000000 .. 1000000; the text itself, not its value, is what the item keeps.
 
 #include <QDialog>

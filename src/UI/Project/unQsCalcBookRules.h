@@ -17,12 +17,12 @@ struct TCalcBookRowFacts
 {
     enum TKind : quint8 {
         rkNone,         // no row object (past the rows, the title)
-        rkLine,         // a display line of an item or sub-specification
+        rkLine,         // a display line of an item or sub-spec
         rkItemBlank,    // the blank row that makes list and quota items
-        rkSubSpecBlank, // an item's blank row that makes sub-specifications
+        rkSubSpecBlank, // an item's blank row that makes sub-specs
     };
     TKind Kind = rkNone;
-    // rkLine: the row's item is a sub-specification (else a list or quota item).
+    // rkLine: the row's item is a sub-spec (else a list or quota item).
     bool SubSpec = false;
     // rkLine: the first line of the item (its code shows here).
     bool Head = false;
@@ -35,13 +35,13 @@ struct TCalcBookRowFacts
     // rkLine: position in the item's row list, counted from 0, and the list's length.
     int Position = 0;
     int ListCount = 0;
-    // The item's ImpType: "Listing", "Quota" or "Manual"; empty for a sub-specification.
+    // The item's ImpType: "Listing", "Quota" or "Manual"; empty for a sub-spec.
     QString ImpType;
     // The item's SumMode ("汇总计算" or "独立计算").
     QString SumMode;
-    // Number of sub-specifications of the item (of a sub-specification: of its owner).
+    // Number of sub-specs of the item (of a sub-spec: of its owner).
     int SubSpecCount = 0;
-    // A sub-specification's "HasSetListingQuota" flag.
+    // A sub-spec's "HasSetListingQuota" flag.
     bool HasSetListingQuota = false;
     // The item, or the blank row, is checked.
     bool Checked = false;
@@ -69,16 +69,16 @@ const TCalcBookColumnSetting *CalcBookColumnSetting(const QString &FieldName);
 bool CalcBookCellCanEdit(const QString &FieldName, const TCalcBookRowFacts &Row, const QString &CostPattern,
                          bool ColumnCanEdit);
 // Fields changed through their pick list only, and the library specialty of a
-// sub-specification without its own listing quota.
+// sub-spec without its own listing quota.
 bool CalcBookCellIsReadOnly(const QString &FieldName, const TCalcBookRowFacts &Row);
 // The button of a cell; Style is the column's style, returned where no rule chooses.
 TCorvexButtonStyle CalcBookCellButtonStyle(const QString &FieldName, const TCalcBookRowFacts &Row,
                                            TCorvexButtonStyle Style = cgbsAuto);
 // The coefficient button: an expression line of a list or quota item summed from at least
-// one sub-specification.
+// one sub-spec.
 bool IsCoefficientButtonCell(const QString &FieldName, const TCalcBookRowFacts &Row);
 // The pick list of a cell: only head rows offer one. Units are the codes of the option
-// "单位列表"; Specialties the navigator's (without "清单" on a sub-specification's row).
+// "单位列表"; Specialties the navigator's (without "清单" on a sub-spec's row).
 QStringList CalcBookPickList(const QString &FieldName, const TCalcBookRowFacts &Row, const QStringList &Units,
                              const QStringList &Specialties);
 
@@ -111,7 +111,7 @@ struct TDeleteStates
     bool DeleteItem = false;       // "actDeleteItem"
     bool operator==(const TDeleteStates &) const = default;
 };
-// AnyItemChecked: a list or quota item is checked; AnyChecked: an item or sub-specification.
+// AnyItemChecked: a list or quota item is checked; AnyChecked: an item or sub-spec.
 TDeleteStates CalcBookDeleteStates(const TCalcBookRowFacts &Row, bool AnyItemChecked, bool AnyChecked);
 
 // What a key does outside the editor, or in it, by the shortcut table of the grid.

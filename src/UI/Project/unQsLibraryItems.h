@@ -2,8 +2,8 @@
 
 // Library rows into the project: the navigator's "增加", "插入" and "替换" (by pop-up or
 // double click) make a list or quota item of the sub-section under the calculation book's
-// cursor. Only list and quota items are made, never sub-specifications: on a sub-
-// specification row the item goes into the sub-section of that row's item.
+// cursor. Only list and quota items are made, never sub-specs: on a sub-spec
+// row the item goes into the sub-section of that row's item.
 
 #include "fmPrjSelQuotaListing.h"
 #include "unQsProjectCommands.h"
@@ -15,7 +15,7 @@ class TQsSubItem;
 class TQsSubSection;
 
 // What a command works on: the sub-section, the list or quota item under the cursor (none on
-// a sub-specification or a creator row) and its index (-1 without one).
+// a sub-spec or a creator row) and its index (-1 without one).
 struct TQsLibraryTarget
 {
     TQsSubSection *Section = nullptr;
@@ -32,7 +32,7 @@ TQsLibraryTarget LibraryTargetOf(const TQsCurrentRow &Row, TQsSubSection *Shown)
 std::unique_ptr<TQsSubItem> NewSubItemFromLibrary(const TLibraryRow &Row, const QString &LibraryYear);
 
 // Where "增加" puts Item: a quota directly behind the list or quota item under the cursor
-// (behind a sub-specification's item), else -1 for the end; a list item always at the end.
+// (behind a sub-spec's item), else -1 for the end; a list item always at the end.
 int GetAppendIndex(const TQsCurrentRow &Row, const TQsSubItem *Item);
 
 // "替换": a list item of the same list number keeps its code, name, serial and

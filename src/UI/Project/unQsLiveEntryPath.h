@@ -3,7 +3,7 @@
 // The live path of the calculation book: every change of the expression editor is written
 // at once through the row into the item, the project calculates, the rows of the item are
 // made again (its text may now wrap differently) and the editor goes back to the row and
-// character where the caret belongs; the blank rows make new items and sub-specifications
+// character where the caret belongs; the blank rows make new items and sub-specs
 // at the first keystroke; the editor's font colour shows whether the item calculates.
 //
 // The rows come from ICalcBookLiveRows, which the calculation-book view answers; the path
@@ -27,7 +27,7 @@ class ICalcBookLiveRows
 {
 public:
     virtual ~ICalcBookLiveRows() = default;
-    // The item (list or quota item, or sub-specification) of a grid row's display line;
+    // The item (list or quota item, or sub-spec) of a grid row's display line;
     // null for a blank row or no row.
     virtual TObject *ItemOfRow(int GridRow) const = 0;
     // The blank row's creator; null for any other row.
@@ -63,7 +63,7 @@ public:
     // After a write that was not refused: the project calculates and the rows are made
     // again.
     void AfterSetEditText(int GridRow, const QString &FieldName);
-    // The coefficient button of an item summed from its sub-specifications: the box asks
+    // The coefficient button of an item summed from its sub-specs: the box asks
     // for the coefficient, which the item keeps as text. True when it was changed.
     bool EditCoefficient(int GridRow, TfrmQuotietyInputBox &Box, const std::function<int()> &Exec);
 

@@ -12,7 +12,7 @@ bool IsSpec(const TQsSubItem *Item)
     return dynamic_cast<const TQsSubSpec *>(Item) != nullptr;
 }
 
-// The list item a sub-specification belongs to.
+// The list item a sub-spec belongs to.
 TQsSubItem *OwnerSubItem(const TQsSubItem *Spec)
 {
     return Spec ? dynamic_cast<TQsSubItem *>(Spec->GetOwner()) : nullptr;
@@ -57,7 +57,7 @@ TQsItemMenuState ItemMenuRules(const TQsItemMenuInput &In)
         break;
     case TQsRowKind::SubItemCreator:
         s.Copy = s.Cut = true;
-        // A new sub-specification needs a list or quota item above it.
+        // A new sub-spec needs a list or quota item above it.
         s.AddSubSpec = s.InsertSubSpec = s.PasteSubSpec = false;
         if (!In.SubItemClip)
             s.PasteMenu = false;
@@ -110,7 +110,7 @@ QList<TQsSubItem *> ItemsToDelete(const QList<TQsSubItem *> &RowItems, TQsSubIte
     for (TQsSubItem *item : ticked)
         if (!IsSpec(item))
             items.append(item);
-    // A sub-specification goes with its item when that is taken; deleting it again would
+    // A sub-spec goes with its item when that is taken; deleting it again would
     // free it twice.
     QList<TQsSubItem *> ordered;
     for (TQsSubItem *item : ticked)
@@ -158,7 +158,7 @@ TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown)
         return {Row.Item ? Row.Item->GetOwner() : nullptr, Row.Item, -1};
     case TQsRowKind::SubSpec:
     case TQsRowKind::SubSpecCreator:
-        break;   // items do not go between sub-specifications
+        break;   // items do not go between sub-specs
     }
     return {};
 }

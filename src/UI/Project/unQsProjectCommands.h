@@ -21,9 +21,9 @@ struct TQsItemMenuInput
     bool HasShownSection = false;
     TQsRowKind Current = TQsRowKind::None;
     bool SubItemTicked = false;    // a list or quota item is ticked
-    bool AnyTicked = false;        // a list or quota item or a sub-specification is ticked
+    bool AnyTicked = false;        // a list or quota item or a sub-spec is ticked
     bool SubItemClip = false;      // the sub-item clipboard holds something
-    bool SubSpecClip = false;      // the sub-specification clipboard holds something
+    bool SubSpecClip = false;      // the sub-spec clipboard holds something
 };
 
 // The entries of the calculation book's pop-up that depend on the state; the others
@@ -69,7 +69,7 @@ TQsSectionMenuState SectionMenuRules(TQsNodeKind Node, bool SectionClip);
 // RowItems: the item of every display row in row order (an item with several lines comes
 // several times; creator rows are null). Current: the item of the current row, or null.
 
-// Delete: every ticked list or quota item once, every ticked sub-specification once unless
+// Delete: every ticked list or quota item once, every ticked sub-spec once unless
 // its item is taken too; the current item when nothing is ticked.
 QList<TQsSubItem *> ItemsToDelete(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current);
 
@@ -79,7 +79,7 @@ QList<TQsSubItem *> ItemsToDelete(const QList<TQsSubItem *> &RowItems, TQsSubIte
 bool ItemsToCopy(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current, QList<TQsSubItem *> &Items);
 
 // Delete-same-kind: the ticked list and quota items, or the current one when none is ticked
-// (a sub-specification's own item is not taken).
+// (a sub-spec's own item is not taken).
 QList<TQsSubItem *> ItemsForSameKind(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current);
 
 // ---- Where things go --------------------------------------------------------------------
@@ -93,7 +93,7 @@ struct TQsPlace
 };
 
 // The current row: its kind, its item (for creator rows the item the creator belongs to:
-// the sub item of a sub-specification creator, null for the sub-item creator).
+// the sub item of a sub-spec creator, null for the sub-item creator).
 struct TQsCurrentRow
 {
     TQsRowKind Kind = TQsRowKind::None;
@@ -102,15 +102,15 @@ struct TQsCurrentRow
 
 // Paste of list or quota items into the shown sub-section.
 TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown);
-// Paste of sub-specifications.
+// Paste of sub-specs.
 TQsPlace SubSpecPastePlace(const TQsCurrentRow &Row);
 // Insert of a new list or quota item: before the current item; appended on the sub-item
-// creator row; before its sub item on a sub-specification creator row; at the top on a
-// sub-specification row or without a current row.
+// creator row; before its sub item on a sub-spec creator row; at the top on a
+// sub-spec row or without a current row.
 TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown);
-// The sub item that add and insert of a sub-specification work on, or null.
+// The sub item that add and insert of a sub-spec work on, or null.
 TQsSubItem *SubSpecTarget(const TQsCurrentRow &Row);
-// Insert of a new sub-specification: before the current one; appended on the sub item's
+// Insert of a new sub-spec: before the current one; appended on the sub item's
 // own row or its creator row.
 TQsPlace InsertSubSpecPlace(const TQsCurrentRow &Row);
 

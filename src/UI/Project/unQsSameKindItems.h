@@ -18,7 +18,7 @@ bool IsSameType(const TQsSubItem *A, const TQsSubItem *B);
 // C against the reference R: false when C is picked or has no code; else both list items
 // with equal list numbers, or both quota items with equal codes (ignoring case).
 bool IsRelatedItem(const TQsSubItem *C, const TQsSubItem *R, const QList<TQsSubItem *> &Picked);
-// A list or quota item, not a sub-specification.
+// A list or quota item, not a sub-spec.
 bool IsPlainSubItem(const TQsSubItem *Item);
 
 // The marking behind the dialog, without widgets.

@@ -352,7 +352,7 @@ TEST_F(LiveEntryPathTest, APreQuantityOutOfRangeKeepsANumberOrEmptiesTheCell)
 TEST_F(LiveEntryPathTest, TheCoefficientButtonSetsTheQuotietyText)
 {
     TfrmQuotietyInputBox Box;
-    // Without sub-specifications there is no coefficient to ask for.
+    // Without sub-specs there is no coefficient to ask for.
     EXPECT_FALSE(Path->EditCoefficient(2, Box, [] { return int(QDialog::Accepted); }));
     QsItemTree::AddSubSpec(Item(0), QStringLiteral("3"));
     Rows->Refresh(nullptr);
