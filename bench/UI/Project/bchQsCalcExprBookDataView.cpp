@@ -6,7 +6,7 @@
 // The mix is that of a calculation book: a bill row heading every eight rows, the rest
 // quota rows; expressions with remarks, some long enough to wrap onto a second line at
 // the usual column width of 330 pixels; half the rows with a notation; every tenth row
-// summed from two sub-specifications.
+// summed from two sub-specs.
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
 #include "unQsCalcExprBookDataView.h"

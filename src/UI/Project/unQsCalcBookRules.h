@@ -29,7 +29,7 @@ struct TCalcBookRowFacts
     // rkLine: an expression line (else a notation line or a line without text).
     bool IsExpr = false;
     // rkLine: an expression line that shows the item's quantity, not its expression (a
-    // collapsed item, or one summed from its sub-specifications while their expression
+    // collapsed item, or one summed from its sub-specs while their expression
     // is not shown): its cell cannot be edited.
     bool ExprReadOnly = false;
     // rkLine: position in the item's row list, counted from 0, and the list's length.

@@ -219,7 +219,7 @@ int TQsCalcExprBookDataView::BlockOf(const TObject *Item)
         return -1;
     const TListPlace *found = FindPlace(Item);
     if (!found) {
-        // A sub-specification the view does not list yet (one just made) belongs to the
+        // A sub-spec the view does not list yet (one just made) belongs to the
         // block of its item.
         const auto *spec = dynamic_cast<const TQsSubSpec *>(Item);
         found = spec ? FindPlace(spec->OwnerItem()) : nullptr;

@@ -3,13 +3,13 @@
 // The data view of the calculation-book grid: its data object is a sub-section, its rows
 // the display lines of the sub-section's items (unQsCalcExprBookRowItem). For every item
 // in order: the rows of its display lines (only the first line's while FirstLineOnly),
-// then, while it is expanded, the rows of each of its sub-specifications, then its blank
-// row for new sub-specifications; after the last item the blank row for new items. The
+// then, while it is expanded, the rows of each of its sub-specs, then its blank
+// row for new sub-specs; after the last item the blank row for new items. The
 // blank rows are the item creators themselves and are listed only while ShowCreatorRows
 // is set.
 //
 // A full Rebuild makes every row again; RefreshItem makes again only the rows of one item
-// (with its sub-specifications), for the live path that writes an expression keystroke by
+// (with its sub-specs), for the live path that writes an expression keystroke by
 // keystroke, and tells the grid to repaint.
 
 #include "unBaseDataView.h"
@@ -55,7 +55,7 @@ public:
     // The bytes per display line for the width: 150 gives 24, 330 gives 53, 498 gives 80.
     int CharsPerLine() const;
 
-    // The row list of Item (an item or sub-specification shown in the view); null when none.
+    // The row list of Item (an item or sub-spec shown in the view); null when none.
     TQsCalcExprBookRowItemList *FindRowList(const TObject *Item) const;
     // The position in the view's rows of the first expression row of Item; -1 when Item is
     // null, no item, or has no rows in the view.
@@ -74,8 +74,8 @@ public:
         int OldCount = 0;
         int NewCount = 0;
     };
-    // Makes again the rows of Item's item (Item itself or the item a sub-specification
-    // belongs to, with its sub-specifications and blank row), and those of other items whose
+    // Makes again the rows of Item's item (Item itself or the item a sub-spec
+    // belongs to, with its sub-specs and blank row), and those of other items whose
     // shown expression came from others and now reads differently (a summed item, a bill
     // row taking its number from the row below). 0; -1, and nothing changed, when Item has
     // no rows in the view or the sub-section's items have changed since the last rebuild
@@ -92,7 +92,7 @@ public:
 
 private:
     // The rows of one item of the sub-section: its own row list, then the lists of its
-    // sub-specifications, and where FirstRow .. FirstRow + RowCount lie in the view.
+    // sub-specs, and where FirstRow .. FirstRow + RowCount lie in the view.
     struct TSpecRows
     {
         std::unique_ptr<TQsCalcExprBookRowItemList> List;
@@ -109,7 +109,7 @@ private:
         int RowCount = 0;
         bool Derived = false;
 
-        // List 0 is the item's own, list k the k-th sub-specification's.
+        // List 0 is the item's own, list k the k-th sub-spec's.
         int ListCount() const { return 1 + int(Specs.size()); }
         TQsCalcExprBookRowItemList *List(int Index) const
         {

@@ -423,7 +423,7 @@ int TQsCalcExprBookRowItem::WriteOwnProp(const QString &Name, const QVariant &Va
 }
 
 // The row's own child list stays empty: the tree grid only asks a head row how many
-// sub-specifications its item has.
+// sub-specs its item has.
 int TQsCalcExprBookRowItem::Add(TObject *Item)
 {
     Q_UNUSED(Item);
@@ -525,7 +525,7 @@ int TQsCalcExprBookRowItemList::Build(TObject *Item)
     if (!FItem)
         return -1;
     const bool isSpec = dynamic_cast<TQsSubSpec *>(FItem) != nullptr;
-    // A sub-specification always shows all its lines: it is listed only below an expanded
+    // A sub-spec always shows all its lines: it is listed only below an expanded
     // item, and a collapse that reached it through its item hides nothing of its own.
     FFirstLineOnly = !isSpec && (!FItem->GetExpanded() || (FItem->IsSummed() && !DispSubSpecSumExpr));
     MakeRows(WrapItem());

@@ -74,7 +74,7 @@ public:
     TQsCalcExprBookRowItem();
     ~TQsCalcExprBookRowItem() override;
 
-    // The item of the owning row list (a list or quota item, or a sub-specification); null
+    // The item of the owning row list (a list or quota item, or a sub-spec); null
     // outside a row list.
     TQsSubItem *GetSubItem() const;
     // "TQsSubItem" or "TQsSubSpec"; empty without an item.
@@ -87,7 +87,7 @@ public:
     void SetShowsItemFields(bool Value) { FShowsItemFields = Value; }
     bool IsLastRow() const;
     // The expression row of an item whose lines are shown as its quantity (a collapsed
-    // item, or one summed from its sub-specifications while their expression is not
+    // item, or one summed from its sub-specs while their expression is not
     // shown): the cell shows a number that is no expression, so it cannot be written.
     bool IsExprReadOnly() const;
 
@@ -173,7 +173,7 @@ public:
     // 0 when the row itself took the value: a property of the row that is not a text.
     virtual int WriteOwnProp(const QString &Name, const QVariant &Value);
 
-    // ---- IList: a head row counts its item's sub-specifications -------------------------
+    // ---- IList: a head row counts its item's sub-specs -------------------------
     int Add(TObject *Item) override;
     void Insert(int Index, TObject *Item) override;
     void Delete(int Index) override;
@@ -203,7 +203,7 @@ private:
     bool FShowsItemFields = false;
 };
 
-// The rows of one item: a list or quota item or a sub-specification, its notation and
+// The rows of one item: a list or quota item or a sub-spec, its notation and
 // expression wrapped side by side into display lines of Width pixels.
 class TQsCalcExprBookRowItemList : public TObject, public IList, public TQsRowMemory
 {
@@ -224,7 +224,7 @@ public:
     int Width() const { return FWidth; }
 
     // Wraps Item's texts and makes its rows: 0; -1, and no rows, when Item is no list or
-    // quota item or sub-specification.
+    // quota item or sub-spec.
     int Build(TObject *Item);
     // The bytes per display line.
     int CharsPerLine() const;
@@ -232,7 +232,7 @@ public:
     int RowsPerLine() const { return FRowsPerLine; }
     int LineCount() const { return FLineCount; }
     // The item's lines beyond the first are not listed: a collapsed item, or one summed from
-    // its sub-specifications while their expression is not shown; its head row shows the
+    // its sub-specs while their expression is not shown; its head row shows the
     // quantity and cannot be written.
     bool FirstLineOnly() const { return FFirstLineOnly; }
     // The rows the view lists: all of them, or the first display line's.

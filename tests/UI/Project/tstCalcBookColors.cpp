@@ -18,7 +18,7 @@ using QsItemTree::AddSubSpec;
 enum TCol { colIndex, colItemName, colExpr, colQuantity };
 
 // A calculation-book grid over a listing that calculates, a quota with an expression
-// error, a quota whose value is not a number, and a sub-specification of the listing.
+// error, a quota whose value is not a number, and a sub-spec of the listing.
 class CalcBookColors : public CalcBookTest
 {
 protected:
@@ -117,12 +117,12 @@ TEST_F(CalcBookColors, EachCellTakesTheFirstColourItemThatApplies)
         {"listing name", colItemName, head(Listing), ColorKind::Listing},
         {"listing notation", colExpr, GridRow(Listing), ColorKind::Notation},
         {"listing index", colIndex, head(Listing), ColorKind::Index},
-        {"sub-specification", colExpr, head(Spec), ColorKind::SubSpec},
+        {"sub-spec", colExpr, head(Spec), ColorKind::SubSpec},
         {"expression error", colExpr, head(Wrong), ColorKind::ExprWrong},
         {"name beside an error", colItemName, head(Wrong), ColorKind::Quota},
         {"not a number", colExpr, head(Nan), ColorKind::CalcNAN},
         {"quantity beside not a number", colQuantity, head(Nan), ColorKind::Quota},
-        {"blank row for sub-specifications", colExpr, GridRow(Spec, 2), ColorKind::SubSpecBlank},
+        {"blank row for sub-specs", colExpr, GridRow(Spec, 2), ColorKind::SubSpecBlank},
         {"blank row for items", colExpr, Grid->DataRowToRow(View.GetRowCount() - 1), ColorKind::SubItemBlank},
         {"row without object", colExpr, Grid->DataRowToRow(View.GetRowCount()), ColorKind::Default},
     };

@@ -49,7 +49,7 @@ TEST_F(CalcBookTest, ItemsFollowEachOtherWithTheirBlankRows)
     TQsSubItem *second = AddQuota(Section, QStringLiteral("二"), QStringLiteral("2"));
     AddSubSpec(second, QStringLiteral("3"));
     ASSERT_EQ(Rebuild(), 0);
-    // first: 2 rows and its blank row; second: 2 rows (its quantity), its sub-specification's
+    // first: 2 rows and its blank row; second: 2 rows (its quantity), its sub-spec's
     // 2, its blank row; then the sub-section's blank row.
     ASSERT_EQ(View.GetRowCount(), 9);
     EXPECT_EQ(View.FirstExprRowIndex(first), 1);
@@ -152,7 +152,7 @@ TEST_F(CalcBookTest, AnItemTheViewDoesNotKnowRebuildsTheWholeView)
     EXPECT_EQ(change.NewCount, 7);
     EXPECT_EQ(View.FirstExprRowIndex(added), 4);
 
-    // A new sub-specification is made in its item's rows.
+    // A new sub-spec is made in its item's rows.
     TQsSubSpec *spec = AddSubSpec(added, QStringLiteral("3"));
     ASSERT_EQ(View.RefreshItem(spec, &change), 0);
     EXPECT_EQ(change.First, 3);

@@ -39,7 +39,7 @@ TEST_F(CalcBookTest, AnItemWithoutNotationTakesANotationRowAndItsHeadRow)
     EXPECT_EQ(Read(head, "ImportType").toString(), QStringLiteral("Manual"));
     EXPECT_EQ(Read(head, "ImpType").toString(), QStringLiteral("Quota"));   // the item's own field
     EXPECT_EQ(Read(head, "CalcExpr").toString(), QStringLiteral("2×3"));
-    // The blank rows: new sub-specifications of the item, then new items of the sub-section.
+    // The blank rows: new sub-specs of the item, then new items of the sub-section.
     EXPECT_EQ(View.GetRowObject(2), item->GetCreator());
     EXPECT_EQ(View.GetRowObject(3), Section->GetCreator());
 }
@@ -165,7 +165,7 @@ TEST_F(CalcBookTest, WrappedLinesKeepTheirPlaceInTheItemsText)
     EXPECT_EQ(list->ByteOffsetOf(RowAt(3)), 23);
     EXPECT_EQ(list->ByteOffsetOf(RowAt(2)), 24);
     EXPECT_EQ(list->ByteOffsetOf(nullptr), -1);
-    // Only the head row answers the item's fields and its sub-specification count.
+    // Only the head row answers the item's fields and its sub-spec count.
     EXPECT_FALSE(RowAt(3)->ShowsItemFields());
     EXPECT_EQ(RowAt(3)->GetQuantity(), 0);
 
@@ -242,7 +242,7 @@ TEST_F(CalcBookTest, ASummedItemShowsItsQuantityUnlessTheSumIsShown)
     EXPECT_EQ(RowAt(1)->GetExprNotain(), sum);
     EXPECT_FALSE(RowAt(1)->IsExprReadOnly());
 
-    // Collapsed, the sub-specifications are not listed; the blank row still follows.
+    // Collapsed, the sub-specs are not listed; the blank row still follows.
     item->Collapse(false);
     ASSERT_EQ(Rebuild(), 0);
     EXPECT_EQ(Column(), (QStringList{padding, quantity, kBlank, kBlank}));
@@ -271,7 +271,7 @@ TEST_F(CalcBookTest, RowsColourThemselvesByKindStateAndCheckMark)
         RowAt(Row)->GetCellColorFacts(result);
         return result;
     };
-    // listing: rows 0, 1; its sub-specification: 2, 3; its blank row 4; wrong: 5, 6.
+    // listing: rows 0, 1; its sub-spec: 2, 3; its blank row 4; wrong: 5, 6.
     EXPECT_EQ(facts(1).RowKind, TQsCellRowKind::ExprRow);
     EXPECT_EQ(facts(1).ItemKind, QStringLiteral("Listing"));
     EXPECT_EQ(facts(0).RowKind, TQsCellRowKind::NotationRow);
