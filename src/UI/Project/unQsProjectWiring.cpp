@@ -185,7 +185,11 @@ void TQsProjectWiring::RebuildTree(bool SelectFirst)
     FBuilding = true;
     tree->setUpdatesEnabled(false);
     tree->clear();
-    QTreeWidgetItem *select = nullptr;
+    // The node a command asked for, else the first sub-section on a fresh start, else the
+    // shown one.
+    QTreeWidgetItem *asked = nullptr;
+    QTreeWidgetItem *first = nullptr;
+    QTreeWidgetItem *shown = nullptr;
     bool shownFound = false;
     const auto addNode = [](QTreeWidgetItem *Parent, const QString &Text, const TQsBaseItem *Item, bool Editable) {
         auto *node = new QTreeWidgetItem(Parent, {Text});
@@ -198,18 +202,20 @@ void TQsProjectWiring::RebuildTree(bool SelectFirst)
         auto *root = new QTreeWidgetItem(tree, {project->GetName()});
         root->setData(0, PathRole, project->GetIDPath());
         root->setFlags(root->flags() | Qt::ItemIsEditable);
+        if (FSelectAfterRebuild == project->GetIDPath())
+            asked = root;
         TQsSubSectionList *sections = project->GetSections();
         for (int i = 0; sections && i < sections->Count(); ++i) {
             TQsSubSection *section = sections->Section(i);
             QTreeWidgetItem *node = addNode(root, section->GetName(), section, true);
             if (section == W->ShownSubSection()) {
                 shownFound = true;
-                select = node;
+                shown = node;
             }
             if (!FSelectAfterRebuild.isEmpty() && FSelectAfterRebuild == section->GetIDPath())
-                select = node;
+                asked = node;
             if (SelectFirst && i == 0)
-                select = node;
+                first = node;
             for (int r = 0; r < section->Count(); ++r) {
                 TQsSubItem *row = section->Row(r);
                 if (row && row->GetImpTypeValue() == itListing)
@@ -226,7 +232,7 @@ void TQsProjectWiring::RebuildTree(bool SelectFirst)
     // The shown sub-section went (a delete, another project): nothing is shown of it.
     if (!shownFound && W->ShownSubSection())
         W->ShowSubSection(nullptr);
-    if (select)
+    if (QTreeWidgetItem *select = asked ? asked : first ? first : shown)
         tree->setCurrentItem(select);
 }
 
