@@ -129,10 +129,7 @@ void TQsProjectWiring::EndBookEditing()
 
 void TQsProjectWiring::RefreshBook(TQsSubItem *Item)
 {
-    ICorvexDataView *view = nullptr;
-    W->cdpCalcBook->GetDataView(view);
-    if (view)
-        W->cdpCalcBook->DataBind();
+    W->RefreshCalcBook(nullptr);
     if (Item)
         SetCurrentRowOf(Item);
     else
