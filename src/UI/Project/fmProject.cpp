@@ -28,6 +28,7 @@
 #include "unCorvexDataProvider.h"
 #include "unCorvexGridLayout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -393,6 +394,19 @@ TQsCalcExprBookDataView *TfrmProject::CalcBookView() const
 QAction *TfrmProject::ProjectAction(const QString &Name) const
 {
     return FWiring->Action(Name);
+}
+
+bool TfrmProject::RunCommand(const QString &Name)
+{
+    QAction *Action = FWiring->Action(Name);
+    if (!Action)
+        return false;
+    FWiring->PrepareSectionMenu();
+    FWiring->PrepareItemMenu();
+    if (!Action->isEnabled())
+        return false;
+    Action->trigger();
+    return true;
 }
 
 void TfrmProject::StoreColumnWidths()

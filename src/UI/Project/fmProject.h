@@ -132,6 +132,9 @@ public:
     TQsProjectWiring *Wiring() const { return FWiring; }
     // One of the window's actions by name ("actCopyItem", ...); null for an unknown name.
     QAction *ProjectAction(const QString &Name) const;
+    // Runs one of them as the ribbon does: its enabled state is brought up to date first,
+    // and a command that does not apply now does nothing. False when it did not run.
+    bool RunCommand(const QString &Name);
     // The project's column widths: stored before a save, applied after an open.
     void StoreColumnWidths();
     void ApplyColumnWidths();

@@ -434,8 +434,10 @@ void TQsProjectWiring::MoveCurrentItem(int Delta)
     }
     if (MoveItem(item, Delta) >= 0) {
         RefreshBook(item);
-        if (!IsSpec(item))
+        if (!IsSpec(item)) {
             W->RebuildSectionTree();
+            BindViews(W->ShownSubSection());
+        }
     }
     FCanMoveUp = CanMoveItem(item, -1);
     FCanMoveDown = CanMoveItem(item, 1);

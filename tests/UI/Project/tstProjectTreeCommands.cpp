@@ -59,8 +59,8 @@ TEST_F(ProjectCommandsTest, EachSubSectionCommandChangesTheProjectAndTheTree)
          {QStringLiteral("土方工程"), QStringLiteral("砌筑工程")}, "土方工程", false},
         {"insert", "砌筑工程", "actInsertSection", {QStringLiteral("基础")},
          {QStringLiteral("土方工程"), QStringLiteral("基础"), QStringLiteral("砌筑工程")}, "基础", true},
-        {"insert on the project", "样例", "actInsertSection", {QStringLiteral("基础")},
-         {QStringLiteral("基础"), QStringLiteral("土方工程"), QStringLiteral("砌筑工程")}, "基础", true},
+        {"insert is not offered on the project", "样例", "actInsertSection", {QStringLiteral("基础")},
+         {QStringLiteral("土方工程"), QStringLiteral("砌筑工程")}, "样例", false},
         {"move down", "土方工程", "actMoveDown", {},
          {QStringLiteral("砌筑工程"), QStringLiteral("土方工程")}, "土方工程", true},
         {"move the last down", "砌筑工程", "actMoveDown", {},
@@ -138,8 +138,9 @@ TEST_F(ProjectCommandsTest, DeletingTheFirstSubSectionEmptiesTheViewsAnotherShow
 
 TEST_F(ProjectCommandsTest, PastedSubSectionsAreNamedOneByOneAndACancelledOneGoes)
 {
-    // Nothing copied yet.
-    Run("actPasteSection");
+    // Nothing copied yet: the command is off, and run anyway it says so.
+    EXPECT_FALSE(Run("actPasteSection"));
+    Window->Wiring()->PasteSection();
     EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("您还没有复制分部或是分部已被清空！")});
     EXPECT_FALSE(Project()->GetModified());
 

@@ -115,7 +115,8 @@ protected:
             }
         return false;
     }
-    void Run(const char *Name) { Window->ProjectAction(QString::fromLatin1(Name))->trigger(); }
+    // As the ribbon runs a command: false when it does not apply now.
+    bool Run(const char *Name) { return Window->RunCommand(QString::fromLatin1(Name)); }
     // One column of a grid's rows as its provider shows them.
     static QStringList Column(TCorvexDataProvider *Provider, const QString &Field)
     {
