@@ -88,6 +88,9 @@ public:
     // Whether a paste has something to go into here, for the main window's paste menu.
     bool CanPasteItems() const;
     bool IsQuotaRowSelected() const;
+    // The book is showing with an expression cell of a row current: a remark bracket can go
+    // into it.
+    bool CanInsertNote() const;
 
     void AddSubItem();
     void InsertSubItem();
@@ -107,6 +110,22 @@ public:
     // "插入注释": the remark bracket of the project's style typed into the editor.
     void InsertRemark();
     void ShowColumnDialog();
+
+    // ---- Audit ----------------------------------------------------------------------------
+    // The pre-quantities still wait for their first initialisation.
+    bool GetAuditInitPending() const;
+    void SetAuditInitPending(bool Pending);
+    // Every item's quantity becomes its pre-audit quantity, or every pre-quantity is cleared.
+    void CopyQuantitiesToPreQuantities();
+    void ClearPreQuantities();
+    // The pre-quantity and difference columns of the book and the details.
+    void ShowPreQuantityColumn(bool Show);
+    void ShowDifferentialColumn(bool Show);
+
+    // ---- Exports --------------------------------------------------------------------------
+    // The provincial tender list of the 2008 guideline, or of the 2011 one: the guideline is
+    // the export's own parameter, so no switch outlives a failed export.
+    void ExportTenderList08(bool Guideline2011);
 
     // The main window's move commands after an item move: which of them apply now.
     bool CanMoveUp() const { return FCanMoveUp; }

@@ -15,6 +15,7 @@
 #include "CorvexGrid.h"
 #include "unCorvexDataProvider.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsMessageBox.h"
 
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
@@ -34,9 +35,11 @@
 #include "unQsSubSpec.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -198,8 +201,19 @@ bool TQsProjectWiring::CanPasteItems() const
     return items || specs;
 }
 
+bool TQsProjectWiring::CanInsertNote() const
+{
+    TCorvexGrid *grid = W->cvgCalcBook;
+    const int dataRow = grid->RowToDataRow(grid->Row());
+    return W->pgProject->currentWidget() == W->cvgCalcBook && W->cvgCalcBook->CurrentField() == u"ExprNotain"
+           && dataRow >= 0 && dataRow < W->cdpCalcBook->GetRowCount()
+           && dynamic_cast<TQsCalcExprBookRowItem *>(W->cdpCalcBook->GetRowDataObj(dataRow));
+}
+
 bool TQsProjectWiring::IsQuotaRowSelected() const
 {
+    if (W->pgProject->currentWidget() != W->cvgCalcBook)
+        return false;
     const TQsSubItem *item = OwnItem(CurrentRow());
     return item && (IsSpec(item) || item->GetImpTypeValue() == itQuota);
 }
@@ -506,6 +520,80 @@ void TQsProjectWiring::ShowColumnDialog()
     ShowColumnVisibilityDialog(W->cvgCalcBook, W);
 }
 
+// ---- Audit ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Every list and quota item of the project with its sub-specs.
+template <class F>
+void ForEachItem(TQsProject *Project, F &&Do)
+{
+    TQsSubSectionList *sections = Project ? Project->GetSections() : nullptr;
+    for (int s = 0; sections && s < sections->Count(); ++s) {
+        TQsSubSection *section = sections->Section(s);
+        for (int r = 0; r < section->Count(); ++r) {
+            TQsSubItem *row = section->Row(r);
+            Do(row);
+            for (int i = 0; i < row->Count(); ++i)
+                if (auto *spec = dynamic_cast<TQsSubItem *>(row->GetItem(i)))
+                    Do(spec);
+        }
+    }
+}
+
+void ShowFieldColumn(TCorvexGrid *Grid, const QString &Field, bool Show)
+{
+    if (TCorvexColumn *column = FindColumnByFieldName(*Grid->Columns(), Field))
+        column->SetVisible(Show);
+}
+
+} // namespace
+
+bool TQsProjectWiring::GetAuditInitPending() const
+{
+    QVariant value;
+    return Project() && Project()->GetPropValue(QStringLiteral("IsFstIndicator"), value) == 0 && value.toBool();
+}
+
+void TQsProjectWiring::SetAuditInitPending(bool Pending)
+{
+    if (Project())
+        Project()->SetPropValue(QStringLiteral("IsFstIndicator"), Pending);
+}
+
+void TQsProjectWiring::CopyQuantitiesToPreQuantities()
+{
+    ForEachItem(Project(), [](TQsSubItem *Item) { Item->SetPreQuantity(FloatToStr(Item->ReadQuantity())); });
+    RefreshBook(OwnItem(CurrentRow()));
+    BindViews(W->ShownSubSection());
+}
+
+void TQsProjectWiring::ClearPreQuantities()
+{
+    ForEachItem(Project(), [](TQsSubItem *Item) { Item->SetPreQuantity(QString()); });
+    RefreshBook(OwnItem(CurrentRow()));
+    BindViews(W->ShownSubSection());
+}
+
+void TQsProjectWiring::ShowPreQuantityColumn(bool Show)
+{
+    for (TCorvexGrid *grid : {static_cast<TCorvexGrid *>(W->cvgCalcBook), W->CvgInvetory})
+        ShowFieldColumn(grid, QStringLiteral("PreQuantity"), Show);
+}
+
+void TQsProjectWiring::ShowDifferentialColumn(bool Show)
+{
+    for (TCorvexGrid *grid : {static_cast<TCorvexGrid *>(W->cvgCalcBook), W->CvgInvetory})
+        ShowFieldColumn(grid, QStringLiteral("Differential"), Show);
+}
+
+void TQsProjectWiring::ExportTenderList08(bool Guideline2011)
+{
+    if (!Project())
+        return;
+    ShowNotBuiltYet(Guideline2011 ? QStringLiteral("导出省11导则XML投标清单") : QStringLiteral("导出省08导则XML投标清单"));
+}
+
 // ---- Actions ------------------------------------------------------------------------------------
 
 void TQsProjectWiring::ConnectActions()
@@ -579,6 +667,24 @@ void TQsProjectWiring::ConnectActions()
                     Action(QStringLiteral("actShowOrHideIndex"))->isChecked());
         W->cvgCalcBook->update();
     });
+    // Windows that are not part of the program yet.
+    const std::pair<const char *, const char16_t *> notBuilt[] = {
+        {"AcPrint", u"打印预览"},
+        {"AcExportZBListing", u"导出招标清单文件"},
+        {"AcExportSZTBList06", u"导出省05导则XML投标清单"},
+        {"actExportQHJHWJ", u"导出启衡工程信息交换文件"},
+        {"act1", u"套清单定额"},
+        {"actCalc", u"计算及注释"},
+    };
+    for (const auto &[name, window] : notBuilt)
+        on(name, [caption = QString::fromUtf16(window)] { ShowNotBuiltYet(caption); });
+    on("AcExportSZTBList08", [this] { ExportTenderList08(false); });
+    // The editor's own clipboard commands go to the control that has the focus.
+    for (const auto &[name, slot] : {std::pair{"actCopy", "copy"}, std::pair{"actCut", "cut"}, std::pair{"actPaste", "paste"}})
+        on(name, [slot] {
+            if (QWidget *focus = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focus, slot);
+        });
     on("actLocateDE", [this] {
         EndBookEditing();
         TfrmPrjSelQuotaListing *navigator = W->Navigator();
