@@ -331,8 +331,9 @@ void TQsProjectWiring::DeleteSameKindItems()
     TFrmDeleteQDDE dialog(W);
     dialog.Prepare(items, section);
     dialog.OnLocateItem = [this](TQsSubItem *Item, QTreeWidgetItem *) { SetCurrentRowOf(Item); };
-    if (dialog.exec() == QDialog::Accepted)
-        AfterItemChange(nullptr);
+    // The rows of deleted items go before anything is painted again.
+    connect(&dialog, &QDialog::accepted, this, [this] { AfterItemChange(nullptr); });
+    dialog.exec();
 }
 
 void TQsProjectWiring::CopyItems()

@@ -1,5 +1,10 @@
 #include "tstProjectWindowCommands.h"
 
+#include "fmDeleteQDDE.h"
+#include "fmHideGridCol.h"
+#include "fmSummaryGuide.h"
+#include "tstQsModalDriver.h"
+
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
 #include "unQsCalcExprBookRowItem.h"
@@ -8,7 +13,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -373,6 +382,69 @@ TEST_F(ProjectItemCommands, ChoosingAListItemNodePutsTheCursorOnIt)
     ASSERT_TRUE(SelectNode(QStringLiteral("010301001|砖基础")));
     EXPECT_EQ(Window->ShownSubSection(), Section(1));
     EXPECT_EQ(Window->CurrentBookItem(), Section(1)->Row(0));
+}
+
+// ---- The dialogs behind the commands ---------------------------------------------------------
+
+// A run of the same-kind deletion that was cancelled leaves no mark that a later run could
+// delete by.
+TEST_F(ProjectItemCommands, SameKindDeletionAfterACancelledRun)
+{
+    Row(2)->SetItemCode(QStringLiteral("1-1"));   // 回填 of the same kind as 挖土
+    Window->RefreshCalcBook();
+    GoTo(Row(1));
+    QsTest::WhenModal([](QWidget *Dialog) { static_cast<QDialog *>(Dialog)->reject(); });
+    Run("actDelSameTypeItems");
+    EXPECT_EQ(Section(0)->Count(), 3);
+    EXPECT_FALSE(Project()->GetModified());
+
+    // Now 回填 alone is ticked: in quota mode it goes, and 挖土, marked by the cancelled run, stays.
+    Row(2)->SetItemCode(QStringLiteral("1-8"));
+    Row(2)->SetSelected(true);
+    GoTo(Row(0));
+    Messages.Answer({mrYes});
+    QsTest::WhenModal([](QWidget *Dialog) {
+        auto *Form = static_cast<TFrmDeleteQDDE *>(Dialog);
+        EXPECT_EQ(Form->windowTitle(), QStringLiteral("删除同类定额"));
+        QTest::mouseClick(Form->OkButton(), Qt::LeftButton);
+    });
+    Run("actDelSameTypeItems");
+    EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("挖土")}));
+    EXPECT_EQ(Book().first(), QStringLiteral("平整场地"));
+    EXPECT_TRUE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, TheSummaryWizardAddsASubSectionToTheTree)
+{
+    QsTest::WhenModal([](QWidget *Dialog) {
+        auto *Guide = static_cast<TfrmSummaryGuide *>(Dialog);
+        Guide->Tree()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+        QsTest::WhenModal(
+            [](QWidget *Box) {
+                auto *Edit = QsTest::Child<QLineEdit>(Box, "edtInput");
+                Edit->setText(QStringLiteral("汇总"));
+                QTest::keyClick(Edit, Qt::Key_Return);
+            },
+            Guide);
+        QTest::mouseClick(Guide->OkButton(), Qt::LeftButton);
+    });
+    Run("actTotalSection");
+    EXPECT_EQ(SectionNames().last(), QStringLiteral("汇总"));
+    EXPECT_TRUE(Tree().contains(QStringLiteral("  汇总")));
+    EXPECT_TRUE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, TheColumnDialogHidesBookColumns)
+{
+    QsTest::WhenModal([](QWidget *Dialog) {
+        auto *Form = static_cast<TfrmHideGridCol *>(Dialog);
+        for (int I = 0; I < Form->List()->count(); ++I)
+            if (Form->List()->item(I)->text() == QStringLiteral("部位"))
+                Form->List()->item(I)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(Form->OkButton(), Qt::LeftButton);
+    });
+    Run("actHideGridCol");
+    EXPECT_FALSE(Window->cvgCalcBook->Columns()->GetColumn(ColumnOf(Window->cvgCalcBook, QStringLiteral("Section")))->Visible());
 }
 
 } // namespace
