@@ -7,6 +7,7 @@
 #include "unQsProjectGrids.h"
 
 #include "CorvexGrid.h"
+#include "CorvexBaseGrid.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
 #include "unPlainDataView.h"
@@ -28,6 +29,7 @@
 #include "unQsSummary.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -121,6 +123,12 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
         FActions->pmSubItem->popup(W->cvgCalcBook->mapToGlobal(Pos));
     });
     connect(FActions->pmSubItem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareItemMenu);
+    QLineEdit *editor = W->cvgCalcBook->Editor();
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &Pos) {
+        FActions->pmSystem->popup(editor->mapToGlobal(Pos));
+    });
+    connect(FActions->pmSystem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareEditorMenu);
 
     connect(W->pgProject, &QTabWidget::currentChanged, this, [this](int Index) {
         if (W->pgProject->widget(Index) == W->cvgSummary)
@@ -131,6 +139,7 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
 
     SetupGrids();
     ConnectActions();
+    ApplyAuditColumns();
 }
 
 TQsProjectWiring::~TQsProjectWiring()
@@ -530,6 +539,7 @@ void TQsProjectWiring::ApplyColumnWidths()
     ::ApplyColumnWidths(*W->cvgCalcBook->Columns(), *project->GetCalcBookColWidth());
     ::ApplyColumnWidths(*W->cvgSummary->Columns(), *project->GetCalcBookSummaryColWidth());
     ApplyWrapWidth(W);
+    ApplyAuditColumns();
 }
 
 bool TQsProjectWiring::ColumnWidthsChanged() const

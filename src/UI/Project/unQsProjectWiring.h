@@ -63,6 +63,7 @@ public:
 
     // ---- Column widths -----------------------------------------------------------------
     void StoreColumnWidths();
+    // The stored widths, and the audit columns as the project's audit mode says.
     void ApplyColumnWidths();
     bool ColumnWidthsChanged() const;
     // The expression column's width (498 or 330): the project is marked modified only
@@ -110,6 +111,11 @@ public:
     // "插入注释": the remark bracket of the project's style typed into the editor.
     void InsertRemark();
     void ShowColumnDialog();
+    // "计算及注释": the editor's selection is calculated and its value written into the
+    // notation row above, centred under the selection.
+    void CalcAndAnnotate();
+    // What the editor's pop-up shows (applied to the actions).
+    void PrepareEditorMenu();
 
     // ---- Audit ----------------------------------------------------------------------------
     // The pre-quantities still wait for their first initialisation.
@@ -121,6 +127,8 @@ public:
     // The pre-quantity and difference columns of the book and the details.
     void ShowPreQuantityColumn(bool Show);
     void ShowDifferentialColumn(bool Show);
+    // Both shown exactly in audit mode.
+    void ApplyAuditColumns();
 
     // ---- Exports --------------------------------------------------------------------------
     // The provincial tender list of the 2008 guideline, or of the 2011 one: the guideline is

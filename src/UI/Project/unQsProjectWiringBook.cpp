@@ -4,6 +4,7 @@
 
 #include "unQsProjectWiring.h"
 
+#include "fmCalcAndNote.h"
 #include "fmDeleteQDDE.h"
 #include "fmHideGridCol.h"
 #include "fmPrjSelQuotaListing.h"
@@ -20,6 +21,7 @@
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
 #include "unMainServicesIntf.h"
+#include "unGbkCodec.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 #include "unPlatformPaths.h"
@@ -588,11 +590,55 @@ void TQsProjectWiring::ShowDifferentialColumn(bool Show)
         ShowFieldColumn(grid, QStringLiteral("Differential"), Show);
 }
 
+void TQsProjectWiring::ApplyAuditColumns()
+{
+    const bool audit = W->GetAuditMode();
+    ShowPreQuantityColumn(audit);
+    ShowDifferentialColumn(audit);
+}
+
 void TQsProjectWiring::ExportTenderList08(bool Guideline2011)
 {
     if (!Project())
         return;
     ShowNotBuiltYet(Guideline2011 ? QStringLiteral("导出省11导则XML投标清单") : QStringLiteral("导出省08导则XML投标清单"));
+}
+
+// ---- Calculate and annotate ------------------------------------------------------------------------
+
+void TQsProjectWiring::PrepareEditorMenu()
+{
+    TQsCalcBookGrid *grid = W->cvgCalcBook;
+    const int dataRow = grid->RowToDataRow(grid->Row());
+    const auto *row = dataRow >= 0 && dataRow < W->cdpCalcBook->GetRowCount()
+                          ? dynamic_cast<TQsCalcExprBookRowItem *>(W->cdpCalcBook->GetRowDataObj(dataRow))
+                          : nullptr;
+    const bool exprCell = row && row->GetIsExpr() && grid->Col() >= 0;
+    FActions->ApplySystemMenu(exprCell, grid->EditorMode() ? grid->Editor()->selectedText() : QString());
+}
+
+void TQsProjectWiring::CalcAndAnnotate()
+{
+    TQsCalcBookGrid *grid = W->cvgCalcBook;
+    if (!grid->EditorMode() || !Project())
+        return;
+    TCorvexInplaceEdit *editor = grid->Editor();
+    const QString selected = editor->selectedText();
+    if (selected.trimmed().isEmpty())
+        return;
+    const QString before = editor->text().left(editor->selectionStart());
+    TfrmCalcAndNote dialog(W);
+    dialog.SetExprText(selected);
+    dialog.SetRemarkType(quint8(Project()->GetRemarkBracketStyle()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The row above takes the value when it is a notation row.
+    const int above = grid->RowToDataRow(grid->Row()) - 1;
+    auto *row = above >= 0 ? dynamic_cast<TQsCalcExprBookRowItem *>(W->cdpCalcBook->GetRowDataObj(above)) : nullptr;
+    if (!row || row->GetIsExpr())
+        return;
+    row->WriteExprNotain(OverwriteAnnotation(row->GetExprNotain(), GbkLength(before), GbkLength(selected), dialog.Result()));
+    grid->update();
 }
 
 // ---- Actions ------------------------------------------------------------------------------------
@@ -621,6 +667,7 @@ void TQsProjectWiring::ConnectActions()
         {"actCopyExpr", &TQsProjectWiring::CopyExpression},
         {"actInsertNote", &TQsProjectWiring::InsertRemark},
         {"actHideGridCol", &TQsProjectWiring::ShowColumnDialog},
+        {"actCalc", &TQsProjectWiring::CalcAndAnnotate},
     };
     for (const auto &[name, method] : commands)
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, method);
@@ -675,7 +722,6 @@ void TQsProjectWiring::ConnectActions()
         {"AcExportSZTBList06", u"导出省05导则XML投标清单"},
         {"actExportQHJHWJ", u"导出启衡工程信息交换文件"},
         {"act1", u"套清单定额"},
-        {"actCalc", u"计算及注释"},
     };
     for (const auto &[name, window] : notBuilt)
         on(name, [caption = QString::fromUtf16(window)] { ShowNotBuiltYet(caption); });

@@ -183,6 +183,9 @@ TEST_F(MainCommandsTest, EnteringAuditCopiesQuantitiesOnlyWhenAskedFor)
 TEST_F(MainCommandsTest, ExitAndResetLeaveAudit)
 {
     TfrmProject *Project = OpenOne();
+    // Out of audit mode the audit columns do not show.
+    EXPECT_FALSE(ColumnVisible(Project->cvgCalcBook, QStringLiteral("PreQuantity")));
+    EXPECT_FALSE(ColumnVisible(Project->CvgInvetory, QStringLiteral("Differential")));
     Project->Wiring()->SetAuditInitPending(true);
     FMessages.Answer({mrYes, mrOk});
     Window->Command(QStringLiteral("actEnterIndicator"))->trigger();

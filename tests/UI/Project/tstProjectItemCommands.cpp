@@ -3,6 +3,7 @@
 #include "fmDeleteQDDE.h"
 #include "fmHideGridCol.h"
 #include "fmSummaryGuide.h"
+#include "tstCorvexGridFixture.h"
 #include "tstQsModalDriver.h"
 
 #include "unQsCalcBookGrid.h"
@@ -445,6 +446,34 @@ TEST_F(ProjectItemCommands, TheColumnDialogHidesBookColumns)
     });
     Run("actHideGridCol");
     EXPECT_FALSE(Window->cvgCalcBook->Columns()->GetColumn(ColumnOf(Window->cvgCalcBook, QStringLiteral("Section")))->Visible());
+}
+
+TEST_F(ProjectItemCommands, CalculateAndAnnotateWritesTheValueAboveTheSelection)
+{
+    Window->resize(1200, 600);
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    TQsCalcBookGrid *Grid = Window->cvgCalcBook;
+    const int Head = Grid->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Row(0)));
+    OpenEditorAtEnd(Grid, ColumnOf(Grid, QStringLiteral("ExprNotain")), Head);
+    Grid->Editor()->selectAll();
+    Window->Wiring()->PrepareEditorMenu();
+    ASSERT_TRUE(Window->ProjectAction(QStringLiteral("actCalc"))->isEnabled());
+    QsTest::WhenModal([](QWidget *Dialog) { static_cast<QDialog *>(Dialog)->accept(); });
+    Run("actCalc");
+    // The notation row above holds the value, centred under the five display columns of
+    // "10×2" (the full-width sign counts two).
+    QString Notation;
+    Window->cdpCalcBook->GetText(Grid->RowToDataRow(Head) - 1, QStringLiteral("ExprNotain"), Notation);
+    EXPECT_EQ(Notation.trimmed(), QStringLiteral("20"));
+    EXPECT_EQ(Notation.indexOf(QStringLiteral("20")), 1);
+
+    // Nothing selected: the command is off.
+    OpenEditorAtEnd(Grid, ColumnOf(Grid, QStringLiteral("ExprNotain")), Head);
+    Grid->Editor()->deselect();
+    Window->Wiring()->PrepareEditorMenu();
+    EXPECT_FALSE(Window->ProjectAction(QStringLiteral("actCalc"))->isEnabled());
 }
 
 } // namespace
