@@ -58,6 +58,9 @@ void SetupGrid(TQsCalcBookGrid &Grid)
             column->SetDropDownRows(quint32(setting->PickListRows));
         }
     }
+    // The pre-audit quantity shows in the audit mode only.
+    if (TCorvexColumn *column = FindColumnByFieldName(*columns, QStringLiteral("PreQuantity")))
+        column->SetVisible(false);
     Grid.SetFixedCols(0);
     Grid.SetGridViewState(gvTreeGrid);
     Grid.SetRootObjectLayer(3);
