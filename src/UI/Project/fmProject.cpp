@@ -21,6 +21,7 @@
 #include "CorvexGrid.h"
 #include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
 #include "unQsCalcBookViewRows.h"
 #include "unQsLiveEntryPath.h"
 #include "unCorvexDataProvider.h"
@@ -99,6 +100,13 @@ TfrmProject::TfrmProject(QWidget *Parent)
     FQuotietyBox = new TfrmQuotietyInputBox(this);
     cdpCalcBook = new TCorvexDataProvider(this);
     FCalcBook = std::make_unique<TQsCalcBookBinding>(*cvgCalcBook, *cdpCalcBook);
+    // The view switches of the settings, when it has them; they are process-wide.
+    if (SysStbFile) {
+        ShowNotationRows = ReadBookSwitch(u"Notation", u"ShowNotation");
+        ShowCreatorRows = ReadBookSwitch(u"Creator", u"ShowCreator");
+    }
+    FNotationShown = ShowNotationRows;
+    FCreatorShown = ShowCreatorRows;
     SetCalcBookRows(&FCalcBook->Rows());
     HookCalcBook();
     connect(tvSubSection, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Current) {
@@ -171,12 +179,24 @@ QString TfrmProject::DisplayName() const
 
 void TfrmProject::ToggleNotationRows()
 {
-    ShowSubSection(FShownSubSection);
+    const TObject *Item = CurrentBookItem();
+    FNotationShown = !FNotationShown;
+    if (ShowNotationRows != FNotationShown) {
+        ShowNotationRows = FNotationShown;
+        StoreBookSwitch(u"Notation", u"ShowNotation", FNotationShown);
+    }
+    FCalcBook->RebindKeeping(Item);
 }
 
 void TfrmProject::ToggleCreatorRows()
 {
-    ShowSubSection(FShownSubSection);
+    const TObject *Item = CurrentBookItem();
+    FCreatorShown = !FCreatorShown;
+    if (ShowCreatorRows != FCreatorShown) {
+        ShowCreatorRows = FCreatorShown;
+        StoreBookSwitch(u"Creator", u"ShowCreator", FCreatorShown);
+    }
+    FCalcBook->RebindKeeping(Item);
 }
 
 void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)

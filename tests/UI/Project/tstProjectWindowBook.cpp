@@ -10,6 +10,7 @@
 #include "unQsCalcBookViewRows.h"
 #include "unQsCalcExprBookDataView.h"
 #include "unQsLiveEntryPath.h"
+#include "unQsStbFile.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -27,8 +28,6 @@ protected:
     void SetUp() override
     {
         ProjectWindowTest::SetUp();
-        FSavedNotation = ShowNotationRows;
-        FSavedCreator = ShowCreatorRows;
         ShowNotationRows = true;
         ShowCreatorRows = true;
         FSavedColors = GlobalColorList;
@@ -39,8 +38,6 @@ protected:
     {
         Window.reset();
         GlobalColorList = FSavedColors;
-        ShowNotationRows = FSavedNotation;
-        ShowCreatorRows = FSavedCreator;
         ProjectWindowTest::TearDown();
     }
 
@@ -120,8 +117,6 @@ protected:
     std::unique_ptr<TfrmProject> Window;
 
 private:
-    bool FSavedNotation = true;
-    bool FSavedCreator = true;
     TQsColorList *FSavedColors = nullptr;
 };
 
@@ -362,6 +357,125 @@ TEST_F(ProjectWindowBook, ThePreAuditQuantityAcceptsALeadingMinus)
     QVariant Value;
     ASSERT_EQ(Item(0)->GetPropValue(QStringLiteral("PreQuantity"), Value), 0);
     EXPECT_EQ(Value.toString(), QStringLiteral("-5.5"));
+}
+
+// The view switches: the window shows the other state, the process-wide switch and the
+// settings follow, and the current item stays the current one, in view. A second window
+// toggled after the first takes the state the switch has.
+class ProjectWindowSwitches : public ProjectWindowBook
+{
+protected:
+    void SetUp() override
+    {
+        ProjectWindowBook::SetUp();
+        FPrevious = SysStbFile;
+        for (const auto &[set, field] : {std::pair{"Notation", "ShowNotation"}, std::pair{"Creator", "ShowCreator"}}) {
+            TQsStbRecordSet *Set = Settings.AddRecordSet(QString::fromLatin1(set));
+            Set->SetInverted(true);
+            Set->AddField(QStringLiteral("PropName"), true, false);
+            Set->AddField(QStringLiteral("Value"), false, true);
+            Set->AddRecord({QString::fromLatin1(field), QStringLiteral("是")});
+        }
+        Settings.SetCaption(QStringLiteral("系统默认参数"));
+        SettingsPath = Dir.path() + QStringLiteral("/settings.stb");
+        ASSERT_EQ(Settings.SaveToFile(SettingsPath), 0);
+        Settings.SetFileName(SettingsPath);
+        SysStbFile = &Settings;
+    }
+    void TearDown() override
+    {
+        SysStbFile = FPrevious;
+        ProjectWindowBook::TearDown();
+    }
+    // The switch as the settings file holds it now.
+    QString Stored(const char *Set, const char *Field) const
+    {
+        TQsStbFile Saved;
+        EXPECT_EQ(Saved.LoadFromFile(SettingsPath), 0);
+        QVariant Value;
+        const TQsStbRecordSet *RecordSet = Saved.FindRecordSet(QString::fromLatin1(Set));
+        return RecordSet && RecordSet->GetPropValue(QString::fromLatin1(Field), Value) == 0 ? Value.toString()
+                                                                                              : QString();
+    }
+    // A saved project of Count items, expressions "1" to "Count".
+    QString WriteItems(const QString &FileName, int Count)
+    {
+        TQsDocument Doc;
+        TQsSubSection *Section = QsItemTree::AddSection(*Doc.GetProject(), QStringLiteral("土方工程"));
+        for (int i = 1; i <= Count; ++i)
+            QsItemTree::AddQuota(Section, QStringLiteral("项目%1").arg(i), QString::number(i));
+        const QString Path = Folder + FileName;
+        int NotSaved = 1;
+        EXPECT_EQ(Doc.Save(Path, NotSaved), 0);
+        return Path;
+    }
+    bool InView(int Row) const
+    {
+        return Row >= Grid()->TopRow() && Row < Grid()->TopRow() + Grid()->VisibleRowCount();
+    }
+
+    TQsStbFile Settings;
+    QString SettingsPath;
+
+private:
+    TQsStbFile *FPrevious = nullptr;
+};
+
+TEST_F(ProjectWindowSwitches, TogglingKeepsTheCurrentItemInView)
+{
+    Open(WriteItems(QStringLiteral("东区.qsf"), 60));
+    TQsSubItem *Target = Item(49);
+    Grid()->SetRow(HeadRow(Target));
+    ASSERT_EQ(Window->CurrentBookItem(), Target);
+
+    struct Step
+    {
+        void (TfrmProject::*Toggle)();
+        bool Notation;
+        bool Creator;
+        int ViewRows;
+        int TargetRowOffset;   // of the current row from the item's first row
+    };
+    const Step steps[] = {
+        {&TfrmProject::ToggleNotationRows, false, true, 60 * 2 + 1, 0},
+        {&TfrmProject::ToggleCreatorRows, false, false, 60, 0},
+        {&TfrmProject::ToggleNotationRows, true, false, 60 * 2, 0},
+        {&TfrmProject::ToggleCreatorRows, true, true, 60 * 3 + 1, 0},
+    };
+    for (const Step &step : steps) {
+        (Window.get()->*step.Toggle)();
+        EXPECT_EQ(ShowNotationRows, step.Notation);
+        EXPECT_EQ(ShowCreatorRows, step.Creator);
+        EXPECT_EQ(Stored("Notation", "ShowNotation"), step.Notation ? QStringLiteral("是") : QStringLiteral("否"));
+        EXPECT_EQ(Stored("Creator", "ShowCreator"), step.Creator ? QStringLiteral("是") : QStringLiteral("否"));
+        EXPECT_EQ(Window->CalcBookView()->GetRowCount(), step.ViewRows);
+        EXPECT_EQ(Window->CurrentBookItem(), Target);
+        EXPECT_EQ(Grid()->Row(), Grid()->DataRowToRow(Window->CalcBookView()->FirstRowIndex(Target)));
+        EXPECT_TRUE(InView(Grid()->Row())) << Grid()->Row() << " top " << Grid()->TopRow();
+        EXPECT_EQ(Cell(QStringLiteral("ExprNotain"), HeadRow(Target)), QStringLiteral("50"));
+    }
+}
+
+TEST_F(ProjectWindowSwitches, AnotherWindowTakesTheSwitchAsItIs)
+{
+    const QString Path = WriteProject(QStringLiteral("东区.qsf"));
+    Open(Path);
+    TfrmProject Other;
+    ASSERT_TRUE(Other.OpenFile(WriteProject(QStringLiteral("西区.qsf"))));
+    ASSERT_EQ(Other.CalcBookView()->GetRowCount(), 7);
+    Window->ToggleNotationRows();
+    ASSERT_FALSE(ShowNotationRows);
+    // What the main window does for the other windows.
+    Other.ToggleNotationRows();
+    EXPECT_FALSE(ShowNotationRows);
+    EXPECT_EQ(Stored("Notation", "ShowNotation"), QStringLiteral("否"));
+    EXPECT_EQ(Other.CalcBookView()->GetRowCount(), 5);
+    EXPECT_EQ(Window->CalcBookView()->GetRowCount(), 5);
+
+    // A window opened now shows the state of the settings.
+    TfrmProject Third;
+    ASSERT_TRUE(Third.OpenFile(Path));
+    EXPECT_EQ(Third.CalcBookView()->GetRowCount(), 5);
 }
 
 } // namespace
