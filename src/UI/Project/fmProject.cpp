@@ -179,22 +179,21 @@ QString TfrmProject::DisplayName() const
 
 void TfrmProject::ToggleNotationRows()
 {
-    const TObject *Item = CurrentBookItem();
-    FNotationShown = !FNotationShown;
-    if (ShowNotationRows != FNotationShown) {
-        ShowNotationRows = FNotationShown;
-        StoreBookSwitch(u"Notation", u"ShowNotation", FNotationShown);
-    }
-    FCalcBook->RebindKeeping(Item);
+    ToggleBookSwitch(FNotationShown, ShowNotationRows, u"Notation", u"ShowNotation");
 }
 
 void TfrmProject::ToggleCreatorRows()
 {
+    ToggleBookSwitch(FCreatorShown, ShowCreatorRows, u"Creator", u"ShowCreator");
+}
+
+void TfrmProject::ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field)
+{
     const TObject *Item = CurrentBookItem();
-    FCreatorShown = !FCreatorShown;
-    if (ShowCreatorRows != FCreatorShown) {
-        ShowCreatorRows = FCreatorShown;
-        StoreBookSwitch(u"Creator", u"ShowCreator", FCreatorShown);
+    Shown = !Shown;
+    if (Switch != Shown) {
+        Switch = Shown;
+        StoreBookSwitch(RecordSet, Field, Shown);
     }
     FCalcBook->RebindKeeping(Item);
 }

@@ -149,6 +149,9 @@ private:
     QString AskSaveName(const QString &Proposal);
     bool IsOpenInOtherWindow(const QString &FileName) const;
     void AfterLoad();
+    // Shown flips; the process-wide Switch and the setting follow when they differ; the
+    // rows are made again with the current item kept.
+    void ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field);
     void HookCalcBook();
     void UpdateCaption(const QString &Caption);
 
