@@ -23,6 +23,7 @@
 #include "CorvexGrid.h"
 #include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
 #include "unQsCalcBookViewRows.h"
 #include "unQsLiveEntryPath.h"
 #include "unCorvexDataProvider.h"
@@ -102,6 +103,13 @@ TfrmProject::TfrmProject(QWidget *Parent)
     FQuotietyBox = new TfrmQuotietyInputBox(this);
     cdpCalcBook = new TCorvexDataProvider(this);
     FCalcBook = std::make_unique<TQsCalcBookBinding>(*cvgCalcBook, *cdpCalcBook);
+    // The view switches of the settings, when it has them; they are process-wide.
+    if (SysStbFile) {
+        ShowNotationRows = ReadBookSwitch(u"Notation", u"ShowNotation");
+        ShowCreatorRows = ReadBookSwitch(u"Creator", u"ShowCreator");
+    }
+    FNotationShown = ShowNotationRows;
+    FCreatorShown = ShowCreatorRows;
     SetCalcBookRows(&FCalcBook->Rows());
     HookCalcBook();
     FWiring = new TQsProjectWiring(this);
@@ -169,12 +177,23 @@ QString TfrmProject::DisplayName() const
 
 void TfrmProject::ToggleNotationRows()
 {
-    ShowSubSection(FShownSubSection);
+    ToggleBookSwitch(FNotationShown, ShowNotationRows, u"Notation", u"ShowNotation");
 }
 
 void TfrmProject::ToggleCreatorRows()
 {
-    ShowSubSection(FShownSubSection);
+    ToggleBookSwitch(FCreatorShown, ShowCreatorRows, u"Creator", u"ShowCreator");
+}
+
+void TfrmProject::ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field)
+{
+    const TObject *Item = CurrentBookItem();
+    Shown = !Shown;
+    if (Switch != Shown) {
+        Switch = Shown;
+        StoreBookSwitch(RecordSet, Field, Shown);
+    }
+    FCalcBook->RebindKeeping(Item);
 }
 
 void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)

@@ -1,5 +1,6 @@
 #include "unQsCalcBookBinding.h"
 
+#include "unBusiEnvInitial.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
 #include "unGridFonts.h"
@@ -8,6 +9,7 @@
 #include "unQsCalcBookViewRows.h"
 #include "unQsCalcExprBookDataView.h"
 #include "unQsProjectGrids.h"
+#include "unQsStbFile.h"
 #include "unQsSubSection.h"
 
 #include <algorithm>
@@ -58,6 +60,9 @@ void SetupGrid(TQsCalcBookGrid &Grid)
             column->SetDropDownRows(quint32(setting->PickListRows));
         }
     }
+    // The pre-audit quantity shows in the audit mode only.
+    if (TCorvexColumn *column = FindColumnByFieldName(*columns, QStringLiteral("PreQuantity")))
+        column->SetVisible(false);
     Grid.SetFixedCols(0);
     Grid.SetGridViewState(gvTreeGrid);
     Grid.SetRootObjectLayer(3);
@@ -86,6 +91,25 @@ void SetupGrid(TQsCalcBookGrid &Grid)
 }
 
 } // namespace
+
+bool ReadBookSwitch(QStringView RecordSet, QStringView Field)
+{
+    const TQsStbRecordSet *set = SysStbFile ? SysStbFile->FindRecordSet(RecordSet.toString()) : nullptr;
+    QVariant value;
+    return set && set->GetPropValue(Field.toString(), value) == 0 && value.toString() == u"是";
+}
+
+void StoreBookSwitch(QStringView RecordSet, QStringView Field, bool On)
+{
+    TQsStbRecordSet *set = SysStbFile ? SysStbFile->FindRecordSet(RecordSet.toString()) : nullptr;
+    if (!set || set->SetPropValue(Field.toString(), On ? QStringLiteral("是") : QStringLiteral("否")) != 0)
+        return;
+    try {
+        SysStbFile->SaveToFile();
+    } catch (const std::exception &) {
+        // The switch holds for this session; the file keeps the state it had.
+    }
+}
 
 TQsCalcBookBinding::TQsCalcBookBinding(TQsCalcBookGrid &Grid, TCorvexDataProvider &Provider)
     : FGrid(Grid)
