@@ -15,6 +15,7 @@
 
 #include "CorvexGrid.h"
 #include "unCorvexDataProvider.h"
+#include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsMessageBox.h"
 
@@ -87,20 +88,6 @@ TQsCurrentRow RowOfObject(TObject *Object)
 TQsSubItem *OwnItem(const TQsCurrentRow &Row)
 {
     return Row.Kind == TQsRowKind::SubItem || Row.Kind == TQsRowKind::SubSpec ? Row.Item : nullptr;
-}
-
-// Stores a view switch in the settings table and writes the file when the table took it.
-void StoreSwitch(const QString &RecordSet, const QString &Field, bool On)
-{
-    if (!SysStbFile)
-        return;
-    try {
-        if (TQsStbRecordSet *set = SysStbFile->FindRecordSet(RecordSet))
-            if (set->SetPropValue(Field, On ? SettingYes.toString() : QStringLiteral("否")) == 0)
-                SysStbFile->SaveToFile(SystemDataFilePath(SettingsFileName));
-    } catch (const EQsError &) {
-        // A settings file that cannot be written keeps the switch for this run only.
-    }
 }
 
 } // namespace
@@ -687,16 +674,15 @@ void TQsProjectWiring::ConnectActions()
         if (W->cvgCalcBook->EditorMode())
             W->cvgCalcBook->Editor()->selectAll();
     });
+    // The window flips the process-wide switch and its setting; the other windows follow.
     on("actShowOrHideNotation", [this] {
-        ShowNotationRows = !ShowNotationRows;
-        StoreSwitch(QStringLiteral("Notation"), QStringLiteral("ShowNotation"), ShowNotationRows);
+        EndBookEditing();
         W->ToggleNotationRows();
         if (MainServices())
             MainServices()->ApplyNotationToOthers(W);
     });
     on("actShowOrHideCreator", [this] {
-        ShowCreatorRows = !ShowCreatorRows;
-        StoreSwitch(QStringLiteral("Creator"), QStringLiteral("ShowCreator"), ShowCreatorRows);
+        EndBookEditing();
         W->ToggleCreatorRows();
         if (MainServices())
             MainServices()->ApplyCreatorToOthers(W);
@@ -706,13 +692,12 @@ void TQsProjectWiring::ConnectActions()
         if (TCorvexColumn *column = FindColumnByFieldName(*W->cvgCalcBook->Columns(), QStringLiteral("ListingCode"))) {
             column->SetVisible(!column->Visible());
             Action(QStringLiteral("acShowOrHideListingCode"))->setChecked(column->Visible());
-            StoreSwitch(QStringLiteral("LstCode"), QStringLiteral("ShowListingCode"), column->Visible());
+            StoreBookSwitch(u"LstCode", u"ShowListingCode", column->Visible());
         }
     });
     on("actShowOrHideIndex", [this] {
         EndBookEditing();
-        StoreSwitch(QStringLiteral("Idx"), QStringLiteral("ShowIndex"),
-                    Action(QStringLiteral("actShowOrHideIndex"))->isChecked());
+        StoreBookSwitch(u"Idx", u"ShowIndex", Action(QStringLiteral("actShowOrHideIndex"))->isChecked());
         W->cvgCalcBook->update();
     });
     // Windows that are not part of the program yet.

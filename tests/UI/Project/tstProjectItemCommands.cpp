@@ -378,6 +378,25 @@ TEST_F(ProjectItemCommands, TheBookPopUpFollowsRowClipboardsAndTicks)
     EXPECT_FALSE(Window->ProjectAction(QStringLiteral("actAddSubItem"))->isEnabled());
 }
 
+TEST_F(ProjectItemCommands, TheViewSwitchesOfThePopUp)
+{
+    const int Rows = Window->cdpCalcBook->GetRowCount();
+    Run("actShowOrHideNotation");
+    EXPECT_FALSE(ShowNotationRows);
+    EXPECT_LT(Window->cdpCalcBook->GetRowCount(), Rows);
+    Window->Wiring()->PrepareItemMenu();
+    EXPECT_FALSE(Window->ProjectAction(QStringLiteral("actShowOrHideNotation"))->isChecked());
+    Run("actShowOrHideCreator");
+    EXPECT_FALSE(ShowCreatorRows);
+    EXPECT_EQ(Book(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("挖土"), QStringLiteral("·1+1"),
+                                   QStringLiteral("回填")}));
+    // The listing-code column.
+    TCorvexGrid *Grid = Window->cvgCalcBook;
+    const bool Shown = Grid->Columns()->GetColumn(ColumnOf(Grid, QStringLiteral("ListingCode")))->Visible();
+    Run("acShowOrHideListingCode");
+    EXPECT_NE(Grid->Columns()->GetColumn(ColumnOf(Grid, QStringLiteral("ListingCode")))->Visible(), Shown);
+}
+
 TEST_F(ProjectItemCommands, ChoosingAListItemNodePutsTheCursorOnIt)
 {
     ASSERT_TRUE(SelectNode(QStringLiteral("010301001|砖基础")));
