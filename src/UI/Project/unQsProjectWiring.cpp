@@ -123,6 +123,17 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
         FActions->pmSubItem->popup(W->cvgCalcBook->mapToGlobal(Pos));
     });
     connect(FActions->pmSubItem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareItemMenu);
+    // The book's own keys for the item commands run them as the menus do.
+    W->cvgCalcBook->OnShortcut = [this](TCalcBookShortcut Shortcut) {
+        const char *name = Shortcut == TCalcBookShortcut::CopyItems      ? "actCopyItem"
+                           : Shortcut == TCalcBookShortcut::CutItems     ? "actCutItem"
+                           : Shortcut == TCalcBookShortcut::PasteSubItem ? "actPasteSubItem"
+                           : Shortcut == TCalcBookShortcut::PasteSubSpec ? "actPasteSubSpec"
+                           : Shortcut == TCalcBookShortcut::DeleteItems  ? "actDeleteItem"
+                                                                         : nullptr;
+        if (name)
+            W->RunCommand(QString::fromLatin1(name));
+    };
     QLineEdit *editor = W->cvgCalcBook->Editor();
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &Pos) {

@@ -397,6 +397,26 @@ TEST_F(ProjectItemCommands, TheViewSwitchesOfThePopUp)
     EXPECT_NE(Grid->Columns()->GetColumn(ColumnOf(Grid, QStringLiteral("ListingCode")))->Visible(), Shown);
 }
 
+TEST_F(ProjectItemCommands, TheBooksKeysRunTheItemCommands)
+{
+    Window->resize(1200, 600);
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    TQsCalcBookGrid *Grid = Window->cvgCalcBook;
+    Grid->setFocus();
+    GoTo(Row(0));
+    QTest::keyClick(Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(SubItemClipBoard->IsEmpty());
+    GoTo(Row(2));
+    QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(DetailNames().size(), 4);
+    Messages.Answer({mrYes});
+    QTest::keyClick(Grid, Qt::Key_Delete);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("是否要删除子目/子规格！")});
+    EXPECT_EQ(DetailNames().size(), 3);
+}
+
 TEST_F(ProjectItemCommands, ChoosingAListItemNodePutsTheCursorOnIt)
 {
     ASSERT_TRUE(SelectNode(QStringLiteral("010301001|砖基础")));

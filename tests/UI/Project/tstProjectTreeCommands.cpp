@@ -164,6 +164,22 @@ TEST_F(ProjectCommandsTest, PastedSubSectionsAreNamedOneByOneAndACancelledOneGoe
     EXPECT_EQ(Tree().size(), OpenedTree.size() + 2);
 }
 
+// The window's own boxes: a sub-section name with a file-name character is refused and asked
+// again, since the name later names export and backup files.
+TEST_F(ProjectCommandsTest, TypedNamesAreCheckedForFileNameCharacters)
+{
+    TScriptedInputService Input;
+    TfrmProject Fresh;
+    ASSERT_TRUE(Fresh.OpenFile(Path));
+    Input.Answer({QStringLiteral("砖/石"), QStringLiteral(" 砖石 ")});
+    ASSERT_TRUE(Fresh.RunCommand(QStringLiteral("actAddSection")));
+    EXPECT_EQ(Messages.Texts(), QStringList{QString::fromUtf16(SFileNameCharacters)});
+    ASSERT_EQ(Input.Asked().size(), 2);
+    EXPECT_EQ(Input.Asked().at(0).Caption, QStringLiteral("增加分部"));
+    EXPECT_EQ(Input.Asked().at(1).Value, QStringLiteral("砖/石"));
+    EXPECT_EQ(Fresh.GetProject()->GetSections()->Section(2)->GetName(), QStringLiteral("砖石"));
+}
+
 TEST_F(ProjectCommandsTest, EditingANodeRenamesRefusingEmptyAndFileNameCharacters)
 {
     QTreeWidgetItem *Node = Window->tvSubSection->topLevelItem(0)->child(1);
