@@ -87,6 +87,14 @@ protected:
                 }
         FAIL() << "no blank row";
     }
+    // The window on screen and active, for keys and the in-place editor.
+    void ShowActive()
+    {
+        Window->resize(1200, 600);
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    }
     QStringList DetailNames() const
     {
         return Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName"));
@@ -399,10 +407,7 @@ TEST_F(ProjectItemCommands, TheViewSwitchesOfThePopUp)
 
 TEST_F(ProjectItemCommands, TheBooksKeysRunTheItemCommands)
 {
-    Window->resize(1200, 600);
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     TQsCalcBookGrid *Grid = Window->cvgCalcBook;
     Grid->setFocus();
     GoTo(Row(0));
@@ -489,10 +494,7 @@ TEST_F(ProjectItemCommands, TheColumnDialogHidesBookColumns)
 
 TEST_F(ProjectItemCommands, CalculateAndAnnotateWritesTheValueAboveTheSelection)
 {
-    Window->resize(1200, 600);
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     TQsCalcBookGrid *Grid = Window->cvgCalcBook;
     const int Head = Grid->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Row(0)));
     OpenEditorAtEnd(Grid, ColumnOf(Grid, QStringLiteral("ExprNotain")), Head);
