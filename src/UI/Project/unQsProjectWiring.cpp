@@ -113,14 +113,24 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
         if (TQsBaseItem *item = FBuilding ? nullptr : NodeItem(Node))
             item->Collapse(false);
     });
+    // A right click chooses the node under the mouse first, as the pop-up is about it.
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
+        if (QTreeWidgetItem *node = W->tvSubSection->itemAt(Pos))
+            W->tvSubSection->setCurrentItem(node);
         FActions->pmSubSection->popup(W->tvSubSection->viewport()->mapToGlobal(Pos));
     });
     connect(FActions->pmSubSection, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareSectionMenu);
 
     W->cvgCalcBook->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(W->cvgCalcBook, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
-        FActions->pmSubItem->popup(W->cvgCalcBook->mapToGlobal(Pos));
+        TCorvexGrid *grid = W->cvgCalcBook;
+        const TGridCoord cell = grid->MouseCoord(Pos.x(), Pos.y());
+        if (cell.Y >= grid->FixedRows() && cell.Y < grid->RowCount() && cell.Y != grid->Row()) {
+            EndBookEditing();
+            grid->SetRow(cell.Y);
+        }
+        // A scroll area reports the position in its viewport.
+        FActions->pmSubItem->popup(grid->viewport()->mapToGlobal(Pos));
     });
     connect(FActions->pmSubItem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareItemMenu);
     // The book's own keys for the item commands run them as the menus do.

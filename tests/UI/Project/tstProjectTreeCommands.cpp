@@ -1,5 +1,8 @@
 #include "tstProjectWindowCommands.h"
 
+#include "UnQsColorList.h"
+#include "qsTestSupport.h"
+#include "unGridCellColors.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsClipBoard.h"
 
@@ -268,6 +271,30 @@ TEST_F(ProjectCommandsTest, TheDetailsShowNumbersKindsAndRoundedPreQuantities)
     bool CanEdit = true;
     Window->cvgSummary->OnGetCellCanEdit(Window->cvgSummary, 2, 1, QStringLiteral("ItemCode"), CanEdit);
     EXPECT_FALSE(CanEdit);
+}
+
+TEST_F(ProjectCommandsTest, TheTitlesOfDetailsAndSummaryTakeTheCaptionRule)
+{
+    TQsColorList Colors;
+    ASSERT_EQ(Colors.LoadDefineFile(QsTest::ProgramDataPath(QStringLiteral("系统数据/ColorDefine.xml"))), 0);
+    TQsColorList *Saved = GlobalColorList;
+    GlobalColorList = &Colors;
+    for (TCorvexGrid *Grid : {Window->CvgInvetory, Window->cvgSummary}) {
+        SCOPED_TRACE(Grid->objectName().toStdString());
+        TGridFont Rule = Grid->GridFont();
+        QColor RuleBackground = Qt::magenta;
+        ASSERT_TRUE(ApplyGridCellColors(u"caption", Rule, RuleBackground, &Colors));
+        TGridFont Font = Grid->GridFont();
+        QColor Background = Qt::magenta;
+        Grid->GetCellParams(2, 0, Font, Background);
+        EXPECT_EQ(Background, RuleBackground);
+        // Data rows keep the grid's own.
+        Font = Grid->GridFont();
+        Background = Qt::magenta;
+        Grid->GetCellParams(2, 1, Font, Background);
+        EXPECT_NE(Background, RuleBackground);
+    }
+    GlobalColorList = Saved;
 }
 
 TEST_F(ProjectCommandsTest, SummaryTitleClicksSortWithMarks)
