@@ -11,6 +11,7 @@
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
 #include "unPlainDataView.h"
+#include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
 
@@ -25,6 +26,7 @@
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
+#include "unQsStbFile.h"
 #include "unQsSubSpec.h"
 #include "unQsSummary.h"
 
@@ -161,6 +163,12 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
     SetupGrids();
     ConnectActions();
     ApplyAuditColumns();
+    // The listing-code column and the sub-spec numbers as the settings keep them.
+    if (SysStbFile && SysStbFile->FindRecordSet(QStringLiteral("LstCode")))
+        if (TCorvexColumn *column = FindColumnByFieldName(*W->cvgCalcBook->Columns(), QStringLiteral("ListingCode")))
+            column->SetVisible(ReadBookSwitch(u"LstCode", u"ShowListingCode"));
+    if (SysStbFile && SysStbFile->FindRecordSet(QStringLiteral("Idx")))
+        Action(QStringLiteral("actShowOrHideIndex"))->setChecked(ReadBookSwitch(u"Idx", u"ShowIndex"));
 }
 
 TQsProjectWiring::~TQsProjectWiring()

@@ -174,8 +174,10 @@ void TQsProjectWiring::PrepareItemMenu()
     in.SubItemClip = SubItemClipBoard && !SubItemClipBoard->IsEmpty();
     in.SubSpecClip = SubSpecClipBoard && !SubSpecClipBoard->IsEmpty();
     FActions->ApplyItemMenu(ItemMenuRules(in));
+    const TCorvexColumn *listingCode = FindColumnByFieldName(*W->cvgCalcBook->Columns(), QStringLiteral("ListingCode"));
     for (const auto &[name, on] : {std::pair{"actShowOrHideNotation", ShowNotationRows},
-                                   std::pair{"actShowOrHideCreator", ShowCreatorRows}})
+                                   std::pair{"actShowOrHideCreator", ShowCreatorRows},
+                                   std::pair{"acShowOrHideListingCode", listingCode && listingCode->Visible()}})
         Action(QString::fromLatin1(name))->setChecked(on);
 }
 

@@ -403,6 +403,8 @@ TEST_F(ProjectItemCommands, TheViewSwitchesOfThePopUp)
     const bool Shown = Grid->Columns()->GetColumn(ColumnOf(Grid, QStringLiteral("ListingCode")))->Visible();
     Run("acShowOrHideListingCode");
     EXPECT_NE(Grid->Columns()->GetColumn(ColumnOf(Grid, QStringLiteral("ListingCode")))->Visible(), Shown);
+    Window->Wiring()->PrepareItemMenu();
+    EXPECT_NE(Window->ProjectAction(QStringLiteral("acShowOrHideListingCode"))->isChecked(), Shown);
 }
 
 TEST_F(ProjectItemCommands, TheBooksKeysRunTheItemCommands)
