@@ -203,10 +203,15 @@ bool TQsProjectWiring::CanInsertNote() const
 
 bool TQsProjectWiring::IsQuotaRowSelected() const
 {
+    // The first line of a quota item on the book's page (the line that shows its code).
     if (W->pgProject->currentWidget() != W->cvgCalcBook)
         return false;
-    const TQsSubItem *item = OwnItem(CurrentRow());
-    return item && (IsSpec(item) || item->GetImpTypeValue() == itQuota);
+    TQsSubItem *item = OwnItem(CurrentRow());
+    if (!item || item->GetImpType() != ImpTypeQuota)
+        return false;
+    QString code;
+    W->cdpCalcBook->GetText(W->cvgCalcBook->RowToDataRow(W->cvgCalcBook->Row()), QStringLiteral("ItemCode"), code);
+    return !code.isEmpty();
 }
 
 // ---- New items ------------------------------------------------------------------------------------

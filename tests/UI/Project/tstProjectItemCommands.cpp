@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -422,6 +423,25 @@ TEST_F(ProjectItemCommands, TheBooksKeysRunTheItemCommands)
     QTest::keyClick(Grid, Qt::Key_Delete);
     EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("是否要删除子目/子规格！")});
     EXPECT_EQ(DetailNames().size(), 3);
+}
+
+// "定位定额" needs the code line of a quota item on the book's page.
+TEST_F(ProjectItemCommands, AQuotaRowIsTheCodeLineOfAQuotaItem)
+{
+    TQsCalcBookGrid *Grid = Window->cvgCalcBook;
+    const auto On = [&](const TObject *Item, int Offset) {
+        Grid->SetRow(Grid->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Item) + Offset));
+        return Window->IsQuotaRowSelected();
+    };
+    EXPECT_TRUE(On(Row(2), 0));
+    EXPECT_FALSE(On(Row(2), -1)) << "its notation line";
+    EXPECT_FALSE(On(Row(0), 0)) << "a list item";
+    EXPECT_FALSE(On(Spec(Row(1), 0), 0)) << "a sub-spec";
+    GoToBlank(nullptr);
+    EXPECT_FALSE(Window->IsQuotaRowSelected());
+    On(Row(2), 0);
+    Window->pgProject->setCurrentWidget(Window->CvgInvetory);
+    EXPECT_FALSE(Window->IsQuotaRowSelected()) << "another page";
 }
 
 TEST_F(ProjectItemCommands, ChoosingAListItemNodePutsTheCursorOnIt)
