@@ -126,6 +126,7 @@ QString StartUpText()
 #include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -144,7 +145,8 @@ void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
 }
 
 // Every tab of the ribbon (ribbon-1.png ...), then the pop-up menus of the active project
-// window's tree and book (popup-tree.png, popup-book.png), then the program quits.
+// window's tree and book (popup-tree.png, popup-book.png), its details and its sorted summary
+// (details.png, summary.png), then the program quits.
 void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
 {
     TQsRibbonBar *ribbon = window->Ribbon();
@@ -167,9 +169,16 @@ void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
         tree->hide();
         QMenu *book = project->Wiring()->Actions()->pmSubItem;
         book->popup(project->cvgCalcBook->mapToGlobal(QPoint(260, 80)));
-        QTimer::singleShot(300, window, [folder, book] {
+        QTimer::singleShot(300, window, [window, folder, project, book] {
             GrabScreen(folder, QStringLiteral("popup-book.png"));
             book->hide();
+            // The details, and the summary sorted by its code column.
+            project->pgProject->setCurrentWidget(project->CvgInvetory);
+            GrabWidget(window, folder, QStringLiteral("details.png"));
+            project->pgProject->setCurrentWidget(project->cvgSummary);
+            project->Wiring()->SummaryTitleClicked(2);
+            GrabWidget(window, folder, QStringLiteral("summary.png"));
+            project->pgProject->setCurrentWidget(project->cvgCalcBook);
             QCoreApplication::quit();
         });
     });
