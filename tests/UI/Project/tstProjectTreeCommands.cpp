@@ -6,6 +6,9 @@
 #include "unQsCalcBookGrid.h"
 #include "unQsClipBoard.h"
 
+#include <QTabWidget>
+#include <QTest>
+
 namespace {
 
 const QStringList OpenedTree = {
@@ -331,6 +334,22 @@ TEST_F(ProjectCommandsTest, SummaryTitleClicksSortWithMarks)
     Wiring->SummaryTitleClicked(ColumnOf(Grid, QStringLiteral("Index")));
     EXPECT_EQ(Titles(Grid), Before);
     EXPECT_EQ(Codes(), Order);
+}
+
+TEST_F(ProjectCommandsTest, AMouseClickOnASummaryTitleSorts)
+{
+    Window->resize(1200, 600);
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->pgProject->setCurrentWidget(Window->cvgSummary);
+    TCorvexGrid *Grid = Window->cvgSummary;
+    const int Code = ColumnOf(Grid, QStringLiteral("ItemCode"));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(Code, 0).center());
+    EXPECT_EQ(Grid->Columns()->GetColumn(Code)->Title()->Caption(), QStringLiteral("项目编号▼"));
+    // A click on a data row sorts nothing.
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(Code, 1).center());
+    EXPECT_EQ(Grid->Columns()->GetColumn(Code)->Title()->Caption(), QStringLiteral("项目编号▼"));
 }
 
 // ---- Column widths --------------------------------------------------------------------------
