@@ -162,6 +162,7 @@ private:
     // Mark modified, calculate, refresh the rows, rebuild the tree.
     void AfterItemChange(TQsSubItem *Current);
     void NewItem(bool IsSpec, bool Insert);
+    void RecolorEditor();
 
     TfrmProject *W;
     TQsProjectActions *FActions = nullptr;

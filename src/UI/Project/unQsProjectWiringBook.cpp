@@ -17,6 +17,7 @@
 #include "unCorvexDataProvider.h"
 #include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsLiveEntryPath.h"
 #include "unQsMessageBox.h"
 
 #include "gloQsConst.h"
@@ -414,6 +415,7 @@ void TQsProjectWiring::PasteSubItems()
                                                            : nullptr;
     Project()->NotifyChange(Project(), ndDown);
     AfterItemChange(first);
+    RecolorEditor();
 }
 
 void TQsProjectWiring::PasteSubSpecs()
@@ -431,6 +433,14 @@ void TQsProjectWiring::PasteSubSpecs()
                             : nullptr;
     Project()->NotifyChange(Project(), ndDown);
     AfterItemChange(first);
+    RecolorEditor();
+}
+
+void TQsProjectWiring::RecolorEditor()
+{
+    // The editor's text colour follows the calculation state of the row it stands on now.
+    if (TQsLiveEntryPath *path = W->LivePath())
+        path->ColorEditor();
 }
 
 // ---- Moves, expansion, ticks ------------------------------------------------------------------------
