@@ -444,6 +444,22 @@ TEST_F(ProjectItemCommands, AQuotaRowIsTheCodeLineOfAQuotaItem)
     EXPECT_FALSE(Window->IsQuotaRowSelected()) << "another page";
 }
 
+TEST_F(ProjectItemCommands, CopyExpressionAndResultGoToTheSystemClipboard)
+{
+    GoTo(Row(2));
+    Run("actCopyResult");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4"));
+    GoTo(Row(0));
+    Run("actCopyExpr");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10×2"));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("计算式已复制到系统剪贴板。")});
+    // A blank row has neither.
+    Messages.Clear();
+    GoToBlank(nullptr);
+    Run("actCopyExpr");
+    EXPECT_TRUE(Messages.Texts().isEmpty());
+}
+
 TEST_F(ProjectItemCommands, ChoosingAListItemNodePutsTheCursorOnIt)
 {
     ASSERT_TRUE(SelectNode(QStringLiteral("010301001|砖基础")));
