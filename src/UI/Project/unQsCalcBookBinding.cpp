@@ -123,7 +123,7 @@ TQsCalcBookBinding::TQsCalcBookBinding(TQsCalcBookGrid &Grid, TCorvexDataProvide
     FProvider.SetComponentView(&FGrid);
     FGrid.SetDataProvider(&FProvider);
     FRows = std::make_unique<TQsCalcBookViewRows>(*FView, FProvider, FGrid);
-    FGrid.RowFacts = [this](int GridRow) { return FRows->Facts(GridRow); };
+    FGrid.RowFacts = [this](int GridRow) { return FRows->Facts(GridRow, false); };
     TakeExprColumnWidth();
 }
 
