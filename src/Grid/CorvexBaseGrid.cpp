@@ -894,11 +894,10 @@ void TCorvexBaseGrid::keyReleaseEvent(QKeyEvent *e)
 
 void TCorvexBaseGrid::RepaintForFocus()
 {
-    // The frame and the cells show the focus; the scroll bars do not. The whole widget
-    // repainted would repaint them at every move of the focus between the grid and its
-    // editor, which the live entry does at every key.
-    const int frame = frameWidth();
-    update(QRegion(rect()).subtracted(QRegion(rect().adjusted(frame, frame, -frame, -frame))));
+    // The cells show the focus (the current cell); the frame of the styles used here and the
+    // scroll bars do not. The whole widget repainted would repaint the scroll bars and,
+    // under the frame, the page holding the grid, at every move of the focus between the
+    // grid and its editor, which the live entry does at every key.
     viewport()->update();
 }
 
