@@ -114,10 +114,12 @@ QString StartUpText()
 #include "fmAbout.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
+#include "fmProject.h"
 #include "unQsRibbon.h"
 
 #include <QDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
 
@@ -169,7 +171,20 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 TfrmManageLayout layouts(window);
                 layouts.show();
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
-                QCoreApplication::quit();
+                layouts.hide();
+                // The project window of the sample project, filling the work area, with
+                // its calculated book.
+                const QList<TfrmProject *> projects = window->ProjectWindows();
+                if (projects.isEmpty()) {
+                    QCoreApplication::quit();
+                    return;
+                }
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
+                    frame->showMaximized();
+                QTimer::singleShot(400, window, [window, folder] {
+                    GrabScreen(folder, QStringLiteral("project.png"));
+                    QCoreApplication::quit();
+                });
             });
         });
     });
