@@ -218,7 +218,19 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 layouts.show();
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
                 layouts.hide();
-                GrabRibbonAndMenus(window, folder);
+                // The project window of the sample project, filling the work area, with
+                // its calculated book.
+                const QList<TfrmProject *> projects = window->ProjectWindows();
+                if (projects.isEmpty()) {
+                    GrabRibbonAndMenus(window, folder);
+                    return;
+                }
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
+                    frame->showMaximized();
+                QTimer::singleShot(400, window, [window, folder] {
+                    GrabScreen(folder, QStringLiteral("project.png"));
+                    GrabRibbonAndMenus(window, folder);
+                });
             });
         });
     });

@@ -224,9 +224,12 @@ void TfrmProject::HookCalcBook()
         if (FLivePath)
             FLivePath->AfterSetEditText(ARow + 1, FieldName);
     };
-    const auto Display = [](QObject *, int, const QString &FieldName, QString &Value, int &) {
+    const auto Display = [this](QObject *, int ARow, const QString &FieldName, QString &Value, int &) {
         if (FieldName == u"ImpType")
             Value = ImpTypeToDisplay(Value);
+        // A blank row has no check mark of its own to show.
+        else if (FieldName == u"Selected" && FCalcBook && FCalcBook->Rows().CreatorOfRow(cvgCalcBook->DataRowToRow(ARow)))
+            Value.clear();
     };
     cdpCalcBook->OnGetProviderText = Display;
     cdpCalcBook->OnGetProviderEditText = Display;

@@ -65,7 +65,6 @@ void SetupGrid(TQsCalcBookGrid &Grid)
         column->SetVisible(false);
     Grid.SetFixedCols(0);
     Grid.SetGridViewState(gvTreeGrid);
-    Grid.SetRootObjectLayer(3);
     Grid.SetDrawExpandCellCol(0);
     Grid.SetIndentBoxLength(8);
     Grid.SetIndentBoxMargin(3);
@@ -123,7 +122,7 @@ TQsCalcBookBinding::TQsCalcBookBinding(TQsCalcBookGrid &Grid, TCorvexDataProvide
     FProvider.SetComponentView(&FGrid);
     FGrid.SetDataProvider(&FProvider);
     FRows = std::make_unique<TQsCalcBookViewRows>(*FView, FProvider, FGrid);
-    FGrid.RowFacts = [this](int GridRow) { return FRows->Facts(GridRow); };
+    FGrid.RowFacts = [this](int GridRow) { return FRows->Facts(GridRow, false); };
     TakeExprColumnWidth();
 }
 
@@ -152,6 +151,10 @@ void TQsCalcBookBinding::Show(TQsSubSection *Section)
     TakeExprColumnWidth();
     // Without a data object the view frees its rows and the grid shows none.
     FProvider.DataBind();
+    // The items are the tree's roots: their rows are not indented, a sub-spec's are
+    // by one step.
+    if (Section)
+        FGrid.SetRootObjectLayer(Section->GetLayer() + 1);
     ClampCurrentRow();
 }
 
