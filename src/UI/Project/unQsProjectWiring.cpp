@@ -366,13 +366,10 @@ void TQsProjectWiring::DeleteSection()
     if (!section)
         return;
     TQsSubSection *next = nullptr;
-    // The views let go of the sub-section before it is freed.
-    TQsSubSection *shown = W->ShownSubSection();
-    if (!DeleteSubSection(Project(), section, next)) {
+    if (!DeleteSubSection(Project(), section, next))
         return;
-    }
-    if (shown == section || next != nullptr || shown == nullptr)
-        W->ShowSubSection(next);
+    // The views show the sub-section before the deleted one, or nothing after the first.
+    W->ShowSubSection(next);
     W->RebuildSectionTree();
 }
 
