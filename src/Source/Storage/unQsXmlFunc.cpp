@@ -8,6 +8,8 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 int XmlOutputMode = 1;
@@ -83,8 +85,127 @@ void AppendName(QString &out, QAnyStringView name)
     });
 }
 
+bool IsAscii(QLatin1StringView v)
+{
+    return std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ---- UTF-8 straight from UTF-16, for the writers in UTF-8 mode ----------------------------
+//
+// A project file is written a few dozen attributes per row, a hundred thousand rows: each
+// attribute is put together as UTF-8 in one buffer kept by the thread and written with
+// one call, with no text built on the way.
+
+bool AllAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Appends s as UTF-8 (any characters, as QString::toUtf8 would encode them).
+void AppendUtf8(QByteArray &out, QStringView s)
+{
+    if (!AllAscii(s)) {
+        out += s.toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + s.size());
+    char *o = out.data() + at;
+    for (const QChar c : s)
+        *o++ = char(c.unicode());
+}
+
+void AppendUtf8(QByteArray &out, QAnyStringView s)
+{
+    s.visit([&out](auto v) {
+        using V = decltype(v);
+        if constexpr (std::is_same_v<V, QUtf8StringView>)
+            out.append(v.data(), v.size());
+        else if constexpr (std::is_same_v<V, QLatin1StringView>)
+            out += IsAscii(v) ? QByteArray(v.data(), v.size()) : QString(v).toUtf8();
+        else
+            AppendUtf8(out, v);
+    });
+}
+
+// Appends s escaped as AppendXmlEscaped escapes it, encoded as UTF-8: the same bytes as
+// the UTF-8 of XmlEscapeText(s).
+void AppendXmlEscapedUtf8(QByteArray &out, QStringView s)
+{
+    const qsizetype n = s.size();
+    const qsizetype at = out.size();
+    out.resize(at + 6 * n); // "&quot;" is the longest form of one unit
+    char *const begin = out.data() + at;
+    char *o = begin;
+    const char16_t *u = s.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            switch (c) {
+            case u'&': std::memcpy(o, "&amp;", 5); o += 5; continue;
+            case u'<': std::memcpy(o, "&lt;", 4); o += 4; continue;
+            case u'>': std::memcpy(o, "&gt;", 4); o += 4; continue;
+            case u'\'': std::memcpy(o, "&apos;", 6); o += 6; continue;
+            case u'"': std::memcpy(o, "&quot;", 6); o += 6; continue;
+            case u'\t': std::memcpy(o, "&#9;", 4); o += 4; continue;
+            case u'\n': std::memcpy(o, "&#10;", 5); o += 5; continue;
+            case u'\r': std::memcpy(o, "&#13;", 5); o += 5; continue;
+            case 0: *o++ = ' '; continue;
+            default: break;
+            }
+            if (c >= 0x20)
+                *o++ = char(c);
+            continue; // the other controls are left out
+        }
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c < 0xD800 || (c >= 0xE000 && c != 0xFFFE && c != 0xFFFF)) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(u[i + 1]) - 0xDC00);
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+            ++i;
+        }
+        // U+FFFE, U+FFFF and lone surrogates are left out.
+    }
+    out.resize(at + (o - begin));
+}
+
+QByteArray &Utf8Scratch()
+{
+    thread_local QByteArray scratch;
+    scratch.resize(0);
+    return scratch;
+}
+
 void WriteAttrPiece(QIODevice *stream, QAnyStringView name, QStringView value, bool escape)
 {
+    if (XmlOutputMode == 1) {
+        QByteArray &piece = Utf8Scratch();
+        piece += ' ';
+        AppendUtf8(piece, name);
+        piece += "=\"";
+        if (escape)
+            AppendXmlEscapedUtf8(piece, value);
+        else
+            AppendUtf8(piece, value);
+        piece += '"';
+        WriteStreamText(stream, piece);
+        return;
+    }
     QString piece;
     piece.reserve(name.size() + value.size() + 8);
     piece += QLatin1Char(' ');
@@ -96,11 +217,6 @@ void WriteAttrPiece(QIODevice *stream, QAnyStringView name, QStringView value, b
         piece += value;
     piece += QLatin1Char('"');
     WriteXmlText(stream, piece, XmlOutputMode);
-}
-
-bool IsAscii(QLatin1StringView v)
-{
-    return std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 QByteArray CharReference(char32_t cp)
@@ -216,8 +332,13 @@ void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)
                 WriteStreamText(Stream, QByteArrayView(v.data(), v.size()));
             else if constexpr (std::is_same_v<V, QLatin1StringView>)
                 WriteStreamText(Stream, IsAscii(v) ? QByteArray(v.data(), v.size()) : QString(v).toUtf8());
-            else
+            else if (AllAscii(v)) {
+                QByteArray &bytes = Utf8Scratch();
+                AppendUtf8(bytes, v);
+                WriteStreamText(Stream, bytes);
+            } else {
                 WriteStreamText(Stream, v.toUtf8());
+            }
         });
         return;
     }
@@ -236,7 +357,11 @@ void WriteXmlAttrBool(QIODevice *Stream, QAnyStringView Name, bool Value)
 
 void WriteXmlAttrInt(QIODevice *Stream, QAnyStringView Name, int Value)
 {
-    WriteAttrPiece(Stream, Name, IntToXmlText(Value), false);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, Value).ptr;
+    char16_t text[16];
+    std::copy(digits, end, text);
+    WriteAttrPiece(Stream, Name, QStringView(text, end - digits), false);
 }
 
 void WriteXmlAttrFloat(QIODevice *Stream, QAnyStringView Name, double Value)

@@ -244,6 +244,44 @@ TEST(XmlWriter, EscapedTextsRoundTripInBothModes)
     }
 }
 
+// In UTF-8 mode an attribute is encoded straight from the Unicode value: its bytes are
+// exactly the UTF-8 of the escaped text, whatever form the name takes.
+TEST(XmlWriter, AttributeBytesAreTheUtf8OfTheEscapedText)
+{
+    const QString values[] = {
+        QString(),
+        QStringLiteral("plain ASCII 12.5*3"),
+        QStringLiteral("a<b & 'c' \"d\" >"),
+        QStringLiteral("工程量计算书（土建）m² m³ ㎡ é"),
+        QStringView(u"a\u0000b\u0001c\td\ne\rf\u001F", 13).toString(),
+        QStringView(u"x\uFFFEy\uFFFF\uFFFDz\uE000").toString(),
+        QStringView(u"\U0001F600\U00010000\U0010FFFF").toString(),
+        QString(QChar(0xD800)) + u'a' + QChar(0xDC00) + u'b' + QChar(0xDBFF),
+        QString(4000, QChar(u'宽')) + QStringLiteral("&"),
+    };
+    for (const QString &value : values) {
+        const QByteArray escaped = XmlEscapeText(value).toUtf8();
+        QBuffer latin1, utf8, utf16;
+        for (QBuffer *b : {&latin1, &utf8, &utf16})
+            b->open(QIODevice::WriteOnly);
+        WriteXmlAttrText(&latin1, QLatin1StringView("Name"), value);
+        WriteXmlAttrText(&utf8, QUtf8StringView("名称"), value);
+        WriteXmlAttrText(&utf16, QStringView(u"名称"), value);
+        EXPECT_EQ(latin1.data(), " Name=\"" + escaped + '"') << value.left(40).toStdString();
+        EXPECT_EQ(utf8.data(), QByteArray(" 名称=\"") + escaped + '"');
+        EXPECT_EQ(utf16.data(), utf8.data());
+    }
+    QBuffer numbers;
+    numbers.open(QIODevice::WriteOnly);
+    WriteXmlAttrInt(&numbers, "A", std::numeric_limits<int>::min());
+    WriteXmlAttrInt(&numbers, "B", 0);
+    WriteXmlAttrInt(&numbers, "C", std::numeric_limits<int>::max());
+    WriteXmlAttrBool(&numbers, "D", true);
+    WriteXmlAttrFloat(&numbers, "E", 1.5e-6);
+    WriteXmlText(&numbers, u"/>");
+    EXPECT_EQ(numbers.data(), QByteArray(" A=\"-2147483648\" B=\"0\" C=\"2147483647\" D=\"T\" E=\"1.5E-6\"/>"));
+}
+
 TEST(XmlWriter, UnitsAreEncodedStraightFromUnicode)
 {
     const QString units = QStringLiteral("m²m³㎡");
