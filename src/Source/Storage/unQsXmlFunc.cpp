@@ -237,6 +237,24 @@ QByteArray GbkWithReferences(const QString &text)
     return ToGbk(text, CharReference);
 }
 
+// The first Pattern in Bytes at or after From, or -1: the first byte is looked for with
+// memchr, which steps over a payload of letters that hold none of the markers' brackets.
+qsizetype FindBytes(QByteArrayView Bytes, qsizetype From, QByteArrayView Pattern)
+{
+    const char *begin = Bytes.data();
+    const char *end = begin + Bytes.size();
+    const qsizetype n = Pattern.size();
+    for (const char *p = begin + From; end - p >= n;) {
+        const auto *hit = static_cast<const char *>(std::memchr(p, Pattern.front(), size_t(end - p - n + 1)));
+        if (!hit)
+            return -1;
+        if (std::memcmp(hit, Pattern.data(), size_t(n)) == 0)
+            return hit - begin;
+        p = hit + 1;
+    }
+    return -1;
+}
+
 bool CanSearch(QIODevice *stream)
 {
     return stream && stream->isOpen() && stream->isReadable() && !stream->isSequential();
@@ -375,6 +393,12 @@ qint64 FindInStream(QIODevice *Stream, QByteArrayView Pattern)
 {
     if (!CanSearch(Stream) || Pattern.isEmpty())
         return -1;
+    // In memory the bytes are searched where they lie.
+    if (const auto *buffer = qobject_cast<const QBuffer *>(Stream)) {
+        const QByteArrayView bytes(buffer->data());
+        const qint64 from = Stream->pos();
+        return from <= bytes.size() ? FindBytes(bytes, from, Pattern) : -1;
+    }
     TPositionKeeper keep(Stream);
     const qint64 size = Stream->size();
     const qint64 len = Pattern.size();
@@ -389,7 +413,7 @@ qint64 FindInStream(QIODevice *Stream, QByteArrayView Pattern)
         const qint64 n = Stream->read(block.data(), blockSize);
         if (n <= 0)
             break;
-        const qsizetype k = QByteArrayView(block.constData(), n).indexOf(Pattern);
+        const qsizetype k = FindBytes(QByteArrayView(block.constData(), n), 0, Pattern);
         if (k >= 0)
             return at + k;
         const qint64 step = n - (len - 1);

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 
@@ -525,39 +528,78 @@ TEST(XmlStream, HeaderEdgeCases)
     EXPECT_EQ(reversed, QByteArray("<HEADER COMPRESS=\"T\" ENCRYPT=\"F\">"));
 }
 
+// Bytes read through the device in blocks, as from a file: not a buffer, whose bytes the
+// search takes where they lie.
+class TBlockDevice : public QIODevice
+{
+public:
+    explicit TBlockDevice(const QByteArray &bytes) : FBytes(bytes) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return FBytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::max<qint64>(0, std::min<qint64>(maxSize, FBytes.size() - pos()));
+        std::memcpy(data, FBytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FBytes;
+};
+
+// The same answers from a buffer and from a device read in blocks of 512 bytes.
 TEST(XmlStream, FindAcrossBlockBoundaries)
 {
-    const QByteArray pattern = "<THEDATA";
-    // Every start offset around the first and second block boundaries, and beyond.
-    for (int at = 0; at < 1600; ++at) {
-        QByteArray data(2100, 'x');
-        data.replace(at, pattern.size(), pattern);
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        ASSERT_EQ(FindInStream(&buffer, pattern), at) << "at " << at;
-        ASSERT_EQ(buffer.pos(), 0);
+    for (const bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "read in blocks" : "in memory");
+        const auto device = [inBlocks](QByteArray &bytes) -> std::unique_ptr<QIODevice> {
+            if (inBlocks)
+                return std::make_unique<TBlockDevice>(bytes);
+            auto buffer = std::make_unique<QBuffer>(&bytes);
+            buffer->open(QIODevice::ReadOnly);
+            return buffer;
+        };
+        const QByteArray pattern = "<THEDATA";
+        // Every start offset around the first and second block boundaries, and beyond; a
+        // first byte of the pattern just before it does not hide it.
+        for (int at = 0; at < 1600; ++at) {
+            QByteArray data(2100, 'x');
+            data.replace(at, pattern.size(), pattern);
+            if (at > 0)
+                data[at - 1] = '<';
+            const auto stream = device(data);
+            ASSERT_EQ(FindInStream(stream.get(), pattern), at) << "at " << at;
+            ASSERT_EQ(stream->pos(), 0);
+        }
+
+        // From a position past the only occurrence there is none; at it, it is found.
+        QByteArray data = QByteArray(600, 'a') + pattern + QByteArray(600, 'b');
+        const auto stream = device(data);
+        stream->seek(601);
+        EXPECT_EQ(FindInStream(stream.get(), pattern), -1);
+        EXPECT_EQ(stream->pos(), 601);
+        stream->seek(600);
+        EXPECT_EQ(FindInStream(stream.get(), pattern), 600);
+        stream->seek(data.size());
+        EXPECT_EQ(FindInStream(stream.get(), pattern), -1);
+
+        // A pattern longer than a block is found too, and its absence ends the search.
+        QByteArray longPattern(700, 'p');
+        longPattern[699] = 'q';
+        QByteArray big = QByteArray(1000, 'p') + longPattern + QByteArray(1300, 'z');
+        const auto bigStream = device(big);
+        EXPECT_EQ(FindInStream(bigStream.get(), longPattern), 1000);
+        EXPECT_EQ(FindInStream(bigStream.get(), QByteArray(700, 'y')), -1);
+        // A pattern cut off by the end is not found.
+        QByteArray cut = QByteArray(10, 'a') + pattern.first(5);
+        EXPECT_EQ(FindInStream(device(cut).get(), pattern), -1);
+
+        EXPECT_EQ(FindInStream(stream.get(), ""), -1);
     }
-
-    // From a position past the only occurrence there is none; at it, it is found.
-    QByteArray data = QByteArray(600, 'a') + pattern + QByteArray(600, 'b');
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    buffer.seek(601);
-    EXPECT_EQ(FindInStream(&buffer, pattern), -1);
-    EXPECT_EQ(buffer.pos(), 601);
-    buffer.seek(600);
-    EXPECT_EQ(FindInStream(&buffer, pattern), 600);
-
-    // A pattern longer than a block is found too, and its absence ends the search.
-    QByteArray longPattern(700, 'p');
-    longPattern[699] = 'q';
-    QByteArray big = QByteArray(1000, 'p') + longPattern + QByteArray(1300, 'z');
-    QBuffer bigBuffer(&big);
-    bigBuffer.open(QIODevice::ReadOnly);
-    EXPECT_EQ(FindInStream(&bigBuffer, longPattern), 1000);
-    EXPECT_EQ(FindInStream(&bigBuffer, QByteArray(700, 'y')), -1);
-
-    EXPECT_EQ(FindInStream(&buffer, ""), -1);
+    const QByteArray pattern = "<THEDATA";
+    QByteArray data = QByteArray(600, 'a') + pattern;
     EXPECT_EQ(FindInStream(nullptr, pattern), -1);
     QBuffer closed(&data);
     EXPECT_EQ(FindInStream(&closed, pattern), -1);
