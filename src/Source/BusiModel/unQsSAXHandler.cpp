@@ -1,5 +1,6 @@
 #include "unQsSAXHandler.h"
 
+#include "unKeptCast.h"
 #include "unMessageService.h"
 #include "unQsBaseItem.h"
 #include "unQsError.h"
@@ -72,7 +73,7 @@ bool TQsSAXHandler::StartElement(const QString &localName, const QXmlStreamAttri
         case saOk:
             if (child) {
                 FObjects.push_back(child);
-                FReadables.push_back(dynamic_cast<IQsSaxReadable *>(child));
+                FReadables.push_back(KeptCast<IQsSaxReadable>(child));
             }
             return true;
         case saUnknownTag:
