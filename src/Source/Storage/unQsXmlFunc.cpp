@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 int XmlOutputMode = 1;
 
@@ -93,8 +94,20 @@ bool IsAscii(QLatin1StringView v)
 // ---- UTF-8 straight from UTF-16, for the writers in UTF-8 mode ----------------------------
 //
 // A project file is written a few dozen attributes per row, a hundred thousand rows: each
-// attribute is put together as UTF-8 in one buffer kept by the thread and written with
-// one call, with no text built on the way.
+// attribute is put together as UTF-8 in one block of memory kept by the thread and written
+// with one call, with no text built on the way.
+
+// At least Size bytes of the thread's block, whose contents are not kept.
+char *PieceBuffer(qsizetype Size)
+{
+    thread_local std::unique_ptr<char[]> block;
+    thread_local qsizetype capacity = 0;
+    if (Size > capacity) {
+        capacity = std::max<qsizetype>({Size, 2 * capacity, 1024});
+        block = std::make_unique<char[]>(size_t(capacity));
+    }
+    return block.get();
+}
 
 bool AllAscii(QStringView s)
 {
@@ -104,61 +117,99 @@ bool AllAscii(QStringView s)
     return true;
 }
 
-// Appends s as UTF-8 (any characters, as QString::toUtf8 would encode them).
-void AppendUtf8(QByteArray &out, QStringView s)
+// The bytes a text takes at most, whatever form it has.
+qsizetype Utf8Bound(QAnyStringView s)
 {
-    if (!AllAscii(s)) {
-        out += s.toUtf8();
-        return;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + s.size());
-    char *o = out.data() + at;
-    for (const QChar c : s)
-        *o++ = char(c.unicode());
-}
-
-void AppendUtf8(QByteArray &out, QAnyStringView s)
-{
-    s.visit([&out](auto v) {
+    return s.visit([](auto v) -> qsizetype {
         using V = decltype(v);
         if constexpr (std::is_same_v<V, QUtf8StringView>)
-            out.append(v.data(), v.size());
+            return v.size();
         else if constexpr (std::is_same_v<V, QLatin1StringView>)
-            out += IsAscii(v) ? QByteArray(v.data(), v.size()) : QString(v).toUtf8();
+            return 2 * v.size();
         else
-            AppendUtf8(out, v);
+            return 3 * v.size();
     });
 }
 
-// Appends s escaped as AppendXmlEscaped escapes it, encoded as UTF-8: the same bytes as
-// the UTF-8 of XmlEscapeText(s).
-void AppendXmlEscapedUtf8(QByteArray &out, QStringView s)
+// s as UTF-8 at o (any characters, as QString::toUtf8 encodes them); answers the end.
+char *PutUtf8(char *o, QStringView s)
+{
+    if (!AllAscii(s)) {
+        const QByteArray bytes = s.toUtf8();
+        std::memcpy(o, bytes.constData(), size_t(bytes.size()));
+        return o + bytes.size();
+    }
+    for (const QChar c : s)
+        *o++ = char(c.unicode());
+    return o;
+}
+
+char *PutUtf8(char *o, QAnyStringView s)
+{
+    return s.visit([o](auto v) {
+        using V = decltype(v);
+        if constexpr (std::is_same_v<V, QUtf8StringView>) {
+            std::memcpy(o, v.data(), size_t(v.size()));
+            return o + v.size();
+        } else if constexpr (std::is_same_v<V, QLatin1StringView>) {
+            char *e = o;
+            for (const char c : v) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b < 0x80) {
+                    *e++ = char(b);
+                } else {
+                    *e++ = char(0xC0 | (b >> 6));
+                    *e++ = char(0x80 | (b & 0x3F));
+                }
+            }
+            return e;
+        } else {
+            return PutUtf8(o, QStringView(v));
+        }
+    });
+}
+
+// ASCII characters that stand as they are in an escaped text.
+struct TPlainAscii
+{
+    bool Plain[128] {};
+    constexpr TPlainAscii()
+    {
+        for (int c = 0x20; c < 0x80; ++c)
+            Plain[c] = c != '&' && c != '<' && c != '>' && c != '\'' && c != '"';
+    }
+};
+constexpr TPlainAscii kPlainAscii;
+
+// s escaped as AppendXmlEscaped escapes it, as UTF-8 at o: the same bytes as the UTF-8 of
+// XmlEscapeText(s). Takes at most 6 bytes a unit ("&quot;"); answers the end.
+char *PutXmlEscapedUtf8(char *o, QStringView s)
 {
     const qsizetype n = s.size();
-    const qsizetype at = out.size();
-    out.resize(at + 6 * n); // "&quot;" is the longest form of one unit
-    char *const begin = out.data() + at;
-    char *o = begin;
     const char16_t *u = s.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = u[i];
         if (c < 0x80) {
-            switch (c) {
-            case u'&': std::memcpy(o, "&amp;", 5); o += 5; continue;
-            case u'<': std::memcpy(o, "&lt;", 4); o += 4; continue;
-            case u'>': std::memcpy(o, "&gt;", 4); o += 4; continue;
-            case u'\'': std::memcpy(o, "&apos;", 6); o += 6; continue;
-            case u'"': std::memcpy(o, "&quot;", 6); o += 6; continue;
-            case u'\t': std::memcpy(o, "&#9;", 4); o += 4; continue;
-            case u'\n': std::memcpy(o, "&#10;", 5); o += 5; continue;
-            case u'\r': std::memcpy(o, "&#13;", 5); o += 5; continue;
-            case 0: *o++ = ' '; continue;
-            default: break;
-            }
-            if (c >= 0x20)
+            if (kPlainAscii.Plain[c]) {
                 *o++ = char(c);
-            continue; // the other controls are left out
+                continue;
+            }
+            const char *entity = nullptr;
+            switch (c) {
+            case u'&': entity = "&amp;"; break;
+            case u'<': entity = "&lt;"; break;
+            case u'>': entity = "&gt;"; break;
+            case u'\'': entity = "&apos;"; break;
+            case u'"': entity = "&quot;"; break;
+            case u'\t': entity = "&#9;"; break;
+            case u'\n': entity = "&#10;"; break;
+            case u'\r': entity = "&#13;"; break;
+            case 0: entity = " "; break;
+            default: continue; // the other controls are left out
+            }
+            while (*entity)
+                *o++ = *entity++;
+            continue;
         }
         if (c < 0x800) {
             *o++ = char(0xC0 | (c >> 6));
@@ -181,29 +232,21 @@ void AppendXmlEscapedUtf8(QByteArray &out, QStringView s)
         }
         // U+FFFE, U+FFFF and lone surrogates are left out.
     }
-    out.resize(at + (o - begin));
-}
-
-QByteArray &Utf8Scratch()
-{
-    thread_local QByteArray scratch;
-    scratch.resize(0);
-    return scratch;
+    return o;
 }
 
 void WriteAttrPiece(QIODevice *stream, QAnyStringView name, QStringView value, bool escape)
 {
     if (XmlOutputMode == 1) {
-        QByteArray &piece = Utf8Scratch();
-        piece += ' ';
-        AppendUtf8(piece, name);
-        piece += "=\"";
-        if (escape)
-            AppendXmlEscapedUtf8(piece, value);
-        else
-            AppendUtf8(piece, value);
-        piece += '"';
-        WriteStreamText(stream, piece);
+        char *const begin = PieceBuffer(4 + Utf8Bound(name) + (escape ? 6 : 3) * value.size());
+        char *o = begin;
+        *o++ = ' ';
+        o = PutUtf8(o, name);
+        *o++ = '=';
+        *o++ = '"';
+        o = escape ? PutXmlEscapedUtf8(o, value) : PutUtf8(o, value);
+        *o++ = '"';
+        WriteStreamText(stream, QByteArrayView(begin, o - begin));
         return;
     }
     QString piece;
@@ -351,9 +394,8 @@ void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)
             else if constexpr (std::is_same_v<V, QLatin1StringView>)
                 WriteStreamText(Stream, IsAscii(v) ? QByteArray(v.data(), v.size()) : QString(v).toUtf8());
             else if (AllAscii(v)) {
-                QByteArray &bytes = Utf8Scratch();
-                AppendUtf8(bytes, v);
-                WriteStreamText(Stream, bytes);
+                char *const begin = PieceBuffer(v.size());
+                WriteStreamText(Stream, QByteArrayView(begin, PutUtf8(begin, v) - begin));
             } else {
                 WriteStreamText(Stream, v.toUtf8());
             }
