@@ -726,11 +726,10 @@ private:
             m_arena.append(s, p - s);
             return m_arena;
         };
-        // Past the first character beyond ASCII the bytes are taken one by one: a Chinese
-        // text would stop the wide steps at every character.
-        bool wide = true;
         for (;;) {
-            if (wide)
+            // Within a run of characters beyond ASCII (a Chinese text) the bytes are taken
+            // one by one: each would stop a wide step at once.
+            if (At(p) < 0x80)
                 p = SkipPlainAttributeBytes(p, m_end);
             while (kTables.Attr[At(p)] == 0)
                 ++p;
@@ -765,7 +764,6 @@ private:
                     if (!StepHigh(p))
                         return false;
                     ascii = false;
-                    wide = false;
                     break;
                 }
                 return FailCharacter(p);

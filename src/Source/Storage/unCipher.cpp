@@ -242,8 +242,8 @@ void TCipher::CodeDone(TPAction)
 
 // --- TCipher_1DES ------------------------------------------------------------------------
 //
-// DES with its S-boxes and the P permutation folded into eight tables of 64 words, so that
-// a round is eight look-ups. The halves are kept rotated left by one bit through the
+// DES with its S-boxes and the P permutation folded into eight tables of 256 words, so
+// that a round is eight look-ups, each by one byte. The halves are kept rotated left by one bit through the
 // rounds: then the six bits that enter each S-box stand in one byte of the half, or of the
 // half rotated by four, and the round keys are stored in the same layout. The initial and
 // final permutations are done as five exchanges of bit groups between the halves.
@@ -297,18 +297,19 @@ constexpr quint32 RotR(quint32 x, int n)
     return (x >> n) | (x << (32 - n));
 }
 
-// SP[j][x]: S-box j + 1 of the six bits x (the first of them the most significant), its
-// four bits at their place in the round's output, through P, rotated left by one.
+// SP[j][x]: S-box j + 1 of the low six bits of x (the first of them the most significant),
+// its four bits at their place in the round's output, through P, rotated left by one. The
+// two bits above the six are not looked at, so that a whole byte indexes the table.
 struct TSpTables
 {
-    quint32 SP[8][64] {};
+    quint32 SP[8][256] {};
 };
 
 constexpr TSpTables MakeSpTables()
 {
     TSpTables t;
     for (int j = 0; j < 8; ++j) {
-        for (int x = 0; x < 64; ++x) {
+        for (int x = 0; x < 256; ++x) {
             const int row = ((x >> 4) & 2) | (x & 1);
             const int column = (x >> 1) & 15;
             const quint32 nibble = quint32(kSBox[j][row * 16 + column]) << (28 - 4 * j);
@@ -330,9 +331,9 @@ inline quint32 RoundFunction(quint32 r, const quint32 *key)
 {
     const quint32 odd = RotR(r, 4) ^ key[0];
     const quint32 even = r ^ key[1];
-    return kSp.SP[6][odd & 0x3F] ^ kSp.SP[4][(odd >> 8) & 0x3F] ^ kSp.SP[2][(odd >> 16) & 0x3F]
-           ^ kSp.SP[0][(odd >> 24) & 0x3F] ^ kSp.SP[7][even & 0x3F] ^ kSp.SP[5][(even >> 8) & 0x3F]
-           ^ kSp.SP[3][(even >> 16) & 0x3F] ^ kSp.SP[1][(even >> 24) & 0x3F];
+    return kSp.SP[6][odd & 0xFF] ^ kSp.SP[4][(odd >> 8) & 0xFF] ^ kSp.SP[2][(odd >> 16) & 0xFF]
+           ^ kSp.SP[0][odd >> 24] ^ kSp.SP[7][even & 0xFF] ^ kSp.SP[5][(even >> 8) & 0xFF]
+           ^ kSp.SP[3][(even >> 16) & 0xFF] ^ kSp.SP[1][even >> 24];
 }
 
 inline quint32 LoadBigEndian(const quint8 *p)
