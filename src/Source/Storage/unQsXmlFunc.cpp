@@ -134,14 +134,16 @@ qsizetype Utf8Bound(QAnyStringView s)
 // s as UTF-8 at o (any characters, as QString::toUtf8 encodes them); answers the end.
 char *PutUtf8(char *o, QStringView s)
 {
-    if (!AllAscii(s)) {
-        const QByteArray bytes = s.toUtf8();
-        std::memcpy(o, bytes.constData(), size_t(bytes.size()));
-        return o + bytes.size();
+    char *e = o;
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray bytes = s.toUtf8();
+            std::memcpy(o, bytes.constData(), size_t(bytes.size()));
+            return o + bytes.size();
+        }
+        *e++ = char(c.unicode());
     }
-    for (const QChar c : s)
-        *o++ = char(c.unicode());
-    return o;
+    return e;
 }
 
 char *PutUtf8(char *o, QAnyStringView s)
@@ -366,10 +368,12 @@ double XmlTextToFloat(const QString &S)
 
 // ---- Writers ----------------------------------------------------------------------------
 
-void WriteStreamText(QIODevice *Stream, QByteArrayView Text)
+namespace {
+
+thread_local TXmlWriteBatch *CurrentBatch = nullptr;
+
+void WriteToDevice(QIODevice *Stream, QByteArrayView Text)
 {
-    if (Text.isEmpty())
-        return;
     if (!Stream || !Stream->isWritable())
         throw EQsError(SXmlWriteDiskError.toString());
     qint64 done = 0;
@@ -380,6 +384,53 @@ void WriteStreamText(QIODevice *Stream, QByteArrayView Text)
             throw EQsError(SXmlWriteDiskError.toString());
         done += n;
     }
+}
+
+} // namespace
+
+TXmlWriteBatch::TXmlWriteBatch(QIODevice *Stream)
+    : FStream(Stream), FOuter(CurrentBatch), FBlock(std::make_unique<char[]>(size_t(BlockSize)))
+{
+    CurrentBatch = this;
+}
+
+TXmlWriteBatch::~TXmlWriteBatch()
+{
+    CurrentBatch = FOuter;
+}
+
+void TXmlWriteBatch::Append(QByteArrayView Text)
+{
+    if (FUsed + Text.size() > BlockSize) {
+        Flush();
+        if (Text.size() >= BlockSize) {
+            WriteToDevice(FStream, Text);
+            return;
+        }
+    }
+    std::memcpy(FBlock.get() + FUsed, Text.data(), size_t(Text.size()));
+    FUsed += Text.size();
+}
+
+void TXmlWriteBatch::Flush()
+{
+    const qsizetype used = FUsed;
+    FUsed = 0;
+    if (used > 0)
+        WriteToDevice(FStream, QByteArrayView(FBlock.get(), used));
+}
+
+void WriteStreamText(QIODevice *Stream, QByteArrayView Text)
+{
+    if (Text.isEmpty())
+        return;
+    for (TXmlWriteBatch *batch = CurrentBatch; batch; batch = batch->Outer()) {
+        if (batch->Stream() == Stream) {
+            batch->Append(Text);
+            return;
+        }
+    }
+    WriteToDevice(Stream, Text);
 }
 
 void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)

@@ -419,6 +419,62 @@ TEST(XmlWriter, FailingDeviceRaisesTheDiskError)
     EXPECT_EQ(slow.Written, QStringLiteral("<A B=\"工\"/>").toUtf8());
 }
 
+// A batch gives the device the bytes the writes would have given it, in order, small and
+// large pieces and across its block alike; the device sees them only when the block is full
+// or the batch is flushed; writes to other devices go straight on; a device that refuses
+// raises the disk message at the flush, and what was never flushed never arrives.
+TEST(XmlWriter, BatchGivesTheSameBytesInOrder)
+{
+    TRefusingDevice direct(1 << 30, 0, false);
+    TRefusingDevice batched(1 << 30, 0, false);
+    TRefusingDevice other(1 << 30, 0, false);
+    const QString values[] = {QStringLiteral("墙 & <门>"), QString(70000, QChar(u'x')), QString(9000, QChar(u'工')),
+                              QStringLiteral("1.5")};
+    const auto writeAll = [&](QIODevice *stream) {
+        for (int round = 0; round < 20; ++round) {
+            WriteXmlText(stream, u"<ITEM");
+            for (const QString &value : values)
+                WriteXmlAttrText(stream, "V", value);
+            WriteXmlAttrInt(stream, "N", round);
+            WriteStreamText(stream, QByteArray(round * 7000, 'b'));
+            WriteXmlText(stream, u"/>");
+        }
+    };
+    writeAll(&direct);
+    {
+        TXmlWriteBatch batch(&batched);
+        WriteXmlText(&batched, u"<R>");
+        WriteXmlText(&other, u"<other/>");
+        EXPECT_EQ(batched.Written, QByteArray()) << "nothing before the block is full";
+        EXPECT_EQ(other.Written, QByteArray("<other/>"));
+        {
+            TXmlWriteBatch inner(&other);
+            WriteXmlText(&batched, u"<S/>"); // kept by the outer batch, in its order
+            WriteXmlText(&other, u"<kept/>");
+            inner.Flush();
+        }
+        EXPECT_EQ(other.Written, QByteArray("<other/><kept/>"));
+        writeAll(&batched);
+        batch.Flush();
+    }
+    EXPECT_EQ(batched.Written, "<R><S/>" + direct.Written);
+    WriteXmlText(&batched, u"<after/>");
+    EXPECT_TRUE(batched.Written.endsWith("<after/>")) << "the batch is gone";
+
+    TRefusingDevice full(100, 0, false);
+    {
+        TXmlWriteBatch batch(&full);
+        WriteStreamText(&full, QByteArray(200, 'a'));
+        EXPECT_EQ(ErrorOf([&] { batch.Flush(); }), SXmlWriteDiskError.toString());
+    }
+    TRefusingDevice dropped(1000, 0, false);
+    {
+        TXmlWriteBatch batch(&dropped);
+        WriteStreamText(&dropped, "<lost/>");
+    }
+    EXPECT_EQ(dropped.Written, QByteArray());
+}
+
 TEST(XmlWriter, OutputModeGuardRestoresAfterFailure)
 {
     ASSERT_EQ(XmlOutputMode, 1);
