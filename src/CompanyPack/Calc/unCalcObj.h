@@ -107,16 +107,19 @@ protected:
     // What ReadName made of the character it was offered.
     enum class TNameRead { NotAName, Read, Failed };
 
-    // One postfix token, with everything evaluation needs worked out once.
+    // One postfix token, with everything evaluation needs worked out once. Names are kept
+    // beside the tokens, so a token is a small value and a program a few plain arrays.
     struct TPostfixToken
     {
         enum Kind : quint8 { Number, Variable, Operator, Function };
         Kind TokenKind = Number;
-        QChar Op;            // Operator
-        int Builtin = -1;    // Function: the built-in function of that name, or -1
+        qint8 Builtin = -1;  // Function: the built-in function of that name, or -1
+        char16_t Op = 0;     // Operator
+        // Variable: the index of its upper-cased name in the program's Names; Function: the
+        // index of its upper-cased name without "_", followed by the name as FuncParamCount
+        // asks it ("_" and the upper-cased name).
+        quint32 Name = 0;
         double Value = 0;    // Number
-        QString Name;        // Variable: upper-cased name; Function: upper-cased, without "_"
-        QString CountName;   // Function: "_" and the upper-cased name, as FuncParamCount asks
     };
 
     // A question the conversion asked of the scope or of the count event, with its answer.
@@ -135,6 +138,7 @@ protected:
         bool Converted = false;
         std::vector<TConversionQuery> Queries;
         std::vector<TPostfixToken> Tokens;
+        std::vector<QString> Names;
     };
 
     struct TOperatorEntry
@@ -143,7 +147,7 @@ protected:
         QChar Kind;               // '#', '(', an operator, or '_' for a function name
         bool Negate = false;      // '(' read while a "-" sign was pending
         int OperandsBefore = 0;   // '(': operands pending when it was read
-        QString FuncName;         // '_': the name as written, with its "_"
+        QStringView FuncName;     // '_': the name as written, with its "_" (in the text converted)
     };
 
     struct TConversion
@@ -152,7 +156,7 @@ protected:
         TPostfixProgram *Program = nullptr;       // the tokens and queries, when wanted
         const std::vector<int> *Prefetched = nullptr;  // answers already asked, in order
         size_t PrefetchIndex = 0;
-        QVarLengthArray<TOperatorEntry, 32> Operators;
+        QVarLengthArray<TOperatorEntry, 64> Operators;
         int OperandCount = 0;
         TPrevToken Prev = TPrevToken::Start;
         TSignState Sign = TSignState::OperandExpected;
@@ -174,16 +178,17 @@ protected:
     int Convert(QStringView infix, TConversion &c);
     // Reads the variable that starts at Text[Pos], if one does: Read leaves Pos past it with
     // the operand emitted, Failed leaves the reason in c. The converter offers it every
-    // character that is no blank or digit before its own reading; this one reads "[name]".
+    // character that starts none of its own tokens (a blank, a digit, one of ( ) + - * / ^ ,
+    // and "_") before it rejects the character; this one reads "[name]".
     virtual TNameRead ReadName(QStringView text, qsizetype &pos, TConversion &c);
     // The converter's character at I of the trimmed text: the end marker "#" past its end.
     static QChar CharAt(QStringView text, qsizetype i) { return i < text.size() ? text[i] : QChar(u'#'); }
     static bool PrevIn(const TConversion &c, std::initializer_list<TPrevToken> kinds)
     {
+        unsigned mask = 0;
         for (const TPrevToken kind : kinds)
-            if (kind == c.Prev)
-                return true;
-        return false;
+            mask |= 1u << unsigned(kind);
+        return (mask >> unsigned(c.Prev)) & 1u;
     }
     static bool SignPending(const TConversion &c);
     bool Fail(TConversion &c, const QString &reason);
@@ -195,11 +200,14 @@ protected:
     bool CloseCall(TConversion &c);
     bool CheckOperandRoom(TConversion &c);
     void EmitNumber(TConversion &c, QLatin1StringView numberText);
+    // The same with the value of the number text already worked out.
+    void EmitNumber(TConversion &c, QLatin1StringView numberText, double value);
     void EmitVariable(TConversion &c, const QString &name);
     // Name stands in the postfix text; the scope is asked for ResolvedName.
     void EmitVariable(TConversion &c, const QString &name, const QString &resolvedName);
     void EmitOperator(TConversion &c, QChar op);
-    void EmitCall(TConversion &c, const QString &funcName);
+    // FuncName as written; Builtin and UpperCountName as CloseCall found them.
+    void EmitCall(TConversion &c, QStringView funcName, int builtin, const QString &upperCountName);
     int AskField(TConversion &c, const QString &name);
     int AskParamCount(TConversion &c, const QString &upperCountName);
 
@@ -207,7 +215,7 @@ protected:
     std::shared_ptr<const TPostfixProgram> ProgramFor(const QString &expr);
     // Evaluates a converted program with the scope set.
     int RunProgram(const TPostfixProgram &program, double &value);
-    int EvalVariable(const TPostfixToken &token, double &value);
+    int EvalVariable(const QString &upperName, double &value);
     // Evaluates a call with its arguments in written order, after the count check.
     int EvalCall(const QString &upperName, const QString &upperCountName, int builtin, const double *args,
                  int argCount, double &value);
