@@ -465,19 +465,23 @@ constexpr quint8 PriorityTable[8][8] = {
 };
 
 // The class of a character in the priority table; 8 for one that has none.
+constexpr auto PriorityClasses = [] {
+    std::array<quint8, 128> classes{};
+    classes.fill(8);
+    classes[u'+'] = 0;
+    classes[u'-'] = 1;
+    classes[u'*'] = 2;
+    classes[u'/'] = 3;
+    classes[u'^'] = 4;
+    classes[u'('] = 5;
+    classes[u'_'] = 6;
+    classes[u'#'] = 7;
+    return classes;
+}();
+
 int PriorityClass(QChar ch)
 {
-    switch (ch.unicode()) {
-    case u'+': return 0;
-    case u'-': return 1;
-    case u'*': return 2;
-    case u'/': return 3;
-    case u'^': return 4;
-    case u'(': return 5;
-    case u'_': return 6;
-    case u'#': return 7;
-    default: return 8;
-    }
+    return ch.unicode() < PriorityClasses.size() ? PriorityClasses[ch.unicode()] : 8;
 }
 
 int Priority(int topClass, int incomingClass)
@@ -668,7 +672,7 @@ bool TCalcObj::CheckOperandRoom(TConversion &c)
 
 // The operator stack is bounded like the operand stack, the end marker included; nesting
 // deeper than that is an expression error.
-bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
+Q_ALWAYS_INLINE bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
 {
     if (c.Operators.size() >= StackLimit)
         return Fail(c, QStringLiteral("运算符过多，栈溢出"));
@@ -684,15 +688,9 @@ void TCalcObj::EmitNumber(TConversion &c, QLatin1StringView numberText)
     EmitNumber(c, numberText, c.Program ? LiteralValue(numberText) : 0.0);
 }
 
-void TCalcObj::EmitNumber(TConversion &c, QLatin1StringView numberText, double value)
+void TCalcObj::AppendNumberText(TConversion &c, QLatin1StringView numberText)
 {
-    if (c.Text)
-        *c.Text += u'<' + numberText + u'>';
-    if (c.Program) {
-        TPostfixToken &token = c.Program->Tokens.emplace_back();
-        token.TokenKind = TPostfixToken::Number;
-        token.Value = value;
-    }
+    *c.Text += u'<' + numberText + u'>';
 }
 
 void TCalcObj::EmitVariable(TConversion &c, const QString &name)
@@ -712,17 +710,6 @@ void TCalcObj::EmitVariable(TConversion &c, const QString &name, const QString &
     }
 }
 
-void TCalcObj::EmitOperator(TConversion &c, QChar op)
-{
-    if (c.Text)
-        *c.Text += op;
-    if (c.Program) {
-        TPostfixToken &token = c.Program->Tokens.emplace_back();
-        token.TokenKind = TPostfixToken::Operator;
-        token.Op = op.unicode();
-    }
-}
-
 void TCalcObj::EmitCall(TConversion &c, QStringView funcName, int builtin, const QString &upperCountName)
 {
     if (c.Text)
@@ -731,14 +718,11 @@ void TCalcObj::EmitCall(TConversion &c, QStringView funcName, int builtin, const
         TPostfixToken &token = c.Program->Tokens.emplace_back();
         token.TokenKind = TPostfixToken::Function;
         token.Builtin = qint8(builtin);
-        token.Name = quint32(c.Program->Names.size());
-        std::vector<QString> &names = c.Program->Names;
-        if (builtin >= 0) {
-            names.push_back(BuiltinTexts(builtin).Name);
-            names.push_back(BuiltinTexts(builtin).CountName);
-        } else {
-            names.push_back(upperCountName.sliced(1));
-            names.push_back(upperCountName);
+        // A built-in function's names are the texts made once.
+        if (builtin < 0) {
+            token.Name = quint32(c.Program->Names.size());
+            c.Program->Names.push_back(upperCountName.sliced(1));
+            c.Program->Names.push_back(upperCountName);
         }
     }
 }
@@ -755,19 +739,19 @@ int TCalcObj::AskField(TConversion &c, const QString &name)
     return answer;
 }
 
-int TCalcObj::AskParamCount(TConversion &c, const QString &upperCountName)
+int TCalcObj::AskParamCount(TConversion &c, const QString &upperCountName, int builtin)
 {
     int answer;
     if (c.Prefetched && c.PrefetchIndex < c.Prefetched->size())
         answer = (*c.Prefetched)[c.PrefetchIndex++];
     else
-        answer = std::max(-1, ParamCountOf(upperCountName, BuiltinOfCountName(upperCountName)));
+        answer = std::max(-1, ParamCountOf(upperCountName, builtin));
     if (c.Program)
         c.Program->Queries.push_back({TConversionQuery::ParamCount, upperCountName, answer});
     return answer;
 }
 
-bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
+Q_ALWAYS_INLINE bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
 {
     const int incomingClass = PriorityClass(incoming);
     for (;;) {
@@ -784,7 +768,7 @@ bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
     }
 }
 
-bool TCalcObj::ReduceOnce(TConversion &c)
+Q_ALWAYS_INLINE bool TCalcObj::ReduceOnce(TConversion &c)
 {
     if (c.OperandCount < 2)
         return Fail(c, QStringLiteral("可能给出的函数的参数个数少了，或表达式不正确"));
@@ -832,10 +816,10 @@ bool TCalcObj::CloseCall(TConversion &c)
 {
     const QStringView funcName = c.Operators.last().FuncName;
     // The built-in names are asked with texts made once.
-    const int builtin = BuiltinOfWritten(funcName);
+    const int builtin = c.Operators.last().Builtin;
     const QString upperCountName =
         builtin >= 0 ? BuiltinTexts(builtin).CountName : AsciiUpper(funcName.toString());
-    const int count = AskParamCount(c, upperCountName);
+    const int count = AskParamCount(c, upperCountName, builtin);
     if (count < 0)
         return Fail(c, QStringLiteral("无该函数名"));
     if (c.OperandCount < count)
@@ -1023,6 +1007,7 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
                 return fail(QStringLiteral("必须给出函数名"));
             TOperatorEntry entry{QChar(u'_')};
             entry.FuncName = s.sliced(i, end - i);
+            entry.Builtin = qint8(BuiltinOfWritten(entry.FuncName));
             if (!PushOperator(c, entry))
                 return -1;
             c.Prev = P::FuncName;
@@ -1103,6 +1088,25 @@ int TCalcObj::InfixToPostfix(IScript *script, const QString &infix, QString &pos
 
 bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
 {
+    // Most texts need none of the steps below: one pass over the characters finds out, and
+    // such a text is converted as it stands.
+    const QChar *chars = expr.constData();
+    const qsizetype size = expr.size();
+    const bool remarks = FStripRemarks;
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        // "-", "{", "}" and "√" are the only characters that may need a step; "{" and "}"
+        // stand above every other ASCII character but "|" and "~".
+        const char16_t ch = chars[i].unicode();
+        if (ch != u'-' && ch < u'{')
+            continue;
+        if (ch == u'-' ? i == 0 || chars[i - 1] == u'(' : ch == u'√' || (remarks && (ch == u'{' || ch == u'}')))
+            break;
+    }
+    if (i == size) {
+        prepared = expr;
+        return true;
+    }
     QString text = expr;
     if (FStripRemarks && !StripBraceComments(expr, text))
         return false;
@@ -1159,6 +1163,7 @@ std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QStr
         // About one token for every two characters of a long expression: reserved at once,
         // the tokens are not moved again while the program grows.
         program->Tokens.reserve(size_t(std::max<qsizetype>(16, prepared.size() / 2)));
+        program->Queries.reserve(8);
         program->Converted = Convert(prepared, c) == 0;
         if (!program->Converted)
             program->Tokens.clear();
@@ -1196,8 +1201,9 @@ int TCalcObj::RunProgram(const TPostfixProgram &program, double &value)
             }
             break;
         case TPostfixToken::Function: {
-            const QString &name = program.Names[token.Name];
-            const QString &countName = program.Names[token.Name + 1];
+            const bool builtin = token.Builtin >= 0;
+            const QString &name = builtin ? BuiltinTexts(token.Builtin).Name : program.Names[token.Name];
+            const QString &countName = builtin ? BuiltinTexts(token.Builtin).CountName : program.Names[token.Name + 1];
             const int count = ParamCountOf(countName, token.Builtin);
             if (count < 0 || count > CalcParamSlots || count > depth) {
                 result = -1;
@@ -1357,12 +1363,18 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
 
 QString UnaryMinusToZero(const QString &text)
 {
-    const auto leading = [&](qsizetype i) { return text[i] == u'-' && (i == 0 || text[i - 1] == u'('); };
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
     qsizetype first = 0;
-    while (first < text.size() && !leading(first))
-        ++first;
-    if (first == text.size())
-        return text;
+    if (size == 0 || chars[0] != u'-') {
+        // The first "(-": a plain pass over the characters, as most texts have none.
+        first = 1;
+        while (first < size && !(chars[first] == u'-' && chars[first - 1] == u'('))
+            ++first;
+        if (first >= size)
+            return text;
+    }
+    const auto leading = [&](qsizetype i) { return text[i] == u'-' && (i == 0 || text[i - 1] == u'('); };
     QString result = text.left(first);
     for (qsizetype i = first; i < text.size(); ++i) {
         if (leading(i))

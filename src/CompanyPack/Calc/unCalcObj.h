@@ -115,9 +115,9 @@ protected:
         Kind TokenKind = Number;
         qint8 Builtin = -1;  // Function: the built-in function of that name, or -1
         char16_t Op = 0;     // Operator
-        // Variable: the index of its upper-cased name in the program's Names; Function: the
-        // index of its upper-cased name without "_", followed by the name as FuncParamCount
-        // asks it ("_" and the upper-cased name).
+        // Variable: the index of its upper-cased name in the program's Names; Function other
+        // than a built-in one: the index of its upper-cased name without "_", followed by the
+        // name as FuncParamCount asks it ("_" and the upper-cased name).
         quint32 Name = 0;
         double Value = 0;    // Number
     };
@@ -147,6 +147,7 @@ protected:
         QChar Kind;               // '#', '(', an operator, or '_' for a function name
         bool Negate = false;      // '(' read while a "-" sign was pending
         int OperandsBefore = 0;   // '(': operands pending when it was read
+        qint8 Builtin = -1;       // '_': the built-in function of that name, or -1
         QStringView FuncName;     // '_': the name as written, with its "_" (in the text converted)
     };
 
@@ -201,15 +202,29 @@ protected:
     bool CheckOperandRoom(TConversion &c);
     void EmitNumber(TConversion &c, QLatin1StringView numberText);
     // The same with the value of the number text already worked out.
-    void EmitNumber(TConversion &c, QLatin1StringView numberText, double value);
+    void EmitNumber(TConversion &c, QLatin1StringView numberText, double value)
+    {
+        if (c.Text)
+            AppendNumberText(c, numberText);
+        if (c.Program)
+            c.Program->Tokens.push_back({TPostfixToken::Number, -1, 0, 0, value});
+    }
     void EmitVariable(TConversion &c, const QString &name);
     // Name stands in the postfix text; the scope is asked for ResolvedName.
     void EmitVariable(TConversion &c, const QString &name, const QString &resolvedName);
-    void EmitOperator(TConversion &c, QChar op);
+    void EmitOperator(TConversion &c, QChar op)
+    {
+        if (c.Text)
+            c.Text->append(op);
+        if (c.Program)
+            c.Program->Tokens.push_back({TPostfixToken::Operator, -1, op.unicode(), 0, 0});
+    }
     // FuncName as written; Builtin and UpperCountName as CloseCall found them.
     void EmitCall(TConversion &c, QStringView funcName, int builtin, const QString &upperCountName);
+    static void AppendNumberText(TConversion &c, QLatin1StringView numberText);
     int AskField(TConversion &c, const QString &name);
-    int AskParamCount(TConversion &c, const QString &upperCountName);
+    // Builtin: the built-in function UpperCountName names, or -1.
+    int AskParamCount(TConversion &c, const QString &upperCountName, int builtin);
 
     // The postfix program of an expression, converted once and then kept.
     std::shared_ptr<const TPostfixProgram> ProgramFor(const QString &expr);
