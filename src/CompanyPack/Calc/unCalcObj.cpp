@@ -3,6 +3,8 @@
 #include "unMessageService.h"
 #include "unNumberText.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,6 +23,10 @@ namespace {
 // expressions once, and a cache that kept them all would only hold memory; an evicted
 // program costs a conversion, never a wrong result.
 constexpr int PostfixCacheMaxCost = 1 << 16;
+
+// Slots of the table of texts converted once: some thousands of texts a user recalculates,
+// in 32 KB.
+constexpr size_t SeenOnceSlots = 4096;
 
 bool IsAsciiDigit(QChar ch)
 {
@@ -384,6 +390,7 @@ private:
 TCalcObj::TCalcObj() : FSeparator(QStringLiteral("."))
 {
     FCache.setMaxCost(PostfixCacheMaxCost);
+    FSeenOnce.assign(SeenOnceSlots, 0);
 }
 
 TCalcObj::~TCalcObj() = default;
@@ -447,6 +454,7 @@ private:
 void TCalcObj::ClearPostfixCache()
 {
     FCache.clear();
+    std::fill(FSeenOnce.begin(), FSeenOnce.end(), size_t(0));
 }
 
 namespace {
@@ -898,11 +906,12 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
             int fraction = -1;
             for (;; ++i) {
                 const QChar d = at(i);
-                if (IsAsciiDigit(d)) {
-                    if (++count <= ShortDecimalDigits)
-                        digits = digits * 10 + quint64(d.unicode() - u'0');
-                    if (fraction >= 0)
-                        ++fraction;
+                if (const unsigned digit = unsigned(d.unicode()) - u'0'; digit <= 9) {
+                    // Past 15 digits the value is read from the text, so an overflow of
+                    // Digits does no harm.
+                    digits = digits * 10 + digit;
+                    ++count;
+                    fraction += fraction >= 0 ? 1 : 0;
                 } else if (d == u'.') {
                     if (fraction >= 0)
                         return fail(QStringLiteral("数字中不能同时有多个小数点"));
@@ -1127,7 +1136,8 @@ bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
 // same postfix, so the kept one is used; at the first different answer the text is
 // converted again, fed the answers already obtained, so that every question is still asked
 // exactly once and in order, as without the cache. Evaluation always runs live.
-std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QString &expr)
+const TCalcObj::TPostfixProgram *TCalcObj::ProgramFor(const QString &expr,
+                                                      std::shared_ptr<const TPostfixProgram> &holder)
 {
     std::vector<int> prefetched;
     // The kept program is held here, not through its cache slot: a question below may run
@@ -1149,16 +1159,41 @@ std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QStr
                 break;
             }
         }
-        if (k == queries.size())
-            return kept;
+        if (k == queries.size()) {
+            holder = kept;
+            return holder.get();
+        }
     }
 
-    auto program = std::make_shared<TPostfixProgram>();
+    // A text met before is kept; one met for the first time is converted into the working
+    // program of this depth, reused from one text to the next.
+    const size_t hash = qHash(expr);
+    size_t &seen = FSeenOnce[hash % FSeenOnce.size()];
+    const bool keep = slot || seen == hash;
+    TPostfixProgram *program = nullptr;
+    if (keep) {
+        auto made = std::make_shared<TPostfixProgram>();
+        program = made.get();
+        holder = std::move(made);
+        seen = 0;
+    } else {
+        const size_t depth = size_t(std::max(FCalcDepth - 1, 0));
+        if (FWorkPrograms.size() <= depth)
+            FWorkPrograms.resize(depth + 1);
+        if (!FWorkPrograms[depth])
+            FWorkPrograms[depth] = std::make_unique<TPostfixProgram>();
+        program = FWorkPrograms[depth].get();
+        program->Converted = false;
+        program->Queries.clear();
+        program->Tokens.clear();
+        program->Names.clear();
+        seen = hash;
+    }
     program->StripRemarks = FStripRemarks;
     QString prepared;
     if (PrepareExpression(expr, prepared)) {
         TConversion c;
-        c.Program = program.get();
+        c.Program = program;
         c.Prefetched = &prefetched;
         // About one token for every two characters of a long expression: reserved at once,
         // the tokens are not moved again while the program grows.
@@ -1169,8 +1204,8 @@ std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QStr
             program->Tokens.clear();
     }
     const qsizetype cost = 1 + qsizetype(program->Tokens.size() + program->Queries.size());
-    if (cost <= PostfixCacheMaxCost)
-        FCache.insert(expr, new TCacheSlot{program}, cost);
+    if (keep && cost <= PostfixCacheMaxCost)
+        FCache.insert(expr, new TCacheSlot{holder}, cost);
     return program;
 }
 
@@ -1182,23 +1217,31 @@ int TCalcObj::RunProgram(const TPostfixProgram &program, double &value)
     int depth = 0;
     int error = 0;
     for (const TPostfixToken &token : program.Tokens) {
+        // Numbers and operators, most of a program, take the short way.
+        if (token.TokenKind == TPostfixToken::Number) {
+            if (depth >= StackLimit)
+                return -1;
+            stack[depth++] = token.Value;
+            continue;
+        }
+        if (token.TokenKind == TPostfixToken::Operator) {
+            if (depth < 2)
+                return -1;
+            double v = 0;
+            if (const int result = ApplyOperator(QChar(token.Op), stack[depth - 2], stack[depth - 1], v); result < 0)
+                return result;
+            stack[depth - 2] = v;
+            --depth;
+            continue;
+        }
         double v = 0;
         int result = 0;
         switch (token.TokenKind) {
         case TPostfixToken::Number:
-            v = token.Value;
+        case TPostfixToken::Operator:
             break;
         case TPostfixToken::Variable:
             result = EvalVariable(program.Names[token.Name], v);
-            break;
-        case TPostfixToken::Operator:
-            if (depth < 2) {
-                result = -1;
-            } else {
-                const double b = stack[--depth];
-                const double a = stack[--depth];
-                result = ApplyOperator(QChar(token.Op), a, b, v);
-            }
             break;
         case TPostfixToken::Function: {
             const bool builtin = token.Builtin >= 0;
@@ -1246,7 +1289,11 @@ int TCalcObj::Calc(IScript *script, const QString &expr, double &value)
     if (IsBlankText(expr))
         return 0;
     TScopeHold hold(FScope, script);
-    const std::shared_ptr<const TPostfixProgram> program = ProgramFor(expr);
+    // A Calc nested in this one (through a scope or an event) works at the next depth.
+    ++FCalcDepth;
+    const auto leave = qScopeGuard([this] { --FCalcDepth; });
+    std::shared_ptr<const TPostfixProgram> holder;
+    const TPostfixProgram *program = ProgramFor(expr, holder);
     if (!program->Converted)
         return -1;
     return RunProgram(*program, value);

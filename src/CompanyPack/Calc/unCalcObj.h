@@ -226,8 +226,9 @@ protected:
     // Builtin: the built-in function UpperCountName names, or -1.
     int AskParamCount(TConversion &c, const QString &upperCountName, int builtin);
 
-    // The postfix program of an expression, converted once and then kept.
-    std::shared_ptr<const TPostfixProgram> ProgramFor(const QString &expr);
+    // The postfix program of an expression: kept from its second conversion on (Holder then
+    // holds it), converted into a working program of this Calc's depth the first time.
+    const TPostfixProgram *ProgramFor(const QString &expr, std::shared_ptr<const TPostfixProgram> &holder);
     // Evaluates a converted program with the scope set.
     int RunProgram(const TPostfixProgram &program, double &value);
     int EvalVariable(const QString &upperName, double &value);
@@ -264,6 +265,13 @@ private:
         std::shared_ptr<const TPostfixProgram> Program;
     };
     QCache<QString, TCacheSlot> FCache;
+    // The hashes of texts converted once and not kept yet, one slot for each hash value
+    // modulo the size: a text is kept when it comes again. A project's first calculation,
+    // where nearly every text comes once, so keeps nothing and churns no kept program.
+    std::vector<size_t> FSeenOnce;
+    // The working programs of texts converted once, one for each depth of nested Calcs.
+    std::vector<std::unique_ptr<TPostfixProgram>> FWorkPrograms;
+    int FCalcDepth = 0;
 };
 
 // Splits Text at every Separator; empty pieces are kept except a last one. Nothing happens
