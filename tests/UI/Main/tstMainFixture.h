@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class TfrmProject;
+class TQsProject;
 
 // The main window on a program folder of the test's own: a settings table the test writes,
 // the shipped option table, colour rules, function table and history file, nothing else.
@@ -34,7 +36,9 @@ protected:
     // The main window as the entry makes it: created, started, shown, first show done.
     TfrmMain *Start(const QStringList &arguments = {});
     // A project file (enciphered, as the program writes it) with sections of items.
-    QString MakeProject(const QString &fileName, const QString &projectName, int sections = 2);
+    // Adjust, when given, changes the project before it is saved.
+    QString MakeProject(const QString &fileName, const QString &projectName, int sections = 2,
+                        const std::function<void(TQsProject *)> &adjust = {});
     QString Path(const QString &relative) const;
     QString DataPath(const QString &name) const;
     // The auto-save files in the private temporary folder.

@@ -1,0 +1,172 @@
+// The library navigator and the characteristics panel in the main window: docked and
+// working after start-up, the services that reach them, the navigator following the
+// project window that comes forward, the panel letting go of a closed project.
+
+#include "tstMainFixture.h"
+
+#include "fmPrjSelQuotaListing.h"
+#include "fmProject.h"
+#include "fmProjectCharacter.h"
+#include "frSearch.h"
+#include "unLibraryDataSet.h"
+
+#include "gloQsConst.h"
+#include "unQsPrjSurvey.h"
+#include "unQsProject.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+class MainPanelsTest : public MainWindowTest
+{
+protected:
+    // A project priced by Pattern whose library year is Year.
+    QString MakePricedProject(const QString &fileName, const QString &pattern, const QString &year)
+    {
+        return MakeProject(fileName, fileName, 1, [&](TQsProject *project) {
+            project->SetPropValue(QStringLiteral("CostPattern"), pattern);
+            project->GetPrjSurvey()->SetPropValue(QStringLiteral("QDDEYear"), year);
+        });
+    }
+    // A second edition: a copy of the test's library under the name of another year.
+    void AddEdition(const QString &name)
+    {
+        const QString from = Path(LibraryFolder.toString() + QStringLiteral("13清单定额库/"));
+        const QString to = Path(LibraryFolder.toString() + name + u'/');
+        ASSERT_TRUE(QDir().mkpath(to));
+        ASSERT_TRUE(QFile::copy(from + QStringLiteral("清单定额数据库.ini"), to + QStringLiteral("清单定额数据库.ini")));
+        ASSERT_TRUE(QFile::copy(from + LibraryDbName.toString(), to + LibraryDbName.toString()));
+    }
+    TQsSubItem *FirstItem(TfrmProject *window)
+    {
+        TQsSubSection *section = window->GetProject()->GetSections()->Section(0);
+        return section->Row(0);
+    }
+};
+
+} // namespace
+
+TEST_F(MainPanelsTest, TheNavigatorAndTheCharacteristicsAreDockedAndWorkAfterStartUp)
+{
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(window->PanelWidget(QStringLiteral("PrjSelQuotaListing")), navigator);
+    EXPECT_TRUE(navigator->isVisible());
+    EXPECT_EQ(window->PanelWidget(QStringLiteral("ProjectCharacter")), window->CharacterPanel());
+    EXPECT_FALSE(window->DockPanel(QStringLiteral("ProjectCharacter"))->isVisible());
+
+    // The library is open on the bill list, and the items of its first chapter show.
+    EXPECT_EQ(navigator->LibraryBox()->currentText(), QStringLiteral("13清单定额库"));
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("13清单定额库"));
+    EXPECT_EQ(navigator->GetSpecialty(), QStringLiteral("清单"));
+    EXPECT_FALSE(navigator->SearchFrame()->SearchDataSet()->IsEmpty());
+    EXPECT_GT(navigator->SearchFrame()->CatalogueTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(navigator->LibraryBox()->isEnabled()) << "no project has chosen the edition yet";
+
+    // The project windows ask the main window for the navigator's specialties.
+    QStringList specialties{QStringLiteral("旧的")};
+    EXPECT_FALSE(window->GetSpecialtyList(nullptr));
+    ASSERT_TRUE(window->GetSpecialtyList(&specialties));
+    EXPECT_EQ(specialties, navigator->SpecialtyNames());
+    EXPECT_EQ(specialties.value(0), QStringLiteral("清单"));
+    EXPECT_TRUE(specialties.contains(QStringLiteral("建筑工程")));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(MainPanelsTest, WithoutALibraryTheStartUpSaysSoOnce)
+{
+    QDir(Path(LibraryFolder.toString())).removeRecursively();
+    TfrmMain *window = Start();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("打开清单定额库出错。")});
+    ASSERT_NE(window->Navigator(), nullptr);
+    EXPECT_EQ(window->Navigator()->LibraryBox()->count(), 0);
+    QStringList specialties;
+    EXPECT_TRUE(window->GetSpecialtyList(&specialties));
+}
+
+TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoOfAClosedProject)
+{
+    TfrmMain *window = Start();
+    TfrmProject *project = window->OpenCommandLineFile(MakeProject(QStringLiteral("楼.qsf"), QStringLiteral("楼")));
+    ASSERT_NE(project, nullptr);
+    TQsSubItem *item = FirstItem(project);
+    ASSERT_NE(item, nullptr);
+    item->SetImpTypeValue(itListing);
+    TFrmProjectCharacter *panel = window->CharacterPanel();
+
+    // A hidden panel is left alone.
+    window->ShowItemCharacters(item);
+    EXPECT_EQ(panel->BoundItem(), nullptr);
+
+    window->Command(QStringLiteral("actShowProjectCharacter"))->trigger();
+    ASSERT_TRUE(panel->isVisible());
+    window->ShowItemCharacters(item);
+    EXPECT_EQ(panel->BoundItem(), item);
+    EXPECT_EQ(panel->CodeEdit()->text(), QStringLiteral("4-1"));
+    EXPECT_TRUE(panel->AllAction()->isEnabled());
+
+    // Clearing empties the display; the item stays bound.
+    window->ClearItemCharacters();
+    EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
+    EXPECT_EQ(panel->BoundItem(), item);
+
+    // The project goes with its window: the panel forgets its item and its commands go off,
+    // so none of them can write into the freed project.
+    window->ShowItemCharacters(item);
+    CloseWindow(project);
+    EXPECT_TRUE(window->ProjectWindows().isEmpty());
+    EXPECT_EQ(panel->BoundItem(), nullptr);
+    for (QAction *action : {panel->SingleAction(), panel->AllAction(), panel->QuotaNamesAction()})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
+    panel->actAllExecute();
+    panel->actDENameExecute();
+}
+
+TEST_F(MainPanelsTest, TheProjectThatComesForwardHandsTheNavigatorItsYearAndPricing)
+{
+    AddEdition(QStringLiteral("08清单定额库"));
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+    TfrmProject *listing =
+        window->OpenCommandLineFile(MakePricedProject(QStringLiteral("清单工程.qsf"), QStringLiteral("清单"), QStringLiteral("2013")));
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(navigator->GetLibraryYear(), QStringLiteral("2013"));
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("13清单定额库"));
+    EXPECT_TRUE(navigator->SpecialtyNames().contains(QStringLiteral("清单")));
+    EXPECT_FALSE(navigator->LibraryBox()->isEnabled()) << "the edition follows the projects";
+
+    TfrmProject *quota =
+        window->OpenCommandLineFile(MakePricedProject(QStringLiteral("定额工程.qsf"), QStringLiteral("定额"), QStringLiteral("2008")));
+    ASSERT_NE(quota, nullptr);
+    EXPECT_EQ(navigator->GetLibraryYear(), QStringLiteral("2008"));
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("08清单定额库"));
+    EXPECT_FALSE(navigator->SpecialtyNames().contains(QStringLiteral("清单")));
+    EXPECT_NE(navigator->GetSpecialty(), QStringLiteral("清单"));
+    EXPECT_FALSE(navigator->SearchFrame()->SearchDataSet()->IsEmpty() &&
+                 navigator->SearchFrame()->CatalogueTree()->topLevelItemCount() == 0);
+
+    // Back to the first window: its edition and the bill list again.
+    window->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(listing->parentWidget()));
+    EXPECT_EQ(window->ActiveProject(), listing);
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("13清单定额库"));
+    EXPECT_EQ(navigator->GetSpecialty(), QStringLiteral("清单"));
+    QStringList specialties;
+    window->GetSpecialtyList(&specialties);
+    EXPECT_EQ(specialties.value(0), QStringLiteral("清单"));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
