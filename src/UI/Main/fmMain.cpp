@@ -468,6 +468,16 @@ void TfrmMain::ShowPanel(const QString &name)
     panel->raise();
 }
 
+TfrmPrjSelQuotaListing *TfrmMain::Navigator() const
+{
+    return FNavigator.data();
+}
+
+TFrmProjectCharacter *TfrmMain::CharacterPanel() const
+{
+    return FCharacters.data();
+}
+
 void TfrmMain::ShowItemCharacters(TQsSubItem *item)
 {
     // A hidden panel is not kept up to date: it shows the item the cursor meets after it

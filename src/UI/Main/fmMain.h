@@ -104,8 +104,8 @@ public:
     void ShowPanel(const QString &name);
     // The library navigator and the characteristics panel in their docks; null before the
     // start-up routine made them.
-    TfrmPrjSelQuotaListing *Navigator() const { return FNavigator.data(); }
-    TFrmProjectCharacter *CharacterPanel() const { return FCharacters.data(); }
+    TfrmPrjSelQuotaListing *Navigator() const;
+    TFrmProjectCharacter *CharacterPanel() const;
 
     // ---- Layouts -----------------------------------------------------------------------
     void SaveLayOut();
