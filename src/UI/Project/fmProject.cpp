@@ -19,7 +19,9 @@
 #include "unQsSymbolTable.h"
 
 #include "CorvexGrid.h"
+#include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCalcBookViewRows.h"
 #include "unQsLiveEntryPath.h"
 #include "unCorvexDataProvider.h"
 #include "unCorvexGridLayout.h"
@@ -96,6 +98,8 @@ TfrmProject::TfrmProject(QWidget *Parent)
 
     FQuotietyBox = new TfrmQuotietyInputBox(this);
     cdpCalcBook = new TCorvexDataProvider(this);
+    FCalcBook = std::make_unique<TQsCalcBookBinding>(*cvgCalcBook, *cdpCalcBook);
+    SetCalcBookRows(&FCalcBook->Rows());
     HookCalcBook();
     connect(tvSubSection, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Current) {
         auto *Section = Current ? static_cast<TQsSubSection *>(Current->data(0, Qt::UserRole).value<void *>())
@@ -118,12 +122,16 @@ TfrmProject::TfrmProject(QWidget *Parent)
     const QString Layout2 = SystemDataFilePath(u"用户自定义Grid格式.xml");
     if (!Layout2.isEmpty() && QFileInfo::exists(Layout2))
         LoadGridLayoutFile(cvgCalcBook, Layout2);
+    FCalcBook->TakeExprColumnWidth();
     AfterLoad();
 }
 
 TfrmProject::~TfrmProject()
 {
-    // The grids refer to the views and the project: they go first.
+    // The live path reads the rows, the rows the grid; the grids refer to the views and the
+    // project: they go first.
+    FLivePath.reset();
+    FCalcBook.reset();
     delete pgProject;
     pgProject = nullptr;
     if (TQsProject *Project = GetProject())
@@ -275,6 +283,7 @@ void TfrmProject::AfterLoad()
     TQsProject *Project = GetProject();
     if (FObservedProject != Project) {
         FShownSubSection = nullptr;
+        FCalcBook->Show(nullptr);
         FObservedProject = Project;
         if (Project)
             Project->AttachObserver(this);
@@ -294,7 +303,10 @@ bool TfrmProject::OpenFile(const QString &Path)
     if (!QFileInfo(Path).isFile())
         return true;
     const QString WindowName = BackupCopyWindowName(Path);
+    // A successful load frees the project the rows show: they go before it.
+    FCalcBook->Show(nullptr);
     if (FDocument->LoadFromFile(Path) != 0) {
+        FCalcBook->Show(FShownSubSection);
         ShowInformation(SLoadFileFailed.toString());
         FDocument->SetIsNew(false);
         if (TQsProject *Project = GetProject())
@@ -376,6 +388,22 @@ void TfrmProject::RebuildSectionTree()
 void TfrmProject::ShowSubSection(TQsSubSection *Section)
 {
     FShownSubSection = Section;
+    FCalcBook->Show(Section);
+}
+
+TObject *TfrmProject::CurrentBookItem() const
+{
+    return FCalcBook->CurrentItem();
+}
+
+void TfrmProject::RefreshCalcBook(const TObject *Item)
+{
+    FCalcBook->Refresh(Item);
+}
+
+TQsCalcExprBookDataView *TfrmProject::CalcBookView() const
+{
+    return &FCalcBook->View();
 }
 
 QString TfrmProject::AskSaveName(const QString &Proposal)
@@ -549,7 +577,7 @@ int TfrmProject::RecalculateAll()
     Project->Calculate();
     if (TQsSymbolTable *Symbols = Project->GetSymbolTable())
         Symbols->EvaluateAll();
-    cvgCalcBook->DataBind();
+    FCalcBook->Refresh(nullptr);
     return 0;
 }
 

@@ -22,6 +22,8 @@ class QTreeWidget;
 class TCorvexDataProvider;
 class TCorvexGrid;
 class TQsCalcBookGrid;
+class TQsCalcBookBinding;
+class TQsCalcExprBookDataView;
 class ICalcBookLiveRows;
 class TQsLiveEntryPath;
 class TObject;
@@ -113,6 +115,14 @@ public:
     // The sub-section bound to the views; null while none is shown.
     TQsSubSection *ShownSubSection() const { return FShownSubSection; }
     void ShowSubSection(TQsSubSection *Section);
+
+    // The item of the calculation book's current row; null on a blank row or without rows.
+    TObject *CurrentBookItem() const;
+    // The calculation-book rows made again after a change of the model: of Item's item
+    // alone, or all of them with null.
+    void RefreshCalcBook(const TObject *Item = nullptr);
+    // The calculation book's data view (over the shown sub-section).
+    TQsCalcExprBookDataView *CalcBookView() const;
     // Rebuilds the sub-section tree from the project.
     void RebuildSectionTree();
 
@@ -144,6 +154,7 @@ private:
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
     TQsSubSection *FShownSubSection = nullptr;
     QPointer<QWidget> FLastFocused;
+    std::unique_ptr<TQsCalcBookBinding> FCalcBook;
     std::unique_ptr<TQsLiveEntryPath> FLivePath;
     QPointer<TfrmPrjSelQuotaListing> FNavigator;
     TQsProject *FObservedProject = nullptr;
