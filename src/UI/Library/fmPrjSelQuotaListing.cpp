@@ -405,6 +405,10 @@ void TfrmPrjSelQuotaListing::LoadItems(const QString &Specialty)
 
 void TfrmPrjSelQuotaListing::ReloadItems()
 {
+    // Without an open library there is nothing to read: the failure has been reported
+    // when the library was opened.
+    if (!FDatabase)
+        return;
     TLibraryDataSet *items = framSearch->SearchDataSet();
     items->Close();
     items->DisableControls();

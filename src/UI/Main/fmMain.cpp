@@ -505,16 +505,11 @@ bool TfrmMain::GetSpecialtyList(QStringList *list) const
 
 void TfrmMain::ProjectWindowActivated(TfrmProject *window)
 {
-    if (window && !FOpeningProject)
-        window->FormActivate();
-}
-
-void TfrmMain::ProjectWindowClosed()
-{
-    // The panel checks that its item still exists: one of the closed project is forgotten
-    // and the panel's commands go off with it.
-    if (FCharacters)
-        FCharacters->UpdateActions();
+    if (!window || FOpeningProject)
+        return;
+    window->FormActivate();
+    // The characteristics panel shows the item under the cursor of the window in front.
+    ShowItemCharacters(window->CurrentSubItem());
 }
 
 // ---- Project windows --------------------------------------------------------------------------
@@ -596,8 +591,11 @@ TfrmProject *TfrmMain::CreateProjectWindow(const QString &caption)
     auto *project = new TfrmProject;
     project->setWindowTitle(caption);
     project->SetNavigator(FNavigator);
-    // The project goes with the window (its document is a member of the window).
-    connect(project, &QObject::destroyed, this, [this] { ProjectWindowClosed(); });
+    // The project goes with the window (its document is a member of the window): the
+    // characteristics panel checks that its item still exists, so one of the closed project
+    // is forgotten and the panel's commands go off with it.
+    if (TFrmProjectCharacter *panel = FCharacters.data())
+        connect(project, &QObject::destroyed, panel, &TFrmProjectCharacter::UpdateActions);
     QMdiSubWindow *window = FMdiArea->addSubWindow(project);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(QsIcon(QStringLiteral("program")));

@@ -168,9 +168,6 @@ private:
     // The navigator follows the project window that comes forward: its edition and
     // pricing kind.
     void ProjectWindowActivated(TfrmProject *window);
-    // A project window has gone with its project: the characteristics panel forgets an
-    // item of it.
-    void ProjectWindowClosed();
 
     QStringList FArguments;
     IQsClock *FClock;

@@ -101,9 +101,8 @@ TQsSubItem *PutNavigatorItem(TfrmProject *Window, TfrmPrjSelQuotaListing &Naviga
         return nullptr;
     if (TQsProject *project = Window->GetProject())
         project->SetModified(true);
-    if (ICorvexDataProvider *provider = Window->cvgCalcBook->DataProvider())
-        provider->RefreshView();
-    Window->cvgCalcBook->RefreshView();
+    // A replaced item has rows to make again; a new one needs the rows of the sub-section.
+    Window->RefreshCalcBook(placed == row.Item ? placed : nullptr);
     const int gridRow = GridRowOfItem(Window, placed);
     if (gridRow >= 0)
         Window->cvgCalcBook->SetRow(gridRow);

@@ -95,6 +95,7 @@ void MainWindowTest::SetUp()
     WriteAll(edition + QStringLiteral("清单定额数据库.ini"), QByteArray("[清单定额库]\n"));
     ASSERT_TRUE(QFile::copy(library.File, edition + LibraryDbName.toString()));
     qputenv("QS_PROGRAM_FOLDER", QFile::encodeName(FDir.path()));
+    FSavedShower = SetErrMsgShower({[this](const TErrMsgBatch &batch) { FErrors << batch.Lines; }, [] { return false; }});
     ClearAutoSaveFiles();
 }
 
@@ -103,6 +104,7 @@ void MainWindowTest::TearDown()
     FMain.reset();
     // The test's library goes with its folder: its connection closes first.
     FreeUniDACFactory();
+    SetErrMsgShower(FSavedShower);
     ClearAutoSaveFiles();
     if (FHadFolder)
         qputenv("QS_PROGRAM_FOLDER", FSavedFolder);

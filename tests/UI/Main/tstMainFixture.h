@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fmMain.h"
+#include "gloQsErrMsg.h"
 #include "unMessageService.h"
 #include "unQsClock.h"
 #include "unQsInputService.h"
@@ -47,6 +48,9 @@ protected:
     // Closes the window, answering the save question with Answer when it is asked.
     void CloseWindow(TfrmProject *window, int answer = mrNo);
 
+    // What reached the error collector, line by line (its window would block).
+    QStringList Errors() const { return FErrors; }
+
     QTemporaryDir FDir;
     TScriptedMessageService FMessages;
     TScriptedInputService FInput;
@@ -54,6 +58,8 @@ protected:
     std::unique_ptr<TfrmMain> FMain;
 
 private:
+    TErrMsgShower FSavedShower;
+    QStringList FErrors;
     QByteArray FSavedFolder;
     bool FHadFolder = false;
 };

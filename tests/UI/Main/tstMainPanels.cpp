@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTreeWidget>
 
 namespace {
 
@@ -91,6 +92,8 @@ TEST_F(MainPanelsTest, WithoutALibraryTheStartUpSaysSoOnce)
     QDir(Path(LibraryFolder.toString())).removeRecursively();
     TfrmMain *window = Start();
     EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("打开清单定额库出错。")});
+    EXPECT_TRUE(Errors().isEmpty()) << "nothing is read of a library that is not open: "
+                                    << Errors().join(u'\n').toStdString();
     ASSERT_NE(window->Navigator(), nullptr);
     EXPECT_EQ(window->Navigator()->LibraryBox()->count(), 0);
     QStringList specialties;
