@@ -9,6 +9,11 @@
 #include "fmProjectCharacter.h"
 #include "frSearch.h"
 #include "unLibraryDataSet.h"
+#include "unLibraryGrid.h"
+#include "unQsLibraryCommands.h"
+#include "unQsLibraryItems.h"
+#include "CorvexGrid.h"
+#include "unQsCalcBookGrid.h"
 
 #include "gloQsConst.h"
 #include "unQsPrjSurvey.h"
@@ -26,6 +31,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -171,5 +179,138 @@ TEST_F(MainPanelsTest, TheProjectThatComesForwardHandsTheNavigatorItsYearAndPric
     QStringList specialties;
     window->GetSpecialtyList(&specialties);
     EXPECT_EQ(specialties.value(0), QStringLiteral("清单"));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+// ---- Library items into the project -------------------------------------------------------
+
+namespace {
+
+// The library row the navigator's upper grid is on.
+TLibraryRow NavigatorRow(TfrmPrjSelQuotaListing *navigator)
+{
+    TLibraryRow row;
+    EXPECT_TRUE(navigator->CurrentLibraryRow(TLibraryGridSource::Items, row));
+    return row;
+}
+
+void PutByMenu(TfrmPrjSelQuotaListing *navigator, int entry)
+{
+    QMenu *menu = navigator->ItemMenu();
+    emit menu->aboutToShow();
+    ASSERT_TRUE(menu->actions().at(entry)->isEnabled());
+    menu->actions().at(entry)->trigger();
+}
+
+void PutByDoubleClick(TfrmPrjSelQuotaListing *navigator, const char *modeButton)
+{
+    navigator->findChild<QToolButton *>(QString::fromLatin1(modeButton))->click();
+    navigator->ItemGrid()->setFocus();
+    QTest::keyClick(navigator->ItemGrid(), Qt::Key_Return);
+}
+
+} // namespace
+
+TEST_F(MainPanelsTest, ALibraryItemLandsOnTheChosenRowByIdentity)
+{
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+
+    // Without a project window there is no row to put it on.
+    PutByMenu(navigator, 0);
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("请选择子目行或是子目空白行后进行操作！")});
+
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Put;
+        int NewIndex;      // where the library item stands afterwards
+        int Count;         // items of the sub-section afterwards
+    } cases[] = {
+        // A quota goes behind the item under the cursor.
+        {"增加 (pop-up)", [&] { PutByMenu(navigator, 0); }, 1, 4},
+        // Before the item under the cursor.
+        {"插入 (double click)", [&] { PutByDoubleClick(navigator, "btnInsert"); }, 0, 4},
+        // The item under the cursor takes the library row.
+        {"替换 (double click)", [&] { PutByDoubleClick(navigator, "btnReplace"); }, 0, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FMessages.Clear();
+        TfrmProject *project = window->OpenCommandLineFile(
+            MakePricedProject(QString::fromUtf8(c.Name) + QStringLiteral(".qsf"), QStringLiteral("定额"), QStringLiteral("2013")));
+        ASSERT_NE(project, nullptr);
+        // The project is priced by quota: the navigator offers quota specialties only.
+        ASSERT_NE(navigator->GetSpecialty(), QStringLiteral("清单"));
+        const TLibraryRow row = NavigatorRow(navigator);
+        ASSERT_TRUE(row.IsQuota);
+
+        // The sub-section: its own item, a second one, and further down the same library
+        // item as the one that comes in (equal field by field).
+        TQsSubSection *section = project->GetProject()->GetSections()->Section(0);
+        auto *second = new TQsSubItem;
+        second->SetOwner(section);
+        section->Add(second);
+        second->SetItemCode(QStringLiteral("4-9"));
+        second->SetItemName(QStringLiteral("墙"));
+        TQsSubItem *same = NewSubItemFromLibrary(row, navigator->GetLibraryYear()).release();
+        same->SetOwner(section);
+        section->Add(same);
+        project->RefreshCalcBook();
+        TQsSubItem *first = section->Row(0);
+        const int firstRow = GridRowOfItem(project, first);
+        ASSERT_GE(firstRow, 0);
+        project->cvgCalcBook->SetRow(firstRow);
+        ASSERT_EQ(project->CurrentBookItem(), first);
+        project->GetProject()->SetModified(false);
+
+        c.Put();
+        EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+        ASSERT_EQ(section->Count(), c.Count);
+        TQsSubItem *landed = section->Row(c.NewIndex);
+        EXPECT_EQ(landed->GetItemCode(), row.No);
+        EXPECT_EQ(landed->GetItemName(), row.Name);
+        EXPECT_EQ(project->CurrentBookItem(), landed) << "the cursor is on the item that came in";
+        EXPECT_NE(project->CurrentBookItem(), same);
+        EXPECT_EQ(section->Row(c.Count - 1), same);
+        EXPECT_TRUE(project->GetProject()->GetModified());
+        CloseWindow(project);
+    }
+}
+
+TEST_F(MainPanelsTest, ADoubleClickedMeasureListItemIsMarkedAndThePopUpLeavesItAlone)
+{
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+    TfrmProject *project = window->OpenCommandLineFile(
+        MakePricedProject(QStringLiteral("措施.qsf"), QStringLiteral("清单"), QStringLiteral("2013")));
+    ASSERT_NE(project, nullptr);
+    TQsSubSection *section = project->GetProject()->GetSections()->Section(0);
+    project->cvgCalcBook->SetRow(GridRowOfItem(project, section->Row(0)));
+
+    // 011701001 (综合脚手架) is of the list type 0117 "措施项目".
+    TQsSubItem probe;
+    probe.SetItemCode(QStringLiteral("011701001"));
+    probe.SetQuotaSpec(QStringLiteral("清单"));
+    probe.SetListingYear(QStringLiteral("2013"));
+    navigator->LocateItem(&probe);
+    ASSERT_EQ(NavigatorRow(navigator).No, QStringLiteral("011701001"));
+
+    PutByDoubleClick(navigator, "btnAppend");
+    ASSERT_EQ(section->Count(), 2);
+    TQsSubItem *clicked = section->Row(1);
+    EXPECT_TRUE(clicked->IsListing());
+    EXPECT_TRUE(clicked->GetIsCSXM());
+    EXPECT_EQ(clicked->GetListNo(), QStringLiteral("011701001"));
+    EXPECT_EQ(project->CurrentBookItem(), clicked);
+
+    PutByMenu(navigator, 0);
+    ASSERT_EQ(section->Count(), 3);
+    EXPECT_FALSE(section->Row(2)->GetIsCSXM());
+    // The sub-section numbers its list items: the second of the same list gets its own serial.
+    EXPECT_NE(section->Row(2)->GetItemCode(), clicked->GetItemCode());
+    EXPECT_EQ(project->CurrentBookItem(), section->Row(2));
     EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
 }
