@@ -18,6 +18,7 @@
 #include "unQsPrecisionlist.h"
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
+#include "unQsSubSpec.h"
 #include "unQsSymbolTable.h"
 
 #include "CorvexGrid.h"
@@ -203,6 +204,11 @@ void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
 
 void TfrmProject::HookCalcBook()
 {
+    // The characteristics panel follows the item under the cursor.
+    cvgCalcBook->OnAfterSelectCell = [this](QObject *, int, int OldRow, int, int NewRow) {
+        if (OldRow != NewRow && MainServices())
+            MainServices()->ShowItemCharacters(CurrentSubItem());
+    };
     cvgCalcBook->OnEditorTextChanged = [this] {
         if (FLivePath)
             FLivePath->EditorChange();
@@ -401,6 +407,14 @@ void TfrmProject::ShowSubSection(TQsSubSection *Section)
 TObject *TfrmProject::CurrentBookItem() const
 {
     return FCalcBook->CurrentItem();
+}
+
+TQsSubItem *TfrmProject::CurrentSubItem() const
+{
+    auto *Item = dynamic_cast<TQsSubItem *>(CurrentBookItem());
+    if (auto *Spec = dynamic_cast<TQsSubSpec *>(Item))
+        return Spec->OwnerItem();
+    return Item;
 }
 
 void TfrmProject::RefreshCalcBook(const TObject *Item)

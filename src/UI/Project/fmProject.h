@@ -31,6 +31,7 @@ class TQsClipBoard;
 class TfrmPrjSelQuotaListing;
 class TQsDocument;
 class TQsProject;
+class TQsSubItem;
 class TQsSubSection;
 class TfrmQuotietyInputBox;
 class QAction;
@@ -122,6 +123,9 @@ public:
 
     // The item of the calculation book's current row; null on a blank row or without rows.
     TObject *CurrentBookItem() const;
+    // The list or quota item of the current row (a sub-spec's own item); null on a blank
+    // row.
+    TQsSubItem *CurrentSubItem() const;
     // The calculation-book rows made again after a change of the model: of Item's item
     // alone, or all of them with null.
     void RefreshCalcBook(const TObject *Item = nullptr);
