@@ -200,7 +200,9 @@ QString SharedShortValue(QStringView Value)
 
 } // namespace
 
-bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
+namespace {
+
+const QXmlStreamAttribute *FindAttribute(const QXmlStreamAttributes &Attributes, QStringView Name)
 {
     const qsizetype count = Attributes.size();
     const auto found = [&](qsizetype i) {
@@ -218,10 +220,8 @@ bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStri
     constexpr size_t HintSlots = 256;
     thread_local std::array<THint, HintSlots> hints;
     THint &hint = hints[(quintptr(Name.data()) >> 1) & (HintSlots - 1)];
-    if (hint.Name == Name.data() && hint.Index < count && found(hint.Index)) {
-        Value = SharedShortValue(Attributes[hint.Index].value());
-        return true;
-    }
+    if (hint.Name == Name.data() && hint.Index < count && found(hint.Index))
+        return &Attributes[hint.Index];
     // Otherwise the search starts after the attribute found last in the same list and goes
     // round. Names are unique in a well-formed tag, so where the search starts does not
     // change what it finds.
@@ -234,11 +234,30 @@ bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStri
             lastList = &Attributes;
             lastIndex = i;
             hint = {Name.data(), i};
-            Value = SharedShortValue(Attributes[i].value());
-            return true;
+            return &Attributes[i];
         }
     }
-    return false;
+    return nullptr;
+}
+
+} // namespace
+
+bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
+{
+    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    if (!attribute)
+        return false;
+    Value = SharedShortValue(attribute->value());
+    return true;
+}
+
+bool SaxFindAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView &Value)
+{
+    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    if (!attribute)
+        return false;
+    Value = attribute->value();
+    return true;
 }
 
 QString SaxAttrText(const QXmlStreamAttributes &Attributes, QStringView Name)

@@ -90,7 +90,7 @@ QString ElementOf(const TQsSubItem *Item)
 // value that is no number, so that a file holding one still opens.
 double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &Element)
 {
-    const QString text = RequiredAttr(Attributes, X::Quantity, Element);
+    const QStringView text = RequiredAttrView(Attributes, X::Quantity, Element);
     double value = 0;
     if (!TryStrToFloat(text, value))
         throw EConvertError(QStringLiteral("元素%1的属性%2不是有效的数值：'%3'").arg(Element, X::Quantity, text));
@@ -375,7 +375,8 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
         ReadCommonAttributes(Attributes);
         FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item.toString());
         FCompCode = AttrOr(Attributes, X::CompCode, FCompCode);
-        FCalcError = StoredToCalcError(AttrOr(Attributes, X::CalcError));
+        QStringView calcError;
+        FCalcError = StoredToCalcError(SaxFindAttrView(Attributes, X::CalcError, calcError) ? calcError : QStringView());
         FSumMode = smSummed;
         QString text;
         if (SaxFindAttr(Attributes, X::SumMode, text)) {
