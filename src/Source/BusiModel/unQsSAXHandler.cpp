@@ -192,7 +192,11 @@ QString SharedShortValue(QStringView Value)
     if (Value.isEmpty() || Value.size() > MaxSharedLength)
         return Value.toString();
     thread_local std::array<QString, Slots> kept;
-    QString &slot = kept[qHash(Value) & (Slots - 1)];
+    // A hash of a dozen units at most needs no more than one multiplication a unit.
+    quint32 hash = 2166136261u;
+    for (const QChar c : Value)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    QString &slot = kept[(hash ^ (hash >> 15)) & (Slots - 1)];
     if (slot != Value)
         slot = Value.toString();
     return slot;

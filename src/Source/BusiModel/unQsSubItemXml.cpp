@@ -102,8 +102,11 @@ double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &E
 QString NormalizeBrackets(QString Text)
 {
     // One look first: an expression with none of them keeps sharing the attribute's text.
-    if (std::none_of(Text.cbegin(), Text.cend(),
-                     [](QChar c) { return c == u'【' || c == u'［' || c == u'】' || c == u'］'; }))
+    // The four stand at U+3010 and above, where the digits and signs of an expression do not.
+    if (std::none_of(Text.cbegin(), Text.cend(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u >= u'【' && (u == u'【' || u == u'［' || u == u'】' || u == u'］');
+        }))
         return Text;
     Text.replace(u'【', u'[');
     Text.replace(u'［', u'[');
