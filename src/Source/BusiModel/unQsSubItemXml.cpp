@@ -9,6 +9,7 @@
 #include "unQsSubSpec.h"
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
+#include "unTextUtils.h"
 
 #include "unCommaText.h"
 #include "unNumberText.h"
@@ -119,7 +120,7 @@ QString NormalizeBrackets(QString Text)
 bool ReadFromOlderThan(TQsSubItem *Item, QStringView Version)
 {
     IQsProjectServices *services = Item->RootProjectServices();
-    return services && QString::compare(services->GetFileVersion(), Version, Qt::CaseInsensitive) < 0;
+    return services && CompareText(services->GetFileVersion(), Version) < 0;
 }
 
 // At the row's own end tag (only there: the end tags of children it passed over reach it
