@@ -17,9 +17,9 @@ namespace {
 class TNumberBytes
 {
 public:
-    explicit TNumberBytes(const QString &Text)
+    explicit TNumberBytes(QStringView Text)
     {
-        const QStringView t = QStringView(Text).trimmed();
+        const QStringView t = Text.trimmed();
         char *out = FBuffer;
         if (t.size() > qsizetype(sizeof FBuffer)) {
             FLong.resize(t.size());
@@ -179,9 +179,9 @@ QString FloatToStr(double value)
     return FloatToStrG(value, 15);
 }
 
-bool TryStrToFloat(const QString &text, double &value)
+bool TryStrToFloat(QStringView text, double &value)
 {
-    const QStringView t = QStringView(text).trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
     const auto is = [&t](QLatin1StringView word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
@@ -244,7 +244,7 @@ double StrToFloat(const QString &text)
     return v;
 }
 
-bool TryStrToInt(const QString &text, int &value)
+bool TryStrToInt(QStringView text, int &value)
 {
     TNumberBytes bytes(text);
     const char *first = bytes.First();

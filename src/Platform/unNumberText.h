@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The program's one number text, independent of the locale.
 //
@@ -19,11 +20,11 @@ QString FloatToPlainStr(double Value);
 // Reads what FloatToStr writes and the usual forms around it: blanks around the number,
 // a leading "+" or "-", "." as the decimal point whatever the locale, "e" or "E" with an
 // optional sign, and "NAN", "INF", "+INF", "-INF" in any case. No digit groups, no ",".
-bool TryStrToFloat(const QString &text, double &value);
+bool TryStrToFloat(QStringView text, double &value);
 double StrToFloatDef(const QString &text, double fallback);
 // Raises EConvertError ("'x' is not a valid floating point value") when the text is no number.
 double StrToFloat(const QString &text);
 
 // Whole numbers in decimal, with an optional sign and blanks around them.
-bool TryStrToInt(const QString &text, int &value);
+bool TryStrToInt(QStringView text, int &value);
 int StrToIntDef(const QString &text, int fallback);

@@ -47,3 +47,28 @@ inline bool SameText(QStringView A, QLatin1StringView B)
     }
     return true;
 }
+
+// The order of A and B without regard to case, as QStringView::compare with
+// Qt::CaseInsensitive gives it (negative, zero or positive): ASCII letters fold in place, and
+// only texts that differ beyond ASCII take the full comparison.
+inline int CompareText(QStringView A, QStringView B)
+{
+    const qsizetype n = A.size() < B.size() ? A.size() : B.size();
+    const char16_t *a = A.utf16();
+    const char16_t *b = B.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i];
+        char16_t y = b[i];
+        if (x == y)
+            continue;
+        if ((x | y) >= 0x80)
+            return A.compare(B, Qt::CaseInsensitive);
+        if (x >= u'A' && x <= u'Z')
+            x += 0x20;
+        if (y >= u'A' && y <= u'Z')
+            y += 0x20;
+        if (x != y)
+            return int(x) - int(y);
+    }
+    return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
+}

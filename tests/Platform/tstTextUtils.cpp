@@ -41,3 +41,29 @@ TEST(SameText, AnswersAsTheFullComparison)
         }
     }
 }
+
+// The quick ordering gives the sign the full case-insensitive comparison gives.
+TEST(CompareText, OrdersAsTheFullComparison)
+{
+    const QString texts[] = {QString(),
+                             QStringLiteral("3.0"),
+                             QStringLiteral("3.1"),
+                             QStringLiteral("3.10"),
+                             QStringLiteral("V3"),
+                             QStringLiteral("v3"),
+                             QStringLiteral("v3a"),
+                             QStringLiteral("V3B"),
+                             QStringLiteral("_x"),
+                             QStringLiteral("[x"),
+                             QStringLiteral("{x"),
+                             QStringLiteral("Ä1"),
+                             QStringLiteral("ä2"),
+                             QStringLiteral("工程"),
+                             QStringLiteral("工程A"),
+                             QStringLiteral("工程b")};
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const QString &a : texts)
+        for (const QString &b : texts)
+            EXPECT_EQ(sign(CompareText(a, b)), sign(a.compare(b, Qt::CaseInsensitive)))
+                << a.toStdString() << " / " << b.toStdString();
+}

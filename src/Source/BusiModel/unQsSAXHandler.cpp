@@ -192,7 +192,11 @@ QString SharedShortValue(QStringView Value)
     if (Value.isEmpty() || Value.size() > MaxSharedLength)
         return Value.toString();
     thread_local std::array<QString, Slots> kept;
-    QString &slot = kept[qHash(Value) & (Slots - 1)];
+    // A hash of a dozen units at most needs no more than one multiplication a unit.
+    quint32 hash = 2166136261u;
+    for (const QChar c : Value)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    QString &slot = kept[(hash ^ (hash >> 15)) & (Slots - 1)];
     if (slot != Value)
         slot = Value.toString();
     return slot;
@@ -200,7 +204,9 @@ QString SharedShortValue(QStringView Value)
 
 } // namespace
 
-bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
+namespace {
+
+const QXmlStreamAttribute *FindAttribute(const QXmlStreamAttributes &Attributes, QStringView Name)
 {
     const qsizetype count = Attributes.size();
     const auto found = [&](qsizetype i) {
@@ -218,10 +224,8 @@ bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStri
     constexpr size_t HintSlots = 256;
     thread_local std::array<THint, HintSlots> hints;
     THint &hint = hints[(quintptr(Name.data()) >> 1) & (HintSlots - 1)];
-    if (hint.Name == Name.data() && hint.Index < count && found(hint.Index)) {
-        Value = SharedShortValue(Attributes[hint.Index].value());
-        return true;
-    }
+    if (hint.Name == Name.data() && hint.Index < count && found(hint.Index))
+        return &Attributes[hint.Index];
     // Otherwise the search starts after the attribute found last in the same list and goes
     // round. Names are unique in a well-formed tag, so where the search starts does not
     // change what it finds.
@@ -234,11 +238,30 @@ bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStri
             lastList = &Attributes;
             lastIndex = i;
             hint = {Name.data(), i};
-            Value = SharedShortValue(Attributes[i].value());
-            return true;
+            return &Attributes[i];
         }
     }
-    return false;
+    return nullptr;
+}
+
+} // namespace
+
+bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
+{
+    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    if (!attribute)
+        return false;
+    Value = SharedShortValue(attribute->value());
+    return true;
+}
+
+bool SaxFindAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView &Value)
+{
+    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    if (!attribute)
+        return false;
+    Value = attribute->value();
+    return true;
 }
 
 QString SaxAttrText(const QXmlStreamAttributes &Attributes, QStringView Name)

@@ -84,5 +84,8 @@ TQsSaxLoadResult SaxLoadFile(const QString &FileName, TObject *Root);
 
 // The attribute Name (empty namespace); false when the tag has none.
 bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value);
+// The same, as a view of the attribute's text, valid while Attributes are: for a value that
+// is converted at once (a number, a flag), with no copy of the text.
+bool SaxFindAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView &Value);
 // The attribute Name; a missing one raises EQsError, which ends the load.
 QString SaxAttrText(const QXmlStreamAttributes &Attributes, QStringView Name);

@@ -9,6 +9,7 @@
 #include "unQsSubSpec.h"
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
+#include "unTextUtils.h"
 
 #include "unCommaText.h"
 #include "unNumberText.h"
@@ -90,7 +91,7 @@ QString ElementOf(const TQsSubItem *Item)
 // value that is no number, so that a file holding one still opens.
 double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &Element)
 {
-    const QString text = RequiredAttr(Attributes, X::Quantity, Element);
+    const QStringView text = RequiredAttrView(Attributes, X::Quantity, Element);
     double value = 0;
     if (!TryStrToFloat(text, value))
         throw EConvertError(QStringLiteral("元素%1的属性%2不是有效的数值：'%3'").arg(Element, X::Quantity, text));
@@ -102,8 +103,11 @@ double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &E
 QString NormalizeBrackets(QString Text)
 {
     // One look first: an expression with none of them keeps sharing the attribute's text.
-    if (std::none_of(Text.cbegin(), Text.cend(),
-                     [](QChar c) { return c == u'【' || c == u'［' || c == u'】' || c == u'］'; }))
+    // The four stand at U+3010 and above, where the digits and signs of an expression do not.
+    if (std::none_of(Text.cbegin(), Text.cend(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u >= u'【' && (u == u'【' || u == u'［' || u == u'】' || u == u'］');
+        }))
         return Text;
     Text.replace(u'【', u'[');
     Text.replace(u'［', u'[');
@@ -116,7 +120,7 @@ QString NormalizeBrackets(QString Text)
 bool ReadFromOlderThan(TQsSubItem *Item, QStringView Version)
 {
     IQsProjectServices *services = Item->RootProjectServices();
-    return services && QString::compare(services->GetFileVersion(), Version, Qt::CaseInsensitive) < 0;
+    return services && CompareText(services->GetFileVersion(), Version) < 0;
 }
 
 // At the row's own end tag (only there: the end tags of children it passed over reach it
@@ -375,7 +379,8 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const QXmlStreamAttribut
         ReadCommonAttributes(Attributes);
         FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item.toString());
         FCompCode = AttrOr(Attributes, X::CompCode, FCompCode);
-        FCalcError = StoredToCalcError(AttrOr(Attributes, X::CalcError));
+        QStringView calcError;
+        FCalcError = StoredToCalcError(SaxFindAttrView(Attributes, X::CalcError, calcError) ? calcError : QStringView());
         FSumMode = smSummed;
         QString text;
         if (SaxFindAttr(Attributes, X::SumMode, text)) {

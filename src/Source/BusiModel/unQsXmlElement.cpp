@@ -8,17 +8,34 @@
 
 // ---- Attributes ---------------------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void RaiseMissingAttr(QStringView Name, QStringView Element)
+{
+    throw EQsError(QStringLiteral("元素%1缺少属性%2！").arg(Element, Name));
+}
+
+} // namespace
+
 QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element)
 {
     QString text;
     if (!SaxFindAttr(Attributes, Name, text))
-        throw EQsError(QStringLiteral("元素%1缺少属性%2！").arg(Element, Name));
+        RaiseMissingAttr(Name, Element);
+    return text;
+}
+
+QStringView RequiredAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element)
+{
+    QStringView text;
+    if (!SaxFindAttrView(Attributes, Name, text))
+        RaiseMissingAttr(Name, Element);
     return text;
 }
 
 int RequiredIntAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element)
 {
-    const QString text = RequiredAttr(Attributes, Name, Element);
+    const QStringView text = RequiredAttrView(Attributes, Name, Element);
     int value = 0;
     if (!TryStrToInt(text, value))
         throw EConvertError(QStringLiteral("元素%1的属性%2不是整数：'%3'").arg(Element, Name, text));
@@ -32,9 +49,9 @@ quint32 RequiredID(const QXmlStreamAttributes &Attributes, QStringView Element)
 
 bool ReadOptionalID(const QXmlStreamAttributes &Attributes, quint32 &ID)
 {
-    QString text;
+    QStringView text;
     int value = 0;
-    if (!SaxFindAttr(Attributes, u"ID", text) || !TryStrToInt(text, value))
+    if (!SaxFindAttrView(Attributes, u"ID", text) || !TryStrToInt(text, value))
         return false;
     ID = quint32(value);
     return true;
@@ -53,15 +70,15 @@ QString AttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, QString
 
 bool BoolAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, bool Fallback)
 {
-    QString text;
-    return SaxFindAttr(Attributes, Name, text) ? IsTrueText(text) : Fallback;
+    QStringView text;
+    return SaxFindAttrView(Attributes, Name, text) ? IsTrueText(text) : Fallback;
 }
 
 int IntAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, int Fallback)
 {
-    QString text;
+    QStringView text;
     int value = 0;
-    if (SaxFindAttr(Attributes, Name, text) && TryStrToInt(text, value))
+    if (SaxFindAttrView(Attributes, Name, text) && TryStrToInt(text, value))
         return value;
     return Fallback;
 }

@@ -41,6 +41,8 @@ inline bool IsBlankElement(const QXmlStreamAttributes &Attributes)
 // The attribute Name of Element; a missing one raises EQsError "元素E缺少属性N！", which
 // ends the reading of the file.
 QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element);
+// The same as a view of the text, valid while Attributes are, for a value converted at once.
+QStringView RequiredAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element);
 // The required attribute as a whole number; a missing one raises as RequiredAttr, one that
 // is no 32-bit whole number raises EConvertError naming the element and the text.
 int RequiredIntAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element);
