@@ -265,9 +265,10 @@ private:
         std::shared_ptr<const TPostfixProgram> Program;
     };
     QCache<QString, TCacheSlot> FCache;
-    // The hashes of texts converted once and not kept yet, one slot for each hash value
-    // modulo the size: a text is kept when it comes again. A project's first calculation,
-    // where nearly every text comes once, so keeps nothing and churns no kept program.
+    // The hashes of the texts converted, one slot for each hash value modulo the size: a
+    // text is kept when it comes again, and only such a text is sought among the kept ones.
+    // A project's first calculation, where nearly every text comes once, so keeps nothing
+    // and churns no kept program.
     std::vector<size_t> FSeenOnce;
     // The working programs of texts converted once, one for each depth of nested Calcs.
     std::vector<std::unique_ptr<TPostfixProgram>> FWorkPrograms;
