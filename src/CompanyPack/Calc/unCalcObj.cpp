@@ -692,13 +692,6 @@ bool TCalcObj::Fail(TConversion &c, const QString &reason)
     return false;
 }
 
-bool TCalcObj::CheckOperandRoom(TConversion &c)
-{
-    if (c.OperandCount >= StackLimit)
-        return Fail(c, QStringLiteral("操作数过多，栈溢出"));
-    return true;
-}
-
 // The operator stack is bounded like the operand stack, the end marker included; nesting
 // deeper than that is an expression error.
 Q_ALWAYS_INLINE bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
@@ -1067,11 +1060,6 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     if (c.OperandCount != 1)
         return fail(QStringLiteral("操作数数目不正确 "));
     return 0;
-}
-
-bool TCalcObj::SignPending(const TConversion &c)
-{
-    return c.Sign == TSignState::PendingPlus || c.Sign == TSignState::PendingMinus;
 }
 
 TCalcObj::TNameRead TCalcObj::ReadName(QStringView s, qsizetype &i, TConversion &c)

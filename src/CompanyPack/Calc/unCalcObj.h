@@ -191,7 +191,10 @@ protected:
             mask |= 1u << unsigned(kind);
         return (mask >> unsigned(c.Prev)) & 1u;
     }
-    static bool SignPending(const TConversion &c);
+    static bool SignPending(const TConversion &c)
+    {
+        return c.Sign == TSignState::PendingPlus || c.Sign == TSignState::PendingMinus;
+    }
     bool Fail(TConversion &c, const QString &reason);
     bool PushOperator(TConversion &c, TOperatorEntry entry);
     bool OperatorStep(TConversion &c, QChar incoming);
@@ -199,7 +202,10 @@ protected:
     bool ReduceToParen(TConversion &c);
     bool CloseParen(TConversion &c);
     bool CloseCall(TConversion &c);
-    bool CheckOperandRoom(TConversion &c);
+    bool CheckOperandRoom(TConversion &c)
+    {
+        return c.OperandCount < StackLimit || Fail(c, QStringLiteral("操作数过多，栈溢出"));
+    }
     void EmitNumber(TConversion &c, QLatin1StringView numberText);
     // The same with the value of the number text already worked out.
     void EmitNumber(TConversion &c, QLatin1StringView numberText, double value)
