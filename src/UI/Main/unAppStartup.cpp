@@ -114,12 +114,19 @@ QString StartUpText()
 #include "fmAbout.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
+#include "fmProject.h"
+#include "unQsProjectActions.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsProjectWiring.h"
 #include "unQsRibbon.h"
 
 #include <QDir>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -134,6 +141,38 @@ void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
 {
     QCoreApplication::processEvents();
     widget->grab().save(QDir(folder).filePath(name));
+}
+
+// Every tab of the ribbon (ribbon-1.png ...), then the pop-up menus of the active project
+// window's tree and book (popup-tree.png, popup-book.png), then the program quits.
+void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
+{
+    TQsRibbonBar *ribbon = window->Ribbon();
+    for (int i = 0; i < ribbon->TabCount(); ++i) {
+        ribbon->SetActiveTab(ribbon->TabCaption(i));
+        GrabWidget(ribbon, folder, QStringLiteral("ribbon-%1.png").arg(i + 1));
+    }
+    ribbon->SetActiveTab(QStringLiteral("首页"));
+    TfrmProject *project = window->ActiveProject();
+    if (!project) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (QMdiSubWindow *frame = qobject_cast<QMdiSubWindow *>(project->parentWidget()))
+        frame->showMaximized();
+    QMenu *tree = project->Wiring()->Actions()->pmSubSection;
+    tree->popup(project->tvSubSection->viewport()->mapToGlobal(QPoint(40, 30)));
+    QTimer::singleShot(300, window, [window, folder, project, tree] {
+        GrabScreen(folder, QStringLiteral("popup-tree.png"));
+        tree->hide();
+        QMenu *book = project->Wiring()->Actions()->pmSubItem;
+        book->popup(project->cvgCalcBook->mapToGlobal(QPoint(260, 80)));
+        QTimer::singleShot(300, window, [folder, book] {
+            GrabScreen(folder, QStringLiteral("popup-book.png"));
+            book->hide();
+            QCoreApplication::quit();
+        });
+    });
 }
 
 } // namespace
@@ -169,7 +208,8 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 TfrmManageLayout layouts(window);
                 layouts.show();
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
-                QCoreApplication::quit();
+                layouts.hide();
+                GrabRibbonAndMenus(window, folder);
             });
         });
     });

@@ -13,17 +13,24 @@
 #include "unQsDocument.h"
 #include "unQsProject.h"
 #include "unQsProjectFiles.h"
+#include "unQsProjectGrids.h"
+#include "unQsProjectWiring.h"
 #include "unQsPrecisionlist.h"
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
+#include "unQsSubSpec.h"
 #include "unQsSymbolTable.h"
 
 #include "CorvexGrid.h"
+#include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
+#include "unQsCalcBookViewRows.h"
 #include "unQsLiveEntryPath.h"
 #include "unCorvexDataProvider.h"
 #include "unCorvexGridLayout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -96,13 +103,17 @@ TfrmProject::TfrmProject(QWidget *Parent)
 
     FQuotietyBox = new TfrmQuotietyInputBox(this);
     cdpCalcBook = new TCorvexDataProvider(this);
+    FCalcBook = std::make_unique<TQsCalcBookBinding>(*cvgCalcBook, *cdpCalcBook);
+    // The view switches of the settings, when it has them; they are process-wide.
+    if (SysStbFile) {
+        ShowNotationRows = ReadBookSwitch(u"Notation", u"ShowNotation");
+        ShowCreatorRows = ReadBookSwitch(u"Creator", u"ShowCreator");
+    }
+    FNotationShown = ShowNotationRows;
+    FCreatorShown = ShowCreatorRows;
+    SetCalcBookRows(&FCalcBook->Rows());
     HookCalcBook();
-    connect(tvSubSection, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Current) {
-        auto *Section = Current ? static_cast<TQsSubSection *>(Current->data(0, Qt::UserRole).value<void *>())
-                                : nullptr;
-        if (Section)
-            ShowSubSection(Section);
-    });
+    FWiring = new TQsProjectWiring(this);
 
     // The grids and their editors remember the last one focused, for the character panels.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
@@ -118,12 +129,16 @@ TfrmProject::TfrmProject(QWidget *Parent)
     const QString Layout2 = SystemDataFilePath(u"用户自定义Grid格式.xml");
     if (!Layout2.isEmpty() && QFileInfo::exists(Layout2))
         LoadGridLayoutFile(cvgCalcBook, Layout2);
+    FCalcBook->TakeExprColumnWidth();
     AfterLoad();
 }
 
 TfrmProject::~TfrmProject()
 {
-    // The grids refer to the views and the project: they go first.
+    // The live path reads the rows, the rows the grid; the grids refer to the views and the
+    // project: they go first.
+    FLivePath.reset();
+    FCalcBook.reset();
     delete pgProject;
     pgProject = nullptr;
     if (TQsProject *Project = GetProject())
@@ -163,12 +178,23 @@ QString TfrmProject::DisplayName() const
 
 void TfrmProject::ToggleNotationRows()
 {
-    ShowSubSection(FShownSubSection);
+    ToggleBookSwitch(FNotationShown, ShowNotationRows, u"Notation", u"ShowNotation");
 }
 
 void TfrmProject::ToggleCreatorRows()
 {
-    ShowSubSection(FShownSubSection);
+    ToggleBookSwitch(FCreatorShown, ShowCreatorRows, u"Creator", u"ShowCreator");
+}
+
+void TfrmProject::ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field)
+{
+    const TObject *Item = CurrentBookItem();
+    Shown = !Shown;
+    if (Switch != Shown) {
+        Switch = Shown;
+        StoreBookSwitch(RecordSet, Field, Shown);
+    }
+    FCalcBook->RebindKeeping(Item);
 }
 
 void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
@@ -178,6 +204,11 @@ void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
 
 void TfrmProject::HookCalcBook()
 {
+    // The characteristics panel follows the item under the cursor.
+    cvgCalcBook->OnAfterSelectCell = [this](QObject *, int, int OldRow, int, int NewRow) {
+        if (OldRow != NewRow && MainServices())
+            MainServices()->ShowItemCharacters(CurrentSubItem());
+    };
     cvgCalcBook->OnEditorTextChanged = [this] {
         if (FLivePath)
             FLivePath->EditorChange();
@@ -275,6 +306,7 @@ void TfrmProject::AfterLoad()
     TQsProject *Project = GetProject();
     if (FObservedProject != Project) {
         FShownSubSection = nullptr;
+        FCalcBook->Show(nullptr);
         FObservedProject = Project;
         if (Project)
             Project->AttachObserver(this);
@@ -294,7 +326,10 @@ bool TfrmProject::OpenFile(const QString &Path)
     if (!QFileInfo(Path).isFile())
         return true;
     const QString WindowName = BackupCopyWindowName(Path);
+    // A successful load frees the project the rows show: they go before it.
+    FCalcBook->Show(nullptr);
     if (FDocument->LoadFromFile(Path) != 0) {
+        FCalcBook->Show(FShownSubSection);
         ShowInformation(SLoadFileFailed.toString());
         FDocument->SetIsNew(false);
         if (TQsProject *Project = GetProject())
@@ -323,6 +358,7 @@ bool TfrmProject::OpenFile(const QString &Path)
     // Rows the file holds as not calculated show their quantities at once.
     Project->Calculate();
     Project->SetModified(false);
+    ApplyColumnWidths();
     FSelectFirstSubSection = true;
     RebuildSectionTree();
     return true;
@@ -353,29 +389,92 @@ void TfrmProject::SetNewDocumentName(const QString &Name)
 
 void TfrmProject::RebuildSectionTree()
 {
-    tvSubSection->clear();
-    TQsProject *Project = GetProject();
-    if (!Project)
-        return;
-    auto *Root = new QTreeWidgetItem(tvSubSection, {Project->GetName()});
-    TQsSubSectionList *Sections = Project->GetSections();
-    QTreeWidgetItem *Select = nullptr;
-    for (int I = 0; Sections && I < Sections->Count(); ++I) {
-        TQsSubSection *Section = Sections->Section(I);
-        auto *Node = new QTreeWidgetItem(Root, {Section->GetName()});
-        Node->setData(0, Qt::UserRole, QVariant::fromValue<void *>(Section));
-        if ((FSelectFirstSubSection && !Select) || Section == FShownSubSection)
-            Select = Node;
-    }
-    Root->setExpanded(true);
+    const bool SelectFirst = FSelectFirstSubSection;
     FSelectFirstSubSection = false;
-    if (Select)
-        tvSubSection->setCurrentItem(Select);
+    FWiring->RebuildTree(SelectFirst);
 }
 
 void TfrmProject::ShowSubSection(TQsSubSection *Section)
 {
     FShownSubSection = Section;
+    FCalcBook->Show(Section);
+    FWiring->BindViews(Section);
+}
+
+TObject *TfrmProject::CurrentBookItem() const
+{
+    return FCalcBook->CurrentItem();
+}
+
+TQsSubItem *TfrmProject::CurrentSubItem() const
+{
+    auto *Item = dynamic_cast<TQsSubItem *>(CurrentBookItem());
+    if (auto *Spec = dynamic_cast<TQsSubSpec *>(Item))
+        return Spec->OwnerItem();
+    return Item;
+}
+
+void TfrmProject::RefreshCalcBook(const TObject *Item)
+{
+    FCalcBook->Refresh(Item);
+}
+
+TQsCalcExprBookDataView *TfrmProject::CalcBookView() const
+{
+    return &FCalcBook->View();
+}
+
+QAction *TfrmProject::ProjectAction(const QString &Name) const
+{
+    return FWiring->Action(Name);
+}
+
+bool TfrmProject::RunCommand(const QString &Name)
+{
+    QAction *Action = FWiring->Action(Name);
+    if (!Action)
+        return false;
+    FWiring->PrepareSectionMenu();
+    FWiring->PrepareItemMenu();
+    if (!Action->isEnabled())
+        return false;
+    Action->trigger();
+    return true;
+}
+
+void TfrmProject::StoreColumnWidths()
+{
+    FWiring->StoreColumnWidths();
+}
+
+void TfrmProject::ApplyColumnWidths()
+{
+    FWiring->ApplyColumnWidths();
+}
+
+bool TfrmProject::ColumnWidthsChanged() const
+{
+    return FWiring->ColumnWidthsChanged();
+}
+
+void TfrmProject::SetExprColumnWidthHorizontal()
+{
+    FWiring->SetExprColumnWidth(ExprWidthHorizontal);
+}
+
+void TfrmProject::SetExprColumnWidthVertical()
+{
+    FWiring->SetExprColumnWidth(ExprWidthVertical);
+}
+
+bool TfrmProject::CanPasteItems() const
+{
+    return FWiring->CanPasteItems();
+}
+
+bool TfrmProject::IsQuotaRowSelected() const
+{
+    return FWiring->IsQuotaRowSelected();
 }
 
 QString TfrmProject::AskSaveName(const QString &Proposal)
@@ -420,6 +519,7 @@ bool TfrmProject::SaveDocumentTo(const QString &FileName, bool ShowProgressWindo
     std::unique_ptr<TProgressScope> Progress;
     if (ShowProgressWindow)
         Progress = std::make_unique<TProgressScope>(SSaving);
+    StoreColumnWidths();
     int NotSaved = 1;
     const int Status = FDocument->Save(FileName, NotSaved, OverwriteReadOnly);
     return Status == dsOk && NotSaved == 0;
@@ -526,6 +626,7 @@ bool TfrmProject::AutoBackup()
     if (GetSysDefSetting(QStringLiteral("AutoBackUpCount"), CountText))
         RotateAutoBackups(Folder, Target, CountText.trimmed().toInt(), HasFile ? FDocument->GetFileName() : QString());
 
+    StoreColumnWidths();
     int NotSaved = 1;
     {
         TProgressScope Progress(SBackingUp);
@@ -549,7 +650,7 @@ int TfrmProject::RecalculateAll()
     Project->Calculate();
     if (TQsSymbolTable *Symbols = Project->GetSymbolTable())
         Symbols->EvaluateAll();
-    cvgCalcBook->DataBind();
+    FCalcBook->Refresh(nullptr);
     return 0;
 }
 

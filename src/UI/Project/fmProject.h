@@ -22,6 +22,8 @@ class QTreeWidget;
 class TCorvexDataProvider;
 class TCorvexGrid;
 class TQsCalcBookGrid;
+class TQsCalcBookBinding;
+class TQsCalcExprBookDataView;
 class ICalcBookLiveRows;
 class TQsLiveEntryPath;
 class TObject;
@@ -29,8 +31,11 @@ class TQsClipBoard;
 class TfrmPrjSelQuotaListing;
 class TQsDocument;
 class TQsProject;
+class TQsSubItem;
 class TQsSubSection;
 class TfrmQuotietyInputBox;
+class QAction;
+class TQsProjectWiring;
 
 class TfrmProject : public QWidget, public IQsFrmObserver
 {
@@ -75,8 +80,10 @@ public:
     void SetAuditMode(bool Value);
     // The document's file name without folders, else the window caption.
     QString DisplayName() const;
-    // The calculation book's notation and blank rows (the main window toggles them in the
-    // other windows too).
+    // The calculation book's notation and blank rows: the window shows the other state than
+    // it shows now, the process-wide switch and the settings follow, and the current item
+    // stays in view. The main window toggles the other windows too, which then take the
+    // state the switch already has.
     void ToggleNotationRows();
     void ToggleCreatorRows();
 
@@ -113,8 +120,36 @@ public:
     // The sub-section bound to the views; null while none is shown.
     TQsSubSection *ShownSubSection() const { return FShownSubSection; }
     void ShowSubSection(TQsSubSection *Section);
+
+    // The item of the calculation book's current row; null on a blank row or without rows.
+    TObject *CurrentBookItem() const;
+    // The list or quota item of the current row (a sub-spec's own item); null on a blank
+    // row.
+    TQsSubItem *CurrentSubItem() const;
+    // The calculation-book rows made again after a change of the model: of Item's item
+    // alone, or all of them with null.
+    void RefreshCalcBook(const TObject *Item = nullptr);
+    // The calculation book's data view (over the shown sub-section).
+    TQsCalcExprBookDataView *CalcBookView() const;
     // Rebuilds the sub-section tree from the project.
     void RebuildSectionTree();
+
+    // The tree, the grids' columns and the item and sub-section commands.
+    TQsProjectWiring *Wiring() const { return FWiring; }
+    // One of the window's actions by name ("actCopyItem", ...); null for an unknown name.
+    QAction *ProjectAction(const QString &Name) const;
+    // Runs one of them as the ribbon does: its enabled state is brought up to date first,
+    // and a command that does not apply now does nothing. False when it did not run.
+    bool RunCommand(const QString &Name);
+    // The project's column widths: stored before a save, applied after an open.
+    void StoreColumnWidths();
+    void ApplyColumnWidths();
+    bool ColumnWidthsChanged() const;
+    void SetExprColumnWidthHorizontal();
+    void SetExprColumnWidthVertical();
+    // What the main window's commands ask of the book: something to paste, a quota row.
+    bool CanPasteItems() const;
+    bool IsQuotaRowSelected() const;
 
     QTreeWidget *tvSubSection = nullptr;
     QTabWidget *pgProject = nullptr;
@@ -137,18 +172,26 @@ private:
     QString AskSaveName(const QString &Proposal);
     bool IsOpenInOtherWindow(const QString &FileName) const;
     void AfterLoad();
+    // Shown flips; the process-wide Switch and the setting follow when they differ; the
+    // rows are made again with the current item kept.
+    void ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field);
     void HookCalcBook();
     void UpdateCaption(const QString &Caption);
 
     std::unique_ptr<TQsDocument> FDocument;
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
+    TQsProjectWiring *FWiring = nullptr;
     TQsSubSection *FShownSubSection = nullptr;
     QPointer<QWidget> FLastFocused;
+    std::unique_ptr<TQsCalcBookBinding> FCalcBook;
     std::unique_ptr<TQsLiveEntryPath> FLivePath;
     QPointer<TfrmPrjSelQuotaListing> FNavigator;
     TQsProject *FObservedProject = nullptr;
     bool FRefreshPending = false;
     bool FSelectFirstSubSection = true;
+    // The view switches as this window shows them.
+    bool FNotationShown = true;
+    bool FCreatorShown = true;
     // Tells the timed backup files of projects of the same name apart while the document
     // has no file.
     QUuid FBackupIdentity = QUuid::createUuid();

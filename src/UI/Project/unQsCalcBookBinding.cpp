@@ -1,0 +1,197 @@
+#include "unQsCalcBookBinding.h"
+
+#include "unBusiEnvInitial.h"
+#include "unCorvexDataProvider.h"
+#include "unGridCellColors.h"
+#include "unGridFonts.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcBookRules.h"
+#include "unQsCalcBookViewRows.h"
+#include "unQsCalcExprBookDataView.h"
+#include "unQsProjectGrids.h"
+#include "unQsStbFile.h"
+#include "unQsSubSection.h"
+
+#include <algorithm>
+
+namespace {
+
+struct TBookField
+{
+    const char16_t *Field;
+    TCorvexProvDataType Type;
+    const char16_t *Prop;
+};
+
+// The provider's fields: the grid's columns by name, the row property each reads and
+// writes, and how its text converts. "Quota" has no column; the edit checks treat it as
+// the item code.
+constexpr TBookField BookFields[] = {
+    {u"Index", cdpString, u"IndexCode"},        {u"ListingCode", cdpString, u"ListingCode"},
+    {u"Selected", cdpBoolean, u"Selected"},     {u"ItemCode", cdpString, u"ItemCode"},
+    {u"ItemName", cdpString, u"ItemName"},      {u"Section", cdpString, u"Section"},
+    {u"WorkBook", cdpNone, u"WorkBook"},        {u"Symbol", cdpNone, u"Symbol"},
+    {u"Quantity", cdpFloat, u"Quantity"},       {u"ExprNotain", cdpString, u"ExprNotain"},
+    {u"PreQuantity", cdpNone, u"PreQuantity"},  {u"Differential", cdpFloat, u"Differential"},
+    {u"Units", cdpString, u"Units"},            {u"SumMode", cdpString, u"SumMode"},
+    {u"QuotaSpec", cdpString, u"QuotaSpec"},    {u"CalcType", cdpString, u"CalcType"},
+    {u"ImpType", cdpString, u"ImpType"},        {u"Quota", cdpString, u"Quota"},
+};
+
+void SetupFields(TCorvexDataProvider &Provider)
+{
+    TCorvexProvFields *fields = Provider.Fields();
+    fields->Clear();
+    for (const TBookField &f : BookFields)
+        fields->AddField(QString::fromUtf16(f.Field), f.Type, QString::fromUtf16(f.Prop));
+}
+
+void SetupGrid(TQsCalcBookGrid &Grid)
+{
+    SetupCalcBookColumns(&Grid);
+    TCorvexGridColumns *columns = Grid.Columns();
+    for (int i = 0; i < columns->Count(); ++i) {
+        TCorvexColumn *column = columns->GetColumn(i);
+        if (const TCalcBookColumnSetting *setting = CalcBookColumnSetting(column->FieldName())) {
+            column->SetCanEdit(setting->CanEdit);
+            column->SetInplaceEditorCursor(setting->EditorCaret);
+            column->SetUserIme(setting->OwnIme);
+            column->SetImeMode(setting->ImeMode);
+            column->SetDropDownRows(quint32(setting->PickListRows));
+        }
+    }
+    // The pre-audit quantity shows in the audit mode only.
+    if (TCorvexColumn *column = FindColumnByFieldName(*columns, QStringLiteral("PreQuantity")))
+        column->SetVisible(false);
+    Grid.SetFixedCols(0);
+    Grid.SetGridViewState(gvTreeGrid);
+    Grid.SetRootObjectLayer(3);
+    Grid.SetDrawExpandCellCol(0);
+    Grid.SetIndentBoxLength(8);
+    Grid.SetIndentBoxMargin(3);
+    Grid.SetIndentLineColor(QColor(0xC0, 0xC0, 0xC0));
+    Grid.SetDefaultRowHeight(18);
+    InstallFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    Grid.setFont(font);
+    Grid.SetMouseDownEnterEditorMode(true);
+    Grid.SetInplaceEditorCursor(ecHead);
+    Grid.SetDefaultDropDownRows(3);
+    Grid.SetCellMargin(2);
+    Grid.SetCellAutoShowHint(true);
+    Grid.SetImeSrc(cvCurrentIme);
+    TGridOptions options = Grid.Options();
+    for (TGridOption o : {goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goColSizing,
+                          goEditing})
+        options += o;
+    Grid.SetOptions(options);
+    // Every cell takes the colour rule of what it shows, from the program's colour list.
+    Grid.OnGetCellParams = CellColorsHandler(nullptr);
+}
+
+} // namespace
+
+bool ReadBookSwitch(QStringView RecordSet, QStringView Field)
+{
+    const TQsStbRecordSet *set = SysStbFile ? SysStbFile->FindRecordSet(RecordSet.toString()) : nullptr;
+    QVariant value;
+    return set && set->GetPropValue(Field.toString(), value) == 0 && value.toString() == u"是";
+}
+
+void StoreBookSwitch(QStringView RecordSet, QStringView Field, bool On)
+{
+    TQsStbRecordSet *set = SysStbFile ? SysStbFile->FindRecordSet(RecordSet.toString()) : nullptr;
+    if (!set || set->SetPropValue(Field.toString(), On ? QStringLiteral("是") : QStringLiteral("否")) != 0)
+        return;
+    try {
+        SysStbFile->SaveToFile();
+    } catch (const std::exception &) {
+        // The switch holds for this session; the file keeps the state it had.
+    }
+}
+
+TQsCalcBookBinding::TQsCalcBookBinding(TQsCalcBookGrid &Grid, TCorvexDataProvider &Provider)
+    : FGrid(Grid)
+    , FProvider(Provider)
+    , FView(std::make_unique<TQsCalcExprBookDataView>())
+{
+    SetupFields(FProvider);
+    SetupGrid(FGrid);
+    FProvider.SetDataView(FView.get());
+    FView->SetProvider(&FProvider);
+    FProvider.SetComponentView(&FGrid);
+    FGrid.SetDataProvider(&FProvider);
+    FRows = std::make_unique<TQsCalcBookViewRows>(*FView, FProvider, FGrid);
+    FGrid.RowFacts = [this](int GridRow) { return FRows->Facts(GridRow, false); };
+    TakeExprColumnWidth();
+}
+
+TQsCalcBookBinding::~TQsCalcBookBinding()
+{
+    FGrid.RowFacts = nullptr;
+    FGrid.SetDataProvider(nullptr);
+    FProvider.SetComponentView(nullptr);
+    FProvider.SetDataView(nullptr);
+}
+
+bool TQsCalcBookBinding::TakeExprColumnWidth()
+{
+    const TCorvexColumn *column = FindColumnByFieldName(*FGrid.Columns(), QStringLiteral("ExprNotain"));
+    if (!column || column->Width() <= 0 || column->Width() == FView->GetWidth())
+        return false;
+    FView->SetWidth(column->Width());
+    return true;
+}
+
+void TQsCalcBookBinding::Show(TQsSubSection *Section)
+{
+    FGrid.SetEditorMode(false);
+    FShown = Section;
+    FView->SetDataObject(Section);
+    TakeExprColumnWidth();
+    // Without a data object the view frees its rows and the grid shows none.
+    FProvider.DataBind();
+    ClampCurrentRow();
+}
+
+TObject *TQsCalcBookBinding::CurrentItem() const
+{
+    return FRows->ItemOfRow(FGrid.Row());
+}
+
+void TQsCalcBookBinding::Refresh(const TObject *Item)
+{
+    if (!FShown)
+        return;
+    if (Item)
+        FView->RefreshItem(Item);
+    else
+        FProvider.RefreshView();
+    ClampCurrentRow();
+}
+
+void TQsCalcBookBinding::RebindKeeping(const TObject *Item)
+{
+    FGrid.SetEditorMode(false);
+    TakeExprColumnWidth();
+    if (FShown)
+        FProvider.DataBind();
+    const int first = Item ? FRows->FirstGridRowOf(Item) : -1;
+    if (first < 0) {
+        ClampCurrentRow();
+        return;
+    }
+    FGrid.SetRow(first);
+}
+
+void TQsCalcBookBinding::ClampCurrentRow()
+{
+    const int last = FGrid.RowCount() - 1;
+    const int firstData = FGrid.FixedRows();
+    if (last < firstData)
+        return;
+    const int row = std::clamp(FGrid.Row(), firstData, last);
+    if (row != FGrid.Row())
+        FGrid.SetRow(row);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The calculation book of a project window, bound: the grid's columns and the provider's
+// fields, the data view over the shown sub-section, the rows the live path and the cell
+// rules read through it, and the cell colours of the colour rules. The window keeps one
+// and hands it the sub-section to show; the binding keeps no business item across a
+// change of sub-section, and callers hold items, never rows.
+
+#include <QStringView>
+
+#include <memory>
+
+class TCorvexDataProvider;
+class TObject;
+class TQsCalcBookGrid;
+class TQsCalcBookViewRows;
+class TQsCalcExprBookDataView;
+class TQsSubSection;
+
+// A view switch of the calculation book as the settings table keeps it: the value "是" of
+// Field in the key-value record set RecordSet ("Notation"/"ShowNotation",
+// "Creator"/"ShowCreator"). A missing value or any other reads as off.
+bool ReadBookSwitch(QStringView RecordSet, QStringView Field);
+// Stores "是" or "否" where the table has the key, and saves the settings file then.
+void StoreBookSwitch(QStringView RecordSet, QStringView Field, bool On);
+
+class TQsCalcBookBinding
+{
+public:
+    // Sets up the grid and the provider (columns, fields, the grid's look, the cell
+    // colours of the program's colour rules) and links the view both ways. Neither is
+    // owned; both must outlive the binding.
+    TQsCalcBookBinding(TQsCalcBookGrid &Grid, TCorvexDataProvider &Provider);
+    ~TQsCalcBookBinding();
+    TQsCalcBookBinding(const TQsCalcBookBinding &) = delete;
+    TQsCalcBookBinding &operator=(const TQsCalcBookBinding &) = delete;
+
+    TQsCalcExprBookDataView &View() const { return *FView; }
+    TQsCalcBookViewRows &Rows() const { return *FRows; }
+
+    // Shows the rows of Section (none for null): the view wraps with the width of the
+    // expression column and the grid binds; the current row is clamped.
+    void Show(TQsSubSection *Section);
+    TQsSubSection *Shown() const { return FShown; }
+
+    // The item (list or quota item, or sub-spec) of the current row; null on a blank
+    // row or without rows.
+    TObject *CurrentItem() const;
+    // Rows made again after a model change: of Item's item alone, or all with null; the
+    // current row stays where it was, clamped to the rows.
+    void Refresh(const TObject *Item = nullptr);
+    // All rows made again, under the view switches as they are now, and the current row
+    // put on the first row of Item (kept in view), else clamped.
+    void RebindKeeping(const TObject *Item);
+
+    // The view wraps with this width the next time it builds rows; true when it changed.
+    bool TakeExprColumnWidth();
+
+private:
+    void ClampCurrentRow();
+
+    TQsCalcBookGrid &FGrid;
+    TCorvexDataProvider &FProvider;
+    std::unique_ptr<TQsCalcExprBookDataView> FView;
+    std::unique_ptr<TQsCalcBookViewRows> FRows;
+    TQsSubSection *FShown = nullptr;
+};
