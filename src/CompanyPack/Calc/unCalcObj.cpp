@@ -6,9 +6,11 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -27,6 +29,25 @@ constexpr int PostfixCacheMaxCost = 1 << 16;
 // Slots of the table of texts converted once: some thousands of texts a user recalculates,
 // in 32 KB.
 constexpr size_t SeenOnceSlots = 4096;
+
+// A quick hash of a text for that table, four characters at a time; far cheaper than the
+// library's for the long texts of a calculation book. A collision only costs a conversion.
+size_t TextHash(QStringView text)
+{
+    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+    quint64 hash = multiplier ^ quint64(text.size());
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 word = 0;
+        std::memcpy(&word, chars + i, sizeof word);
+        hash = std::rotl(hash ^ word, 29) * multiplier;
+    }
+    for (; i < size; ++i)
+        hash = std::rotl(hash ^ chars[i], 29) * multiplier;
+    return size_t(hash ^ (hash >> 32));
+}
 
 bool IsAsciiDigit(QChar ch)
 {
@@ -671,13 +692,6 @@ bool TCalcObj::Fail(TConversion &c, const QString &reason)
     return false;
 }
 
-bool TCalcObj::CheckOperandRoom(TConversion &c)
-{
-    if (c.OperandCount >= StackLimit)
-        return Fail(c, QStringLiteral("操作数过多，栈溢出"));
-    return true;
-}
-
 // The operator stack is bounded like the operand stack, the end marker included; nesting
 // deeper than that is an expression error.
 Q_ALWAYS_INLINE bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
@@ -1048,11 +1062,6 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     return 0;
 }
 
-bool TCalcObj::SignPending(const TConversion &c)
-{
-    return c.Sign == TSignState::PendingPlus || c.Sign == TSignState::PendingMinus;
-}
-
 TCalcObj::TNameRead TCalcObj::ReadName(QStringView s, qsizetype &i, TConversion &c)
 {
     using P = TPrevToken;
@@ -1140,9 +1149,13 @@ const TCalcObj::TPostfixProgram *TCalcObj::ProgramFor(const QString &expr,
                                                       std::shared_ptr<const TPostfixProgram> &holder)
 {
     std::vector<int> prefetched;
+    // Only a text met before is sought among the kept ones: the first conversion of a text
+    // asks nothing of the cache.
+    const size_t hash = TextHash(expr);
+    const bool metBefore = FSeenOnce[hash % FSeenOnce.size()] == hash;
     // The kept program is held here, not through its cache slot: a question below may run
     // a nested Calc whose insertions evict the slot.
-    const TCacheSlot *slot = FCache.object(expr);
+    const TCacheSlot *slot = metBefore ? FCache.object(expr) : nullptr;
     if (const std::shared_ptr<const TPostfixProgram> kept = slot ? slot->Program : nullptr;
         kept && kept->StripRemarks == FStripRemarks) {
         const std::vector<TConversionQuery> &queries = kept->Queries;
@@ -1167,15 +1180,12 @@ const TCalcObj::TPostfixProgram *TCalcObj::ProgramFor(const QString &expr,
 
     // A text met before is kept; one met for the first time is converted into the working
     // program of this depth, reused from one text to the next.
-    const size_t hash = qHash(expr);
-    size_t &seen = FSeenOnce[hash % FSeenOnce.size()];
-    const bool keep = slot || seen == hash;
+    const bool keep = metBefore;
     TPostfixProgram *program = nullptr;
     if (keep) {
         auto made = std::make_shared<TPostfixProgram>();
         program = made.get();
         holder = std::move(made);
-        seen = 0;
     } else {
         const size_t depth = size_t(std::max(FCalcDepth - 1, 0));
         if (FWorkPrograms.size() <= depth)
@@ -1187,7 +1197,7 @@ const TCalcObj::TPostfixProgram *TCalcObj::ProgramFor(const QString &expr,
         program->Queries.clear();
         program->Tokens.clear();
         program->Names.clear();
-        seen = hash;
+        FSeenOnce[hash % FSeenOnce.size()] = hash;
     }
     program->StripRemarks = FStripRemarks;
     QString prepared;

@@ -191,7 +191,10 @@ protected:
             mask |= 1u << unsigned(kind);
         return (mask >> unsigned(c.Prev)) & 1u;
     }
-    static bool SignPending(const TConversion &c);
+    static bool SignPending(const TConversion &c)
+    {
+        return c.Sign == TSignState::PendingPlus || c.Sign == TSignState::PendingMinus;
+    }
     bool Fail(TConversion &c, const QString &reason);
     bool PushOperator(TConversion &c, TOperatorEntry entry);
     bool OperatorStep(TConversion &c, QChar incoming);
@@ -199,7 +202,10 @@ protected:
     bool ReduceToParen(TConversion &c);
     bool CloseParen(TConversion &c);
     bool CloseCall(TConversion &c);
-    bool CheckOperandRoom(TConversion &c);
+    bool CheckOperandRoom(TConversion &c)
+    {
+        return c.OperandCount < StackLimit || Fail(c, QStringLiteral("操作数过多，栈溢出"));
+    }
     void EmitNumber(TConversion &c, QLatin1StringView numberText);
     // The same with the value of the number text already worked out.
     void EmitNumber(TConversion &c, QLatin1StringView numberText, double value)
@@ -265,9 +271,10 @@ private:
         std::shared_ptr<const TPostfixProgram> Program;
     };
     QCache<QString, TCacheSlot> FCache;
-    // The hashes of texts converted once and not kept yet, one slot for each hash value
-    // modulo the size: a text is kept when it comes again. A project's first calculation,
-    // where nearly every text comes once, so keeps nothing and churns no kept program.
+    // The hashes of the texts converted, one slot for each hash value modulo the size: a
+    // text is kept when it comes again, and only such a text is sought among the kept ones.
+    // A project's first calculation, where nearly every text comes once, so keeps nothing
+    // and churns no kept program.
     std::vector<size_t> FSeenOnce;
     // The working programs of texts converted once, one for each depth of nested Calcs.
     std::vector<std::unique_ptr<TPostfixProgram>> FWorkPrograms;
