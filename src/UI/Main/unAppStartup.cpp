@@ -114,7 +114,20 @@ QString StartUpText()
 #include "fmAbout.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
+#include "fmPrjSelQuotaListing.h"
+#include "fmProject.h"
+#include "fmProjectCharacter.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsCharactor.h"
+#include "unQsProject.h"
+#include "unQsLibraryCommands.h"
 #include "unQsRibbon.h"
+#include "unQsSubItem.h"
+
+#include "CorvexGrid.h"
+#include "unCorvexProviderIntf.h"
+
+#include <QDockWidget>
 
 #include <QDir>
 #include <QMdiArea>
@@ -138,6 +151,24 @@ void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
 
 } // namespace
 
+namespace {
+
+// Puts the calculation book's cursor on the first row of a list item.
+void ShowFirstListItem(TfrmProject *project)
+{
+    TCorvexGrid *grid = project->cvgCalcBook;
+    for (int row = grid->TitleRows(); row < grid->RowCount(); ++row) {
+        const auto *item = dynamic_cast<const TQsSubItem *>(CurrentRowOfObject(
+            grid->DataProvider() ? grid->DataProvider()->GetRowDataObj(grid->RowToDataRow(row)) : nullptr).Item);
+        if (item && item->IsListing()) {
+            grid->SetRow(row);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void ScheduleScreenshotsIfAsked(TfrmMain *window)
 {
     const QString folder = qEnvironmentVariable("QS_SCREENSHOT_DIR");
@@ -150,26 +181,49 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
     // Each picture after the window has had time to open its files and paint.
     QTimer::singleShot(2500, window, [window, folder] {
         GrabScreen(folder, QStringLiteral("main.png"));
-        window->Ribbon()->ShowApplicationMenu();
+        // The characteristics panel beside the navigator, on a list item put in from the
+        // library (which brings its characteristics), described from them.
+        window->ShowPanel(QStringLiteral("ProjectCharacter"));
+        if (TfrmProject *project = window->ActiveProject(); project && window->Navigator()) {
+            ShowFirstListItem(project);
+            PutNavigatorItem(project, *window->Navigator(), TLibraryItemCommand::Append, TLibraryGridSource::Items, false);
+            if (TFrmProjectCharacter *panel = window->CharacterPanel(); panel && panel->BoundItem()) {
+                TQsCharactorList *characters = panel->BoundItem()->GetCharactorList();
+                for (int i = 0; i < characters->Count(); ++i)
+                    if (TQsCharactorItem *character = characters->Charactor(i); !character->ContentList().isEmpty())
+                        character->SetContent(character->ContentList().first());
+                panel->ShowCharacters(panel->BoundItem());
+                panel->actAllExecute();
+            }
+            // The pictures change nothing the program would ask to save.
+            if (project->GetProject())
+                project->GetProject()->SetModified(false);
+        }
         QTimer::singleShot(400, window, [window, folder] {
-            GrabScreen(folder, QStringLiteral("appmenu.png"));
-            window->Ribbon()->ApplicationMenu()->hide();
-            window->TileWindowsVertically();
-            ShowProgress(QStringLiteral("正在计算工程，请稍候...."));
-            SetProgressMax(10);
-            for (int i = 0; i < 6; ++i)
-                StepProgress(1);
+            GrabScreen(folder, QStringLiteral("panels.png"));
+            if (QDockWidget *characters = window->DockPanel(QStringLiteral("ProjectCharacter")))
+                characters->hide();
+            window->Ribbon()->ShowApplicationMenu();
             QTimer::singleShot(400, window, [window, folder] {
-                GrabScreen(folder, QStringLiteral("progress.png"));
-                HideProgress();
-                TfrmAbout about(window);
-                about.show();
-                GrabWidget(&about, folder, QStringLiteral("about.png"));
-                about.hide();
-                TfrmManageLayout layouts(window);
-                layouts.show();
-                GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
-                QCoreApplication::quit();
+                GrabScreen(folder, QStringLiteral("appmenu.png"));
+                window->Ribbon()->ApplicationMenu()->hide();
+                window->TileWindowsVertically();
+                ShowProgress(QStringLiteral("正在计算工程，请稍候...."));
+                SetProgressMax(10);
+                for (int i = 0; i < 6; ++i)
+                    StepProgress(1);
+                QTimer::singleShot(400, window, [window, folder] {
+                    GrabScreen(folder, QStringLiteral("progress.png"));
+                    HideProgress();
+                    TfrmAbout about(window);
+                    about.show();
+                    GrabWidget(&about, folder, QStringLiteral("about.png"));
+                    about.hide();
+                    TfrmManageLayout layouts(window);
+                    layouts.show();
+                    GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
+                    QCoreApplication::quit();
+                });
             });
         });
     });

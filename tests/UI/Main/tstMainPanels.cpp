@@ -122,12 +122,23 @@ TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoO
     window->ShowItemCharacters(item);
     EXPECT_EQ(panel->BoundItem(), nullptr);
 
+    // Coming into view, it shows the item under the cursor of the window in front.
+    const int itemRow = GridRowOfItem(project, item);
+    ASSERT_GE(itemRow, 0);
+    project->cvgCalcBook->SetRow(itemRow);
     window->Command(QStringLiteral("actShowProjectCharacter"))->trigger();
     ASSERT_TRUE(panel->isVisible());
-    window->ShowItemCharacters(item);
     EXPECT_EQ(panel->BoundItem(), item);
     EXPECT_EQ(panel->CodeEdit()->text(), QStringLiteral("4-1"));
     EXPECT_TRUE(panel->AllAction()->isEnabled());
+
+    // It follows the calculation book's cursor: the blank row below the items has no item.
+    project->cvgCalcBook->SetRow(project->cvgCalcBook->RowCount() - 1);
+    ASSERT_EQ(project->CurrentBookItem(), nullptr);
+    EXPECT_EQ(panel->BoundItem(), nullptr);
+    EXPECT_FALSE(panel->AllAction()->isEnabled());
+    project->cvgCalcBook->SetRow(itemRow);
+    EXPECT_EQ(panel->BoundItem(), item);
 
     // Clearing empties the display; the item stays bound.
     window->ClearItemCharacters();
