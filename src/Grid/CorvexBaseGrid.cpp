@@ -3,6 +3,7 @@
 #include "unMessageService.h"
 
 #include <QApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -891,9 +892,18 @@ void TCorvexBaseGrid::keyReleaseEvent(QKeyEvent *e)
     Guarded([&]() { KeyUp(key, e->modifiers()); });
 }
 
+void TCorvexBaseGrid::RepaintForFocus()
+{
+    // The cells show the focus (the current cell); the frame of the styles used here and the
+    // scroll bars do not. The whole widget repainted would repaint the scroll bars and,
+    // under the frame, the page holding the grid, at every move of the focus between the
+    // grid and its editor, which the live entry does at every key.
+    viewport()->update();
+}
+
 void TCorvexBaseGrid::focusInEvent(QFocusEvent *e)
 {
-    QAbstractScrollArea::focusInEvent(e);
+    RepaintForFocus();
     const bool fromEditor = FFocusFromEditor;
     FFocusFromEditor = false;
     Guarded([&]() { FocusEnter(fromEditor); });
@@ -901,7 +911,10 @@ void TCorvexBaseGrid::focusInEvent(QFocusEvent *e)
 
 void TCorvexBaseGrid::focusOutEvent(QFocusEvent *e)
 {
-    QAbstractScrollArea::focusOutEvent(e);
+    RepaintForFocus();
+    // What the widget's own handler does besides repainting.
+    if (qApp->autoSipEnabled() && testAttribute(Qt::WA_InputMethodEnabled))
+        QGuiApplication::inputMethod()->hide();
     if (FDestroying)
         return;
     const TGridFocusTarget target = FocusTarget(QApplication::focusWidget());
@@ -987,17 +1000,25 @@ void TCorvexBaseGrid::SyncScrollBars()
         return;
     QScopedValueRollback guard(FSyncingScrollBars, true);
     const TScrollStyle style = ScrollBars();
-    setVerticalScrollBarPolicy(style == ssVertical || style == ssBoth ? Qt::ScrollBarAsNeeded
-                                                                      : Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(style == ssHorizontal || style == ssBoth ? Qt::ScrollBarAsNeeded
-                                                                          : Qt::ScrollBarAlwaysOff);
+    // Setting a policy lays the scroll bars out again, which repaints them: only a change.
+    const Qt::ScrollBarPolicy vertical =
+        style == ssVertical || style == ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy horizontal =
+        style == ssHorizontal || style == ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != vertical)
+        setVerticalScrollBarPolicy(vertical);
+    if (horizontalScrollBarPolicy() != horizontal)
+        setHorizontalScrollBarPolicy(horizontal);
     // The scroll bars count cells: their value is the top-left cell.
     const TGridCoord maxTopLeft = MaxTopLeft();
     const bool tracking = Options().Contains(goThumbTracking);
+    // A step set again repaints the bar even when it stays the same: only changes.
     const auto sync = [tracking](QScrollBar *bar, int first, int last, int page, int value) {
         bar->setRange(first, last);
-        bar->setPageStep(std::max(1, page));
-        bar->setSingleStep(1);
+        if (bar->pageStep() != std::max(1, page))
+            bar->setPageStep(std::max(1, page));
+        if (bar->singleStep() != 1)
+            bar->setSingleStep(1);
         bar->setValue(value);
         bar->setTracking(tracking);
     };

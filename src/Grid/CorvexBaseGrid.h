@@ -158,6 +158,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    // The repaint of a change of focus: the cells.
+    void RepaintForFocus();
     void timerEvent(QTimerEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -1,12 +1,17 @@
 // The project window's two figures on a project of 10 sub-sections of 10,000 quota items
 // each, written once per run into a private temporary folder:
 //   OpenIntoWindow      the file read, the window built and its first screen painted;
-//   ExprKeystroke       one keystroke's write of an expression into an item of a
-//                       10,000-item sub-section and the project's calculation of what it
-//                       changed.
+//   KeyToRepaint        one key pressed in the expression editor of an item of a shown
+//                       10,000-item sub-section, through the window: the write, the
+//                       project's calculation of what changed, the item's rows made again,
+//                       the grid told and its visible part repainted;
+//   ExprKeystroke       the model's part of it alone: the write of the expression and the
+//                       calculation.
 
 #include "fmProject.h"
 #include "tstQsItemTree.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 #include "unQsDocument.h"
@@ -15,6 +20,8 @@
 #include "unQsSubSection.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -89,6 +96,64 @@ void OpenIntoWindow(benchmark::State &state)
     state.counters["items"] = kSections * kItemsPerSection;
 }
 BENCHMARK(OpenIntoWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SendKey(QWidget *Target, int Key, const QString &Text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &release);
+}
+
+void KeyToRepaint(benchmark::State &state)
+{
+    QApplication &app = App();
+    TScriptedMessageService messages;
+    const QString file = ProjectFile();
+    auto window = std::make_unique<TfrmProject>();
+    window->resize(1400, 900);
+    window->show();
+    if (file.isEmpty() || !window->OpenFile(file)) {
+        state.SkipWithError("the project file did not open");
+        return;
+    }
+    TQsSubSection *section = QsItemTree::Sections(*window->GetProject())->Section(4);
+    window->ShowSubSection(section);
+    TQsSubItem *item = section->Row(kItemsPerSection / 2);
+    TQsCalcBookGrid *grid = window->cvgCalcBook;
+    int exprCol = -1;
+    for (int c = 0; c < grid->ColCount(); ++c)
+        if (grid->FieldOfCol(c) == u"ExprNotain")
+            exprCol = c;
+    grid->setFocus();
+    grid->SetCol(exprCol);
+    grid->SetRow(grid->DataRowToRow(window->CalcBookView()->FirstExprRowIndex(item)));
+    SendKey(grid, Qt::Key_F2);
+    app.processEvents();
+    QLineEdit *editor = grid->InplaceEditor();
+    if (!editor || !editor->isVisible()) {
+        state.SkipWithError("the expression editor did not open");
+        return;
+    }
+    // After the first number, so every text calculates.
+    editor->setCursorPosition(4);
+    int n = 0;
+    for (auto _ : state) {
+        // A digit typed, then taken back with Backspace: one key each time.
+        if (n % 2 == 0)
+            SendKey(grid->InplaceEditor(), 0, QString(QChar(u'1' + (n / 2) % 9)));
+        else
+            SendKey(grid->InplaceEditor(), Qt::Key_Backspace);
+        ++n;
+        grid->viewport()->repaint();
+        benchmark::DoNotOptimize(item->GetQuantity());
+    }
+    state.counters["rows"] = window->CalcBookView()->GetRowCount();
+    state.counters["items"] = kSections * kItemsPerSection;
+    if (item->StoredCalcExpression().size() < 5)
+        state.SkipWithError("the keys did not reach the item");
+}
+BENCHMARK(KeyToRepaint)->Unit(benchmark::kMillisecond);
 
 void ExprKeystroke(benchmark::State &state)
 {

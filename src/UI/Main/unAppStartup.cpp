@@ -119,8 +119,8 @@ QString StartUpText()
 #include "fmProjectCharacter.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCharactor.h"
-#include "unQsProject.h"
 #include "unQsLibraryCommands.h"
+#include "unQsProject.h"
 #include "unQsRibbon.h"
 #include "unQsSubItem.h"
 
@@ -131,6 +131,7 @@ QString StartUpText()
 
 #include <QDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
 
@@ -167,6 +168,29 @@ void ShowFirstListItem(TfrmProject *project)
     }
 }
 
+// The characteristics panel beside the navigator, on a list item put in from the library
+// (which brings its characteristics), described from them.
+void ShowCharacterPanel(TfrmMain *window)
+{
+    window->ShowPanel(QStringLiteral("ProjectCharacter"));
+    TfrmProject *project = window->ActiveProject();
+    if (!project || !window->Navigator())
+        return;
+    ShowFirstListItem(project);
+    PutNavigatorItem(project, *window->Navigator(), TLibraryItemCommand::Append, TLibraryGridSource::Items, false);
+    if (TFrmProjectCharacter *panel = window->CharacterPanel(); panel && panel->BoundItem()) {
+        TQsCharactorList *characters = panel->BoundItem()->GetCharactorList();
+        for (int i = 0; i < characters->Count(); ++i)
+            if (TQsCharactorItem *character = characters->Charactor(i); !character->ContentList().isEmpty())
+                character->SetContent(character->ContentList().first());
+        panel->ShowCharacters(panel->BoundItem());
+        panel->actAllExecute();
+    }
+    // The pictures change nothing the program would ask to save.
+    if (project->GetProject())
+        project->GetProject()->SetModified(false);
+}
+
 } // namespace
 
 void ScheduleScreenshotsIfAsked(TfrmMain *window)
@@ -181,48 +205,43 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
     // Each picture after the window has had time to open its files and paint.
     QTimer::singleShot(2500, window, [window, folder] {
         GrabScreen(folder, QStringLiteral("main.png"));
-        // The characteristics panel beside the navigator, on a list item put in from the
-        // library (which brings its characteristics), described from them.
-        window->ShowPanel(QStringLiteral("ProjectCharacter"));
-        if (TfrmProject *project = window->ActiveProject(); project && window->Navigator()) {
-            ShowFirstListItem(project);
-            PutNavigatorItem(project, *window->Navigator(), TLibraryItemCommand::Append, TLibraryGridSource::Items, false);
-            if (TFrmProjectCharacter *panel = window->CharacterPanel(); panel && panel->BoundItem()) {
-                TQsCharactorList *characters = panel->BoundItem()->GetCharactorList();
-                for (int i = 0; i < characters->Count(); ++i)
-                    if (TQsCharactorItem *character = characters->Charactor(i); !character->ContentList().isEmpty())
-                        character->SetContent(character->ContentList().first());
-                panel->ShowCharacters(panel->BoundItem());
-                panel->actAllExecute();
-            }
-            // The pictures change nothing the program would ask to save.
-            if (project->GetProject())
-                project->GetProject()->SetModified(false);
-        }
+        window->Ribbon()->ShowApplicationMenu();
         QTimer::singleShot(400, window, [window, folder] {
-            GrabScreen(folder, QStringLiteral("panels.png"));
-            if (QDockWidget *characters = window->DockPanel(QStringLiteral("ProjectCharacter")))
-                characters->hide();
-            window->Ribbon()->ShowApplicationMenu();
+            GrabScreen(folder, QStringLiteral("appmenu.png"));
+            window->Ribbon()->ApplicationMenu()->hide();
+            window->TileWindowsVertically();
+            ShowProgress(QStringLiteral("正在计算工程，请稍候...."));
+            SetProgressMax(10);
+            for (int i = 0; i < 6; ++i)
+                StepProgress(1);
             QTimer::singleShot(400, window, [window, folder] {
-                GrabScreen(folder, QStringLiteral("appmenu.png"));
-                window->Ribbon()->ApplicationMenu()->hide();
-                window->TileWindowsVertically();
-                ShowProgress(QStringLiteral("正在计算工程，请稍候...."));
-                SetProgressMax(10);
-                for (int i = 0; i < 6; ++i)
-                    StepProgress(1);
-                QTimer::singleShot(400, window, [window, folder] {
-                    GrabScreen(folder, QStringLiteral("progress.png"));
-                    HideProgress();
-                    TfrmAbout about(window);
-                    about.show();
-                    GrabWidget(&about, folder, QStringLiteral("about.png"));
-                    about.hide();
-                    TfrmManageLayout layouts(window);
-                    layouts.show();
-                    GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
+                GrabScreen(folder, QStringLiteral("progress.png"));
+                HideProgress();
+                TfrmAbout about(window);
+                about.show();
+                GrabWidget(&about, folder, QStringLiteral("about.png"));
+                about.hide();
+                TfrmManageLayout layouts(window);
+                layouts.show();
+                GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
+                layouts.hide();
+                // The project window of the sample project, filling the work area, with
+                // its calculated book.
+                const QList<TfrmProject *> projects = window->ProjectWindows();
+                if (projects.isEmpty()) {
                     QCoreApplication::quit();
+                    return;
+                }
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
+                    frame->showMaximized();
+                QTimer::singleShot(400, window, [window, folder] {
+                    GrabScreen(folder, QStringLiteral("project.png"));
+                    // Last, as it puts an item into the sample project.
+                    ShowCharacterPanel(window);
+                    QTimer::singleShot(400, window, [folder] {
+                        GrabScreen(folder, QStringLiteral("panels.png"));
+                        QCoreApplication::quit();
+                    });
                 });
             });
         });

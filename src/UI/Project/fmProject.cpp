@@ -22,6 +22,7 @@
 #include "CorvexGrid.h"
 #include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
 #include "unQsCalcBookViewRows.h"
 #include "unQsLiveEntryPath.h"
 #include "unCorvexDataProvider.h"
@@ -100,6 +101,13 @@ TfrmProject::TfrmProject(QWidget *Parent)
     FQuotietyBox = new TfrmQuotietyInputBox(this);
     cdpCalcBook = new TCorvexDataProvider(this);
     FCalcBook = std::make_unique<TQsCalcBookBinding>(*cvgCalcBook, *cdpCalcBook);
+    // The view switches of the settings, when it has them; they are process-wide.
+    if (SysStbFile) {
+        ShowNotationRows = ReadBookSwitch(u"Notation", u"ShowNotation");
+        ShowCreatorRows = ReadBookSwitch(u"Creator", u"ShowCreator");
+    }
+    FNotationShown = ShowNotationRows;
+    FCreatorShown = ShowCreatorRows;
     SetCalcBookRows(&FCalcBook->Rows());
     HookCalcBook();
     connect(tvSubSection, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Current) {
@@ -172,12 +180,23 @@ QString TfrmProject::DisplayName() const
 
 void TfrmProject::ToggleNotationRows()
 {
-    ShowSubSection(FShownSubSection);
+    ToggleBookSwitch(FNotationShown, ShowNotationRows, u"Notation", u"ShowNotation");
 }
 
 void TfrmProject::ToggleCreatorRows()
 {
-    ShowSubSection(FShownSubSection);
+    ToggleBookSwitch(FCreatorShown, ShowCreatorRows, u"Creator", u"ShowCreator");
+}
+
+void TfrmProject::ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field)
+{
+    const TObject *Item = CurrentBookItem();
+    Shown = !Shown;
+    if (Switch != Shown) {
+        Switch = Shown;
+        StoreBookSwitch(RecordSet, Field, Shown);
+    }
+    FCalcBook->RebindKeeping(Item);
 }
 
 void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
@@ -213,9 +232,12 @@ void TfrmProject::HookCalcBook()
         if (FLivePath)
             FLivePath->AfterSetEditText(ARow + 1, FieldName);
     };
-    const auto Display = [](QObject *, int, const QString &FieldName, QString &Value, int &) {
+    const auto Display = [this](QObject *, int ARow, const QString &FieldName, QString &Value, int &) {
         if (FieldName == u"ImpType")
             Value = ImpTypeToDisplay(Value);
+        // A blank row has no check mark of its own to show.
+        else if (FieldName == u"Selected" && FCalcBook && FCalcBook->Rows().CreatorOfRow(cvgCalcBook->DataRowToRow(ARow)))
+            Value.clear();
     };
     cdpCalcBook->OnGetProviderText = Display;
     cdpCalcBook->OnGetProviderEditText = Display;

@@ -78,8 +78,10 @@ public:
     void SetAuditMode(bool Value);
     // The document's file name without folders, else the window caption.
     QString DisplayName() const;
-    // The calculation book's notation and blank rows (the main window toggles them in the
-    // other windows too).
+    // The calculation book's notation and blank rows: the window shows the other state than
+    // it shows now, the process-wide switch and the settings follow, and the current item
+    // stays in view. The main window toggles the other windows too, which then take the
+    // state the switch already has.
     void ToggleNotationRows();
     void ToggleCreatorRows();
 
@@ -151,6 +153,9 @@ private:
     QString AskSaveName(const QString &Proposal);
     bool IsOpenInOtherWindow(const QString &FileName) const;
     void AfterLoad();
+    // Shown flips; the process-wide Switch and the setting follow when they differ; the
+    // rows are made again with the current item kept.
+    void ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field);
     void HookCalcBook();
     void UpdateCaption(const QString &Caption);
 
@@ -164,6 +169,9 @@ private:
     TQsProject *FObservedProject = nullptr;
     bool FRefreshPending = false;
     bool FSelectFirstSubSection = true;
+    // The view switches as this window shows them.
+    bool FNotationShown = true;
+    bool FCreatorShown = true;
     // Tells the timed backup files of projects of the same name apart while the document
     // has no file.
     QUuid FBackupIdentity = QUuid::createUuid();

@@ -1,5 +1,6 @@
 #include "unQsCalcBookBinding.h"
 
+#include "unBusiEnvInitial.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
 #include "unGridFonts.h"
@@ -8,6 +9,7 @@
 #include "unQsCalcBookViewRows.h"
 #include "unQsCalcExprBookDataView.h"
 #include "unQsProjectGrids.h"
+#include "unQsStbFile.h"
 #include "unQsSubSection.h"
 
 #include <algorithm>
@@ -58,9 +60,11 @@ void SetupGrid(TQsCalcBookGrid &Grid)
             column->SetDropDownRows(quint32(setting->PickListRows));
         }
     }
+    // The pre-audit quantity shows in the audit mode only.
+    if (TCorvexColumn *column = FindColumnByFieldName(*columns, QStringLiteral("PreQuantity")))
+        column->SetVisible(false);
     Grid.SetFixedCols(0);
     Grid.SetGridViewState(gvTreeGrid);
-    Grid.SetRootObjectLayer(3);
     Grid.SetDrawExpandCellCol(0);
     Grid.SetIndentBoxLength(8);
     Grid.SetIndentBoxMargin(3);
@@ -87,6 +91,25 @@ void SetupGrid(TQsCalcBookGrid &Grid)
 
 } // namespace
 
+bool ReadBookSwitch(QStringView RecordSet, QStringView Field)
+{
+    const TQsStbRecordSet *set = SysStbFile ? SysStbFile->FindRecordSet(RecordSet.toString()) : nullptr;
+    QVariant value;
+    return set && set->GetPropValue(Field.toString(), value) == 0 && value.toString() == u"是";
+}
+
+void StoreBookSwitch(QStringView RecordSet, QStringView Field, bool On)
+{
+    TQsStbRecordSet *set = SysStbFile ? SysStbFile->FindRecordSet(RecordSet.toString()) : nullptr;
+    if (!set || set->SetPropValue(Field.toString(), On ? QStringLiteral("是") : QStringLiteral("否")) != 0)
+        return;
+    try {
+        SysStbFile->SaveToFile();
+    } catch (const std::exception &) {
+        // The switch holds for this session; the file keeps the state it had.
+    }
+}
+
 TQsCalcBookBinding::TQsCalcBookBinding(TQsCalcBookGrid &Grid, TCorvexDataProvider &Provider)
     : FGrid(Grid)
     , FProvider(Provider)
@@ -99,7 +122,7 @@ TQsCalcBookBinding::TQsCalcBookBinding(TQsCalcBookGrid &Grid, TCorvexDataProvide
     FProvider.SetComponentView(&FGrid);
     FGrid.SetDataProvider(&FProvider);
     FRows = std::make_unique<TQsCalcBookViewRows>(*FView, FProvider, FGrid);
-    FGrid.RowFacts = [this](int GridRow) { return FRows->Facts(GridRow); };
+    FGrid.RowFacts = [this](int GridRow) { return FRows->Facts(GridRow, false); };
     TakeExprColumnWidth();
 }
 
@@ -128,6 +151,10 @@ void TQsCalcBookBinding::Show(TQsSubSection *Section)
     TakeExprColumnWidth();
     // Without a data object the view frees its rows and the grid shows none.
     FProvider.DataBind();
+    // The items are the tree's roots: their rows are not indented, a sub-spec's are
+    // by one step.
+    if (Section)
+        FGrid.SetRootObjectLayer(Section->GetLayer() + 1);
     ClampCurrentRow();
 }
 

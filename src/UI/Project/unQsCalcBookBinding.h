@@ -6,6 +6,8 @@
 // and hands it the sub-section to show; the binding keeps no business item across a
 // change of sub-section, and callers hold items, never rows.
 
+#include <QStringView>
+
 #include <memory>
 
 class TCorvexDataProvider;
@@ -14,6 +16,13 @@ class TQsCalcBookGrid;
 class TQsCalcBookViewRows;
 class TQsCalcExprBookDataView;
 class TQsSubSection;
+
+// A view switch of the calculation book as the settings table keeps it: the value "是" of
+// Field in the key-value record set RecordSet ("Notation"/"ShowNotation",
+// "Creator"/"ShowCreator"). A missing value or any other reads as off.
+bool ReadBookSwitch(QStringView RecordSet, QStringView Field);
+// Stores "是" or "否" where the table has the key, and saves the settings file then.
+void StoreBookSwitch(QStringView RecordSet, QStringView Field, bool On);
 
 class TQsCalcBookBinding
 {

@@ -31,8 +31,10 @@ TQsCalcBookGrid::TQsCalcBookGrid(QWidget *Parent)
     OnKeyPress = [this](QObject *, QChar &Key) {
         const TCorvexInplaceEdit *Edit = InplaceEditor();
         const bool Open = Edit && EditorMode();
-        Key = CalcBookKeyFilter(CurrentField(), Key, Open ? Edit->text() : QString(),
-                                Open ? Edit->cursorPosition() : 0, Open ? int(Edit->selectedText().size()) : 0);
+        // A typed key replaces the selection: it goes where the selection starts.
+        const int Caret = !Open ? 0 : Edit->hasSelectedText() ? Edit->selectionStart() : Edit->cursorPosition();
+        Key = CalcBookKeyFilter(CurrentField(), Key, Open ? Edit->text() : QString(), Caret,
+                                Open ? int(Edit->selectedText().size()) : 0);
     };
     // An editor the base grid made while it was being built has not met CreateEditor here.
     if (TCorvexInplaceEdit *Edit = InplaceEditor())

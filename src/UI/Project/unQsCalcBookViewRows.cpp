@@ -35,7 +35,7 @@ TQsCalcExprBookRowItem *TQsCalcBookViewRows::RowAt(int GridRow) const
     return dynamic_cast<TQsCalcExprBookRowItem *>(RowObject(GridRow));
 }
 
-TCalcBookRowFacts TQsCalcBookViewRows::Facts(int GridRow) const
+TCalcBookRowFacts TQsCalcBookViewRows::Facts(int GridRow, bool WithPlace) const
 {
     TCalcBookRowFacts facts;
     TObject *obj = RowObject(GridRow);
@@ -63,7 +63,8 @@ TCalcBookRowFacts TQsCalcBookViewRows::Facts(int GridRow) const
     facts.SubSpecCount = counted->Count();
     facts.HasSetListingQuota = item->GetHasSetListingQuota();
     facts.Checked = item->GetSelected();
-    ChildPlace(*item, facts.ChildIndex, facts.ChildCount);
+    if (WithPlace)
+        ChildPlace(*item, facts.ChildIndex, facts.ChildCount);
     return facts;
 }
 

@@ -19,8 +19,11 @@ public:
 
     // The view's row of a grid row; null for a blank row, a title row or past the rows.
     TQsCalcExprBookRowItem *RowAt(int GridRow) const;
-    // What the cell rules of the calculation book know of a grid row.
-    TCalcBookRowFacts Facts(int GridRow) const;
+    // What the cell rules of the calculation book know of a grid row. The item's place
+    // among its owner's children (ChildIndex, ChildCount) costs a search of the owner's
+    // list and only the move commands ask for it: WithPlace false leaves it 0, for the
+    // rules that run for every painted cell.
+    TCalcBookRowFacts Facts(int GridRow, bool WithPlace = true) const;
 
     // ICalcBookLiveRows
     TObject *ItemOfRow(int GridRow) const override;

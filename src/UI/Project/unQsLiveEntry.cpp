@@ -9,20 +9,17 @@
 
 namespace {
 
+// The operator signs come from the business model's one table of them.
 bool IsWideSign(QChar C)
 {
-    return C == u'＋' || C == u'－' || C == u'×' || C == u'÷';
+    return ExprSignToHalfWidth(C) != C;
 }
 
+// The full-width sign of an ASCII operator key; nothing for any other key.
 QChar FullWidthSign(QChar Key)
 {
-    switch (Key.unicode()) {
-    case u'+': return u'＋';
-    case u'-': return u'－';
-    case u'*': return u'×';
-    case u'/': return u'÷';
-    default: return {};
-    }
+    const QChar Sign = ExprSignToFullWidth(Key);
+    return Sign != Key ? Sign : QChar();
 }
 
 TLiveKeyEdit InsertAt(const QString &Text, int Caret, const QString &Piece, int CaretAfter)

@@ -34,8 +34,9 @@ struct TLiveKeyEdit
 std::optional<TLiveKeyEdit> ExprEditorKey(const QString &Text, int Caret, QChar Key, bool SignsFullWidth);
 
 // The grid's key filter of the calculation book, by the field clicked last. Returns the
-// key to pass on (possibly mapped), or QChar() to drop it. Text and Caret are the editor's,
-// used where a key is allowed only at a place (the sign of a pre-audit quantity).
+// key to pass on (possibly mapped), or QChar() to drop it. Text is the editor's and Caret
+// where the key goes (the start of a selection it replaces), used where a key is allowed
+// only at a place (the sign of a pre-audit quantity).
 QChar CalcBookKeyFilter(const QString &FieldName, QChar Key, const QString &Text = {}, int Caret = 0,
                         int SelectionLength = 0);
 // In "Symbol" only ASCII letters and digits are accepted.

@@ -11,6 +11,7 @@
 #include "unMainServicesIntf.h"
 #include "unMessageService.h"
 #include "unProgressService.h"
+#include "unQsCalcExprBookDataView.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
 #include "unQsSubItem.h"
@@ -76,6 +77,9 @@ protected:
     void SetUp() override
     {
         QsItemTree::StartItemCalculation();
+        // A window takes the view switches from the settings, and they are process-wide.
+        FSavedNotation = ShowNotationRows;
+        FSavedCreator = ShowCreatorRows;
         ASSERT_TRUE(Dir.isValid());
         FOldProgramFolder = ProgramFolder;
         ProgramFolder = Dir.path() + QStringLiteral("/program/");
@@ -83,7 +87,12 @@ protected:
         Folder = Dir.path() + QStringLiteral("/work/");
         QDir().mkpath(Folder);
     }
-    void TearDown() override { ProgramFolder = FOldProgramFolder; }
+    void TearDown() override
+    {
+        ProgramFolder = FOldProgramFolder;
+        ShowNotationRows = FSavedNotation;
+        ShowCreatorRows = FSavedCreator;
+    }
 
     // A saved project "样例" with one section and two quota items: 2*3 and 1+1.
     QString WriteProject(const QString &FileName, const QString &Version = QString())
@@ -113,4 +122,6 @@ protected:
 
 private:
     QString FOldProgramFolder;
+    bool FSavedNotation = true;
+    bool FSavedCreator = true;
 };
