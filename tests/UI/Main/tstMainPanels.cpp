@@ -116,6 +116,7 @@ TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoO
     TQsSubItem *item = FirstItem(project);
     ASSERT_NE(item, nullptr);
     item->SetImpTypeValue(itListing);
+    TQsSubSection *section = project->GetProject()->GetSections()->Section(0);
     TFrmProjectCharacter *panel = window->CharacterPanel();
 
     // A hidden panel is left alone.
@@ -132,10 +133,17 @@ TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoO
     EXPECT_EQ(panel->CodeEdit()->text(), QStringLiteral("4-1"));
     EXPECT_TRUE(panel->AllAction()->isEnabled());
 
-    // It follows the calculation book's cursor: the blank row below the items has no item.
-    project->cvgCalcBook->SetRow(project->cvgCalcBook->RowCount() - 1);
-    ASSERT_EQ(project->CurrentBookItem(), nullptr);
-    EXPECT_EQ(panel->BoundItem(), nullptr);
+    // It follows the calculation book's cursor: on a quota item it is empty, its commands
+    // off.
+    auto *quota = new TQsSubItem;
+    quota->SetOwner(item->GetOwner());
+    section->Add(quota);
+    quota->SetItemCode(QStringLiteral("A1-1"));
+    project->RefreshCalcBook();
+    project->cvgCalcBook->SetRow(GridRowOfItem(project, quota));
+    ASSERT_EQ(project->CurrentBookItem(), quota);
+    EXPECT_EQ(panel->BoundItem(), quota);
+    EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
     EXPECT_FALSE(panel->AllAction()->isEnabled());
     project->cvgCalcBook->SetRow(itemRow);
     EXPECT_EQ(panel->BoundItem(), item);
