@@ -41,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -639,10 +640,13 @@ void TfrmMain::HookProjectSteps(TfrmProject *window)
 TfrmProject *TfrmMain::OpenCommandLineFile(const QString &path)
 {
     const QString fullPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    FOpeningProject = true;
-    TfrmProject *window = CreateProjectWindow(fullPath.isEmpty() ? QStringLiteral("新项目") : fullPath);
-    const bool opened = fullPath.isEmpty() || window->OpenFile(fullPath);
-    FOpeningProject = false;
+    TfrmProject *window = nullptr;
+    bool opened = false;
+    {
+        const QScopedValueRollback<bool> opening(FOpeningProject, true);
+        window = CreateProjectWindow(fullPath.isEmpty() ? QStringLiteral("新项目") : fullPath);
+        opened = fullPath.isEmpty() || window->OpenFile(fullPath);
+    }
     if (!opened) {
         // The window has reported it; it goes without asking about a project it never held.
         delete window->parentWidget();
