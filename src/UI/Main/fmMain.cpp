@@ -4,6 +4,7 @@
 #include "fmManageLayout.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
+#include "unQsProjectWiring.h"
 #include "fmProjectCharacter.h"
 #include "fmSplash.h"
 #include "unLayoutFiles.h"
@@ -238,6 +239,7 @@ void TfrmMain::CreateCommands()
 {
     using namespace QsRules;
     TQsCommandRegistry &c = *FCommands;
+    CreateProjectCommands();
     connect(c.Add(QStringLiteral("AcOpenQsFile"), QStringLiteral("打开"), Always, QStringLiteral("open"),
                   QKeySequence::Open),
             &QAction::triggered, this, &TfrmMain::OpenFileCommand);
@@ -302,7 +304,9 @@ void TfrmMain::CreateCommands()
             [this] { OpenProgramFile(VersionNotesFileName.toString(), QStringLiteral("找不到更新说明文件!")); });
 
     // The column-width check is kept with the settings; it is not shown.
-    c.Add(QStringLiteral("cxRemember"), QStringLiteral("记住列宽"))->setCheckable(true);
+    QAction *remember = c.Add(QStringLiteral("cxRemember"), QStringLiteral("记住列宽"));
+    remember->setCheckable(true);
+    connect(remember, &QAction::triggered, this, &TfrmMain::StoreRememberColWidth);
 }
 
 void TfrmMain::BuildRibbon()
@@ -316,7 +320,8 @@ void TfrmMain::BuildRibbon()
             continue;
         TQsRibbonGroup *group = FRibbon->AddGroup(FRibbon->AddTab(QString::fromUtf8(row.Tab)), QString::fromUtf8(row.Group));
         for (QAction *action : actions)
-            group->AddAction(action);
+            if (QToolButton *button = group->AddAction(action); action->menu())
+                button->setPopupMode(QToolButton::InstantPopup);
     }
     for (const char *name : kApplicationMenu)
         if (QAction *action = Command(QString::fromLatin1(name)))
@@ -916,6 +921,10 @@ TQsWindowState TfrmMain::CurrentState() const
     if (const TfrmProject *project = ActiveProject()) {
         state.ActiveIsProject = true;
         state.AuditMode = project->GetAuditMode();
+        state.AuditInitPending = project->Wiring()->GetAuditInitPending();
+        state.QuotaRowSelected = project->IsQuotaRowSelected();
+        state.ExprCellCurrent = project->Wiring()->CanInsertNote();
+        state.CanPaste = project->CanPasteItems();
     }
     return state;
 }

@@ -155,6 +155,10 @@ protected:
 
 private:
     void CreateCommands();
+    // The commands on the active project window and the program's dialogs (their own file).
+    void CreateProjectCommands();
+    // "记住列宽": the key goes into the settings table in memory, which is then written.
+    void StoreRememberColWidth(bool Remember);
     void BuildRibbon();
     void CreateDockedForms();
     void FreeDockedForms();

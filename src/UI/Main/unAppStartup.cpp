@@ -121,6 +121,8 @@ QString StartUpText()
 #include "unQsCharactor.h"
 #include "unQsLibraryCommands.h"
 #include "unQsProject.h"
+#include "unQsProjectActions.h"
+#include "unQsProjectWiring.h"
 #include "unQsRibbon.h"
 #include "unQsSubItem.h"
 
@@ -130,27 +132,13 @@ QString StartUpText()
 #include <QDockWidget>
 
 #include <QDir>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
-
-namespace {
-
-void GrabScreen(const QString &folder, const QString &name)
-{
-    QCoreApplication::processEvents();
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(QDir(folder).filePath(name));
-}
-
-void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
-{
-    QCoreApplication::processEvents();
-    widget->grab().save(QDir(folder).filePath(name));
-}
-
-} // namespace
+#include <QTreeWidget>
 
 namespace {
 
@@ -193,6 +181,60 @@ void ShowCharacterPanel(TfrmMain *window)
 
 } // namespace
 
+namespace {
+
+void GrabScreen(const QString &folder, const QString &name)
+{
+    QCoreApplication::processEvents();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(folder).filePath(name));
+}
+
+void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
+{
+    QCoreApplication::processEvents();
+    widget->grab().save(QDir(folder).filePath(name));
+}
+
+// Every tab of the ribbon (ribbon-1.png ...), then the pop-up menus of the active project
+// window's tree and book (popup-tree.png, popup-book.png), then the program quits.
+void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
+{
+    TQsRibbonBar *ribbon = window->Ribbon();
+    for (int i = 0; i < ribbon->TabCount(); ++i) {
+        ribbon->SetActiveTab(ribbon->TabCaption(i));
+        GrabWidget(ribbon, folder, QStringLiteral("ribbon-%1.png").arg(i + 1));
+    }
+    ribbon->SetActiveTab(QStringLiteral("首页"));
+    TfrmProject *project = window->ActiveProject();
+    if (!project) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (QMdiSubWindow *frame = qobject_cast<QMdiSubWindow *>(project->parentWidget()))
+        frame->showMaximized();
+    QMenu *tree = project->Wiring()->Actions()->pmSubSection;
+    tree->popup(project->tvSubSection->viewport()->mapToGlobal(QPoint(40, 30)));
+    QTimer::singleShot(300, window, [window, folder, project, tree] {
+        GrabScreen(folder, QStringLiteral("popup-tree.png"));
+        tree->hide();
+        QMenu *book = project->Wiring()->Actions()->pmSubItem;
+        book->popup(project->cvgCalcBook->mapToGlobal(QPoint(260, 80)));
+        QTimer::singleShot(300, window, [window, folder, book] {
+            GrabScreen(folder, QStringLiteral("popup-book.png"));
+            book->hide();
+            // Last, as it puts an item into the sample project.
+            ShowCharacterPanel(window);
+            QTimer::singleShot(400, window, [folder] {
+                GrabScreen(folder, QStringLiteral("panels.png"));
+                QCoreApplication::quit();
+            });
+        });
+    });
+}
+
+} // namespace
+
 void ScheduleScreenshotsIfAsked(TfrmMain *window)
 {
     const QString folder = qEnvironmentVariable("QS_SCREENSHOT_DIR");
@@ -229,19 +271,14 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 // its calculated book.
                 const QList<TfrmProject *> projects = window->ProjectWindows();
                 if (projects.isEmpty()) {
-                    QCoreApplication::quit();
+                    GrabRibbonAndMenus(window, folder);
                     return;
                 }
                 if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
                     frame->showMaximized();
                 QTimer::singleShot(400, window, [window, folder] {
                     GrabScreen(folder, QStringLiteral("project.png"));
-                    // Last, as it puts an item into the sample project.
-                    ShowCharacterPanel(window);
-                    QTimer::singleShot(400, window, [folder] {
-                        GrabScreen(folder, QStringLiteral("panels.png"));
-                        QCoreApplication::quit();
-                    });
+                    GrabRibbonAndMenus(window, folder);
                 });
             });
         });

@@ -34,6 +34,8 @@ class TQsProject;
 class TQsSubItem;
 class TQsSubSection;
 class TfrmQuotietyInputBox;
+class QAction;
+class TQsProjectWiring;
 
 class TfrmProject : public QWidget, public IQsFrmObserver
 {
@@ -132,6 +134,23 @@ public:
     // Rebuilds the sub-section tree from the project.
     void RebuildSectionTree();
 
+    // The tree, the grids' columns and the item and sub-section commands.
+    TQsProjectWiring *Wiring() const { return FWiring; }
+    // One of the window's actions by name ("actCopyItem", ...); null for an unknown name.
+    QAction *ProjectAction(const QString &Name) const;
+    // Runs one of them as the ribbon does: its enabled state is brought up to date first,
+    // and a command that does not apply now does nothing. False when it did not run.
+    bool RunCommand(const QString &Name);
+    // The project's column widths: stored before a save, applied after an open.
+    void StoreColumnWidths();
+    void ApplyColumnWidths();
+    bool ColumnWidthsChanged() const;
+    void SetExprColumnWidthHorizontal();
+    void SetExprColumnWidthVertical();
+    // What the main window's commands ask of the book: something to paste, a quota row.
+    bool CanPasteItems() const;
+    bool IsQuotaRowSelected() const;
+
     QTreeWidget *tvSubSection = nullptr;
     QTabWidget *pgProject = nullptr;
     TQsCalcBookGrid *cvgCalcBook = nullptr;
@@ -161,6 +180,7 @@ private:
 
     std::unique_ptr<TQsDocument> FDocument;
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
+    TQsProjectWiring *FWiring = nullptr;
     TQsSubSection *FShownSubSection = nullptr;
     QPointer<QWidget> FLastFocused;
     std::unique_ptr<TQsCalcBookBinding> FCalcBook;
