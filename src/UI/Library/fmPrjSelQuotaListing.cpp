@@ -65,6 +65,11 @@ const char kGuideQuotasOfSpecialty[] = R"( AND "ListGuide"."Spec" = ?)";
 const char kGuideOrder[] = R"( ORDER BY "QuotaList"."SNo")";
 const char kListTypeName[] = R"(SELECT "Name" FROM "ListType" WHERE "Code" = ?)";
 
+// The search panel's width at first, and the shape from which on the quota guide stands
+// beside the items instead of under them (a panel docked at the bottom).
+constexpr int kSearchPanelWidth = 280;
+constexpr double kWideGrids = 2.5;
+
 QToolButton *ModeButton(const QString &caption, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -136,14 +141,16 @@ void TfrmPrjSelQuotaListing::BuildWindow()
     cmbSpec->setObjectName(QStringLiteral("cmbSpec"));
     cmbSpec->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     specLabel->setBuddy(cmbSpec);
+    // One row of boxes and mode buttons: the docked panel is short and wide.
+    cmbQDDE->setMinimumContentsLength(10);
+    cmbSpec->setMinimumContentsLength(14);
     boxes->addWidget(libraryLabel);
-    boxes->addWidget(cmbQDDE, 1);
-    boxes->addSpacing(6);
+    boxes->addWidget(cmbQDDE, 2);
+    boxes->addSpacing(8);
     boxes->addWidget(specLabel);
-    boxes->addWidget(cmbSpec, 2);
-    layout->addLayout(boxes);
-
-    auto *modes = new QHBoxLayout;
+    boxes->addWidget(cmbSpec, 3);
+    boxes->addSpacing(12);
+    QHBoxLayout *modes = boxes;
     modes->addWidget(new QLabel(S("双击时:"), this));
     btnAppend = ModeButton(S("添加"), this);
     btnInsert = ModeButton(S("插入"), this);
@@ -161,7 +168,7 @@ void TfrmPrjSelQuotaListing::BuildWindow()
     modes->addWidget(btnInsert);
     modes->addWidget(btnReplace);
     modes->addStretch(1);
-    layout->addLayout(modes);
+    layout->addLayout(boxes);
 
     FSplitter = new QSplitter(Qt::Horizontal, this);
     FSplitter->setChildrenCollapsible(false);
@@ -173,12 +180,14 @@ void TfrmPrjSelQuotaListing::BuildWindow()
     searchLayout->addWidget(framSearch);
 
     auto *grids = new QSplitter(Qt::Vertical, FSplitter);
+    FGridSplitter = grids;
     grids->setChildrenCollapsible(false);
     dbgQuotaListing = new TLibraryGrid(grids);
     dbgQuotaListing->setObjectName(QStringLiteral("dbgQuotaListing"));
     framSearch->SearchDataSet()->SetDisplayFields(
         {{QStringLiteral("No"), S("编号"), 100}, {QStringLiteral("Name"), S("名称"), 145}, {QStringLiteral("Unit"), S("单位"), 100}});
     dbgQuotaListing->SetDataSet(framSearch->SearchDataSet());
+    dbgQuotaListing->SetStretchField(QStringLiteral("Name"));
 
     pnlQuota = new QWidget(grids);
     pnlQuota->setObjectName(QStringLiteral("pnlQuota"));
@@ -199,14 +208,17 @@ void TfrmPrjSelQuotaListing::BuildWindow()
     adodQuota->SetDisplayFields(
         {{QStringLiteral("No"), S("编号"), 137}, {QStringLiteral("Name"), S("名称"), 164}, {QStringLiteral("Unit"), S("单位"), 100}});
     dbgQuota->SetDataSet(adodQuota);
+    dbgQuota->SetStretchField(QStringLiteral("Name"));
     guideLayout->addWidget(tbcSpec);
     guideLayout->addWidget(dbgQuota, 1);
     FGuidePages->addTab(guidePage, S("定额指引"));
     quotaLayout->addWidget(FGuidePages);
     grids->setStretchFactor(0, 3);
     grids->setStretchFactor(1, 2);
-    FSplitter->setStretchFactor(0, 2);
-    FSplitter->setStretchFactor(1, 3);
+    // The catalogue needs a tree's width; the items and their quota guide take the rest.
+    FSplitter->setStretchFactor(0, 0);
+    FSplitter->setStretchFactor(1, 1);
+    FSplitter->setSizes({kSearchPanelWidth, 3 * kSearchPanelWidth});
     layout->addWidget(FSplitter, 1);
 
     FItemMenu = BuildPopup(TLibraryGridSource::Items);
@@ -227,6 +239,18 @@ void TfrmPrjSelQuotaListing::BuildWindow()
     connect(tbcSpec, &QTabBar::currentChanged, this, [this] { tbcSpecChange(); });
     // A new current item shows its quota guide, whether clicked or reached by the keys.
     framSearch->SearchDataSet()->OnAfterScroll = [this] { LoadListGuide(); };
+}
+
+void TfrmPrjSelQuotaListing::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    // The children are laid out after this event: the shape is the panel's own.
+    const Qt::Orientation wanted = width() > kWideGrids * height() ? Qt::Horizontal : Qt::Vertical;
+    if (FGridSplitter->orientation() == wanted)
+        return;
+    FGridSplitter->setOrientation(wanted);
+    const int length = wanted == Qt::Horizontal ? std::max(width() - pnlSearch->width(), 2) : height();
+    FGridSplitter->setSizes({length * 3 / 5, length * 2 / 5});
 }
 
 QMenu *TfrmPrjSelQuotaListing::BuildPopup(TLibraryGridSource Source)

@@ -118,6 +118,11 @@ public:
     void tbcSpecChange();
     void LoadListGuide();
 
+protected:
+    // Short and wide (docked at the bottom), the quota guide stands beside the items; tall,
+    // under them.
+    void resizeEvent(QResizeEvent *Event) override;
+
 private:
     void BuildWindow();
     QMenu *BuildPopup(TLibraryGridSource Source);
@@ -142,6 +147,7 @@ private:
     QToolButton *btnReplace;
     QButtonGroup *FModeButtons;
     QSplitter *FSplitter;
+    QSplitter *FGridSplitter;
     QWidget *pnlSearch;
     TframSearch *framSearch;
     TLibraryGrid *dbgQuotaListing;

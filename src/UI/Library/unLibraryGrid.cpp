@@ -41,8 +41,20 @@ void TLibraryGrid::ApplyColumnWidths()
     if (!FDataSet)
         return;
     const auto &fields = FDataSet->DisplayFields();
-    for (int i = 0; i < fields.size(); ++i)
+    bool stretched = false;
+    for (int i = 0; i < fields.size(); ++i) {
+        const bool stretch = !FStretchField.isEmpty() && fields.at(i).FieldName == FStretchField;
+        horizontalHeader()->setSectionResizeMode(i, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
+        stretched = stretched || stretch;
         setColumnWidth(i, fields.at(i).Width);
+    }
+    horizontalHeader()->setStretchLastSection(!stretched);
+}
+
+void TLibraryGrid::SetStretchField(const QString &FieldName)
+{
+    FStretchField = FieldName;
+    ApplyColumnWidths();
 }
 
 void TLibraryGrid::FollowDataSet(int Row)

@@ -17,11 +17,15 @@ public:
     TLibraryDataSet *DataSet() const { return FDataSet; }
     // Applies the widths of the data set's display fields.
     void ApplyColumnWidths();
+    // The display field that takes the width left over (the names are the long texts);
+    // the last column does when none is set.
+    void SetStretchField(const QString &FieldName);
 
 private:
     void FollowDataSet(int Row);
     void FollowGrid(const QModelIndex &Current);
 
     TLibraryDataSet *FDataSet = nullptr;
+    QString FStretchField;
     bool FSyncing = false;
 };

@@ -42,6 +42,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -54,6 +55,9 @@ namespace {
 
 const QString kProjectFilter = QStringLiteral("启衡工程量计算式项目文件 (*.qsf)");
 constexpr int kBottomPanelHeight = 265;
+// The characteristics panel's width when it first shows beside the navigator: its grid's
+// three columns and the description.
+constexpr int kCharacterPanelWidth = 420;
 constexpr int kPricingPanelWidth = 60;
 // How often the enable rules run while the window is idle.
 constexpr int kUpdateEveryMs = 250;
@@ -401,6 +405,18 @@ void TfrmMain::CreateDockedForms()
     }
     if (navigator && characters)
         resizeDocks({navigator, characters}, {width() * 2 / 3, width() / 3}, Qt::Horizontal);
+    if (characters)
+        connect(characters, &QDockWidget::visibilityChanged, this, [this, characters](bool visible) {
+            if (!visible)
+                return;
+            // Hidden at start, the panel had no width of its own beside the navigator.
+            if (!characters->isFloating() && characters->width() < kCharacterPanelWidth)
+                resizeDocks({characters}, {kCharacterPanelWidth}, Qt::Horizontal);
+            // A panel that comes into view shows the item under the cursor of the window in
+            // front, not the one it was last given.
+            if (const TfrmProject *project = ActiveProject())
+                ShowItemCharacters(project->CurrentSubItem());
+        });
 }
 
 void TfrmMain::FreeDockedForms()
@@ -629,10 +645,13 @@ void TfrmMain::HookProjectSteps(TfrmProject *window)
 TfrmProject *TfrmMain::OpenCommandLineFile(const QString &path)
 {
     const QString fullPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    FOpeningProject = true;
-    TfrmProject *window = CreateProjectWindow(fullPath.isEmpty() ? QStringLiteral("新项目") : fullPath);
-    const bool opened = fullPath.isEmpty() || window->OpenFile(fullPath);
-    FOpeningProject = false;
+    TfrmProject *window = nullptr;
+    bool opened = false;
+    {
+        const QScopedValueRollback<bool> opening(FOpeningProject, true);
+        window = CreateProjectWindow(fullPath.isEmpty() ? QStringLiteral("新项目") : fullPath);
+        opened = fullPath.isEmpty() || window->OpenFile(fullPath);
+    }
     if (!opened) {
         // The window has reported it; it goes without asking about a project it never held.
         delete window->parentWidget();

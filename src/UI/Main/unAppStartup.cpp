@@ -114,11 +114,22 @@ QString StartUpText()
 #include "fmAbout.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
+#include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
-#include "unQsProjectActions.h"
+#include "fmProjectCharacter.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCharactor.h"
+#include "unQsLibraryCommands.h"
+#include "unQsProject.h"
+#include "unQsProjectActions.h"
 #include "unQsProjectWiring.h"
 #include "unQsRibbon.h"
+#include "unQsSubItem.h"
+
+#include "CorvexGrid.h"
+#include "unCorvexProviderIntf.h"
+
+#include <QDockWidget>
 
 #include <QDir>
 #include <QMdiSubWindow>
@@ -128,6 +139,47 @@ QString StartUpText()
 #include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+namespace {
+
+// Puts the calculation book's cursor on the first row of a list item.
+void ShowFirstListItem(TfrmProject *project)
+{
+    TCorvexGrid *grid = project->cvgCalcBook;
+    for (int row = grid->TitleRows(); row < grid->RowCount(); ++row) {
+        const auto *item = dynamic_cast<const TQsSubItem *>(CurrentRowOfObject(
+            grid->DataProvider() ? grid->DataProvider()->GetRowDataObj(grid->RowToDataRow(row)) : nullptr).Item);
+        if (item && item->IsListing()) {
+            grid->SetRow(row);
+            return;
+        }
+    }
+}
+
+// The characteristics panel beside the navigator, on a list item put in from the library
+// (which brings its characteristics), described from them.
+void ShowCharacterPanel(TfrmMain *window)
+{
+    window->ShowPanel(QStringLiteral("ProjectCharacter"));
+    TfrmProject *project = window->ActiveProject();
+    if (!project || !window->Navigator())
+        return;
+    ShowFirstListItem(project);
+    PutNavigatorItem(project, *window->Navigator(), TLibraryItemCommand::Append, TLibraryGridSource::Items, false);
+    if (TFrmProjectCharacter *panel = window->CharacterPanel(); panel && panel->BoundItem()) {
+        TQsCharactorList *characters = panel->BoundItem()->GetCharactorList();
+        for (int i = 0; i < characters->Count(); ++i)
+            if (TQsCharactorItem *character = characters->Charactor(i); !character->ContentList().isEmpty())
+                character->SetContent(character->ContentList().first());
+        panel->ShowCharacters(panel->BoundItem());
+        panel->actAllExecute();
+    }
+    // The pictures change nothing the program would ask to save.
+    if (project->GetProject())
+        project->GetProject()->SetModified(false);
+}
+
+} // namespace
 
 namespace {
 
@@ -179,7 +231,12 @@ void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
             project->Wiring()->SummaryTitleClicked(2);
             GrabWidget(window, folder, QStringLiteral("summary.png"));
             project->pgProject->setCurrentWidget(project->cvgCalcBook);
-            QCoreApplication::quit();
+            // Last, as it puts an item into the sample project.
+            ShowCharacterPanel(window);
+            QTimer::singleShot(400, window, [folder] {
+                GrabScreen(folder, QStringLiteral("panels.png"));
+                QCoreApplication::quit();
+            });
         });
     });
 }

@@ -1,6 +1,7 @@
 #include "tstMainFixture.h"
 
 #include "fmManageLayout.h"
+#include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "unLayoutFiles.h"
 #include "unQsHistory.h"
@@ -147,6 +148,25 @@ TEST_F(LayoutTest, TheShippedDefaultLayoutFitsTheWindow)
     EXPECT_TRUE(window->LoadLayOut(shipped));
     for (const TQsDockPanel &panel : QsDockPanels)
         EXPECT_EQ(!window->DockPanel(QString::fromLatin1(panel.Name))->isHidden(), panel.VisibleAtStart) << panel.Name;
+}
+
+TEST_F(LayoutTest, ALayoutSavedBeforeThePanelsHeldTheirFormsStillLoads)
+{
+    // The default layout as it shipped while the navigator's and the characteristics'
+    // docks were empty: the panels are found by their keys whatever they hold now.
+    TfrmMain *window = Start();
+    const QByteArray earlier = ReadAll(QsTest::TestDataPath(QStringLiteral("Layouts/EarlierDefault.cfg")));
+    ASSERT_FALSE(earlier.isEmpty());
+    WriteAll(Layout(QStringLiteral("旧布局")), earlier);
+    QDockWidget *navigator = window->DockPanel(QStringLiteral("PrjSelQuotaListing"));
+    navigator->hide();
+    window->DockPanel(QStringLiteral("ProjectCharacter"))->show();
+    EXPECT_TRUE(window->LoadLayOut(Layout(QStringLiteral("旧布局"))));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+    for (const TQsDockPanel &panel : QsDockPanels)
+        EXPECT_EQ(!window->DockPanel(QString::fromLatin1(panel.Name))->isHidden(), panel.VisibleAtStart) << panel.Name;
+    EXPECT_EQ(window->dockWidgetArea(navigator), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(navigator->widget(), window->Navigator());
 }
 
 TEST_F(LayoutTest, TheDialogActsOnTheListedFilesAndReportsFailures)

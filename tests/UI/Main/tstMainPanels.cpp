@@ -116,18 +116,37 @@ TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoO
     TQsSubItem *item = FirstItem(project);
     ASSERT_NE(item, nullptr);
     item->SetImpTypeValue(itListing);
+    TQsSubSection *section = project->GetProject()->GetSections()->Section(0);
     TFrmProjectCharacter *panel = window->CharacterPanel();
 
     // A hidden panel is left alone.
     window->ShowItemCharacters(item);
     EXPECT_EQ(panel->BoundItem(), nullptr);
 
+    // Coming into view, it shows the item under the cursor of the window in front.
+    const int itemRow = GridRowOfItem(project, item);
+    ASSERT_GE(itemRow, 0);
+    project->cvgCalcBook->SetRow(itemRow);
     window->Command(QStringLiteral("actShowProjectCharacter"))->trigger();
     ASSERT_TRUE(panel->isVisible());
-    window->ShowItemCharacters(item);
     EXPECT_EQ(panel->BoundItem(), item);
     EXPECT_EQ(panel->CodeEdit()->text(), QStringLiteral("4-1"));
     EXPECT_TRUE(panel->AllAction()->isEnabled());
+
+    // It follows the calculation book's cursor: on a quota item it is empty, its commands
+    // off.
+    auto *quota = new TQsSubItem;
+    quota->SetOwner(item->GetOwner());
+    section->Add(quota);
+    quota->SetItemCode(QStringLiteral("A1-1"));
+    project->RefreshCalcBook();
+    project->cvgCalcBook->SetRow(GridRowOfItem(project, quota));
+    ASSERT_EQ(project->CurrentBookItem(), quota);
+    EXPECT_EQ(panel->BoundItem(), quota);
+    EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
+    EXPECT_FALSE(panel->AllAction()->isEnabled());
+    project->cvgCalcBook->SetRow(itemRow);
+    EXPECT_EQ(panel->BoundItem(), item);
 
     // Clearing empties the display; the item stays bound.
     window->ClearItemCharacters();
