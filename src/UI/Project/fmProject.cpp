@@ -12,6 +12,7 @@
 #include "unQnWorkDirReader.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
+#include "unQsCalcBookColWidth.h"
 #include "unQsProjectFiles.h"
 #include "unQsPrecisionlist.h"
 #include "unQsSubSection.h"
@@ -234,6 +235,13 @@ void TfrmProject::HookCalcBook()
             Value.clear();
     };
     cdpCalcBook->OnGetProviderText = Display;
+    // A column sized by dragging: the rows wrap with a new expression width, and the
+    // project keeps the widths.
+    cvgCalcBook->OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        TQsProject *Project = GetProject();
+        if (Project && Project->GetCalcBookColWidth() && FCalcBook->AfterColumnSizing(*Project->GetCalcBookColWidth()))
+            Project->SetModified(true);
+    };
     cdpCalcBook->OnGetProviderEditText = Display;
 }
 
@@ -354,6 +362,8 @@ bool TfrmProject::OpenFile(const QString &Path)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    if (Project->GetCalcBookColWidth())
+        FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
     // Rows the file holds as not calculated show their quantities at once.
     Project->Calculate();
     Project->SetModified(false);
@@ -374,6 +384,8 @@ void TfrmProject::InitNewProject(const TQsProject *Source)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    if (Project->GetCalcBookColWidth())
+        FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
     FSelectFirstSubSection = true;
     RebuildSectionTree();
 }
