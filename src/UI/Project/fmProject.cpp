@@ -235,6 +235,7 @@ void TfrmProject::HookCalcBook()
             Value.clear();
     };
     cdpCalcBook->OnGetProviderText = Display;
+    cdpCalcBook->OnGetProviderEditText = Display;
     // A column sized by dragging: the rows wrap with a new expression width, and the
     // project keeps the widths.
     cvgCalcBook->OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
@@ -242,7 +243,6 @@ void TfrmProject::HookCalcBook()
         if (Project && Project->GetCalcBookColWidth() && FCalcBook->AfterColumnSizing(*Project->GetCalcBookColWidth()))
             Project->SetModified(true);
     };
-    cdpCalcBook->OnGetProviderEditText = Display;
 }
 
 void TfrmProject::SetNavigator(TfrmPrjSelQuotaListing *Navigator)
