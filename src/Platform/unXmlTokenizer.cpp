@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using uchar = unsigned char;
@@ -217,6 +221,34 @@ const QString &XmlnsNamespaceUri()
 {
     static const QString uri = QStringLiteral("http://www.w3.org/2000/xmlns/");
     return uri;
+}
+
+// Steps over the bytes of an attribute value that need no attention (none of the quotes,
+// "<", "&", a control character or a byte beyond ASCII), sixteen at a time where the
+// processor has the instructions for it; the byte loop of the caller does the rest. The
+// longest values of a project file, the expressions, are hundreds of such bytes.
+inline const char *SkipPlainAttributeBytes(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i blank = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // As signed bytes, those beyond ASCII are below the blank as well.
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
+                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, ampersand)),
+                                                       _mm_cmplt_epi8(v, blank)));
+        if (const int mask = _mm_movemask_epi8(stop))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#else
+    (void)end;
+#endif
+    return p;
 }
 
 // A mask of the first k bytes of a word loaded from memory.
@@ -695,6 +727,10 @@ private:
             return m_arena;
         };
         for (;;) {
+            // Within a run of characters beyond ASCII (a Chinese text) the bytes are taken
+            // one by one: each would stop a wide step at once.
+            if (At(p) < 0x80)
+                p = SkipPlainAttributeBytes(p, m_end);
             while (kTables.Attr[At(p)] == 0)
                 ++p;
             const char c = *p;

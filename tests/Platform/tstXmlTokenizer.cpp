@@ -234,6 +234,37 @@ TEST(XmlTokenizer, GivesTheStreamReadersEventsForWellFormedDocuments)
     }
 }
 
+// Long values are stepped over many bytes at a time: whatever needs attention (a reference,
+// a line end, the other quote, a character beyond ASCII, a fault) is seen at every place of
+// such a step, also next to the end of the document, and the events stay those of the
+// stream reader.
+TEST(XmlTokenizer, LongValuesAreReadAlikeWhereverTheirSpecialBytesStand)
+{
+    const char *specials[] = {"&amp;", "&#x4E2D;", "\t", "\n", "\r\n", "\r", "'", "\"", "工", "\xF0\x9F\x98\x80",
+                              "\x7F", "<", "\x01", "\xFF", "\xE4\xB8", ">"};
+    for (const char *special : specials) {
+        for (int before = 0; before < 34; ++before) {
+            for (const char quote : {'"', '\''}) {
+                const QByteArray value = QByteArray(before, 'v') + special + QByteArray(21, 'w');
+                for (const bool closed : {true, false}) {
+                    QByteArray document = "<R a=" + QByteArray(1, quote) + value;
+                    if (closed)
+                        document += QByteArray(1, quote) + " b=\"0123456789abcdefghij\"/>";
+                    SCOPED_TRACE(document.toStdString());
+                    TEventLog ours, reference;
+                    TSaxError ourError, referenceError;
+                    const bool referenceRead = SaxParseWithStreamReader(document, reference, &referenceError);
+                    const bool read = SaxParse(document, ours, &ourError);
+                    EXPECT_EQ(read, referenceRead);
+                    if (read && referenceRead) {
+                        EXPECT_EQ(ours.Events, reference.Events);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Damaged copies of the well-formed documents (bytes dropped, inserted or replaced by
 // markup, the end cut off), as a broken file or a stray edit leaves them: the tokenizer
 // reads or refuses each without reading past its bytes (the sanitizers watch that), and

@@ -3,6 +3,8 @@
 #include "unMessageService.h"
 #include "unNumberText.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,6 +23,10 @@ namespace {
 // expressions once, and a cache that kept them all would only hold memory; an evicted
 // program costs a conversion, never a wrong result.
 constexpr int PostfixCacheMaxCost = 1 << 16;
+
+// Slots of the table of texts converted once: some thousands of texts a user recalculates,
+// in 32 KB.
+constexpr size_t SeenOnceSlots = 4096;
 
 bool IsAsciiDigit(QChar ch)
 {
@@ -85,6 +91,46 @@ int BuiltinOfCountName(QStringView upperCountName)
     return upperCountName.startsWith(u'_') ? BuiltinOf(upperCountName.sliced(1)) : -1;
 }
 
+// A function name as written in an expression ("_max"): "_" and ASCII letters and digits,
+// whose upper-cased form names a built-in function, or -1.
+int BuiltinOfWritten(QStringView funcName)
+{
+    // The longest built-in name has five letters.
+    char upper[5];
+    const qsizetype length = funcName.size() - 1;
+    if (length < 1 || length > qsizetype(sizeof upper))
+        return -1;
+    for (qsizetype k = 0; k < length; ++k) {
+        const char16_t ch = funcName[k + 1].unicode();
+        upper[k] = char(ch >= u'a' && ch <= u'z' ? ch - u'a' + u'A' : ch);
+    }
+    const QLatin1StringView name(upper, length);
+    for (int i = 0; i < bfCount; ++i)
+        if (Builtins[i].Name == name)
+            return i;
+    return -1;
+}
+
+// The upper-cased texts of a built-in function's name, made once: "MAX" and "_MAX".
+struct TBuiltinTexts
+{
+    QString Name;
+    QString CountName;
+};
+
+const TBuiltinTexts &BuiltinTexts(int builtin)
+{
+    static const auto texts = [] {
+        std::array<TBuiltinTexts, bfCount> made;
+        for (int i = 0; i < bfCount; ++i) {
+            made[size_t(i)].Name = Builtins[i].Name;
+            made[size_t(i)].CountName = u'_' + made[size_t(i)].Name;
+        }
+        return made;
+    }();
+    return texts[size_t(builtin)];
+}
+
 // A number text as the postfix and the call tokens write it, "50%" meaning 0.5.
 bool PercentNumber(QStringView text, double &value)
 {
@@ -111,6 +157,24 @@ double ReadDecimal(char *first, char *last)
     return parsed;
 }
 
+// The value of a short decimal literal: Digits as an integer of at most 15 digits, with
+// Fraction of them after the point (-1 or 0 for none). Both Digits and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value, the same that the
+// general reading gives.
+double ShortDecimal(quint64 digits, int fraction, bool negative, bool percent)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double value = double(digits);
+    if (fraction > 0)
+        value /= kPowers[fraction];
+    if (negative)
+        value = -value;
+    return percent ? value / 100 : value;
+}
+
+constexpr int ShortDecimalDigits = 15;
+
 // The value of a number literal the converter read: digits with at most one point, an
 // optional leading "-" and trailing "%". The same value as PercentNumber gives its text,
 // without building strings.
@@ -119,9 +183,7 @@ double LiteralValue(QLatin1StringView text)
     const bool percent = text.endsWith(u'%');
     if (percent)
         text.chop(1);
-    // The literals of an expression are short decimals ("2.85"): with at most 15 digits the
-    // digits as an integer and the power of ten are both exact doubles, so their quotient is
-    // the correctly rounded value, the same that the general reading gives.
+    // The literals of an expression are short decimals ("2.85").
     {
         const bool negative = text.startsWith(u'-');
         quint64 digits = 0;
@@ -141,16 +203,8 @@ double LiteralValue(QLatin1StringView text)
                 plain = false;
             }
         }
-        if (plain && count > 0 && count <= 15) {
-            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-            double value = double(digits);
-            if (fraction > 0)
-                value /= kPowers[fraction];
-            if (negative)
-                value = -value;
-            return percent ? value / 100 : value;
-        }
+        if (plain && count > 0 && count <= ShortDecimalDigits)
+            return ShortDecimal(digits, fraction, negative, percent);
     }
     QVarLengthArray<char, 64> buf(text.size() + 1);
     std::copy(text.begin(), text.end(), buf.begin());
@@ -336,6 +390,7 @@ private:
 TCalcObj::TCalcObj() : FSeparator(QStringLiteral("."))
 {
     FCache.setMaxCost(PostfixCacheMaxCost);
+    FSeenOnce.assign(SeenOnceSlots, 0);
 }
 
 TCalcObj::~TCalcObj() = default;
@@ -399,40 +454,56 @@ private:
 void TCalcObj::ClearPostfixCache()
 {
     FCache.clear();
+    std::fill(FSeenOnce.begin(), FSeenOnce.end(), size_t(0));
 }
+
+namespace {
+
+// Rows: the operator on top of the stack; columns: the incoming character.
+constexpr quint8 PriorityTable[8][8] = {
+    //  +  -  *  /  ^  (  _  #
+    {0, 0, 1, 1, 1, 1, 1, 0}, // +
+    {0, 0, 1, 1, 1, 1, 1, 0}, // -
+    {0, 0, 0, 0, 1, 1, 1, 0}, // *
+    {0, 0, 0, 0, 1, 1, 1, 0}, // /
+    {0, 0, 0, 0, 0, 1, 1, 0}, // ^
+    {1, 1, 1, 1, 1, 1, 1, 2}, // (
+    {2, 2, 2, 2, 2, 1, 2, 2}, // a function name
+    {1, 1, 1, 1, 1, 1, 1, 3}, // #
+};
+
+// The class of a character in the priority table; 8 for one that has none.
+constexpr auto PriorityClasses = [] {
+    std::array<quint8, 128> classes{};
+    classes.fill(8);
+    classes[u'+'] = 0;
+    classes[u'-'] = 1;
+    classes[u'*'] = 2;
+    classes[u'/'] = 3;
+    classes[u'^'] = 4;
+    classes[u'('] = 5;
+    classes[u'_'] = 6;
+    classes[u'#'] = 7;
+    return classes;
+}();
+
+int PriorityClass(QChar ch)
+{
+    return ch.unicode() < PriorityClasses.size() ? PriorityClasses[ch.unicode()] : 8;
+}
+
+int Priority(int topClass, int incomingClass)
+{
+    if (topClass == 8 || incomingClass == 8)
+        return 2;
+    return PriorityTable[topClass][incomingClass];
+}
+
+} // namespace
 
 int TCalcObj::ComparePriority(QChar topChar, QChar incomingChar)
 {
-    // Rows: the operator on top of the stack; columns: the incoming character.
-    static constexpr quint8 Table[8][8] = {
-        //  +  -  *  /  ^  (  _  #
-        {0, 0, 1, 1, 1, 1, 1, 0}, // +
-        {0, 0, 1, 1, 1, 1, 1, 0}, // -
-        {0, 0, 0, 0, 1, 1, 1, 0}, // *
-        {0, 0, 0, 0, 1, 1, 1, 0}, // /
-        {0, 0, 0, 0, 0, 1, 1, 0}, // ^
-        {1, 1, 1, 1, 1, 1, 1, 2}, // (
-        {2, 2, 2, 2, 2, 1, 2, 2}, // a function name
-        {1, 1, 1, 1, 1, 1, 1, 3}, // #
-    };
-    const auto classOf = [](QChar ch) {
-        switch (ch.unicode()) {
-        case u'+': return 0;
-        case u'-': return 1;
-        case u'*': return 2;
-        case u'/': return 3;
-        case u'^': return 4;
-        case u'(': return 5;
-        case u'_': return 6;
-        case u'#': return 7;
-        default: return 8;
-        }
-    };
-    const int top = classOf(topChar);
-    const int incoming = classOf(incomingChar);
-    if (top == 8 || incoming == 8)
-        return 2;
-    return Table[top][incoming];
+    return Priority(PriorityClass(topChar), PriorityClass(incomingChar));
 }
 
 // ---- Names and functions ----------------------------------------------------------
@@ -609,7 +680,7 @@ bool TCalcObj::CheckOperandRoom(TConversion &c)
 
 // The operator stack is bounded like the operand stack, the end marker included; nesting
 // deeper than that is an expression error.
-bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
+Q_ALWAYS_INLINE bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
 {
     if (c.Operators.size() >= StackLimit)
         return Fail(c, QStringLiteral("运算符过多，栈溢出"));
@@ -622,13 +693,12 @@ bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry)
 // was emitted, in order, and only the number of pending operands needs keeping.
 void TCalcObj::EmitNumber(TConversion &c, QLatin1StringView numberText)
 {
-    if (c.Text)
-        *c.Text += u'<' + numberText + u'>';
-    if (c.Program) {
-        TPostfixToken &token = c.Program->Tokens.emplace_back();
-        token.TokenKind = TPostfixToken::Number;
-        token.Value = LiteralValue(numberText);
-    }
+    EmitNumber(c, numberText, c.Program ? LiteralValue(numberText) : 0.0);
+}
+
+void TCalcObj::AppendNumberText(TConversion &c, QLatin1StringView numberText)
+{
+    *c.Text += u'<' + numberText + u'>';
 }
 
 void TCalcObj::EmitVariable(TConversion &c, const QString &name)
@@ -641,35 +711,27 @@ void TCalcObj::EmitVariable(TConversion &c, const QString &name, const QString &
     if (c.Text)
         *c.Text += u'[' + name + u']';
     if (c.Program) {
-        TPostfixToken token;
+        TPostfixToken &token = c.Program->Tokens.emplace_back();
         token.TokenKind = TPostfixToken::Variable;
-        token.Name = AsciiUpper(resolvedName);
-        c.Program->Tokens.push_back(std::move(token));
+        token.Name = quint32(c.Program->Names.size());
+        c.Program->Names.push_back(AsciiUpper(resolvedName));
     }
 }
 
-void TCalcObj::EmitOperator(TConversion &c, QChar op)
+void TCalcObj::EmitCall(TConversion &c, QStringView funcName, int builtin, const QString &upperCountName)
 {
     if (c.Text)
-        *c.Text += op;
+        c.Text->append(funcName).append(u'_');
     if (c.Program) {
         TPostfixToken &token = c.Program->Tokens.emplace_back();
-        token.TokenKind = TPostfixToken::Operator;
-        token.Op = op;
-    }
-}
-
-void TCalcObj::EmitCall(TConversion &c, const QString &funcName)
-{
-    if (c.Text)
-        *c.Text += funcName + u'_';
-    if (c.Program) {
-        TPostfixToken token;
         token.TokenKind = TPostfixToken::Function;
-        token.CountName = AsciiUpper(funcName);
-        token.Name = token.CountName.sliced(1);
-        token.Builtin = BuiltinOf(token.Name);
-        c.Program->Tokens.push_back(std::move(token));
+        token.Builtin = qint8(builtin);
+        // A built-in function's names are the texts made once.
+        if (builtin < 0) {
+            token.Name = quint32(c.Program->Names.size());
+            c.Program->Names.push_back(upperCountName.sliced(1));
+            c.Program->Names.push_back(upperCountName);
+        }
     }
 }
 
@@ -685,22 +747,23 @@ int TCalcObj::AskField(TConversion &c, const QString &name)
     return answer;
 }
 
-int TCalcObj::AskParamCount(TConversion &c, const QString &upperCountName)
+int TCalcObj::AskParamCount(TConversion &c, const QString &upperCountName, int builtin)
 {
     int answer;
     if (c.Prefetched && c.PrefetchIndex < c.Prefetched->size())
         answer = (*c.Prefetched)[c.PrefetchIndex++];
     else
-        answer = std::max(-1, ParamCountOf(upperCountName, BuiltinOfCountName(upperCountName)));
+        answer = std::max(-1, ParamCountOf(upperCountName, builtin));
     if (c.Program)
         c.Program->Queries.push_back({TConversionQuery::ParamCount, upperCountName, answer});
     return answer;
 }
 
-bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
+Q_ALWAYS_INLINE bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
 {
+    const int incomingClass = PriorityClass(incoming);
     for (;;) {
-        switch (ComparePriority(c.Operators.last().Kind, incoming)) {
+        switch (Priority(PriorityClass(c.Operators.last().Kind), incomingClass)) {
         case 1:
             return PushOperator(c, TOperatorEntry{incoming});
         case 0:
@@ -713,7 +776,7 @@ bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
     }
 }
 
-bool TCalcObj::ReduceOnce(TConversion &c)
+Q_ALWAYS_INLINE bool TCalcObj::ReduceOnce(TConversion &c)
 {
     if (c.OperandCount < 2)
         return Fail(c, QStringLiteral("可能给出的函数的参数个数少了，或表达式不正确"));
@@ -759,8 +822,12 @@ bool TCalcObj::CloseParen(TConversion &c)
 
 bool TCalcObj::CloseCall(TConversion &c)
 {
-    const QString funcName = c.Operators.last().FuncName;
-    const int count = AskParamCount(c, AsciiUpper(funcName));
+    const QStringView funcName = c.Operators.last().FuncName;
+    // The built-in names are asked with texts made once.
+    const int builtin = c.Operators.last().Builtin;
+    const QString upperCountName =
+        builtin >= 0 ? BuiltinTexts(builtin).CountName : AsciiUpper(funcName.toString());
+    const int count = AskParamCount(c, upperCountName, builtin);
     if (count < 0)
         return Fail(c, QStringLiteral("无该函数名"));
     if (c.OperandCount < count)
@@ -768,7 +835,7 @@ bool TCalcObj::CloseCall(TConversion &c)
     c.OperandCount -= count;
     if (!CheckOperandRoom(c)) // only a call without arguments grows the stack
         return false;
-    EmitCall(c, funcName);
+    EmitCall(c, funcName, builtin, upperCountName);
     ++c.OperandCount;
     c.Operators.removeLast();
     return true;
@@ -787,7 +854,12 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
         Fail(c, reason);
         return -1;
     };
-    const auto prevIs = [&](std::initializer_list<P> kinds) { return PrevIn(c, kinds); };
+    // The kinds of the previous token that the checks below test, as sets of bits.
+    constexpr auto bit = [](P kind) { return 1u << unsigned(kind); };
+    constexpr unsigned afterOperand = bit(P::Number) | bit(P::Variable) | bit(P::RParen);
+    constexpr unsigned afterOperator = bit(P::AddSub) | bit(P::MulDivPow) | bit(P::FuncName);
+    constexpr unsigned noOperandYet = afterOperator | bit(P::Start) | bit(P::Comma);
+    const auto prevIn = [&](unsigned kinds) { return ((kinds >> unsigned(c.Prev)) & 1u) != 0; };
     const auto signPending = [&] { return SignPending(c); };
     const QString illegal = QStringLiteral("非法表达式");
 
@@ -798,48 +870,86 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     c.Sign = S::OperandExpected;
 
     qsizetype i = 0;
-    for (;;) {
+    for (bool ended = false; !ended;) {
         const QChar ch = at(i);
-        if (ch == u'#')
+        switch (ch.unicode()) {
+        case u'#':
+            ended = true;
             break;
-        if (ch.isSpace()) {
+        case u' ':
+        case u'\t':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
             ++i;
-        } else if (IsAsciiDigit(ch)) {
-            if (prevIs({P::Variable, P::RParen, P::FuncName}))
+            break;
+        case u'0':
+        case u'1':
+        case u'2':
+        case u'3':
+        case u'4':
+        case u'5':
+        case u'6':
+        case u'7':
+        case u'8':
+        case u'9': {
+            if (prevIn(bit(P::Variable) | bit(P::RParen) | bit(P::FuncName)))
                 return fail(illegal);
-            // Blanks inside a number are dropped: "2 3" reads as 23.
-            QVarLengthArray<char, 64> number;
-            if (c.Sign == S::PendingMinus)
-                number.append('-');
-            bool point = false;
+            // Blanks inside a number are dropped: "2 3" reads as 23. The value of a short
+            // decimal is worked out while it is read; the number's text is made only for the
+            // postfix text and for a long number.
+            const qsizetype start = i;
+            const bool negative = c.Sign == S::PendingMinus;
+            quint64 digits = 0;
+            int count = 0;
+            int fraction = -1;
             for (;; ++i) {
                 const QChar d = at(i);
-                if (IsAsciiDigit(d)) {
-                    number.append(char(d.unicode()));
+                if (const unsigned digit = unsigned(d.unicode()) - u'0'; digit <= 9) {
+                    // Past 15 digits the value is read from the text, so an overflow of
+                    // Digits does no harm.
+                    digits = digits * 10 + digit;
+                    ++count;
+                    fraction += fraction >= 0 ? 1 : 0;
                 } else if (d == u'.') {
-                    if (point)
+                    if (fraction >= 0)
                         return fail(QStringLiteral("数字中不能同时有多个小数点"));
-                    point = true;
-                    number.append('.');
+                    fraction = 0;
                 } else if (!d.isSpace()) {
                     break;
                 }
             }
-            if (at(i) == u'%') {
-                number.append('%');
+            const bool percent = at(i) == u'%';
+            const qsizetype end = i;
+            if (percent)
                 ++i;
-            }
             if (!CheckOperandRoom(c))
                 return -1;
-            EmitNumber(c, QLatin1StringView(number.data(), number.size()));
+            if (c.Text || count > ShortDecimalDigits) {
+                QVarLengthArray<char, 64> number;
+                if (negative)
+                    number.append('-');
+                for (qsizetype k = start; k < end; ++k)
+                    if (!s[k].isSpace())
+                        number.append(char(s[k].unicode()));
+                if (percent)
+                    number.append('%');
+                const QLatin1StringView text(number.data(), number.size());
+                if (count <= ShortDecimalDigits)
+                    EmitNumber(c, text, ShortDecimal(digits, fraction, negative, percent));
+                else
+                    EmitNumber(c, text);
+            } else {
+                EmitNumber(c, QLatin1StringView(), ShortDecimal(digits, fraction, negative, percent));
+            }
             ++c.OperandCount;
             c.Prev = P::Number;
             c.Sign = S::AfterOperand;
-        } else if (const TNameRead read = ReadName(s, i, c); read != TNameRead::NotAName) {
-            if (read == TNameRead::Failed)
-                return -1;
-        } else if (ch == u'(') {
-            if (prevIs({P::Number, P::Variable, P::RParen}))
+            break;
+        }
+        case u'(': {
+            if (prevIn(afterOperand))
                 return fail(illegal);
             const bool negate = c.Sign == S::PendingMinus;
             c.Sign = S::OperandExpected;
@@ -849,15 +959,21 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
             c.Operators.last().OperandsBefore = c.OperandCount;
             c.Prev = P::LParen;
             ++i;
-        } else if (ch == u'*' || ch == u'/' || ch == u'^') {
-            if (!prevIs({P::Number, P::Variable, P::RParen}) || signPending())
+            break;
+        }
+        case u'*':
+        case u'/':
+        case u'^':
+            if (!prevIn(afterOperand) || signPending())
                 return fail(illegal);
             if (!OperatorStep(c, ch))
                 return -1;
             c.Prev = P::MulDivPow;
             ++i;
-        } else if (ch == u'+' || ch == u'-') {
-            if (prevIs({P::AddSub, P::MulDivPow, P::FuncName}))
+            break;
+        case u'+':
+        case u'-':
+            if (prevIn(afterOperator))
                 return fail(illegal);
             if (c.Sign == S::OperandExpected) {
                 // A sign, not an operator: "+" is dropped, "-" negates the next number.
@@ -870,15 +986,17 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
                 c.Prev = P::AddSub;
             }
             ++i;
-        } else if (ch == u')') {
-            if (prevIs({P::Start, P::AddSub, P::MulDivPow, P::Comma, P::FuncName}) || signPending())
+            break;
+        case u')':
+            if (prevIn(noOperandYet) || signPending())
                 return fail(illegal);
             if (!CloseParen(c))
                 return -1;
             c.Prev = P::RParen;
             ++i;
-        } else if (ch == u',') {
-            if (prevIs({P::Start, P::AddSub, P::MulDivPow, P::LParen, P::Comma, P::FuncName}) || signPending())
+            break;
+        case u',':
+            if (prevIn(noOperandYet | bit(P::LParen)) || signPending())
                 return fail(illegal);
             if (!ReduceToParen(c))
                 return -1;
@@ -887,8 +1005,9 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
                 return fail(QStringLiteral("表达式错"));
             c.Prev = P::Comma;
             ++i;
-        } else if (ch == u'_') {
-            if (prevIs({P::Number, P::Variable, P::RParen, P::FuncName}) || signPending())
+            break;
+        case u'_': {
+            if (prevIn(afterOperand | bit(P::FuncName)) || signPending())
                 return fail(illegal);
             qsizetype end = i + 1;
             while (IsAsciiLetterOrDigit(at(end)))
@@ -896,14 +1015,24 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
             if (end == i + 1)
                 return fail(QStringLiteral("必须给出函数名"));
             TOperatorEntry entry{QChar(u'_')};
-            entry.FuncName = s.sliced(i, end - i).toString();
-            if (!PushOperator(c, std::move(entry)))
+            entry.FuncName = s.sliced(i, end - i);
+            entry.Builtin = qint8(BuiltinOfWritten(entry.FuncName));
+            if (!PushOperator(c, entry))
                 return -1;
             c.Prev = P::FuncName;
             c.Sign = S::AfterOperand;
             i = end;
-        } else {
-            return fail(QStringLiteral("不可识别的符号"));
+            break;
+        }
+        default:
+            if (ch.isSpace()) {
+                ++i;
+            } else if (const TNameRead read = ReadName(s, i, c); read == TNameRead::Failed) {
+                return -1;
+            } else if (read == TNameRead::NotAName) {
+                return fail(QStringLiteral("不可识别的符号"));
+            }
+            break;
         }
     }
 
@@ -968,6 +1097,25 @@ int TCalcObj::InfixToPostfix(IScript *script, const QString &infix, QString &pos
 
 bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
 {
+    // Most texts need none of the steps below: one pass over the characters finds out, and
+    // such a text is converted as it stands.
+    const QChar *chars = expr.constData();
+    const qsizetype size = expr.size();
+    const bool remarks = FStripRemarks;
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        // "-", "{", "}" and "√" are the only characters that may need a step; "{" and "}"
+        // stand above every other ASCII character but "|" and "~".
+        const char16_t ch = chars[i].unicode();
+        if (ch != u'-' && ch < u'{')
+            continue;
+        if (ch == u'-' ? i == 0 || chars[i - 1] == u'(' : ch == u'√' || (remarks && (ch == u'{' || ch == u'}')))
+            break;
+    }
+    if (i == size) {
+        prepared = expr;
+        return true;
+    }
     QString text = expr;
     if (FStripRemarks && !StripBraceComments(expr, text))
         return false;
@@ -988,7 +1136,8 @@ bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
 // same postfix, so the kept one is used; at the first different answer the text is
 // converted again, fed the answers already obtained, so that every question is still asked
 // exactly once and in order, as without the cache. Evaluation always runs live.
-std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QString &expr)
+const TCalcObj::TPostfixProgram *TCalcObj::ProgramFor(const QString &expr,
+                                                      std::shared_ptr<const TPostfixProgram> &holder)
 {
     std::vector<int> prefetched;
     // The kept program is held here, not through its cache slot: a question below may run
@@ -1010,27 +1159,53 @@ std::shared_ptr<const TCalcObj::TPostfixProgram> TCalcObj::ProgramFor(const QStr
                 break;
             }
         }
-        if (k == queries.size())
-            return kept;
+        if (k == queries.size()) {
+            holder = kept;
+            return holder.get();
+        }
     }
 
-    auto program = std::make_shared<TPostfixProgram>();
+    // A text met before is kept; one met for the first time is converted into the working
+    // program of this depth, reused from one text to the next.
+    const size_t hash = qHash(expr);
+    size_t &seen = FSeenOnce[hash % FSeenOnce.size()];
+    const bool keep = slot || seen == hash;
+    TPostfixProgram *program = nullptr;
+    if (keep) {
+        auto made = std::make_shared<TPostfixProgram>();
+        program = made.get();
+        holder = std::move(made);
+        seen = 0;
+    } else {
+        const size_t depth = size_t(std::max(FCalcDepth - 1, 0));
+        if (FWorkPrograms.size() <= depth)
+            FWorkPrograms.resize(depth + 1);
+        if (!FWorkPrograms[depth])
+            FWorkPrograms[depth] = std::make_unique<TPostfixProgram>();
+        program = FWorkPrograms[depth].get();
+        program->Converted = false;
+        program->Queries.clear();
+        program->Tokens.clear();
+        program->Names.clear();
+        seen = hash;
+    }
     program->StripRemarks = FStripRemarks;
     QString prepared;
     if (PrepareExpression(expr, prepared)) {
         TConversion c;
-        c.Program = program.get();
+        c.Program = program;
         c.Prefetched = &prefetched;
         // About one token for every two characters of a long expression: reserved at once,
         // the tokens are not moved again while the program grows.
         program->Tokens.reserve(size_t(std::max<qsizetype>(16, prepared.size() / 2)));
+        program->Queries.reserve(8);
         program->Converted = Convert(prepared, c) == 0;
         if (!program->Converted)
             program->Tokens.clear();
     }
     const qsizetype cost = 1 + qsizetype(program->Tokens.size() + program->Queries.size());
-    if (cost <= PostfixCacheMaxCost)
-        FCache.insert(expr, new TCacheSlot{program}, cost);
+    if (keep && cost <= PostfixCacheMaxCost)
+        FCache.insert(expr, new TCacheSlot{holder}, cost);
     return program;
 }
 
@@ -1042,33 +1217,44 @@ int TCalcObj::RunProgram(const TPostfixProgram &program, double &value)
     int depth = 0;
     int error = 0;
     for (const TPostfixToken &token : program.Tokens) {
+        // Numbers and operators, most of a program, take the short way.
+        if (token.TokenKind == TPostfixToken::Number) {
+            if (depth >= StackLimit)
+                return -1;
+            stack[depth++] = token.Value;
+            continue;
+        }
+        if (token.TokenKind == TPostfixToken::Operator) {
+            if (depth < 2)
+                return -1;
+            double v = 0;
+            if (const int result = ApplyOperator(QChar(token.Op), stack[depth - 2], stack[depth - 1], v); result < 0)
+                return result;
+            stack[depth - 2] = v;
+            --depth;
+            continue;
+        }
         double v = 0;
         int result = 0;
         switch (token.TokenKind) {
         case TPostfixToken::Number:
-            v = token.Value;
+        case TPostfixToken::Operator:
             break;
         case TPostfixToken::Variable:
-            result = EvalVariable(token, v);
-            break;
-        case TPostfixToken::Operator:
-            if (depth < 2) {
-                result = -1;
-            } else {
-                const double b = stack[--depth];
-                const double a = stack[--depth];
-                result = ApplyOperator(token.Op, a, b, v);
-            }
+            result = EvalVariable(program.Names[token.Name], v);
             break;
         case TPostfixToken::Function: {
-            const int count = ParamCountOf(token.CountName, token.Builtin);
+            const bool builtin = token.Builtin >= 0;
+            const QString &name = builtin ? BuiltinTexts(token.Builtin).Name : program.Names[token.Name];
+            const QString &countName = builtin ? BuiltinTexts(token.Builtin).CountName : program.Names[token.Name + 1];
+            const int count = ParamCountOf(countName, token.Builtin);
             if (count < 0 || count > CalcParamSlots || count > depth) {
                 result = -1;
             } else {
                 double args[CalcParamSlots];
                 for (int k = count - 1; k >= 0; --k)
                     args[k] = RoundTrip15(stack[--depth]);
-                result = EvalCall(token.Name, token.CountName, token.Builtin, args, count, v);
+                result = EvalCall(name, countName, token.Builtin, args, count, v);
             }
             break;
         }
@@ -1090,9 +1276,9 @@ int TCalcObj::RunProgram(const TPostfixProgram &program, double &value)
     return error != 0 ? error : -1;
 }
 
-int TCalcObj::EvalVariable(const TPostfixToken &token, double &value)
+int TCalcObj::EvalVariable(const QString &upperName, double &value)
 {
-    return FieldValueOf(token.Name, 1, value);
+    return FieldValueOf(upperName, 1, value);
 }
 
 int TCalcObj::Calc(IScript *script, const QString &expr, double &value)
@@ -1103,7 +1289,11 @@ int TCalcObj::Calc(IScript *script, const QString &expr, double &value)
     if (IsBlankText(expr))
         return 0;
     TScopeHold hold(FScope, script);
-    const std::shared_ptr<const TPostfixProgram> program = ProgramFor(expr);
+    // A Calc nested in this one (through a scope or an event) works at the next depth.
+    ++FCalcDepth;
+    const auto leave = qScopeGuard([this] { --FCalcDepth; });
+    std::shared_ptr<const TPostfixProgram> holder;
+    const TPostfixProgram *program = ProgramFor(expr, holder);
     if (!program->Converted)
         return -1;
     return RunProgram(*program, value);
@@ -1220,12 +1410,18 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
 
 QString UnaryMinusToZero(const QString &text)
 {
-    const auto leading = [&](qsizetype i) { return text[i] == u'-' && (i == 0 || text[i - 1] == u'('); };
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
     qsizetype first = 0;
-    while (first < text.size() && !leading(first))
-        ++first;
-    if (first == text.size())
-        return text;
+    if (size == 0 || chars[0] != u'-') {
+        // The first "(-": a plain pass over the characters, as most texts have none.
+        first = 1;
+        while (first < size && !(chars[first] == u'-' && chars[first - 1] == u'('))
+            ++first;
+        if (first >= size)
+            return text;
+    }
+    const auto leading = [&](qsizetype i) { return text[i] == u'-' && (i == 0 || text[i - 1] == u'('); };
     QString result = text.left(first);
     for (qsizetype i = first; i < text.size(); ++i) {
         if (leading(i))

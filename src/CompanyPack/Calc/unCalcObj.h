@@ -107,16 +107,19 @@ protected:
     // What ReadName made of the character it was offered.
     enum class TNameRead { NotAName, Read, Failed };
 
-    // One postfix token, with everything evaluation needs worked out once.
+    // One postfix token, with everything evaluation needs worked out once. Names are kept
+    // beside the tokens, so a token is a small value and a program a few plain arrays.
     struct TPostfixToken
     {
         enum Kind : quint8 { Number, Variable, Operator, Function };
         Kind TokenKind = Number;
-        QChar Op;            // Operator
-        int Builtin = -1;    // Function: the built-in function of that name, or -1
+        qint8 Builtin = -1;  // Function: the built-in function of that name, or -1
+        char16_t Op = 0;     // Operator
+        // Variable: the index of its upper-cased name in the program's Names; Function other
+        // than a built-in one: the index of its upper-cased name without "_", followed by the
+        // name as FuncParamCount asks it ("_" and the upper-cased name).
+        quint32 Name = 0;
         double Value = 0;    // Number
-        QString Name;        // Variable: upper-cased name; Function: upper-cased, without "_"
-        QString CountName;   // Function: "_" and the upper-cased name, as FuncParamCount asks
     };
 
     // A question the conversion asked of the scope or of the count event, with its answer.
@@ -135,6 +138,7 @@ protected:
         bool Converted = false;
         std::vector<TConversionQuery> Queries;
         std::vector<TPostfixToken> Tokens;
+        std::vector<QString> Names;
     };
 
     struct TOperatorEntry
@@ -143,7 +147,8 @@ protected:
         QChar Kind;               // '#', '(', an operator, or '_' for a function name
         bool Negate = false;      // '(' read while a "-" sign was pending
         int OperandsBefore = 0;   // '(': operands pending when it was read
-        QString FuncName;         // '_': the name as written, with its "_"
+        qint8 Builtin = -1;       // '_': the built-in function of that name, or -1
+        QStringView FuncName;     // '_': the name as written, with its "_" (in the text converted)
     };
 
     struct TConversion
@@ -152,7 +157,7 @@ protected:
         TPostfixProgram *Program = nullptr;       // the tokens and queries, when wanted
         const std::vector<int> *Prefetched = nullptr;  // answers already asked, in order
         size_t PrefetchIndex = 0;
-        QVarLengthArray<TOperatorEntry, 32> Operators;
+        QVarLengthArray<TOperatorEntry, 64> Operators;
         int OperandCount = 0;
         TPrevToken Prev = TPrevToken::Start;
         TSignState Sign = TSignState::OperandExpected;
@@ -174,16 +179,17 @@ protected:
     int Convert(QStringView infix, TConversion &c);
     // Reads the variable that starts at Text[Pos], if one does: Read leaves Pos past it with
     // the operand emitted, Failed leaves the reason in c. The converter offers it every
-    // character that is no blank or digit before its own reading; this one reads "[name]".
+    // character that starts none of its own tokens (a blank, a digit, one of ( ) + - * / ^ ,
+    // and "_") before it rejects the character; this one reads "[name]".
     virtual TNameRead ReadName(QStringView text, qsizetype &pos, TConversion &c);
     // The converter's character at I of the trimmed text: the end marker "#" past its end.
     static QChar CharAt(QStringView text, qsizetype i) { return i < text.size() ? text[i] : QChar(u'#'); }
     static bool PrevIn(const TConversion &c, std::initializer_list<TPrevToken> kinds)
     {
+        unsigned mask = 0;
         for (const TPrevToken kind : kinds)
-            if (kind == c.Prev)
-                return true;
-        return false;
+            mask |= 1u << unsigned(kind);
+        return (mask >> unsigned(c.Prev)) & 1u;
     }
     static bool SignPending(const TConversion &c);
     bool Fail(TConversion &c, const QString &reason);
@@ -195,19 +201,37 @@ protected:
     bool CloseCall(TConversion &c);
     bool CheckOperandRoom(TConversion &c);
     void EmitNumber(TConversion &c, QLatin1StringView numberText);
+    // The same with the value of the number text already worked out.
+    void EmitNumber(TConversion &c, QLatin1StringView numberText, double value)
+    {
+        if (c.Text)
+            AppendNumberText(c, numberText);
+        if (c.Program)
+            c.Program->Tokens.push_back({TPostfixToken::Number, -1, 0, 0, value});
+    }
     void EmitVariable(TConversion &c, const QString &name);
     // Name stands in the postfix text; the scope is asked for ResolvedName.
     void EmitVariable(TConversion &c, const QString &name, const QString &resolvedName);
-    void EmitOperator(TConversion &c, QChar op);
-    void EmitCall(TConversion &c, const QString &funcName);
+    void EmitOperator(TConversion &c, QChar op)
+    {
+        if (c.Text)
+            c.Text->append(op);
+        if (c.Program)
+            c.Program->Tokens.push_back({TPostfixToken::Operator, -1, op.unicode(), 0, 0});
+    }
+    // FuncName as written; Builtin and UpperCountName as CloseCall found them.
+    void EmitCall(TConversion &c, QStringView funcName, int builtin, const QString &upperCountName);
+    static void AppendNumberText(TConversion &c, QLatin1StringView numberText);
     int AskField(TConversion &c, const QString &name);
-    int AskParamCount(TConversion &c, const QString &upperCountName);
+    // Builtin: the built-in function UpperCountName names, or -1.
+    int AskParamCount(TConversion &c, const QString &upperCountName, int builtin);
 
-    // The postfix program of an expression, converted once and then kept.
-    std::shared_ptr<const TPostfixProgram> ProgramFor(const QString &expr);
+    // The postfix program of an expression: kept from its second conversion on (Holder then
+    // holds it), converted into a working program of this Calc's depth the first time.
+    const TPostfixProgram *ProgramFor(const QString &expr, std::shared_ptr<const TPostfixProgram> &holder);
     // Evaluates a converted program with the scope set.
     int RunProgram(const TPostfixProgram &program, double &value);
-    int EvalVariable(const TPostfixToken &token, double &value);
+    int EvalVariable(const QString &upperName, double &value);
     // Evaluates a call with its arguments in written order, after the count check.
     int EvalCall(const QString &upperName, const QString &upperCountName, int builtin, const double *args,
                  int argCount, double &value);
@@ -241,6 +265,13 @@ private:
         std::shared_ptr<const TPostfixProgram> Program;
     };
     QCache<QString, TCacheSlot> FCache;
+    // The hashes of texts converted once and not kept yet, one slot for each hash value
+    // modulo the size: a text is kept when it comes again. A project's first calculation,
+    // where nearly every text comes once, so keeps nothing and churns no kept program.
+    std::vector<size_t> FSeenOnce;
+    // The working programs of texts converted once, one for each depth of nested Calcs.
+    std::vector<std::unique_ptr<TPostfixProgram>> FWorkPrograms;
+    int FCalcDepth = 0;
 };
 
 // Splits Text at every Separator; empty pieces are kept except a last one. Nothing happens

@@ -1,5 +1,6 @@
 #include "unQsBaseItem.h"
 
+#include "unKeptCast.h"
 #include "unQsSymbolUses.h"
 #include "unTextUtils.h"
 
@@ -355,7 +356,7 @@ TObject *TQsBaseItem::GetRoot()
 void TQsBaseItem::SetOwner(TObject *Item)
 {
     FOwner = Item;
-    FOwnerItem = dynamic_cast<TQsBaseItem *>(Item);
+    FOwnerItem = KeptCast<TQsBaseItem>(Item);
     AssignNewID();
 }
 
@@ -499,10 +500,10 @@ void TQsIDIndex::AddTree(TQsBaseItem *Item)
     else if (first.value() != Item)
         FRepeated[id].append(Item);
     // Walked in place: a list of a hundred thousand rows is not copied on the way.
-    if (const auto *list = dynamic_cast<const IList *>(Item)) {
+    if (const auto *list = KeptCast<const IList>(Item)) {
         const int count = list->Count();
         for (int i = 0; i < count; ++i)
-            if (auto *child = dynamic_cast<TQsBaseItem *>(list->GetItem(i)))
+            if (auto *child = KeptCast<TQsBaseItem>(list->GetItem(i)))
                 AddTree(child);
     }
 }

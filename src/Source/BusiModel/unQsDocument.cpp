@@ -418,9 +418,13 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         QBuffer project;
         project.buffer().reserve(FTextSizeHint + FTextSizeHint / 8);
         project.open(QIODevice::ReadWrite);
-        WriteXmlText(&project, kProjectStart);
-        FProject->SaveToStream(&project);
-        WriteXmlText(&project, kProjectEnd);
+        {
+            TXmlWriteBatch batch(&project);
+            WriteXmlText(&project, kProjectStart);
+            FProject->SaveToStream(&project);
+            WriteXmlText(&project, kProjectEnd);
+            batch.Flush();
+        }
         FTextSizeHint = project.size();
 
         const bool enciphered = EncryptProjectFile && CompressProjectFile;

@@ -1,5 +1,6 @@
 #include "unQsSAXHandler.h"
 
+#include "unKeptCast.h"
 #include "unMessageService.h"
 #include "unQsBaseItem.h"
 #include "unQsError.h"
@@ -72,7 +73,7 @@ bool TQsSAXHandler::StartElement(const QString &localName, const QXmlStreamAttri
         case saOk:
             if (child) {
                 FObjects.push_back(child);
-                FReadables.push_back(dynamic_cast<IQsSaxReadable *>(child));
+                FReadables.push_back(KeptCast<IQsSaxReadable>(child));
             }
             return true;
         case saUnknownTag:
@@ -201,21 +202,39 @@ QString SharedShortValue(QStringView Value)
 
 bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
 {
-    // The readers ask for a tag's attributes in the order the writers wrote them, so the
-    // search starts after the attribute found last in the same list and goes round: a row's
-    // thirty attributes cost thirty comparisons, not thirty times thirty. Names are unique
-    // in a well-formed tag, so where the search starts does not change what it finds.
+    const qsizetype count = Attributes.size();
+    const auto found = [&](qsizetype i) {
+        const QXmlStreamAttribute &attribute = Attributes[i];
+        return attribute.name() == Name && attribute.namespaceUri().isEmpty();
+    };
+    // Rows of one kind carry their attributes in one order, and the readers ask for each by
+    // a name that stays where it is (a constant): the place where a name was found last is
+    // tried first, checked by one comparison. A wrong guess costs that comparison only.
+    struct THint
+    {
+        const QChar *Name = nullptr;
+        qsizetype Index = -1;
+    };
+    constexpr size_t HintSlots = 256;
+    thread_local std::array<THint, HintSlots> hints;
+    THint &hint = hints[(quintptr(Name.data()) >> 1) & (HintSlots - 1)];
+    if (hint.Name == Name.data() && hint.Index < count && found(hint.Index)) {
+        Value = SharedShortValue(Attributes[hint.Index].value());
+        return true;
+    }
+    // Otherwise the search starts after the attribute found last in the same list and goes
+    // round. Names are unique in a well-formed tag, so where the search starts does not
+    // change what it finds.
     thread_local const QXmlStreamAttributes *lastList = nullptr;
     thread_local qsizetype lastIndex = -1;
-    const qsizetype count = Attributes.size();
     const qsizetype start = lastList == &Attributes && lastIndex + 1 < count ? lastIndex + 1 : 0;
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = start + k < count ? start + k : start + k - count;
-        const QXmlStreamAttribute &attribute = Attributes[i];
-        if (attribute.name() == Name && attribute.namespaceUri().isEmpty()) {
+        if (found(i)) {
             lastList = &Attributes;
             lastIndex = i;
-            Value = SharedShortValue(attribute.value());
+            hint = {Name.data(), i};
+            Value = SharedShortValue(Attributes[i].value());
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #include "unQsSymbolTableItem.h"
 
+#include "unKeptCast.h"
 #include "unQsSAXHandler.h"
 #include "unQsSymbolTable.h"
 #include "unQsXmlElement.h"
@@ -38,9 +39,9 @@ void TQsSymbolTableItem::LinkTo(TObject *Item)
     FLinkedItem = Item;
     if (old == Item)
         return;
-    FLinkedSymbolItem = dynamic_cast<IQsSymbolItem *>(Item);
-    FLinkedCalculable = dynamic_cast<IQsCalculable *>(Item);
-    if (auto *table = dynamic_cast<TQsSymbolTable *>(GetOwner()))
+    FLinkedSymbolItem = KeptCast<IQsSymbolItem>(Item);
+    FLinkedCalculable = KeptCast<IQsCalculable>(Item);
+    if (auto *table = KeptCast<TQsSymbolTable>(GetOwner()))
         table->EntryLinked(this, old);
 }
 

@@ -3,8 +3,6 @@
 #include "unQsError.h"
 #include "unTextUtils.h"
 
-#include <cryptopp/des.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -243,38 +241,209 @@ void TCipher::CodeDone(TPAction)
 }
 
 // --- TCipher_1DES ------------------------------------------------------------------------
+//
+// DES with its S-boxes and the P permutation folded into eight tables of 256 words, so
+// that a round is eight look-ups, each by one byte. The halves are kept rotated left by one bit through the
+// rounds: then the six bits that enter each S-box stand in one byte of the half, or of the
+// half rotated by four, and the round keys are stored in the same layout. The initial and
+// final permutations are done as five exchanges of bit groups between the halves.
+
+namespace {
+
+// The tables of the standard, numbered from 1 at the most significant bit.
+constexpr quint8 kSBox[8][64] = {
+    {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,  0, 15, 7,  4,  14, 2,
+     13, 1,  10, 6, 12, 11, 9,  5,  3,  8,  4,  1,  14, 8,  13, 6, 2,  11, 15, 12, 9, 7,
+     3,  10, 5,  0, 15, 12, 8,  2,  4,  9,  1,  7,  5,  11, 3,  14, 10, 0,  6,  13},
+    {15, 1,  8,  14, 6,  11, 3, 4,  9,  7,  2,  13, 12, 0, 5,  10, 3, 13, 4,  7,  15, 2,
+     8,  14, 12, 0,  1,  10, 6, 9,  11, 5,  0,  14, 7,  11, 10, 4,  13, 1, 5,  8,  12, 6,
+     9,  3,  2,  15, 13, 8,  10, 1, 3,  15, 4,  2,  11, 6,  7,  12, 0,  5,  14, 9},
+    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7,  11, 4,  2,  8,  13, 7,  0,  9,  3,  4,
+     6,  10, 2,  8,  5, 14, 12, 11, 15, 1,  13, 6,  4,  9,  8,  15, 3,  0,  11, 1,  2,  12,
+     5,  10, 14, 7,  1, 10, 13, 0,  6,  9,  8,  7,  4,  15, 14, 3,  11, 5,  2,  12},
+    {7,  13, 14, 3, 0,  6,  9,  10, 1,  2, 8,  5, 11, 12, 4,  15, 13, 8,  11, 5, 6,  15,
+     0,  3,  4,  7, 2,  12, 1,  10, 14, 9, 10, 6, 9,  0,  12, 11, 7,  13, 15, 1, 3,  14,
+     5,  2,  8,  4, 3,  15, 0,  6,  10, 1, 13, 8, 9,  4,  5,  11, 12, 7,  2,  14},
+    {2,  12, 4,  1,  7,  10, 11, 6,  8,  5,  3,  15, 13, 0, 14, 9,  14, 11, 2,  12, 4,  7,
+     13, 1,  5,  0,  15, 10, 3,  9,  8,  6,  4,  2,  1,  11, 10, 13, 7, 8,  15, 9,  12, 5,
+     6,  3,  0,  14, 11, 8,  12, 7,  1,  14, 2,  13, 6,  15, 0,  9, 10, 4,  5,  3},
+    {12, 1,  10, 15, 9, 2,  6,  8,  0,  13, 3,  4,  14, 7,  5,  11, 10, 15, 4,  2,  7,  12,
+     9,  5,  6,  1,  13, 14, 0, 11, 3,  8,  9,  14, 15, 5,  2,  8,  12, 3,  7,  0,  4,  10,
+     1,  13, 11, 6,  4,  3,  2, 12, 9,  5,  15, 10, 11, 14, 1,  7,  6,  0,  8,  13},
+    {4,  11, 2,  14, 15, 0,  8,  13, 3,  12, 9,  7,  5,  10, 6, 1,  13, 0,  11, 7,  4,  9,
+     1,  10, 14, 3,  5,  12, 2,  15, 8,  6,  1,  4,  11, 13, 12, 3,  7,  14, 10, 15, 6, 8,
+     0,  5,  9,  2,  6,  11, 13, 8,  1,  4,  10, 7,  9,  5,  0,  15, 14, 2,  3,  12},
+    {13, 2,  8,  4,  6,  15, 11, 1,  10, 9,  3,  14, 5,  0,  12, 7,  1,  15, 13, 8,  10, 3,
+     7,  4,  12, 5,  6,  11, 0,  14, 9,  2,  7,  11, 4,  1,  9,  12, 14, 2,  0,  6,  10, 13,
+     15, 3,  5,  8,  2,  1,  14, 7,  4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11},
+};
+constexpr quint8 kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+                           2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
+constexpr quint8 kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
+                             35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
+                             46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+constexpr quint8 kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                             26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                             51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr quint8 kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+
+constexpr quint32 RotL(quint32 x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
+
+constexpr quint32 RotR(quint32 x, int n)
+{
+    return (x >> n) | (x << (32 - n));
+}
+
+// SP[j][x]: S-box j + 1 of the low six bits of x (the first of them the most significant),
+// its four bits at their place in the round's output, through P, rotated left by one. The
+// two bits above the six are not looked at, so that a whole byte indexes the table.
+struct TSpTables
+{
+    quint32 SP[8][256] {};
+};
+
+constexpr TSpTables MakeSpTables()
+{
+    TSpTables t;
+    for (int j = 0; j < 8; ++j) {
+        for (int x = 0; x < 256; ++x) {
+            const int row = ((x >> 4) & 2) | (x & 1);
+            const int column = (x >> 1) & 15;
+            const quint32 nibble = quint32(kSBox[j][row * 16 + column]) << (28 - 4 * j);
+            quint32 out = 0;
+            for (int i = 0; i < 32; ++i)
+                if (nibble & (quint32(1) << (32 - kP[i])))
+                    out |= quint32(1) << (31 - i);
+            t.SP[j][x] = RotL(out, 1);
+        }
+    }
+    return t;
+}
+
+constexpr TSpTables kSp = MakeSpTables();
+
+// Which S-box reads which byte: in the half H (rotated left by one), S-boxes 2, 4, 6 and 8
+// read bytes 3, 2, 1 and 0 of H; S-boxes 1, 3, 5 and 7 those of H rotated right by four.
+inline quint32 RoundFunction(quint32 r, const quint32 *key)
+{
+    const quint32 odd = RotR(r, 4) ^ key[0];
+    const quint32 even = r ^ key[1];
+    return kSp.SP[6][odd & 0xFF] ^ kSp.SP[4][(odd >> 8) & 0xFF] ^ kSp.SP[2][(odd >> 16) & 0xFF]
+           ^ kSp.SP[0][odd >> 24] ^ kSp.SP[7][even & 0xFF] ^ kSp.SP[5][(even >> 8) & 0xFF]
+           ^ kSp.SP[3][(even >> 16) & 0xFF] ^ kSp.SP[1][even >> 24];
+}
+
+inline quint32 LoadBigEndian(const quint8 *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+inline void StoreBigEndian(quint32 v, quint8 *p)
+{
+    p[0] = quint8(v >> 24);
+    p[1] = quint8(v >> 16);
+    p[2] = quint8(v >> 8);
+    p[3] = quint8(v);
+}
+
+// One block under 16 round keys of two words each (in the order they are applied).
+void DesBlock(const quint32 *keys, const quint8 *source, quint8 *dest)
+{
+    quint32 l = LoadBigEndian(source);
+    quint32 r = LoadBigEndian(source + 4);
+    quint32 t;
+    // The initial permutation.
+    t = ((l >> 4) ^ r) & 0x0F0F0F0F, r ^= t, l ^= t << 4;
+    t = ((l >> 16) ^ r) & 0x0000FFFF, r ^= t, l ^= t << 16;
+    t = ((r >> 2) ^ l) & 0x33333333, l ^= t, r ^= t << 2;
+    t = ((r >> 8) ^ l) & 0x00FF00FF, l ^= t, r ^= t << 8;
+    t = ((l >> 1) ^ r) & 0x55555555, r ^= t, l ^= t << 1;
+    l = RotL(l, 1);
+    r = RotL(r, 1);
+    for (int round = 0; round < 16; round += 2, keys += 4) {
+        l ^= RoundFunction(r, keys);
+        r ^= RoundFunction(l, keys + 2);
+    }
+    // The halves change places after the last round; then the final permutation.
+    quint32 a = RotR(r, 1);
+    quint32 b = RotR(l, 1);
+    t = ((a >> 1) ^ b) & 0x55555555, b ^= t, a ^= t << 1;
+    t = ((b >> 8) ^ a) & 0x00FF00FF, a ^= t, b ^= t << 8;
+    t = ((b >> 2) ^ a) & 0x33333333, a ^= t, b ^= t << 2;
+    t = ((a >> 16) ^ b) & 0x0000FFFF, b ^= t, a ^= t << 16;
+    t = ((a >> 4) ^ b) & 0x0F0F0F0F, b ^= t, a ^= t << 4;
+    StoreBigEndian(a, dest);
+    StoreBigEndian(b, dest + 4);
+}
+
+} // namespace
 
 struct TCipher_1DES::TSchedule
 {
-    CryptoPP::DES::Encryption Encryption;
-    CryptoPP::DES::Decryption Decryption;
+    quint32 Encryption[32];
+    quint32 Decryption[32];
 };
 
-TCipher_1DES::TCipher_1DES() : TCipher(CryptoPP::DES::BLOCKSIZE, CryptoPP::DES::DEFAULT_KEYLENGTH) {}
+TCipher_1DES::TCipher_1DES() : TCipher(8, 8) {}
 
-TCipher_1DES::~TCipher_1DES() = default;
+TCipher_1DES::~TCipher_1DES()
+{
+    DoWipeKey();
+}
 
 void TCipher_1DES::DoInitKey(const quint8 *key)
 {
+    auto bit = [key](int n) { return (key[(n - 1) / 8] >> (7 - (n - 1) % 8)) & 1; };
+    // C and D, the two 28-bit halves chosen by PC-1 (the parity bits are not among them).
+    quint32 c = 0;
+    quint32 d = 0;
+    for (int i = 0; i < 28; ++i) {
+        c = (c << 1) | quint32(bit(kPC1[i]));
+        d = (d << 1) | quint32(bit(kPC1[i + 28]));
+    }
     FSchedule = std::make_unique<TSchedule>();
-    FSchedule->Encryption.SetKey(key, CryptoPP::DES::DEFAULT_KEYLENGTH);
-    FSchedule->Decryption.SetKey(key, CryptoPP::DES::DEFAULT_KEYLENGTH);
+    for (int round = 0; round < 16; ++round) {
+        const int n = kShifts[round];
+        c = ((c << n) | (c >> (28 - n))) & 0x0FFFFFFF;
+        d = ((d << n) | (d >> (28 - n))) & 0x0FFFFFFF;
+        const quint64 cd = (quint64(c) << 28) | d;
+        // The 48 bits of the round key, six for each S-box.
+        quint32 six[8] = {};
+        for (int i = 0; i < 48; ++i)
+            six[i / 6] = (six[i / 6] << 1) | quint32((cd >> (56 - kPC2[i])) & 1);
+        const quint32 odd = (six[0] << 24) | (six[2] << 16) | (six[4] << 8) | six[6];
+        const quint32 even = (six[1] << 24) | (six[3] << 16) | (six[5] << 8) | six[7];
+        FSchedule->Encryption[2 * round] = odd;
+        FSchedule->Encryption[2 * round + 1] = even;
+        FSchedule->Decryption[2 * (15 - round)] = odd;
+        FSchedule->Decryption[2 * (15 - round) + 1] = even;
+    }
+    c = d = 0;
 }
 
 void TCipher_1DES::DoWipeKey()
 {
-    // The primitive's key schedules wipe themselves when freed.
+    if (!FSchedule)
+        return;
+    for (quint32 *keys : {FSchedule->Encryption, FSchedule->Decryption}) {
+        volatile quint32 *words = keys;
+        for (int i = 0; i < 32; ++i)
+            words[i] = 0;
+    }
     FSchedule.reset();
 }
 
 void TCipher_1DES::DoEncode(const quint8 *source, quint8 *dest)
 {
-    FSchedule->Encryption.ProcessBlock(source, dest);
+    DesBlock(FSchedule->Encryption, source, dest);
 }
 
 void TCipher_1DES::DoDecode(const quint8 *source, quint8 *dest)
 {
-    FSchedule->Decryption.ProcessBlock(source, dest);
+    DesBlock(FSchedule->Decryption, source, dest);
 }
 
 // --- TCipherManager ----------------------------------------------------------------------

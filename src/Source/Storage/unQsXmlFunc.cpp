@@ -8,7 +8,10 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 int XmlOutputMode = 1;
 
@@ -83,8 +86,171 @@ void AppendName(QString &out, QAnyStringView name)
     });
 }
 
+bool IsAscii(QLatin1StringView v)
+{
+    return std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ---- UTF-8 straight from UTF-16, for the writers in UTF-8 mode ----------------------------
+//
+// A project file is written a few dozen attributes per row, a hundred thousand rows: each
+// attribute is put together as UTF-8 in one block of memory kept by the thread and written
+// with one call, with no text built on the way.
+
+// At least Size bytes of the thread's block, whose contents are not kept.
+char *PieceBuffer(qsizetype Size)
+{
+    thread_local std::unique_ptr<char[]> block;
+    thread_local qsizetype capacity = 0;
+    if (Size > capacity) {
+        capacity = std::max<qsizetype>({Size, 2 * capacity, 1024});
+        block = std::make_unique<char[]>(size_t(capacity));
+    }
+    return block.get();
+}
+
+bool AllAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The bytes a text takes at most, whatever form it has.
+qsizetype Utf8Bound(QAnyStringView s)
+{
+    return s.visit([](auto v) -> qsizetype {
+        using V = decltype(v);
+        if constexpr (std::is_same_v<V, QUtf8StringView>)
+            return v.size();
+        else if constexpr (std::is_same_v<V, QLatin1StringView>)
+            return 2 * v.size();
+        else
+            return 3 * v.size();
+    });
+}
+
+// s as UTF-8 at o (any characters, as QString::toUtf8 encodes them); answers the end.
+char *PutUtf8(char *o, QStringView s)
+{
+    char *e = o;
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray bytes = s.toUtf8();
+            std::memcpy(o, bytes.constData(), size_t(bytes.size()));
+            return o + bytes.size();
+        }
+        *e++ = char(c.unicode());
+    }
+    return e;
+}
+
+char *PutUtf8(char *o, QAnyStringView s)
+{
+    return s.visit([o](auto v) {
+        using V = decltype(v);
+        if constexpr (std::is_same_v<V, QUtf8StringView>) {
+            std::memcpy(o, v.data(), size_t(v.size()));
+            return o + v.size();
+        } else if constexpr (std::is_same_v<V, QLatin1StringView>) {
+            char *e = o;
+            for (const char c : v) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b < 0x80) {
+                    *e++ = char(b);
+                } else {
+                    *e++ = char(0xC0 | (b >> 6));
+                    *e++ = char(0x80 | (b & 0x3F));
+                }
+            }
+            return e;
+        } else {
+            return PutUtf8(o, QStringView(v));
+        }
+    });
+}
+
+// ASCII characters that stand as they are in an escaped text.
+struct TPlainAscii
+{
+    bool Plain[128] {};
+    constexpr TPlainAscii()
+    {
+        for (int c = 0x20; c < 0x80; ++c)
+            Plain[c] = c != '&' && c != '<' && c != '>' && c != '\'' && c != '"';
+    }
+};
+constexpr TPlainAscii kPlainAscii;
+
+// s escaped as AppendXmlEscaped escapes it, as UTF-8 at o: the same bytes as the UTF-8 of
+// XmlEscapeText(s). Takes at most 6 bytes a unit ("&quot;"); answers the end.
+char *PutXmlEscapedUtf8(char *o, QStringView s)
+{
+    const qsizetype n = s.size();
+    const char16_t *u = s.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            if (kPlainAscii.Plain[c]) {
+                *o++ = char(c);
+                continue;
+            }
+            const char *entity = nullptr;
+            switch (c) {
+            case u'&': entity = "&amp;"; break;
+            case u'<': entity = "&lt;"; break;
+            case u'>': entity = "&gt;"; break;
+            case u'\'': entity = "&apos;"; break;
+            case u'"': entity = "&quot;"; break;
+            case u'\t': entity = "&#9;"; break;
+            case u'\n': entity = "&#10;"; break;
+            case u'\r': entity = "&#13;"; break;
+            case 0: entity = " "; break;
+            default: continue; // the other controls are left out
+            }
+            while (*entity)
+                *o++ = *entity++;
+            continue;
+        }
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c < 0xD800 || (c >= 0xE000 && c != 0xFFFE && c != 0xFFFF)) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(u[i + 1]) - 0xDC00);
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+            ++i;
+        }
+        // U+FFFE, U+FFFF and lone surrogates are left out.
+    }
+    return o;
+}
+
 void WriteAttrPiece(QIODevice *stream, QAnyStringView name, QStringView value, bool escape)
 {
+    if (XmlOutputMode == 1) {
+        char *const begin = PieceBuffer(4 + Utf8Bound(name) + (escape ? 6 : 3) * value.size());
+        char *o = begin;
+        *o++ = ' ';
+        o = PutUtf8(o, name);
+        *o++ = '=';
+        *o++ = '"';
+        o = escape ? PutXmlEscapedUtf8(o, value) : PutUtf8(o, value);
+        *o++ = '"';
+        WriteStreamText(stream, QByteArrayView(begin, o - begin));
+        return;
+    }
     QString piece;
     piece.reserve(name.size() + value.size() + 8);
     piece += QLatin1Char(' ');
@@ -96,11 +262,6 @@ void WriteAttrPiece(QIODevice *stream, QAnyStringView name, QStringView value, b
         piece += value;
     piece += QLatin1Char('"');
     WriteXmlText(stream, piece, XmlOutputMode);
-}
-
-bool IsAscii(QLatin1StringView v)
-{
-    return std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 QByteArray CharReference(char32_t cp)
@@ -119,6 +280,24 @@ QByteArray GbkWithReferences(const QString &text)
         return ToGbk(copy, CharReference);
     }
     return ToGbk(text, CharReference);
+}
+
+// The first Pattern in Bytes at or after From, or -1: the first byte is looked for with
+// memchr, which steps over a payload of letters that hold none of the markers' brackets.
+qsizetype FindBytes(QByteArrayView Bytes, qsizetype From, QByteArrayView Pattern)
+{
+    const char *begin = Bytes.data();
+    const char *end = begin + Bytes.size();
+    const qsizetype n = Pattern.size();
+    for (const char *p = begin + From; end - p >= n;) {
+        const auto *hit = static_cast<const char *>(std::memchr(p, Pattern.front(), size_t(end - p - n + 1)));
+        if (!hit)
+            return -1;
+        if (std::memcmp(hit, Pattern.data(), size_t(n)) == 0)
+            return hit - begin;
+        p = hit + 1;
+    }
+    return -1;
 }
 
 bool CanSearch(QIODevice *stream)
@@ -189,10 +368,12 @@ double XmlTextToFloat(const QString &S)
 
 // ---- Writers ----------------------------------------------------------------------------
 
-void WriteStreamText(QIODevice *Stream, QByteArrayView Text)
+namespace {
+
+thread_local TXmlWriteBatch *CurrentBatch = nullptr;
+
+void WriteToDevice(QIODevice *Stream, QByteArrayView Text)
 {
-    if (Text.isEmpty())
-        return;
     if (!Stream || !Stream->isWritable())
         throw EQsError(SXmlWriteDiskError.toString());
     qint64 done = 0;
@@ -203,6 +384,53 @@ void WriteStreamText(QIODevice *Stream, QByteArrayView Text)
             throw EQsError(SXmlWriteDiskError.toString());
         done += n;
     }
+}
+
+} // namespace
+
+TXmlWriteBatch::TXmlWriteBatch(QIODevice *Stream)
+    : FStream(Stream), FOuter(CurrentBatch), FBlock(std::make_unique<char[]>(size_t(BlockSize)))
+{
+    CurrentBatch = this;
+}
+
+TXmlWriteBatch::~TXmlWriteBatch()
+{
+    CurrentBatch = FOuter;
+}
+
+void TXmlWriteBatch::Append(QByteArrayView Text)
+{
+    if (FUsed + Text.size() > BlockSize) {
+        Flush();
+        if (Text.size() >= BlockSize) {
+            WriteToDevice(FStream, Text);
+            return;
+        }
+    }
+    std::memcpy(FBlock.get() + FUsed, Text.data(), size_t(Text.size()));
+    FUsed += Text.size();
+}
+
+void TXmlWriteBatch::Flush()
+{
+    const qsizetype used = FUsed;
+    FUsed = 0;
+    if (used > 0)
+        WriteToDevice(FStream, QByteArrayView(FBlock.get(), used));
+}
+
+void WriteStreamText(QIODevice *Stream, QByteArrayView Text)
+{
+    if (Text.isEmpty())
+        return;
+    for (TXmlWriteBatch *batch = CurrentBatch; batch; batch = batch->Outer()) {
+        if (batch->Stream() == Stream) {
+            batch->Append(Text);
+            return;
+        }
+    }
+    WriteToDevice(Stream, Text);
 }
 
 void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)
@@ -216,8 +444,12 @@ void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)
                 WriteStreamText(Stream, QByteArrayView(v.data(), v.size()));
             else if constexpr (std::is_same_v<V, QLatin1StringView>)
                 WriteStreamText(Stream, IsAscii(v) ? QByteArray(v.data(), v.size()) : QString(v).toUtf8());
-            else
+            else if (AllAscii(v)) {
+                char *const begin = PieceBuffer(v.size());
+                WriteStreamText(Stream, QByteArrayView(begin, PutUtf8(begin, v) - begin));
+            } else {
                 WriteStreamText(Stream, v.toUtf8());
+            }
         });
         return;
     }
@@ -236,7 +468,11 @@ void WriteXmlAttrBool(QIODevice *Stream, QAnyStringView Name, bool Value)
 
 void WriteXmlAttrInt(QIODevice *Stream, QAnyStringView Name, int Value)
 {
-    WriteAttrPiece(Stream, Name, IntToXmlText(Value), false);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, Value).ptr;
+    char16_t text[16];
+    std::copy(digits, end, text);
+    WriteAttrPiece(Stream, Name, QStringView(text, end - digits), false);
 }
 
 void WriteXmlAttrFloat(QIODevice *Stream, QAnyStringView Name, double Value)
@@ -250,6 +486,12 @@ qint64 FindInStream(QIODevice *Stream, QByteArrayView Pattern)
 {
     if (!CanSearch(Stream) || Pattern.isEmpty())
         return -1;
+    // In memory the bytes are searched where they lie.
+    if (const auto *buffer = qobject_cast<const QBuffer *>(Stream)) {
+        const QByteArrayView bytes(buffer->data());
+        const qint64 from = Stream->pos();
+        return from <= bytes.size() ? FindBytes(bytes, from, Pattern) : -1;
+    }
     TPositionKeeper keep(Stream);
     const qint64 size = Stream->size();
     const qint64 len = Pattern.size();
@@ -264,7 +506,7 @@ qint64 FindInStream(QIODevice *Stream, QByteArrayView Pattern)
         const qint64 n = Stream->read(block.data(), blockSize);
         if (n <= 0)
             break;
-        const qsizetype k = QByteArrayView(block.constData(), n).indexOf(Pattern);
+        const qsizetype k = FindBytes(QByteArrayView(block.constData(), n), 0, Pattern);
         if (k >= 0)
             return at + k;
         const qint64 step = n - (len - 1);

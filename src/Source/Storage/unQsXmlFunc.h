@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <type_traits>
 
 class QIODevice;
@@ -63,6 +64,34 @@ double XmlTextToFloat(const QString &S);
 // Raises EQsError with SXmlWriteDiskError unless every byte was written; an empty text
 // writes nothing.
 void WriteStreamText(QIODevice *Stream, QByteArrayView Text);
+
+// Gathers what WriteStreamText writes to one device, for as long as the batch lives, in a
+// block of memory that goes to the device in one call when it is full and when Flush is
+// called: a project file is hundreds of thousands of small writes. Everything written to the
+// device while the batch lives must pass WriteStreamText (every writer here does), and the
+// device is neither read nor moved meanwhile. Flush raises as WriteStreamText does; what is
+// not flushed when the batch ends is dropped, as after a failed write. Batches for other
+// devices may live inside one; each keeps its own device's writes in order.
+class TXmlWriteBatch
+{
+public:
+    explicit TXmlWriteBatch(QIODevice *Stream);
+    ~TXmlWriteBatch();
+    TXmlWriteBatch(const TXmlWriteBatch &) = delete;
+    TXmlWriteBatch &operator=(const TXmlWriteBatch &) = delete;
+
+    QIODevice *Stream() const { return FStream; }
+    TXmlWriteBatch *Outer() const { return FOuter; }
+    void Append(QByteArrayView Text);
+    void Flush();
+
+private:
+    static constexpr qsizetype BlockSize = 64 * 1024;
+    QIODevice *FStream;
+    TXmlWriteBatch *FOuter;
+    std::unique_ptr<char[]> FBlock;
+    qsizetype FUsed = 0;
+};
 
 // Mode 1 writes UTF-8, any other mode GBK with numeric character references for what GBK
 // lacks (references only mean something in values and text, where every character beyond

@@ -2,6 +2,8 @@
 
 #include "unQsError.h"
 
+#include <algorithm>
+
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -42,6 +44,23 @@ struct TLetterTable
     }
 };
 constexpr TLetterTable kLetters;
+
+// What a byte is, as bits that can be summed and or-ed over a text: a letter or "=" (a
+// place in a group), "=", or a byte outside the accepted set.
+enum : quint8 { kInGroup = 1, kPadding = 2, kRefused = 4 };
+
+struct TKindTable
+{
+    quint8 Kind[256];
+    constexpr TKindTable() : Kind()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const int value = LetterValue(char(c));
+            Kind[c] = value == -3 ? kRefused : value == -2 ? 0 : value == -1 ? quint8(kInGroup | kPadding) : kInGroup;
+        }
+    }
+};
+constexpr TKindTable kKinds;
 
 int LetterOf(char c)
 {
@@ -127,17 +146,19 @@ QByteArray TStringFormat_MIME64::StrTo(const QByteArray &text) const
 
 TMime64Reader::TMime64Reader(QByteArrayView Text) : FText(Text)
 {
+    // One look-up a byte: the text of a large project is megabytes of letters.
     qsizetype letters = 0;
-    qsizetype padding = 0;
+    quint8 seen = 0;
     for (const char c : Text) {
-        const int value = LetterOf(c);
-        if (value == -3)
-            throw EQsError(QStringLiteral("Input is not an valid %1 Format.").arg(StringFormat(fmtMIME64).Name()));
-        if (value != -2)
-            ++letters;
-        if (value == -1)
-            ++padding;
+        const quint8 kind = kKinds.Kind[quint8(c)];
+        letters += kind & kInGroup;
+        seen |= kind;
     }
+    if (seen & kRefused)
+        throw EQsError(QStringLiteral("Input is not an valid %1 Format.").arg(StringFormat(fmtMIME64).Name()));
+    qsizetype padding = 0;
+    if (seen & kPadding)
+        padding = std::count(Text.begin(), Text.end(), '=');
     // As StrTo: the letters made up to whole groups with "=", each of which takes one
     // byte off the end.
     const qsizetype groups = (letters + 3) / 4;

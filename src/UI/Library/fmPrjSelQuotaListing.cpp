@@ -63,6 +63,7 @@ const char kGuideQuotas[] =
     R"(WHERE "ListGuide"."LNo" = ?)";
 const char kGuideQuotasOfSpecialty[] = R"( AND "ListGuide"."Spec" = ?)";
 const char kGuideOrder[] = R"( ORDER BY "QuotaList"."SNo")";
+const char kListTypeName[] = R"(SELECT "Name" FROM "ListType" WHERE "Code" = ?)";
 
 QToolButton *ModeButton(const QString &caption, QWidget *parent)
 {
@@ -404,6 +405,10 @@ void TfrmPrjSelQuotaListing::LoadItems(const QString &Specialty)
 
 void TfrmPrjSelQuotaListing::ReloadItems()
 {
+    // Without an open library there is nothing to read: the failure has been reported
+    // when the library was opened.
+    if (!FDatabase)
+        return;
     TLibraryDataSet *items = framSearch->SearchDataSet();
     items->Close();
     items->DisableControls();
@@ -436,7 +441,9 @@ void TfrmPrjSelQuotaListing::SetLibraryYear(const QString &YearCode)
     const QString name = LibraryNameOfYear(YearCode);
     if (cmbQDDE->currentText() != name) {
         SelectLibrary(name);
-        if (OpenLibraryDatabase())
+        // A year whose edition is not installed keeps the edition in use as it is: every
+        // activation of such a project would otherwise reload it and lose the search.
+        if (cmbQDDE->currentText() == name && OpenLibraryDatabase())
             RefreshQuotaList();
     }
     cmbQDDE->setEnabled(false);
@@ -560,6 +567,14 @@ void TfrmPrjSelQuotaListing::ShowSpecialtyHint()
                          + QStringLiteral("</b></td></tr><tr><td>") + SpecialtyHintText().toHtmlEscaped()
                          + QStringLiteral("</td></tr></table>");
     QToolTip::showText(cmbSpec->mapToGlobal(QPoint(0, cmbSpec->height())), html, cmbSpec, QRect(), 30000);
+}
+
+QString TfrmPrjSelQuotaListing::ListTypeName(const QString &TypeCode) const
+{
+    if (!FDatabase)
+        return {};
+    std::unique_ptr<TDBQuery> query(FDatabase->OpenQuery(QString::fromUtf8(kListTypeName), {TypeCode}));
+    return query && !query->Eof() ? query->AsString(QStringLiteral("Name")).trimmed() : QString();
 }
 
 bool TfrmPrjSelQuotaListing::CurrentLibraryRow(TLibraryGridSource Source, TLibraryRow &Row) const

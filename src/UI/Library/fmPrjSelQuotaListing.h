@@ -90,6 +90,9 @@ public:
     // The row a command takes from a grid; false when that grid shows no row.
     bool CurrentLibraryRow(TLibraryGridSource Source, TLibraryRow &Row) const;
     TLibraryItemCommand DoubleClickCommand() const;
+    // The name of the list type of a code's first four characters; empty when the library
+    // has none.
+    QString ListTypeName(const QString &TypeCode) const;
 
     // The active project, whose pricing kind decides whether "清单" is offered; unset or
     // null while no project window is active.

@@ -2,11 +2,15 @@
 
 #include "fmAbout.h"
 #include "fmManageLayout.h"
+#include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
+#include "unQsProjectWiring.h"
+#include "fmProjectCharacter.h"
 #include "fmSplash.h"
 #include "unLayoutFiles.h"
 #include "unMdiArrange.h"
 #include "unQsHistory.h"
+#include "unQsLibraryCommands.h"
 #include "unQsInputService.h"
 #include "unQsRibbon.h"
 #include "unQsApplication.h"
@@ -145,8 +149,10 @@ TfrmMain::TfrmMain(const QStringList &arguments, IQsClock *clock, QWidget *paren
     FAutoBackupTimer = FClock->CreateTimer([this] { AutoBackupTick(); });
 
     connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
-        if (TfrmProject *project = ProjectOf(window))
+        if (TfrmProject *project = ProjectOf(window)) {
             FRibbon->SetDocumentName(project->GetDocument()->GetFileName());
+            ProjectWindowActivated(project);
+        }
         UpdateActions();
     });
     auto *idle = new QTimer(this);
@@ -202,7 +208,8 @@ void TfrmMain::InitMainWindow()
     SetupAutoSave();
     SetupAutoBackup();
     FRibbon->SetActiveTab(QStringLiteral("首页"));
-    // The library navigator opens its library here once it is there.
+    if (FNavigator)
+        FNavigator->OpenLibrary();
     if (GlobalCalcObj)
         HookExtraExprFunctions(GlobalCalcObj);
     if (QsHistoryPrj)
@@ -228,6 +235,7 @@ void TfrmMain::CreateCommands()
 {
     using namespace QsRules;
     TQsCommandRegistry &c = *FCommands;
+    CreateProjectCommands();
     connect(c.Add(QStringLiteral("AcOpenQsFile"), QStringLiteral("打开"), Always, QStringLiteral("open"),
                   QKeySequence::Open),
             &QAction::triggered, this, &TfrmMain::OpenFileCommand);
@@ -292,7 +300,9 @@ void TfrmMain::CreateCommands()
             [this] { OpenProgramFile(VersionNotesFileName.toString(), QStringLiteral("找不到更新说明文件!")); });
 
     // The column-width check is kept with the settings; it is not shown.
-    c.Add(QStringLiteral("cxRemember"), QStringLiteral("记住列宽"))->setCheckable(true);
+    QAction *remember = c.Add(QStringLiteral("cxRemember"), QStringLiteral("记住列宽"));
+    remember->setCheckable(true);
+    connect(remember, &QAction::triggered, this, &TfrmMain::StoreRememberColWidth);
 }
 
 void TfrmMain::BuildRibbon()
@@ -306,7 +316,8 @@ void TfrmMain::BuildRibbon()
             continue;
         TQsRibbonGroup *group = FRibbon->AddGroup(FRibbon->AddTab(QString::fromUtf8(row.Tab)), QString::fromUtf8(row.Group));
         for (QAction *action : actions)
-            group->AddAction(action);
+            if (QToolButton *button = group->AddAction(action); action->menu())
+                button->setPopupMode(QToolButton::InstantPopup);
     }
     for (const char *name : kApplicationMenu)
         if (QAction *action = Command(QString::fromLatin1(name)))
@@ -344,18 +355,36 @@ void TfrmMain::CreateDockedForms()
         dock->setProperty("qsPanelName", QString::fromLatin1(panel->Name));
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
-        // The panel's own form fills it once its feature is there.
-        auto *content = new QWidget(dock);
-        content->setObjectName(QString::fromLatin1(panel->Name) + QStringLiteral("Form"));
+        QWidget *content = nullptr;
+        if (qstrcmp(panel->Name, "PrjSelQuotaListing") == 0) {
+            // Lists the editions and opens the default one.
+            FNavigator = new TfrmPrjSelQuotaListing(dock);
+            content = FNavigator;
+            navigator = dock;
+        } else if (qstrcmp(panel->Name, "ProjectCharacter") == 0) {
+            FCharacters = new TFrmProjectCharacter(dock);
+            content = FCharacters;
+            characters = dock;
+        } else {
+            // The input panel's own form fills it once its feature is there.
+            content = new QWidget(dock);
+            content->setObjectName(QString::fromLatin1(panel->Name) + QStringLiteral("Form"));
+            inputs.append(dock);
+        }
         dock->setWidget(content);
         addDockWidget(Qt::BottomDockWidgetArea, dock);
         FDocks.append(dock);
-        if (qstrcmp(panel->Name, "PrjSelQuotaListing") == 0)
-            navigator = dock;
-        else if (qstrcmp(panel->Name, "ProjectCharacter") == 0)
-            characters = dock;
-        else
-            inputs.append(dock);
+    }
+    if (FNavigator) {
+        FNavigator->OnGetActiveProject = [this]() -> TQsProject * {
+            const TfrmProject *window = ActiveProject();
+            return window ? window->GetProject() : nullptr;
+        };
+        FNavigator->OnPutLibraryItem = [this](TLibraryItemCommand command, TLibraryGridSource source,
+                                              bool fromDoubleClick) {
+            if (FNavigator)
+                PutNavigatorItem(ActiveProject(), *FNavigator, command, source, fromDoubleClick);
+        };
     }
     // The navigator fills the bottom; the characteristics beside it, the three input
     // panels as tabs of one place with them.
@@ -444,21 +473,48 @@ void TfrmMain::ShowPanel(const QString &name)
     panel->raise();
 }
 
-void TfrmMain::ShowItemCharacters(TQsSubItem *item)
+TfrmPrjSelQuotaListing *TfrmMain::Navigator() const
 {
-    // The characteristics panel shows the item once its form is there.
-    Q_UNUSED(item);
+    return FNavigator.data();
 }
 
-void TfrmMain::ClearItemCharacters() {}
+TFrmProjectCharacter *TfrmMain::CharacterPanel() const
+{
+    return FCharacters.data();
+}
+
+void TfrmMain::ShowItemCharacters(TQsSubItem *item)
+{
+    // A hidden panel is not kept up to date: it shows the item the cursor meets after it
+    // has been opened.
+    QDockWidget *dock = DockPanel(QStringLiteral("ProjectCharacter"));
+    if (FCharacters && dock && dock->isVisible())
+        FCharacters->ShowCharacters(item);
+}
+
+void TfrmMain::ClearItemCharacters()
+{
+    if (FCharacters)
+        FCharacters->ClearCharacters();
+}
 
 bool TfrmMain::GetSpecialtyList(QStringList *list) const
 {
     if (!list)
         return false;
-    // The library navigator's specialties, once the navigator is there.
     list->clear();
+    if (FNavigator)
+        *list = FNavigator->SpecialtyNames();
     return true;
+}
+
+void TfrmMain::ProjectWindowActivated(TfrmProject *window)
+{
+    if (!window || FOpeningProject)
+        return;
+    window->FormActivate();
+    // The characteristics panel shows the item under the cursor of the window in front.
+    ShowItemCharacters(window->CurrentSubItem());
 }
 
 // ---- Project windows --------------------------------------------------------------------------
@@ -539,6 +595,12 @@ TfrmProject *TfrmMain::CreateProjectWindow(const QString &caption)
 {
     auto *project = new TfrmProject;
     project->setWindowTitle(caption);
+    project->SetNavigator(FNavigator);
+    // The project goes with the window (its document is a member of the window): the
+    // characteristics panel checks that its item still exists, so one of the closed project
+    // is forgotten and the panel's commands go off with it.
+    if (TFrmProjectCharacter *panel = FCharacters.data())
+        connect(project, &QObject::destroyed, panel, &TFrmProjectCharacter::UpdateActions);
     QMdiSubWindow *window = FMdiArea->addSubWindow(project);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(QsIcon(QStringLiteral("program")));
@@ -567,8 +629,11 @@ void TfrmMain::HookProjectSteps(TfrmProject *window)
 TfrmProject *TfrmMain::OpenCommandLineFile(const QString &path)
 {
     const QString fullPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    FOpeningProject = true;
     TfrmProject *window = CreateProjectWindow(fullPath.isEmpty() ? QStringLiteral("新项目") : fullPath);
-    if (!fullPath.isEmpty() && !window->OpenFile(fullPath)) {
+    const bool opened = fullPath.isEmpty() || window->OpenFile(fullPath);
+    FOpeningProject = false;
+    if (!opened) {
         // The window has reported it; it goes without asking about a project it never held.
         delete window->parentWidget();
         UpdateActions();
@@ -578,6 +643,9 @@ TfrmProject *TfrmMain::OpenCommandLineFile(const QString &path)
         window->GetDocument()->SetFileName(fullPath);
     FRibbon->SetDocumentName(fullPath);
     HookProjectSteps(window);
+    // The navigator takes the project's edition and pricing kind.
+    if (window == ActiveProject())
+        window->FormActivate();
     UpdateActions();
     return window;
 }
@@ -594,7 +662,6 @@ void TfrmMain::OpenProjectFile(const QString &path)
         TfrmProject *window = OpenCommandLineFile(fullPath);
         if (!window)
             return;   // reported by the window; nothing is remembered of a failed open
-        // The library navigator follows the project's edition and pricing once it is there.
     }
     if (WorkDirReader)
         WorkDirReader->Add(fullPath);
@@ -835,6 +902,10 @@ TQsWindowState TfrmMain::CurrentState() const
     if (const TfrmProject *project = ActiveProject()) {
         state.ActiveIsProject = true;
         state.AuditMode = project->GetAuditMode();
+        state.AuditInitPending = project->Wiring()->GetAuditInitPending();
+        state.QuotaRowSelected = project->IsQuotaRowSelected();
+        state.ExprCellCurrent = project->Wiring()->CanInsertNote();
+        state.CanPaste = project->CanPasteItems();
     }
     return state;
 }

@@ -15,7 +15,9 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class TfrmPrjSelQuotaListing;
 class TfrmProject;
+class TFrmProjectCharacter;
 class TQsRibbonBar;
 
 // The auto-save interval in minutes (0: off), from the setting "AutoSaveInterval".
@@ -100,6 +102,10 @@ public:
     // Makes the panel visible; the three input panels join the place where the others of
     // them are docked.
     void ShowPanel(const QString &name);
+    // The library navigator and the characteristics panel in their docks; null before the
+    // start-up routine made them.
+    TfrmPrjSelQuotaListing *Navigator() const;
+    TFrmProjectCharacter *CharacterPanel() const;
 
     // ---- Layouts -----------------------------------------------------------------------
     void SaveLayOut();
@@ -149,6 +155,10 @@ protected:
 
 private:
     void CreateCommands();
+    // The commands on the active project window and the program's dialogs (their own file).
+    void CreateProjectCommands();
+    // "记住列宽": the key goes into the settings table in memory, which is then written.
+    void StoreRememberColWidth(bool Remember);
     void BuildRibbon();
     void CreateDockedForms();
     void FreeDockedForms();
@@ -159,6 +169,9 @@ private:
     void OpenProgramFile(const QString &fileName, const QString &missing);
     void UpdateCaption();
     void HookProjectSteps(TfrmProject *window);
+    // The navigator follows the project window that comes forward: its edition and
+    // pricing kind.
+    void ProjectWindowActivated(TfrmProject *window);
 
     QStringList FArguments;
     IQsClock *FClock;
@@ -167,6 +180,11 @@ private:
     TQsCommandRegistry *FCommands = nullptr;
     QLabel *FPricingPanel = nullptr;
     QList<QDockWidget *> FDocks;
+    QPointer<TfrmPrjSelQuotaListing> FNavigator;
+    QPointer<TFrmProjectCharacter> FCharacters;
+    // Set while a project window is being opened: it meets the navigator once its project
+    // has been read, not when its empty window first comes forward.
+    bool FOpeningProject = false;
     std::unique_ptr<IQsTimer> FAutoSaveTimer;
     std::unique_ptr<IQsTimer> FAutoBackupTimer;
     IQsMainServices *FPreviousServices = nullptr;

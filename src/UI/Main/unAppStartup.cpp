@@ -115,13 +115,18 @@ QString StartUpText()
 #include "fmMain.h"
 #include "fmManageLayout.h"
 #include "fmProject.h"
+#include "unQsProjectActions.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsProjectWiring.h"
 #include "unQsRibbon.h"
 
 #include <QDir>
-#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -136,6 +141,43 @@ void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
 {
     QCoreApplication::processEvents();
     widget->grab().save(QDir(folder).filePath(name));
+}
+
+// Every tab of the ribbon (ribbon-1.png ...), then the pop-up menus of the active project
+// window, maximised with its calculated book (project.png), and its tree's and book's
+// pop-up menus (popup-tree.png, popup-book.png); then the program quits.
+void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
+{
+    TQsRibbonBar *ribbon = window->Ribbon();
+    for (int i = 0; i < ribbon->TabCount(); ++i) {
+        ribbon->SetActiveTab(ribbon->TabCaption(i));
+        GrabWidget(ribbon, folder, QStringLiteral("ribbon-%1.png").arg(i + 1));
+    }
+    ribbon->SetActiveTab(QStringLiteral("首页"));
+    TfrmProject *project = window->ActiveProject();
+    if (!project) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (QMdiSubWindow *frame = qobject_cast<QMdiSubWindow *>(project->parentWidget()))
+        frame->showMaximized();
+    // The project window filling the work area, with its calculated book.
+    QTimer::singleShot(400, window, [window, folder, project] {
+        GrabScreen(folder, QStringLiteral("project.png"));
+        QMenu *tree = project->Wiring()->Actions()->pmSubSection;
+        tree->popup(project->tvSubSection->viewport()->mapToGlobal(QPoint(40, 30)));
+        QTimer::singleShot(300, window, [window, folder, project, tree] {
+            GrabScreen(folder, QStringLiteral("popup-tree.png"));
+            tree->hide();
+            QMenu *book = project->Wiring()->Actions()->pmSubItem;
+            book->popup(project->cvgCalcBook->mapToGlobal(QPoint(260, 80)));
+            QTimer::singleShot(300, window, [folder, book] {
+                GrabScreen(folder, QStringLiteral("popup-book.png"));
+                book->hide();
+                QCoreApplication::quit();
+            });
+        });
+    });
 }
 
 } // namespace
@@ -172,19 +214,7 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 layouts.show();
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
                 layouts.hide();
-                // The project window of the sample project, filling the work area, with
-                // its calculated book.
-                const QList<TfrmProject *> projects = window->ProjectWindows();
-                if (projects.isEmpty()) {
-                    QCoreApplication::quit();
-                    return;
-                }
-                if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
-                    frame->showMaximized();
-                QTimer::singleShot(400, window, [window, folder] {
-                    GrabScreen(folder, QStringLiteral("project.png"));
-                    QCoreApplication::quit();
-                });
+                GrabRibbonAndMenus(window, folder);
             });
         });
     });

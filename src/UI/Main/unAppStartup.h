@@ -32,6 +32,6 @@ QString StartUpText();
 class TfrmMain;
 
 // With QS_SCREENSHOT_DIR set, the program takes pictures of its windows once the main
-// window has opened its files (main.png, appmenu.png, progress.png, about.png, layouts.png
-// in that folder) and then quits. scripts/screenshot runs it so under Xvfb.
+// window has opened its files (main.png, appmenu.png, progress.png, about.png, layouts.png,
+// ribbon-1.png to ribbon-7.png, popup-tree.png, popup-book.png in that folder) and then quits. scripts/screenshot runs it so under Xvfb.
 void ScheduleScreenshotsIfAsked(TfrmMain *window);

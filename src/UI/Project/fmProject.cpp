@@ -14,9 +14,12 @@
 #include "unQsProject.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsProjectFiles.h"
+#include "unQsProjectGrids.h"
+#include "unQsProjectWiring.h"
 #include "unQsPrecisionlist.h"
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
+#include "unQsSubSpec.h"
 #include "unQsSymbolTable.h"
 
 #include "CorvexGrid.h"
@@ -28,6 +31,7 @@
 #include "unCorvexDataProvider.h"
 #include "unCorvexGridLayout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -110,12 +114,7 @@ TfrmProject::TfrmProject(QWidget *Parent)
     FCreatorShown = ShowCreatorRows;
     SetCalcBookRows(&FCalcBook->Rows());
     HookCalcBook();
-    connect(tvSubSection, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Current) {
-        auto *Section = Current ? static_cast<TQsSubSection *>(Current->data(0, Qt::UserRole).value<void *>())
-                                : nullptr;
-        if (Section)
-            ShowSubSection(Section);
-    });
+    FWiring = new TQsProjectWiring(this);
 
     // The grids and their editors remember the last one focused, for the character panels.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
@@ -206,6 +205,11 @@ void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
 
 void TfrmProject::HookCalcBook()
 {
+    // The characteristics panel follows the item under the cursor.
+    cvgCalcBook->OnAfterSelectCell = [this](QObject *, int, int OldRow, int, int NewRow) {
+        if (OldRow != NewRow && MainServices())
+            MainServices()->ShowItemCharacters(CurrentSubItem());
+    };
     cvgCalcBook->OnEditorTextChanged = [this] {
         if (FLivePath)
             FLivePath->EditorChange();
@@ -367,6 +371,7 @@ bool TfrmProject::OpenFile(const QString &Path)
     // Rows the file holds as not calculated show their quantities at once.
     Project->Calculate();
     Project->SetModified(false);
+    ApplyColumnWidths();
     FSelectFirstSubSection = true;
     RebuildSectionTree();
     return true;
@@ -399,35 +404,29 @@ void TfrmProject::SetNewDocumentName(const QString &Name)
 
 void TfrmProject::RebuildSectionTree()
 {
-    tvSubSection->clear();
-    TQsProject *Project = GetProject();
-    if (!Project)
-        return;
-    auto *Root = new QTreeWidgetItem(tvSubSection, {Project->GetName()});
-    TQsSubSectionList *Sections = Project->GetSections();
-    QTreeWidgetItem *Select = nullptr;
-    for (int I = 0; Sections && I < Sections->Count(); ++I) {
-        TQsSubSection *Section = Sections->Section(I);
-        auto *Node = new QTreeWidgetItem(Root, {Section->GetName()});
-        Node->setData(0, Qt::UserRole, QVariant::fromValue<void *>(Section));
-        if ((FSelectFirstSubSection && !Select) || Section == FShownSubSection)
-            Select = Node;
-    }
-    Root->setExpanded(true);
+    const bool SelectFirst = FSelectFirstSubSection;
     FSelectFirstSubSection = false;
-    if (Select)
-        tvSubSection->setCurrentItem(Select);
+    FWiring->RebuildTree(SelectFirst);
 }
 
 void TfrmProject::ShowSubSection(TQsSubSection *Section)
 {
     FShownSubSection = Section;
     FCalcBook->Show(Section);
+    FWiring->BindViews(Section);
 }
 
 TObject *TfrmProject::CurrentBookItem() const
 {
     return FCalcBook->CurrentItem();
+}
+
+TQsSubItem *TfrmProject::CurrentSubItem() const
+{
+    auto *Item = dynamic_cast<TQsSubItem *>(CurrentBookItem());
+    if (auto *Spec = dynamic_cast<TQsSubSpec *>(Item))
+        return Spec->OwnerItem();
+    return Item;
 }
 
 void TfrmProject::RefreshCalcBook(const TObject *Item)
@@ -438,6 +437,59 @@ void TfrmProject::RefreshCalcBook(const TObject *Item)
 TQsCalcExprBookDataView *TfrmProject::CalcBookView() const
 {
     return &FCalcBook->View();
+}
+
+QAction *TfrmProject::ProjectAction(const QString &Name) const
+{
+    return FWiring->Action(Name);
+}
+
+bool TfrmProject::RunCommand(const QString &Name)
+{
+    QAction *Action = FWiring->Action(Name);
+    if (!Action)
+        return false;
+    FWiring->PrepareSectionMenu();
+    FWiring->PrepareItemMenu();
+    if (!Action->isEnabled())
+        return false;
+    Action->trigger();
+    return true;
+}
+
+void TfrmProject::StoreColumnWidths()
+{
+    FWiring->StoreColumnWidths();
+}
+
+void TfrmProject::ApplyColumnWidths()
+{
+    FWiring->ApplyColumnWidths();
+}
+
+bool TfrmProject::ColumnWidthsChanged() const
+{
+    return FWiring->ColumnWidthsChanged();
+}
+
+void TfrmProject::SetExprColumnWidthHorizontal()
+{
+    FWiring->SetExprColumnWidth(ExprWidthHorizontal);
+}
+
+void TfrmProject::SetExprColumnWidthVertical()
+{
+    FWiring->SetExprColumnWidth(ExprWidthVertical);
+}
+
+bool TfrmProject::CanPasteItems() const
+{
+    return FWiring->CanPasteItems();
+}
+
+bool TfrmProject::IsQuotaRowSelected() const
+{
+    return FWiring->IsQuotaRowSelected();
 }
 
 QString TfrmProject::AskSaveName(const QString &Proposal)
@@ -482,6 +534,7 @@ bool TfrmProject::SaveDocumentTo(const QString &FileName, bool ShowProgressWindo
     std::unique_ptr<TProgressScope> Progress;
     if (ShowProgressWindow)
         Progress = std::make_unique<TProgressScope>(SSaving);
+    StoreColumnWidths();
     int NotSaved = 1;
     const int Status = FDocument->Save(FileName, NotSaved, OverwriteReadOnly);
     return Status == dsOk && NotSaved == 0;
@@ -588,6 +641,7 @@ bool TfrmProject::AutoBackup()
     if (GetSysDefSetting(QStringLiteral("AutoBackUpCount"), CountText))
         RotateAutoBackups(Folder, Target, CountText.trimmed().toInt(), HasFile ? FDocument->GetFileName() : QString());
 
+    StoreColumnWidths();
     int NotSaved = 1;
     {
         TProgressScope Progress(SBackingUp);

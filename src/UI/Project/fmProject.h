@@ -31,8 +31,11 @@ class TQsClipBoard;
 class TfrmPrjSelQuotaListing;
 class TQsDocument;
 class TQsProject;
+class TQsSubItem;
 class TQsSubSection;
 class TfrmQuotietyInputBox;
+class QAction;
+class TQsProjectWiring;
 
 class TfrmProject : public QWidget, public IQsFrmObserver
 {
@@ -120,6 +123,9 @@ public:
 
     // The item of the calculation book's current row; null on a blank row or without rows.
     TObject *CurrentBookItem() const;
+    // The list or quota item of the current row (a sub-spec's own item); null on a blank
+    // row.
+    TQsSubItem *CurrentSubItem() const;
     // The calculation-book rows made again after a change of the model: of Item's item
     // alone, or all of them with null.
     void RefreshCalcBook(const TObject *Item = nullptr);
@@ -127,6 +133,23 @@ public:
     TQsCalcExprBookDataView *CalcBookView() const;
     // Rebuilds the sub-section tree from the project.
     void RebuildSectionTree();
+
+    // The tree, the grids' columns and the item and sub-section commands.
+    TQsProjectWiring *Wiring() const { return FWiring; }
+    // One of the window's actions by name ("actCopyItem", ...); null for an unknown name.
+    QAction *ProjectAction(const QString &Name) const;
+    // Runs one of them as the ribbon does: its enabled state is brought up to date first,
+    // and a command that does not apply now does nothing. False when it did not run.
+    bool RunCommand(const QString &Name);
+    // The project's column widths: stored before a save, applied after an open.
+    void StoreColumnWidths();
+    void ApplyColumnWidths();
+    bool ColumnWidthsChanged() const;
+    void SetExprColumnWidthHorizontal();
+    void SetExprColumnWidthVertical();
+    // What the main window's commands ask of the book: something to paste, a quota row.
+    bool CanPasteItems() const;
+    bool IsQuotaRowSelected() const;
 
     QTreeWidget *tvSubSection = nullptr;
     QTabWidget *pgProject = nullptr;
@@ -157,6 +180,7 @@ private:
 
     std::unique_ptr<TQsDocument> FDocument;
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
+    TQsProjectWiring *FWiring = nullptr;
     TQsSubSection *FShownSubSection = nullptr;
     QPointer<QWidget> FLastFocused;
     std::unique_ptr<TQsCalcBookBinding> FCalcBook;

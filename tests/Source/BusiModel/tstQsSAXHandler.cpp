@@ -311,3 +311,34 @@ TEST(QsSAXHandler, AttributesAreFoundInAnyOrder)
         }
     }
 }
+
+// A name is tried first where it was found last: lists that hold it elsewhere, hold fewer
+// attributes, or hold the name there in another namespace still give the right value.
+TEST(QsSAXHandler, AttributesAreFoundWhereverTheyStand)
+{
+    QXmlStreamAttributes first, reordered, shorter, namespaced;
+    first.append(QStringLiteral("A"), QStringLiteral("a1"));
+    first.append(QStringLiteral("B"), QStringLiteral("b1"));
+    first.append(QStringLiteral("C"), QStringLiteral("c1"));
+    reordered.append(QStringLiteral("C"), QStringLiteral("c2"));
+    reordered.append(QStringLiteral("A"), QStringLiteral("a2"));
+    reordered.append(QStringLiteral("B"), QStringLiteral("b2"));
+    shorter.append(QStringLiteral("B"), QStringLiteral("b3"));
+    namespaced.append(QStringLiteral("A"), QStringLiteral("a4"));
+    namespaced.append(QStringLiteral("urn:x"), QStringLiteral("B"), QStringLiteral("wrong"));
+    namespaced.append(QStringLiteral("B"), QStringLiteral("b4"));
+    const struct
+    {
+        const QXmlStreamAttributes *List;
+        const char *Expected; // the values of B and C, or "-" for none
+    } rounds[] = {{&first, "b1 c1"}, {&reordered, "b2 c2"}, {&shorter, "b3 -"}, {&namespaced, "b4 -"},
+                  {&first, "b1 c1"}, {&namespaced, "b4 -"}, {&reordered, "b2 c2"}};
+    for (const auto &round : rounds) {
+        QStringList got;
+        for (QStringView name : {QStringView(u"B"), QStringView(u"C")}) {
+            QString value;
+            got << (SaxFindAttr(*round.List, name, value) ? value : QStringLiteral("-"));
+        }
+        EXPECT_EQ(got.join(u' '), QLatin1String(round.Expected));
+    }
+}

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 
@@ -244,6 +247,44 @@ TEST(XmlWriter, EscapedTextsRoundTripInBothModes)
     }
 }
 
+// In UTF-8 mode an attribute is encoded straight from the Unicode value: its bytes are
+// exactly the UTF-8 of the escaped text, whatever form the name takes.
+TEST(XmlWriter, AttributeBytesAreTheUtf8OfTheEscapedText)
+{
+    const QString values[] = {
+        QString(),
+        QStringLiteral("plain ASCII 12.5*3"),
+        QStringLiteral("a<b & 'c' \"d\" >"),
+        QStringLiteral("工程量计算书（土建）m² m³ ㎡ é"),
+        QStringView(u"a\u0000b\u0001c\td\ne\rf\u001F", 13).toString(),
+        QStringView(u"x\uFFFEy\uFFFF\uFFFDz\uE000").toString(),
+        QStringView(u"\U0001F600\U00010000\U0010FFFF").toString(),
+        QString(QChar(0xD800)) + u'a' + QChar(0xDC00) + u'b' + QChar(0xDBFF),
+        QString(4000, QChar(u'宽')) + QStringLiteral("&"),
+    };
+    for (const QString &value : values) {
+        const QByteArray escaped = XmlEscapeText(value).toUtf8();
+        QBuffer latin1, utf8, utf16;
+        for (QBuffer *b : {&latin1, &utf8, &utf16})
+            b->open(QIODevice::WriteOnly);
+        WriteXmlAttrText(&latin1, QLatin1StringView("Name"), value);
+        WriteXmlAttrText(&utf8, QUtf8StringView("名称"), value);
+        WriteXmlAttrText(&utf16, QStringView(u"名称"), value);
+        EXPECT_EQ(latin1.data(), " Name=\"" + escaped + '"') << value.left(40).toStdString();
+        EXPECT_EQ(utf8.data(), QByteArray(" 名称=\"") + escaped + '"');
+        EXPECT_EQ(utf16.data(), utf8.data());
+    }
+    QBuffer numbers;
+    numbers.open(QIODevice::WriteOnly);
+    WriteXmlAttrInt(&numbers, "A", std::numeric_limits<int>::min());
+    WriteXmlAttrInt(&numbers, "B", 0);
+    WriteXmlAttrInt(&numbers, "C", std::numeric_limits<int>::max());
+    WriteXmlAttrBool(&numbers, "D", true);
+    WriteXmlAttrFloat(&numbers, "E", 1.5e-6);
+    WriteXmlText(&numbers, u"/>");
+    EXPECT_EQ(numbers.data(), QByteArray(" A=\"-2147483648\" B=\"0\" C=\"2147483647\" D=\"T\" E=\"1.5E-6\"/>"));
+}
+
 TEST(XmlWriter, UnitsAreEncodedStraightFromUnicode)
 {
     const QString units = QStringLiteral("m²m³㎡");
@@ -378,6 +419,62 @@ TEST(XmlWriter, FailingDeviceRaisesTheDiskError)
     EXPECT_EQ(slow.Written, QStringLiteral("<A B=\"工\"/>").toUtf8());
 }
 
+// A batch gives the device the bytes the writes would have given it, in order, small and
+// large pieces and across its block alike; the device sees them only when the block is full
+// or the batch is flushed; writes to other devices go straight on; a device that refuses
+// raises the disk message at the flush, and what was never flushed never arrives.
+TEST(XmlWriter, BatchGivesTheSameBytesInOrder)
+{
+    TRefusingDevice direct(1 << 30, 0, false);
+    TRefusingDevice batched(1 << 30, 0, false);
+    TRefusingDevice other(1 << 30, 0, false);
+    const QString values[] = {QStringLiteral("墙 & <门>"), QString(70000, QChar(u'x')), QString(9000, QChar(u'工')),
+                              QStringLiteral("1.5")};
+    const auto writeAll = [&](QIODevice *stream) {
+        for (int round = 0; round < 20; ++round) {
+            WriteXmlText(stream, u"<ITEM");
+            for (const QString &value : values)
+                WriteXmlAttrText(stream, "V", value);
+            WriteXmlAttrInt(stream, "N", round);
+            WriteStreamText(stream, QByteArray(round * 7000, 'b'));
+            WriteXmlText(stream, u"/>");
+        }
+    };
+    writeAll(&direct);
+    {
+        TXmlWriteBatch batch(&batched);
+        WriteXmlText(&batched, u"<R>");
+        WriteXmlText(&other, u"<other/>");
+        EXPECT_EQ(batched.Written, QByteArray()) << "nothing before the block is full";
+        EXPECT_EQ(other.Written, QByteArray("<other/>"));
+        {
+            TXmlWriteBatch inner(&other);
+            WriteXmlText(&batched, u"<S/>"); // kept by the outer batch, in its order
+            WriteXmlText(&other, u"<kept/>");
+            inner.Flush();
+        }
+        EXPECT_EQ(other.Written, QByteArray("<other/><kept/>"));
+        writeAll(&batched);
+        batch.Flush();
+    }
+    EXPECT_EQ(batched.Written, "<R><S/>" + direct.Written);
+    WriteXmlText(&batched, u"<after/>");
+    EXPECT_TRUE(batched.Written.endsWith("<after/>")) << "the batch is gone";
+
+    TRefusingDevice full(100, 0, false);
+    {
+        TXmlWriteBatch batch(&full);
+        WriteStreamText(&full, QByteArray(200, 'a'));
+        EXPECT_EQ(ErrorOf([&] { batch.Flush(); }), SXmlWriteDiskError.toString());
+    }
+    TRefusingDevice dropped(1000, 0, false);
+    {
+        TXmlWriteBatch batch(&dropped);
+        WriteStreamText(&dropped, "<lost/>");
+    }
+    EXPECT_EQ(dropped.Written, QByteArray());
+}
+
 TEST(XmlWriter, OutputModeGuardRestoresAfterFailure)
 {
     ASSERT_EQ(XmlOutputMode, 1);
@@ -487,39 +584,78 @@ TEST(XmlStream, HeaderEdgeCases)
     EXPECT_EQ(reversed, QByteArray("<HEADER COMPRESS=\"T\" ENCRYPT=\"F\">"));
 }
 
+// Bytes read through the device in blocks, as from a file: not a buffer, whose bytes the
+// search takes where they lie.
+class TBlockDevice : public QIODevice
+{
+public:
+    explicit TBlockDevice(const QByteArray &bytes) : FBytes(bytes) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return FBytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::max<qint64>(0, std::min<qint64>(maxSize, FBytes.size() - pos()));
+        std::memcpy(data, FBytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FBytes;
+};
+
+// The same answers from a buffer and from a device read in blocks of 512 bytes.
 TEST(XmlStream, FindAcrossBlockBoundaries)
 {
-    const QByteArray pattern = "<THEDATA";
-    // Every start offset around the first and second block boundaries, and beyond.
-    for (int at = 0; at < 1600; ++at) {
-        QByteArray data(2100, 'x');
-        data.replace(at, pattern.size(), pattern);
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        ASSERT_EQ(FindInStream(&buffer, pattern), at) << "at " << at;
-        ASSERT_EQ(buffer.pos(), 0);
+    for (const bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "read in blocks" : "in memory");
+        const auto device = [inBlocks](QByteArray &bytes) -> std::unique_ptr<QIODevice> {
+            if (inBlocks)
+                return std::make_unique<TBlockDevice>(bytes);
+            auto buffer = std::make_unique<QBuffer>(&bytes);
+            buffer->open(QIODevice::ReadOnly);
+            return buffer;
+        };
+        const QByteArray pattern = "<THEDATA";
+        // Every start offset around the first and second block boundaries, and beyond; a
+        // first byte of the pattern just before it does not hide it.
+        for (int at = 0; at < 1600; ++at) {
+            QByteArray data(2100, 'x');
+            data.replace(at, pattern.size(), pattern);
+            if (at > 0)
+                data[at - 1] = '<';
+            const auto stream = device(data);
+            ASSERT_EQ(FindInStream(stream.get(), pattern), at) << "at " << at;
+            ASSERT_EQ(stream->pos(), 0);
+        }
+
+        // From a position past the only occurrence there is none; at it, it is found.
+        QByteArray data = QByteArray(600, 'a') + pattern + QByteArray(600, 'b');
+        const auto stream = device(data);
+        stream->seek(601);
+        EXPECT_EQ(FindInStream(stream.get(), pattern), -1);
+        EXPECT_EQ(stream->pos(), 601);
+        stream->seek(600);
+        EXPECT_EQ(FindInStream(stream.get(), pattern), 600);
+        stream->seek(data.size());
+        EXPECT_EQ(FindInStream(stream.get(), pattern), -1);
+
+        // A pattern longer than a block is found too, and its absence ends the search.
+        QByteArray longPattern(700, 'p');
+        longPattern[699] = 'q';
+        QByteArray big = QByteArray(1000, 'p') + longPattern + QByteArray(1300, 'z');
+        const auto bigStream = device(big);
+        EXPECT_EQ(FindInStream(bigStream.get(), longPattern), 1000);
+        EXPECT_EQ(FindInStream(bigStream.get(), QByteArray(700, 'y')), -1);
+        // A pattern cut off by the end is not found.
+        QByteArray cut = QByteArray(10, 'a') + pattern.first(5);
+        EXPECT_EQ(FindInStream(device(cut).get(), pattern), -1);
+
+        EXPECT_EQ(FindInStream(stream.get(), ""), -1);
     }
-
-    // From a position past the only occurrence there is none; at it, it is found.
-    QByteArray data = QByteArray(600, 'a') + pattern + QByteArray(600, 'b');
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    buffer.seek(601);
-    EXPECT_EQ(FindInStream(&buffer, pattern), -1);
-    EXPECT_EQ(buffer.pos(), 601);
-    buffer.seek(600);
-    EXPECT_EQ(FindInStream(&buffer, pattern), 600);
-
-    // A pattern longer than a block is found too, and its absence ends the search.
-    QByteArray longPattern(700, 'p');
-    longPattern[699] = 'q';
-    QByteArray big = QByteArray(1000, 'p') + longPattern + QByteArray(1300, 'z');
-    QBuffer bigBuffer(&big);
-    bigBuffer.open(QIODevice::ReadOnly);
-    EXPECT_EQ(FindInStream(&bigBuffer, longPattern), 1000);
-    EXPECT_EQ(FindInStream(&bigBuffer, QByteArray(700, 'y')), -1);
-
-    EXPECT_EQ(FindInStream(&buffer, ""), -1);
+    const QByteArray pattern = "<THEDATA";
+    QByteArray data = QByteArray(600, 'a') + pattern;
     EXPECT_EQ(FindInStream(nullptr, pattern), -1);
     QBuffer closed(&data);
     EXPECT_EQ(FindInStream(&closed, pattern), -1);

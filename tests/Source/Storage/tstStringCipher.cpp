@@ -142,6 +142,82 @@ TEST(Des, PublishedVectorsThroughTheCipherClass)
     }
 }
 
+// The cipher class against a separate DES library, block by block in both directions,
+// over keys and blocks that reach every S-box entry many times, and the whole chaining over
+// a payload of many blocks and a last part.
+TEST(Des, SameBlocksAsASeparateLibrary)
+{
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const auto bytes = [&](int n) {
+        QByteArray b(n, '\0');
+        for (int i = 0; i < n; ++i)
+            b[i] = char(next() >> 56);
+        return b;
+    };
+    const QByteArray zeroVector(8, '\0');
+    for (int k = 0; k < 64; ++k) {
+        const QByteArray key = bytes(8);
+        CryptoPP::DES::Encryption encryption(reinterpret_cast<const CryptoPP::byte *>(key.constData()), 8);
+        CryptoPP::DES::Decryption decryption(reinterpret_cast<const CryptoPP::byte *>(key.constData()), 8);
+        TCipher_1DES des;
+        des.Init(key.constData(), key.size(), &zeroVector);
+        for (int b = 0; b < 64; ++b) {
+            const QByteArray block = bytes(8);
+            QByteArray expected(8, '\0');
+            encryption.ProcessBlock(reinterpret_cast<const CryptoPP::byte *>(block.constData()),
+                                    reinterpret_cast<CryptoPP::byte *>(expected.data()));
+            // With a zero feedback the first whole block is E(P), and D(C) on the way back.
+            QByteArray coded = block;
+            des.Done();
+            des.EncodeBuffer(coded.constData(), coded.data(), 8);
+            ASSERT_EQ(coded.toHex(), expected.toHex()) << "key " << key.toHex().constData();
+            decryption.ProcessBlock(reinterpret_cast<const CryptoPP::byte *>(block.constData()),
+                                    reinterpret_cast<CryptoPP::byte *>(expected.data()));
+            coded = block;
+            des.Done();
+            des.DecodeBuffer(coded.constData(), coded.data(), 8);
+            ASSERT_EQ(coded.toHex(), expected.toHex()) << "key " << key.toHex().constData();
+        }
+    }
+
+    // The chaining of a payload: C = E(P xor F), F = F xor C; a last part xored with E(F).
+    const QByteArray key = Hex("3b3898371520f75e");
+    CryptoPP::DES::Encryption encryption(reinterpret_cast<const CryptoPP::byte *>(key.constData()), 8);
+    TCipher_1DES des;
+    des.Init(key.constData(), key.size());
+    quint8 feedback[8];
+    const quint8 ones[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    encryption.ProcessBlock(ones, feedback);
+    const QByteArray payload = bytes(8 * 1000 + 5);
+    QByteArray expected = payload;
+    auto *e = reinterpret_cast<quint8 *>(expected.data());
+    qsizetype at = 0;
+    for (; at + 8 <= expected.size(); at += 8) {
+        quint8 in[8];
+        for (int i = 0; i < 8; ++i)
+            in[i] = e[at + i] ^ feedback[i];
+        encryption.ProcessBlock(in, e + at);
+        for (int i = 0; i < 8; ++i)
+            feedback[i] ^= e[at + i];
+    }
+    quint8 last[8];
+    encryption.ProcessBlock(feedback, last);
+    for (int i = 0; at + i < expected.size(); ++i)
+        e[at + i] ^= last[i];
+    QByteArray coded = payload;
+    des.EncodeBuffer(coded.constData(), coded.data(), coded.size());
+    EXPECT_EQ(coded, expected);
+    des.Done();
+    des.DecodeBuffer(coded.constData(), coded.data(), coded.size());
+    EXPECT_EQ(coded, payload);
+}
+
 TEST(Des, KeyBytesBeyondTheKeySizeAreCut)
 {
     const QByteArray key = Hex("0123456789abcdef");

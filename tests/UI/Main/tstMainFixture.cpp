@@ -1,5 +1,7 @@
 #include "tstMainFixture.h"
 
+#include "../../Source/Storage/tstDatabaseFixture.h"
+
 #include "fmProject.h"
 #include "unAppStartup.h"
 
@@ -13,6 +15,7 @@
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
+#include "unUniDACDB.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +33,31 @@ public:
     void TearDown() override { FreeProgramUnits(); }
 };
 const auto *const g_units = ::testing::AddGlobalTestEnvironment(new TProgramUnits);
+
+// The sample library the program ships, built once for the whole test program.
+struct TSampleLibrary
+{
+    QTemporaryDir Folder;
+    QString File;
+    QString Error;
+};
+
+const TSampleLibrary &SampleLibrary()
+{
+    static TSampleLibrary library;
+    static const bool built = [] {
+        library.File = library.Folder.path() + QStringLiteral("/清单定额数据库.FDB");
+        if (!QsTest::BuildDatabase(library.File,
+                                   {QsTest::ShippedScript(QStringLiteral("清单定额库/源/LibrarySchema.sql")),
+                                    QsTest::ShippedScript(QStringLiteral("清单定额库/源/13清单定额库.sql")),
+                                    QsTest::ShippedScript(QStringLiteral("清单定额库/源/13清单定额库-补充.sql"))},
+                                   true, &library.Error))
+            library.File.clear();
+        return true;
+    }();
+    Q_UNUSED(built);
+    return library;
+}
 
 } // namespace
 
@@ -59,13 +87,24 @@ void MainWindowTest::SetUp()
     WriteSettings({{QStringLiteral("AutoSaveInterval"), QStringLiteral("10")},
                    {QStringLiteral("AutoBackUp"), QStringLiteral("否")},
                    {QStringLiteral("RememberColWidth"), QStringLiteral("是")}});
+    // The edition the navigator opens at start-up; the test's own copy.
+    const TSampleLibrary &library = SampleLibrary();
+    ASSERT_FALSE(library.File.isEmpty()) << library.Error.toStdString();
+    const QString edition = Path(LibraryFolder.toString() + QStringLiteral("13清单定额库/"));
+    ASSERT_TRUE(QDir().mkpath(edition));
+    WriteAll(edition + QStringLiteral("清单定额数据库.ini"), QByteArray("[清单定额库]\n"));
+    ASSERT_TRUE(QFile::copy(library.File, edition + LibraryDbName.toString()));
     qputenv("QS_PROGRAM_FOLDER", QFile::encodeName(FDir.path()));
+    FSavedShower = SetErrMsgShower({[this](const TErrMsgBatch &batch) { FErrors << batch.Lines; }, [] { return false; }});
     ClearAutoSaveFiles();
 }
 
 void MainWindowTest::TearDown()
 {
     FMain.reset();
+    // The test's library goes with its folder: its connection closes first.
+    FreeUniDACFactory();
+    SetErrMsgShower(FSavedShower);
     ClearAutoSaveFiles();
     if (FHadFolder)
         qputenv("QS_PROGRAM_FOLDER", FSavedFolder);
@@ -100,7 +139,8 @@ TfrmMain *MainWindowTest::Start(const QStringList &arguments)
     return FMain.get();
 }
 
-QString MainWindowTest::MakeProject(const QString &fileName, const QString &projectName, int sections)
+QString MainWindowTest::MakeProject(const QString &fileName, const QString &projectName, int sections,
+                                    const std::function<void(TQsProject *)> &adjust)
 {
     const QString path = Path(fileName);
     QDir().mkpath(QFileInfo(path).path());
@@ -119,6 +159,8 @@ QString MainWindowTest::MakeProject(const QString &fileName, const QString &proj
         item->SetItemName(QStringLiteral("砖墙"));
         item->SetCalcExpression(QStringLiteral("2*3"));
     }
+    if (adjust)
+        adjust(project);
     int notSaved = -1;
     EXPECT_EQ(document.Save(path, notSaved), dsOk);
     EXPECT_EQ(notSaved, 0);

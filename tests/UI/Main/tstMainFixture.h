@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fmMain.h"
+#include "gloQsErrMsg.h"
 #include "unMessageService.h"
 #include "unQsClock.h"
 #include "unQsInputService.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class TfrmProject;
+class TQsProject;
 
 // The main window on a program folder of the test's own: a settings table the test writes,
 // the shipped option table, colour rules, function table and history file, nothing else.
@@ -34,7 +37,9 @@ protected:
     // The main window as the entry makes it: created, started, shown, first show done.
     TfrmMain *Start(const QStringList &arguments = {});
     // A project file (enciphered, as the program writes it) with sections of items.
-    QString MakeProject(const QString &fileName, const QString &projectName, int sections = 2);
+    // Adjust, when given, changes the project before it is saved.
+    QString MakeProject(const QString &fileName, const QString &projectName, int sections = 2,
+                        const std::function<void(TQsProject *)> &adjust = {});
     QString Path(const QString &relative) const;
     QString DataPath(const QString &name) const;
     // The auto-save files in the private temporary folder.
@@ -43,6 +48,9 @@ protected:
     // Closes the window, answering the save question with Answer when it is asked.
     void CloseWindow(TfrmProject *window, int answer = mrNo);
 
+    // What reached the error collector, line by line (its window would block).
+    QStringList Errors() const { return FErrors; }
+
     QTemporaryDir FDir;
     TScriptedMessageService FMessages;
     TScriptedInputService FInput;
@@ -50,6 +58,8 @@ protected:
     std::unique_ptr<TfrmMain> FMain;
 
 private:
+    TErrMsgShower FSavedShower;
+    QStringList FErrors;
     QByteArray FSavedFolder;
     bool FHadFolder = false;
 };

@@ -22,6 +22,7 @@
 #include "unQsStbFile.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -279,32 +280,67 @@ TEST_F(MainWindowTest, CommandsFollowTheWindowState)
     EXPECT_TRUE(window->PricingPanel()->text().isEmpty());
 }
 
-TEST_F(MainWindowTest, TheRibbonHoldsTheCommandsThatExist)
+TEST_F(MainWindowTest, TheRibbonHoldsEveryCommand)
 {
     TfrmMain *window = Start();
     TQsRibbonBar *ribbon = window->Ribbon();
+    // Tab / group: the buttons' captions.
+    const QList<QPair<QString, QStringList>> groups = {
+        {QStringLiteral("首页/文件"), {"新建", "打开", "关闭", "保存", "另存为", "打印", "重新计算"}},
+        {QStringLiteral("首页/子目/子规格编辑"),
+         {"剪切", "复制", "粘帖", "上移", "下移", "定位定额", "选择全部", "取消选择", "插入注释"}},
+        {QStringLiteral("首页/计算式"), {"纵向宽度", "横向宽度"}},
+        {QStringLiteral("首页/审核"), {"进入审核", "退出审核", "重置审核"}},
+        {QStringLiteral("首页/系统"), {"退出"}},
+        {QStringLiteral("工程/设置"), {"工程概况", "工程精度", "注释符号"}},
+        {QStringLiteral("工程/导出"), {"导出启衡文件", "导出省XML投标清单"}},
+        {QStringLiteral("视图/切换视图"), {"清单定额导航", "项目特征", "虚拟键盘", "常用字符", "常用符号"}},
+        {QStringLiteral("窗体布局/布局"), {"恢复默认布局", "保存布局", "维护布局"}},
+        {QStringLiteral("窗口/多文档窗口"), {"层叠", "水平平铺", "垂直平铺", "全部最小化", "重排窗口"}},
+        {QStringLiteral("系统设置/系统设置"), {"界面颜色设置", "系统精度设置", "打印方案管理", "表格模板管理", "系统默认参数设置"}},
+        {QStringLiteral("帮助/帮助"), {"关于本系统", "帮助文件", "版本说明", "客户信息反馈", "在线升级"}},
+    };
     QStringList tabs;
     for (int i = 0; i < ribbon->TabCount(); ++i)
         tabs.append(ribbon->TabCaption(i));
-    EXPECT_EQ(tabs, (QStringList{QStringLiteral("首页"), QStringLiteral("视图"), QStringLiteral("窗体布局"),
-                                 QStringLiteral("窗口"), QStringLiteral("帮助")}));
-    TQsRibbonGroup *windows = ribbon->FindGroup(QStringLiteral("窗口"), QStringLiteral("多文档窗口"));
-    ASSERT_NE(windows, nullptr);
-    QStringList captions;
-    for (QToolButton *button : windows->Buttons())
-        captions.append(button->text());
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("层叠"), QStringLiteral("水平平铺"), QStringLiteral("垂直平铺"),
-                                     QStringLiteral("全部最小化"), QStringLiteral("重排窗口")}));
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("首页"), QStringLiteral("工程"), QStringLiteral("视图"),
+                                 QStringLiteral("窗体布局"), QStringLiteral("窗口"), QStringLiteral("系统设置"),
+                                 QStringLiteral("帮助")}));
+    for (const auto &[place, expected] : groups) {
+        SCOPED_TRACE(place.toStdString());
+        const int slash = place.indexOf(u'/');
+        TQsRibbonGroup *group = ribbon->FindGroup(place.left(slash), place.mid(slash + 1));
+        ASSERT_NE(group, nullptr);
+        QStringList captions;
+        for (QToolButton *button : group->Buttons())
+            captions.append(button->text());
+        EXPECT_EQ(captions, expected);
+    }
+    // The sub-menus.
+    const auto menuOf = [&](const char *name) {
+        QStringList items;
+        if (QAction *action = window->Command(QString::fromLatin1(name)); action && action->menu())
+            for (QAction *item : action->menu()->actions())
+                items.append(item->text());
+        return items;
+    };
+    EXPECT_EQ(menuOf("dxPaste"), (QStringList{QStringLiteral("粘贴子目"), QStringLiteral("粘贴子规格")}));
+    EXPECT_EQ(menuOf("dxbrsbtmExportFile"), (QStringList{QStringLiteral("导出启衡工程信息交换文件(*.ss)"),
+                                                         QStringLiteral("导出启衡清单算量文件(*.sl)")}));
+    EXPECT_EQ(menuOf("dxBarSubItem5"), (QStringList{QStringLiteral("导出省05导则XML投标清单"),
+                                                    QStringLiteral("导出省08导则XML投标清单"),
+                                                    QStringLiteral("导出省11导则XML投标清单")}));
     QStringList menu;
     for (QAction *action : ribbon->ApplicationMenu()->Actions())
         menu.append(action->objectName());
-    EXPECT_EQ(menu, (QStringList{QStringLiteral("AcOpenQsFile"), QStringLiteral("AcSaveQsFile"),
-                                 QStringLiteral("AcSaveAsQsFile"), QStringLiteral("AcCloseQsFile"),
-                                 QStringLiteral("AcExit")}));
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("AcNewQsFile"), QStringLiteral("AcOpenQsFile"),
+                                 QStringLiteral("AcSaveQsFile"), QStringLiteral("AcSaveAsQsFile"),
+                                 QStringLiteral("AcPrint"), QStringLiteral("AcCloseQsFile"), QStringLiteral("AcExit")}));
     QStringList quick;
     for (QAction *action : ribbon->QuickAccessBar()->actions())
         quick.append(action->objectName());
-    EXPECT_EQ(quick, (QStringList{QStringLiteral("AcOpenQsFile"), QStringLiteral("AcSaveQsFile")}));
+    EXPECT_EQ(quick, (QStringList{QStringLiteral("AcNewQsFile"), QStringLiteral("AcOpenQsFile"),
+                                  QStringLiteral("AcSaveQsFile")}));
     // Every command has its caption as hint.
     for (QAction *action : window->Commands()->Actions())
         EXPECT_FALSE(action->statusTip().isEmpty()) << action->objectName().toStdString();

@@ -1,0 +1,585 @@
+#include "unQsProjectWiring.h"
+
+#include "fmProject.h"
+#include "fmPrjSelQuotaListing.h"
+#include "fmSummaryGuide.h"
+#include "unQsProjectActions.h"
+#include "unQsProjectGrids.h"
+
+#include "CorvexGrid.h"
+#include "CorvexBaseGrid.h"
+#include "unCorvexDataProvider.h"
+#include "unGridCellColors.h"
+#include "unPlainDataView.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
+
+#include "unBusiEnvInitial.h"
+#include "unMessageService.h"
+#include "unNumberText.h"
+#include "unQsClipBoard.h"
+#include "unQsExpr.h"
+#include "unQsInputService.h"
+#include "unQsLibraryLookup.h"
+#include "unQsProject.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
+#include "unQsSubSpec.h"
+#include "unQsSummary.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+
+TQsSubSection *SectionOfNode(TQsBaseItem *Item)
+{
+    return dynamic_cast<TQsSubSection *>(Item);
+}
+
+bool IsListItem(const TQsBaseItem *Item)
+{
+    const auto *row = dynamic_cast<const TQsSubItem *>(Item);
+    return row && !dynamic_cast<const TQsSubSection *>(Item) && row->GetImpTypeValue() == itListing
+           && dynamic_cast<const TQsSubSection *>(row->GetOwner());
+}
+
+QString ImpTypeText(const QString &Value)
+{
+    if (Value == u"Listing")
+        return QStringLiteral("清单");
+    if (Value == u"Quota")
+        return QStringLiteral("定额");
+    return Value;
+}
+
+void AddFields(TCorvexDataProvider *Provider, std::initializer_list<std::pair<const char *, TCorvexProvDataType>> Fields)
+{
+    for (const auto &[name, type] : Fields) {
+        const QString field = QString::fromLatin1(name);
+        Provider->Fields()->AddField(field, type, type == cdpNone ? QString() : field);
+    }
+}
+
+// The calculation book's rows are wrapped to the expression column's width.
+void ApplyWrapWidth(TfrmProject *W)
+{
+    const TCorvexColumn *column = FindColumnByFieldName(*W->cvgCalcBook->Columns(), QStringLiteral("ExprNotain"));
+    ICorvexDataView *view = nullptr;
+    W->cdpCalcBook->GetDataView(view);
+    auto *book = dynamic_cast<TQsCalcExprBookDataView *>(view);
+    if (!column || !book || book->GetWidth() == column->StoredWidth())
+        return;
+    book->SetWidth(column->StoredWidth());
+    W->cdpCalcBook->DataBind();
+}
+
+} // namespace
+
+TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
+    : QObject(Window), W(Window), FInventoryView(std::make_unique<TPlainDataView>()),
+      FSummaryView(std::make_unique<TPlainDataView>())
+{
+    FActions = new TQsProjectActions(Window);
+    AskName = [](const QString &Caption, const QString &Prompt, QString &Name) {
+        return InputFileName(Caption, Prompt, Name);
+    };
+    AskCode = AskName;
+    LookupCode = [this](const QString &Code, TQsSubItem *Item) {
+        const TfrmPrjSelQuotaListing *navigator = W->Navigator();
+        const QString specialty = navigator ? navigator->GetSpecialty() : QString();
+        bool ambiguous = false;
+        const bool quota = dynamic_cast<TQsSubSpec *>(Item) != nullptr;
+        return (quota ? LookupQuotaItemByCode(Code, specialty, QString(), ambiguous, Item)
+                      : LookupLibraryItemByCode(Code, specialty, QString(), ambiguous, Item)) == 0;
+    };
+
+    QTreeWidget *tree = W->tvSubSection;
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Node) { NodeChanged(Node); });
+    connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Node) { NodeEdited(Node); });
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *Node) {
+        if (TQsBaseItem *item = FBuilding ? nullptr : NodeItem(Node))
+            item->Expand(false);
+    });
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *Node) {
+        if (TQsBaseItem *item = FBuilding ? nullptr : NodeItem(Node))
+            item->Collapse(false);
+    });
+    // A right click chooses the node under the mouse first, as the pop-up is about it.
+    connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
+        if (QTreeWidgetItem *node = W->tvSubSection->itemAt(Pos))
+            W->tvSubSection->setCurrentItem(node);
+        FActions->pmSubSection->popup(W->tvSubSection->viewport()->mapToGlobal(Pos));
+    });
+    connect(FActions->pmSubSection, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareSectionMenu);
+
+    W->cvgCalcBook->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(W->cvgCalcBook, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
+        TCorvexGrid *grid = W->cvgCalcBook;
+        const TGridCoord cell = grid->MouseCoord(Pos.x(), Pos.y());
+        if (cell.Y >= grid->FixedRows() && cell.Y < grid->RowCount() && cell.Y != grid->Row()) {
+            EndBookEditing();
+            grid->SetRow(cell.Y);
+        }
+        // A scroll area reports the position in its viewport.
+        FActions->pmSubItem->popup(grid->viewport()->mapToGlobal(Pos));
+    });
+    connect(FActions->pmSubItem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareItemMenu);
+    // The book's own keys for the item commands run them as the menus do.
+    W->cvgCalcBook->OnShortcut = [this](TCalcBookShortcut Shortcut) {
+        const char *name = Shortcut == TCalcBookShortcut::CopyItems      ? "actCopyItem"
+                           : Shortcut == TCalcBookShortcut::CutItems     ? "actCutItem"
+                           : Shortcut == TCalcBookShortcut::PasteSubItem ? "actPasteSubItem"
+                           : Shortcut == TCalcBookShortcut::PasteSubSpec ? "actPasteSubSpec"
+                           : Shortcut == TCalcBookShortcut::DeleteItems  ? "actDeleteItem"
+                                                                         : nullptr;
+        if (name)
+            W->RunCommand(QString::fromLatin1(name));
+    };
+    QLineEdit *editor = W->cvgCalcBook->Editor();
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &Pos) {
+        FActions->pmSystem->popup(editor->mapToGlobal(Pos));
+    });
+    connect(FActions->pmSystem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareEditorMenu);
+
+    connect(W->pgProject, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (W->pgProject->widget(Index) == W->cvgSummary)
+            RefreshSummary();
+        else if (W->pgProject->widget(Index) == W->CvgInvetory)
+            cdpInvetory->DataBind();
+    });
+
+    SetupGrids();
+    ConnectActions();
+    ApplyAuditColumns();
+}
+
+TQsProjectWiring::~TQsProjectWiring()
+{
+    // The providers let go of the views before these go.
+    delete cdpInvetory;
+    delete cdpSummary;
+}
+
+QAction *TQsProjectWiring::Action(const QString &Name) const
+{
+    return FActions->Action(Name);
+}
+
+TQsProject *TQsProjectWiring::Project() const
+{
+    return W->GetProject();
+}
+
+// ---- Tree ---------------------------------------------------------------------------------------
+
+TQsBaseItem *TQsProjectWiring::NodeItem(const QTreeWidgetItem *Node) const
+{
+    TQsProject *project = Project();
+    if (!Node || !project)
+        return nullptr;
+    return dynamic_cast<TQsBaseItem *>(project->FindByIDPath(Node->data(0, PathRole).toString()));
+}
+
+TQsBaseItem *TQsProjectWiring::SelectedItem() const
+{
+    return NodeItem(W->tvSubSection->currentItem());
+}
+
+bool TQsProjectWiring::SelectNodeOf(const TQsBaseItem *Item)
+{
+    if (!Item)
+        return false;
+    const QString path = Item->GetIDPath();
+    for (QTreeWidgetItemIterator it(W->tvSubSection); *it; ++it)
+        if ((*it)->data(0, PathRole).toString() == path) {
+            W->tvSubSection->setCurrentItem(*it);
+            return true;
+        }
+    return false;
+}
+
+void TQsProjectWiring::RebuildTree(bool SelectFirst)
+{
+    QTreeWidget *tree = W->tvSubSection;
+    TQsProject *project = Project();
+    FBuilding = true;
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    // The node a command asked for, else the first sub-section on a fresh start, else the
+    // shown one.
+    QTreeWidgetItem *asked = nullptr;
+    QTreeWidgetItem *first = nullptr;
+    QTreeWidgetItem *shown = nullptr;
+    bool shownFound = false;
+    const auto addNode = [](QTreeWidgetItem *Parent, const QString &Text, const TQsBaseItem *Item, bool Editable) {
+        auto *node = new QTreeWidgetItem(Parent, {Text});
+        node->setData(0, PathRole, Item->GetIDPath());
+        if (Editable)
+            node->setFlags(node->flags() | Qt::ItemIsEditable);
+        return node;
+    };
+    if (project) {
+        auto *root = new QTreeWidgetItem(tree, {project->GetName()});
+        root->setData(0, PathRole, project->GetIDPath());
+        root->setFlags(root->flags() | Qt::ItemIsEditable);
+        if (FSelectAfterRebuild == project->GetIDPath())
+            asked = root;
+        TQsSubSectionList *sections = project->GetSections();
+        for (int i = 0; sections && i < sections->Count(); ++i) {
+            TQsSubSection *section = sections->Section(i);
+            QTreeWidgetItem *node = addNode(root, section->GetName(), section, true);
+            if (section == W->ShownSubSection()) {
+                shownFound = true;
+                shown = node;
+            }
+            if (!FSelectAfterRebuild.isEmpty() && FSelectAfterRebuild == section->GetIDPath())
+                asked = node;
+            if (SelectFirst && i == 0)
+                first = node;
+            for (int r = 0; r < section->Count(); ++r) {
+                TQsSubItem *row = section->Row(r);
+                if (row && row->GetImpTypeValue() == itListing)
+                    addNode(node, row->GetItemCode() + u'|' + row->GetItemName(), row, false);
+            }
+        }
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (TQsBaseItem *item = NodeItem(*it))
+                (*it)->setExpanded(item->GetExpanded() && (*it)->childCount() > 0);
+    }
+    FSelectAfterRebuild.clear();
+    tree->setUpdatesEnabled(true);
+    FBuilding = false;
+    // The shown sub-section went (a delete, another project): nothing is shown of it.
+    if (!shownFound && W->ShownSubSection())
+        W->ShowSubSection(nullptr);
+    if (QTreeWidgetItem *select = asked ? asked : first ? first : shown)
+        tree->setCurrentItem(select);
+}
+
+void TQsProjectWiring::NodeChanged(QTreeWidgetItem *Node)
+{
+    if (FBuilding || !Node)
+        return;
+    TQsBaseItem *item = NodeItem(Node);
+    if (!item)
+        return;
+    QTreeWidget *tree = W->tvSubSection;
+    const bool listNode = IsListItem(item);
+    tree->setEditTriggers(listNode ? QAbstractItemView::NoEditTriggers
+                                   : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    if (TQsSubSection *section = SectionOfNode(item)) {
+        EndBookEditing();
+        if (W->ShownSubSection() != section) {
+            W->ShowSubSection(section);
+            if (W->cvgCalcBook->RowCount() > W->cvgCalcBook->FixedRows())
+                W->cvgCalcBook->SetRow(W->cvgCalcBook->FixedRows());
+        }
+    } else if (listNode) {
+        auto *row = static_cast<TQsSubItem *>(item);
+        auto *section = dynamic_cast<TQsSubSection *>(row->GetOwner());
+        if (W->ShownSubSection() != section) {
+            EndBookEditing();
+            W->ShowSubSection(section);
+        }
+        SetCurrentRowOf(row);
+    } else if (item == Project()) {
+        W->ShowSubSection(nullptr);
+    }
+}
+
+void TQsProjectWiring::NodeEdited(QTreeWidgetItem *Node)
+{
+    if (FBuilding)
+        return;
+    TQsBaseItem *item = NodeItem(Node);
+    if (!item || IsListItem(item))
+        return;
+    const QString text = Node->text(0).trimmed();
+    QString refusal;
+    if (text.isEmpty())
+        refusal = QString::fromUtf16(SInputEmpty);
+    else if (HasFileNameCharacters(text))
+        refusal = QString::fromUtf16(SFileNameCharacters);
+    if (!refusal.isEmpty()) {
+        FBuilding = true;
+        Node->setText(0, item->GetName());
+        FBuilding = false;
+        ShowWarning(refusal);
+        return;
+    }
+    if (text == item->GetName())
+        return;
+    item->SetName(text);
+    Project()->SetModified(true);
+}
+
+void TQsProjectWiring::PrepareSectionMenu()
+{
+    TQsNodeKind kind = TQsNodeKind::None;
+    if (TQsBaseItem *item = SelectedItem())
+        kind = item == Project()          ? TQsNodeKind::Project
+               : SectionOfNode(item)      ? TQsNodeKind::SubSection
+               : IsListItem(item)         ? TQsNodeKind::ListItem
+                                          : TQsNodeKind::None;
+    FActions->ApplySectionMenu(SectionMenuRules(kind, SectionClipBoard && !SectionClipBoard->IsEmpty()));
+}
+
+// ---- Sub-section commands ---------------------------------------------------------------------
+
+void TQsProjectWiring::AddSection()
+{
+    if (TQsSubSection *added = AddSubSection(Project(), AskName)) {
+        FSelectAfterRebuild = added->GetIDPath();
+        W->RebuildSectionTree();
+    }
+}
+
+void TQsProjectWiring::InsertSection()
+{
+    if (TQsSubSection *inserted = InsertSubSection(Project(), SelectedItem(), AskName)) {
+        FSelectAfterRebuild = inserted->GetIDPath();
+        W->RebuildSectionTree();
+    }
+}
+
+void TQsProjectWiring::DeleteSection()
+{
+    TQsSubSection *section = SectionOfNode(SelectedItem());
+    if (!section)
+        return;
+    TQsSubSection *next = nullptr;
+    // The views let go of the sub-section before it is freed.
+    TQsSubSection *shown = W->ShownSubSection();
+    if (!DeleteSubSection(Project(), section, next)) {
+        return;
+    }
+    if (shown == section || next != nullptr || shown == nullptr)
+        W->ShowSubSection(next);
+    W->RebuildSectionTree();
+}
+
+void TQsProjectWiring::MoveSection(int Delta)
+{
+    TQsSubSection *section = SectionOfNode(SelectedItem());
+    if (section && MoveSubSection(Project(), section, Delta)) {
+        FSelectAfterRebuild = section->GetIDPath();
+        W->RebuildSectionTree();
+    }
+}
+
+void TQsProjectWiring::RenameSelected()
+{
+    TQsBaseItem *item = SelectedItem();
+    if (item && RenameNode(Project(), item, AskName)) {
+        FSelectAfterRebuild = item->GetIDPath();
+        W->RebuildSectionTree();
+    }
+}
+
+void TQsProjectWiring::CopySection()
+{
+    CopySubSection(SectionClipBoard, SectionOfNode(SelectedItem()));
+}
+
+void TQsProjectWiring::PasteSection()
+{
+    TQsBaseItem *selected = SelectedItem();
+    if (!SectionOfNode(selected) && selected != Project())
+        return;
+    const QList<TQsSubSection *> kept = PasteSubSections(SectionClipBoard, Project(), selected, AskName);
+    if (!kept.isEmpty())
+        FSelectAfterRebuild = kept.last()->GetIDPath();
+    W->RebuildSectionTree();
+}
+
+void TQsProjectWiring::TotalSection()
+{
+    if (!Project())
+        return;
+    EndBookEditing();
+    if (ShowSummaryGuide(Project(), W))
+        W->RebuildSectionTree();
+}
+
+// ---- Detail and summary grids -----------------------------------------------------------------
+
+void TQsProjectWiring::SetupGrids()
+{
+    // The book's columns come first, so that the layout file and the project's widths find them.
+    if (W->cvgCalcBook->Columns()->Count() == 0)
+        SetupCalcBookColumns(W->cvgCalcBook);
+    SetupInventoryColumns(W->CvgInvetory);
+    SetupSummaryColumns(W->cvgSummary);
+    for (TCorvexGrid *grid : {W->CvgInvetory, W->cvgSummary}) {
+        grid->SetFixedCols(0);
+        grid->SetOptions((grid->Options() + goColSizing) - goEditing);
+        grid->OnGetCellParams = [](QObject *Sender, int, int ARow, const QString &, TGridFont &Font, QColor &Background) {
+            auto *grid = qobject_cast<TCorvexGrid *>(Sender);
+            if (grid && ARow < grid->FixedRows())
+                ApplyGridCellColors(u"caption", Font, Background);
+        };
+    }
+    W->cvgSummary->OnGetCellCanEdit = [](QObject *, int, int, const QString &, bool &CanEdit) { CanEdit = false; };
+
+    cdpInvetory = new TCorvexDataProvider(W);
+    cdpInvetory->setObjectName(QStringLiteral("cdpInvetory"));
+    AddFields(cdpInvetory, {{"Index", cdpString},
+                            {"ItemCode", cdpString},
+                            {"ItemName", cdpString},
+                            {"Units", cdpString},
+                            {"Section", cdpString},
+                            {"ImpType", cdpString},
+                            {"Quantity", cdpFloat},
+                            {"Differential", cdpFloat},
+                            {"PreQuantity", cdpNone},
+                            {"CalcType", cdpNone}});
+    cdpInvetory->OnGetProviderText = [this](QObject *, int ARow, const QString &Field, QString &Value, int &) {
+        auto *item = dynamic_cast<TQsSubItem *>(cdpInvetory->GetRowDataObj(ARow));
+        if (!item)
+            return;
+        if (Field == u"Index") {
+            Value = QString::number(ARow + 1);
+        } else if (Field == u"ImpType") {
+            Value = ImpTypeText(Value);
+        } else if (Field == u"PreQuantity") {
+            const QString text = item->GetPreQuantity();
+            bool isNumber = false;
+            double number = text.trimmed().toDouble(&isNumber);
+            if (isNumber && TryRoundByDigits(qint8(item->GetDigits(QStringLiteral("Qty"))), number, number))
+                Value = FloatToStr(number);
+            else
+                Value = text;
+        } else if (Field == u"Differential") {
+            QVariant differential;
+            if (item->GetPropValue(QStringLiteral("Differential"), differential) == 0)
+                Value = differential.toString();
+        } else if (Field == u"CalcType") {
+            Value = item->GetCalcType();
+        }
+    };
+    FInventoryView->SetShowCreatorRow(false);
+    cdpInvetory->SetDataView(FInventoryView.get());
+    W->CvgInvetory->SetDataProvider(cdpInvetory);
+    cdpInvetory->SetComponentView(W->CvgInvetory);
+
+    cdpSummary = new TCorvexDataProvider(W);
+    cdpSummary->setObjectName(QStringLiteral("cdpSummary"));
+    AddFields(cdpSummary, {{"Index", cdpString},
+                           {"ItemSort", cdpString},
+                           {"ItemCode", cdpString},
+                           {"ItemName", cdpString},
+                           {"ItemUnits", cdpString},
+                           {"ItemSection", cdpString},
+                           {"ImpType", cdpString},
+                           {"ItemQuantity", cdpFloat},
+                           {"RepeatCount", cdpInteger},
+                           {"CalcType", cdpNone}});
+    cdpSummary->OnGetProviderText = [this](QObject *, int ARow, const QString &Field, QString &Value, int &) {
+        if (Field == u"Index")
+            Value = QString::number(ARow + 1);
+        else if (Field == u"ImpType")
+            Value = ImpTypeText(Value);
+        else if (Field == u"CalcType")
+            if (auto *item = dynamic_cast<TQsBaseItem *>(cdpSummary->GetRowDataObj(ARow))) {
+                QVariant type;
+                if (item->GetPropValue(QStringLiteral("CalcType"), type) == 0)
+                    Value = type.toString();
+            }
+    };
+    FSummaryView->SetShowCreatorRow(false);
+    cdpSummary->SetDataView(FSummaryView.get());
+    W->cvgSummary->SetDataProvider(cdpSummary);
+    cdpSummary->SetComponentView(W->cvgSummary);
+    W->cvgSummary->OnMouseDown = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        if (Button != Qt::LeftButton)
+            return;
+        const TGridCoord cell = W->cvgSummary->MouseCoord(X, Y);
+        if (cell.Y >= 0 && cell.Y < W->cvgSummary->FixedRows() && cell.X > 0)
+            SummaryTitleClicked(cell.X);
+    };
+}
+
+void TQsProjectWiring::BindViews(TQsSubSection *Section)
+{
+    if (Section)
+        Section->RebuildSummary();
+    FInventoryView->SetDataObject(Section);
+    FSummaryView->SetDataObject(Section ? Section->GetSummaryList() : nullptr);
+    cdpInvetory->DataBind();
+    cdpSummary->DataBind();
+}
+
+void TQsProjectWiring::RefreshSummary()
+{
+    TQsSubSection *section = W->ShownSubSection();
+    if (section)
+        section->RebuildSummary();
+    FSummaryView->SetDataObject(section ? section->GetSummaryList() : nullptr);
+    cdpSummary->DataBind();
+}
+
+void TQsProjectWiring::SummaryTitleClicked(int Col)
+{
+    auto *list = dynamic_cast<IList *>(FSummaryView->GetDataObject());
+    if (!list)
+        return;
+    const TQsSummarySort sort = SummaryTitleClick(W->cvgSummary, Col);
+    if (!sort.Sorted)
+        return;
+    list->Sort({sort.Field}, {sort.Descending});
+    cdpSummary->DataBind();
+    W->cvgSummary->update();
+}
+
+// ---- Column widths ------------------------------------------------------------------------------
+
+void TQsProjectWiring::StoreColumnWidths()
+{
+    TQsProject *project = Project();
+    if (!project)
+        return;
+    ::StoreColumnWidths(*W->cvgCalcBook->Columns(), *project->GetCalcBookColWidth());
+    ::StoreColumnWidths(*W->cvgSummary->Columns(), *project->GetCalcBookSummaryColWidth());
+}
+
+void TQsProjectWiring::ApplyColumnWidths()
+{
+    TQsProject *project = Project();
+    if (!project)
+        return;
+    ::ApplyColumnWidths(*W->cvgCalcBook->Columns(), *project->GetCalcBookColWidth());
+    ::ApplyColumnWidths(*W->cvgSummary->Columns(), *project->GetCalcBookSummaryColWidth());
+    ApplyWrapWidth(W);
+    ApplyAuditColumns();
+}
+
+bool TQsProjectWiring::ColumnWidthsChanged() const
+{
+    TQsProject *project = Project();
+    return project && ::ColumnWidthsChanged(*W->cvgCalcBook->Columns(), *project->GetCalcBookColWidth());
+}
+
+void TQsProjectWiring::SetExprColumnWidth(int Width)
+{
+    TQsProject *project = Project();
+    TCorvexColumn *column = FindColumnByFieldName(*W->cvgCalcBook->Columns(), QStringLiteral("ExprNotain"));
+    if (!project || !column)
+        return;
+    const bool changed = column->StoredWidth() != Width || project->GetCalcBookColWidth()->ExprNotainWidth != Width;
+    column->SetWidth(Width);
+    if (!changed)
+        return;
+    project->GetCalcBookColWidth()->ExprNotainWidth = Width;
+    ApplyWrapWidth(W);
+    project->SetModified(true);
+}

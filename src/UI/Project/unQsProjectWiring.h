@@ -1,0 +1,176 @@
+#pragma once
+
+// The commands of a project window, installed on it: the sub-section tree (its nodes,
+// selection, editing, expansion and pop-up), the sub-section commands, the list and quota
+// details and the summary with their providers, titles and sort, the item commands of the
+// calculation book with their pop-up, and the project's column widths. The window keeps
+// its own life cycle (open, save, close) and calls in here for what it shows.
+
+#include "unQsProjectCommands.h"
+#include "unQsSubSectionTree.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QTreeWidgetItem;
+class TCorvexDataProvider;
+class TPlainDataView;
+class TQsBaseItem;
+class TQsProjectActions;
+class TQsSubItem;
+class TQsSubSection;
+class TfrmProject;
+
+class TQsProjectWiring : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Builds the actions and menus, the detail and summary grids' columns and providers,
+    // and connects the tree. The window owns the object.
+    explicit TQsProjectWiring(TfrmProject *Window);
+    ~TQsProjectWiring() override;
+
+    TQsProjectActions *Actions() const { return FActions; }
+    QAction *Action(const QString &Name) const;
+
+    // ---- Tree --------------------------------------------------------------------------
+    // Rebuilds the nodes from the project: the project, its sub-sections, their list items
+    // (quota items have no node). SelectFirst selects the first sub-section; otherwise the
+    // shown one, or the one a paste asked for, is selected again.
+    void RebuildTree(bool SelectFirst);
+    // The item of a node (found by the ID path the node keeps); null for none.
+    TQsBaseItem *NodeItem(const QTreeWidgetItem *Node) const;
+    TQsBaseItem *SelectedItem() const;
+    // Selects the node of Item; false when it has none.
+    bool SelectNodeOf(const TQsBaseItem *Item);
+    // What the tree's pop-up shows for the current node (applied to the actions).
+    void PrepareSectionMenu();
+
+    // ---- Views -------------------------------------------------------------------------
+    // The details and the summary follow the shown sub-section (the summary is rebuilt).
+    void BindViews(TQsSubSection *Section);
+    // The summary page was chosen: rebuilt, unsorted.
+    void RefreshSummary();
+    TCorvexDataProvider *InventoryProvider() const { return cdpInvetory; }
+    TCorvexDataProvider *SummaryProvider() const { return cdpSummary; }
+    // A title click on the summary grid's column Col.
+    void SummaryTitleClicked(int Col);
+
+    // ---- Column widths -----------------------------------------------------------------
+    void StoreColumnWidths();
+    // The stored widths, and the audit columns as the project's audit mode says.
+    void ApplyColumnWidths();
+    bool ColumnWidthsChanged() const;
+    // The expression column's width (498 or 330): the project is marked modified only
+    // when the width changed.
+    void SetExprColumnWidth(int Width);
+
+    // ---- Sub-section commands ----------------------------------------------------------
+    void AddSection();
+    void InsertSection();
+    void DeleteSection();
+    void MoveSection(int Delta);
+    void RenameSelected();
+    void CopySection();
+    void PasteSection();
+    void TotalSection();
+
+    // ---- Calculation-book commands ------------------------------------------------------
+    // The current row as the commands see it, and the item of every display row.
+    TQsCurrentRow CurrentRow() const;
+    QList<TQsSubItem *> RowItems() const;
+    // What the calculation book's pop-up shows (applied to the actions).
+    void PrepareItemMenu();
+    // Whether a paste has something to go into here, for the main window's paste menu.
+    bool CanPasteItems() const;
+    bool IsQuotaRowSelected() const;
+    // The book is showing with an expression cell of a row current: a remark bracket can go
+    // into it.
+    bool CanInsertNote() const;
+
+    void AddSubItem();
+    void InsertSubItem();
+    void AddSubSpec();
+    void InsertSubSpec();
+    void DeleteItems();
+    void DeleteSameKindItems();
+    void CopyItems();
+    void CutItems();
+    void PasteSubItems();
+    void PasteSubSpecs();
+    void MoveCurrentItem(int Delta);
+    void ExpandAll(bool Expand);
+    void TickAll(bool Tick);
+    void CopyResult();
+    void CopyExpression();
+    // "插入注释": the remark bracket of the project's style typed into the editor.
+    void InsertRemark();
+    void ShowColumnDialog();
+    // "计算及注释": the editor's selection is calculated and its value written into the
+    // notation row above, centred under the selection.
+    void CalcAndAnnotate();
+    // What the editor's pop-up shows (applied to the actions).
+    void PrepareEditorMenu();
+
+    // ---- Audit ----------------------------------------------------------------------------
+    // The pre-quantities still wait for their first initialisation.
+    bool GetAuditInitPending() const;
+    void SetAuditInitPending(bool Pending);
+    // Every item's quantity becomes its pre-audit quantity, or every pre-quantity is cleared.
+    void CopyQuantitiesToPreQuantities();
+    void ClearPreQuantities();
+    // The pre-quantity and difference columns of the book and the details.
+    void ShowPreQuantityColumn(bool Show);
+    void ShowDifferentialColumn(bool Show);
+    // Both shown exactly in audit mode.
+    void ApplyAuditColumns();
+
+    // ---- Exports --------------------------------------------------------------------------
+    // The provincial tender list of the 2008 guideline, or of the 2011 one: the guideline is
+    // the export's own parameter, so no switch outlives a failed export.
+    void ExportTenderList08(bool Guideline2011);
+
+    // The main window's move commands after an item move: which of them apply now.
+    bool CanMoveUp() const { return FCanMoveUp; }
+    bool CanMoveDown() const { return FCanMoveDown; }
+
+    // The names the commands ask for (sub-sections and the project); the input box in
+    // file-name mode unless replaced.
+    TQsNameAsker AskName;
+    // The code of a new item (caption, prompt, the default in, the answer out).
+    TQsNameAsker AskCode;
+    // Looks a typed code up in the library and fills Item; false when the library lacks
+    // it. Unset: every code is unknown.
+    std::function<bool(const QString &Code, TQsSubItem *Item)> LookupCode;
+
+private:
+    TQsProject *Project() const;
+    void NodeChanged(QTreeWidgetItem *Node);
+    void NodeEdited(QTreeWidgetItem *Node);
+    void SetupGrids();
+    void ConnectActions();
+    void EndBookEditing();
+    // The view's rows again, the current row on Item's first row (or clamped).
+    void RefreshBook(TQsSubItem *Item = nullptr);
+    void SetCurrentRowOf(TQsSubItem *Item);
+    void ClampCurrentRow();
+    // Mark modified, calculate, refresh the rows, rebuild the tree.
+    void AfterItemChange(TQsSubItem *Current);
+    void NewItem(bool IsSpec, bool Insert);
+
+    TfrmProject *W;
+    TQsProjectActions *FActions = nullptr;
+    TCorvexDataProvider *cdpInvetory = nullptr;
+    TCorvexDataProvider *cdpSummary = nullptr;
+    std::unique_ptr<TPlainDataView> FInventoryView;
+    std::unique_ptr<TPlainDataView> FSummaryView;
+    QString FSelectAfterRebuild;   // the ID path of the sub-section to select
+    bool FBuilding = false;
+    bool FCanMoveUp = false;
+    bool FCanMoveDown = false;
+};

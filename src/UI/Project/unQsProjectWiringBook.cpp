@@ -1,0 +1,727 @@
+// The item commands of the calculation book. They read the rows through the book's provider
+// (whatever view the window binds to it) and change the model; the rows are built again
+// from the items afterwards, so nothing here keeps a row.
+
+#include "unQsProjectWiring.h"
+
+#include "fmCalcAndNote.h"
+#include "fmDeleteQDDE.h"
+#include "fmHideGridCol.h"
+#include "fmPrjSelQuotaListing.h"
+#include "fmProject.h"
+#include "unQsCalcExprBookDataView.h"
+#include "unQsCalcExprBookRowItem.h"
+#include "unQsProjectActions.h"
+
+#include "CorvexGrid.h"
+#include "unCorvexDataProvider.h"
+#include "unQsCalcBookBinding.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsMessageBox.h"
+
+#include "gloQsConst.h"
+#include "unBusiEnvInitial.h"
+#include "unMainServicesIntf.h"
+#include "unGbkCodec.h"
+#include "unMessageService.h"
+#include "unNumberText.h"
+#include "unPlatformPaths.h"
+#include "unQsClipBoard.h"
+#include "unQsError.h"
+#include "unQsItemCreator.h"
+#include "unQsLibraryLookup.h"
+#include "unQsProject.h"
+#include "unQsStbFile.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
+#include "unQsSubSpec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTabWidget>
+
+#include <memory>
+
+namespace {
+
+bool IsSpec(const TQsSubItem *Item)
+{
+    return dynamic_cast<const TQsSubSpec *>(Item) != nullptr;
+}
+
+TQsSubItem *OwnerItem(const TQsSubItem *Spec)
+{
+    return Spec ? dynamic_cast<TQsSubItem *>(Spec->GetOwner()) : nullptr;
+}
+
+// The item a row object stands for, or the creator it is.
+TQsSubItem *ItemOfRowObject(TObject *Object)
+{
+    auto *row = dynamic_cast<TQsCalcExprBookRowItem *>(Object);
+    return row ? row->GetSubItem() : nullptr;
+}
+
+TQsCurrentRow RowOfObject(TObject *Object)
+{
+    TQsCurrentRow row;
+    if (auto *creator = dynamic_cast<TQsItemCreator *>(Object)) {
+        if (creator->GetItemClass().ClassName() == u"TQsSubSpec") {
+            row.Kind = TQsRowKind::SubSpecCreator;
+            row.Item = dynamic_cast<TQsSubItem *>(creator->GetOwner());
+        } else {
+            row.Kind = TQsRowKind::SubItemCreator;
+        }
+        return row;
+    }
+    if (TQsSubItem *item = ItemOfRowObject(Object)) {
+        row.Kind = IsSpec(item) ? TQsRowKind::SubSpec : TQsRowKind::SubItem;
+        row.Item = item;
+    }
+    return row;
+}
+
+// The item of the current row itself: none on a blank row.
+TQsSubItem *OwnItem(const TQsCurrentRow &Row)
+{
+    return Row.Kind == TQsRowKind::SubItem || Row.Kind == TQsRowKind::SubSpec ? Row.Item : nullptr;
+}
+
+} // namespace
+
+// ---- The rows -----------------------------------------------------------------------------------
+
+TQsCurrentRow TQsProjectWiring::CurrentRow() const
+{
+    TCorvexGrid *grid = W->cvgCalcBook;
+    const int dataRow = grid->RowToDataRow(grid->Row());
+    if (dataRow < 0 || dataRow >= W->cdpCalcBook->GetRowCount())
+        return {};
+    return RowOfObject(W->cdpCalcBook->GetRowDataObj(dataRow));
+}
+
+QList<TQsSubItem *> TQsProjectWiring::RowItems() const
+{
+    QList<TQsSubItem *> items;
+    const int count = W->cdpCalcBook->GetRowCount();
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items.append(ItemOfRowObject(W->cdpCalcBook->GetRowDataObj(i)));
+    return items;
+}
+
+void TQsProjectWiring::EndBookEditing()
+{
+    if (W->cvgCalcBook->EditorMode())
+        W->cvgCalcBook->SetEditorMode(false);
+}
+
+void TQsProjectWiring::RefreshBook(TQsSubItem *Item)
+{
+    W->RefreshCalcBook(nullptr);
+    if (Item)
+        SetCurrentRowOf(Item);
+    else
+        ClampCurrentRow();
+    W->cvgCalcBook->update();
+}
+
+void TQsProjectWiring::SetCurrentRowOf(TQsSubItem *Item)
+{
+    const int count = W->cdpCalcBook->GetRowCount();
+    for (int i = 0; Item && i < count; ++i)
+        if (ItemOfRowObject(W->cdpCalcBook->GetRowDataObj(i)) == Item) {
+            W->cvgCalcBook->SetRow(W->cvgCalcBook->DataRowToRow(i));
+            return;
+        }
+    ClampCurrentRow();
+}
+
+void TQsProjectWiring::ClampCurrentRow()
+{
+    TCorvexGrid *grid = W->cvgCalcBook;
+    const int last = grid->RowCount() - 1;
+    if (last >= grid->FixedRows() && grid->Row() > last)
+        grid->SetRow(last);
+}
+
+void TQsProjectWiring::AfterItemChange(TQsSubItem *Current)
+{
+    TQsProject *project = Project();
+    project->Calculate();
+    project->SetModified(true);
+    RefreshBook(Current);
+    W->RebuildSectionTree();
+    BindViews(W->ShownSubSection());
+}
+
+// ---- Pop-up -------------------------------------------------------------------------------------
+
+void TQsProjectWiring::PrepareItemMenu()
+{
+    TQsItemMenuInput in;
+    in.HasShownSection = W->ShownSubSection() != nullptr;
+    in.Current = CurrentRow().Kind;
+    for (TQsSubItem *item : RowItems())
+        if (item && item->GetSelected()) {
+            in.AnyTicked = true;
+            if (!IsSpec(item))
+                in.SubItemTicked = true;
+        }
+    in.SubItemClip = SubItemClipBoard && !SubItemClipBoard->IsEmpty();
+    in.SubSpecClip = SubSpecClipBoard && !SubSpecClipBoard->IsEmpty();
+    FActions->ApplyItemMenu(ItemMenuRules(in));
+    for (const auto &[name, on] : {std::pair{"actShowOrHideNotation", ShowNotationRows},
+                                   std::pair{"actShowOrHideCreator", ShowCreatorRows}})
+        Action(QString::fromLatin1(name))->setChecked(on);
+}
+
+bool TQsProjectWiring::CanPasteItems() const
+{
+    if (!W->ShownSubSection())
+        return false;
+    const TQsCurrentRow row = CurrentRow();
+    const bool items = SubItemClipBoard && !SubItemClipBoard->IsEmpty()
+                       && SubItemPastePlace(row, W->ShownSubSection()).Owner != nullptr;
+    const bool specs = SubSpecClipBoard && !SubSpecClipBoard->IsEmpty() && SubSpecPastePlace(row).Owner != nullptr;
+    return items || specs;
+}
+
+bool TQsProjectWiring::CanInsertNote() const
+{
+    TCorvexGrid *grid = W->cvgCalcBook;
+    const int dataRow = grid->RowToDataRow(grid->Row());
+    return W->pgProject->currentWidget() == W->cvgCalcBook && W->cvgCalcBook->CurrentField() == u"ExprNotain"
+           && dataRow >= 0 && dataRow < W->cdpCalcBook->GetRowCount()
+           && dynamic_cast<TQsCalcExprBookRowItem *>(W->cdpCalcBook->GetRowDataObj(dataRow));
+}
+
+bool TQsProjectWiring::IsQuotaRowSelected() const
+{
+    if (W->pgProject->currentWidget() != W->cvgCalcBook)
+        return false;
+    const TQsSubItem *item = OwnItem(CurrentRow());
+    return item && (IsSpec(item) || item->GetImpTypeValue() == itQuota);
+}
+
+// ---- New items ------------------------------------------------------------------------------------
+
+void TQsProjectWiring::NewItem(bool Spec, bool Insert)
+{
+    TQsSubSection *shown = W->ShownSubSection();
+    if (!shown)
+        return;
+    const TQsCurrentRow row = CurrentRow();
+    TQsPlace place;
+    if (!Spec)
+        place = Insert ? InsertSubItemPlace(row, shown) : TQsPlace{shown, nullptr, -1};
+    else if (Insert)
+        place = InsertSubSpecPlace(row);
+    else
+        place = TQsPlace{SubSpecTarget(row), nullptr, -1};
+    auto *owner = dynamic_cast<IList *>(place.Owner);
+    if (!owner)
+        return;
+    if (!(Spec && !Insert))
+        EndBookEditing();
+
+    QString caption, prompt, code;
+    if (Spec) {
+        caption = Insert ? QStringLiteral("插入子规格") : QStringLiteral("增加子规格");
+        prompt = Insert ? QStringLiteral("输入定额编号/项目名称：") : QStringLiteral("请输入定额编号/项目名称：");
+        code = QStringLiteral("未命名子规格");
+    } else {
+        caption = Insert ? QStringLiteral("插入子目") : QStringLiteral("增加子目");
+        prompt = Insert ? QStringLiteral("输入清单/定额编号：") : QStringLiteral("请输入清单/定额编号：");
+        code = QStringLiteral("未命名子目");
+    }
+    if (!AskCode || !AskCode(caption, prompt, code))
+        return;   // nothing was made yet, so nothing is left over
+
+    std::unique_ptr<TQsSubItem> item(Spec ? new TQsSubSpec() : new TQsSubItem());
+    item->SetOwner(place.Owner);
+    if (!LookupCode || !LookupCode(code, item.get())) {
+        item->SetQuota(code);
+        item->SetItemName(code);
+    }
+    TQsSubItem *made = item.get();
+    if (place.Index < 0 || place.Index >= owner->Count())
+        owner->Add(item.release());
+    else
+        owner->Insert(place.Index, item.release());
+    if (auto *target = dynamic_cast<TQsSubItem *>(place.Owner))
+        target->NotifyChange(target, ndDown);
+    AfterItemChange(made);
+}
+
+void TQsProjectWiring::AddSubItem()
+{
+    NewItem(false, false);
+}
+
+void TQsProjectWiring::InsertSubItem()
+{
+    NewItem(false, true);
+}
+
+void TQsProjectWiring::AddSubSpec()
+{
+    NewItem(true, false);
+}
+
+void TQsProjectWiring::InsertSubSpec()
+{
+    NewItem(true, true);
+}
+
+// ---- Delete, copy, cut, paste ---------------------------------------------------------------------
+
+void TQsProjectWiring::DeleteItems()
+{
+    if (!W->ShownSubSection())
+        return;
+    const QList<TQsSubItem *> items = ItemsToDelete(RowItems(), OwnItem(CurrentRow()));
+    EndBookEditing();
+    if (items.isEmpty())
+        return;
+    TMessageRequest question;
+    question.Kind = TMsgKind::Information;
+    question.Text = QStringLiteral("是否要删除子目/子规格！");
+    question.Buttons = TMsgButtons::YesNo;
+    question.DefaultResult = mrYes;
+    if (ShowMessage(question) != mrYes)
+        return;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        TQsSubItem *item = *it;
+        if (IsSpec(item)) {
+            TQsSubItem *owner = OwnerItem(item);
+            owner->Remove(item);
+            owner->NotifyChange(owner, ndDown);
+        } else if (auto *section = dynamic_cast<TQsSubSection *>(item->GetOwner())) {
+            section->Remove(item);
+        }
+    }
+    AfterItemChange(nullptr);
+}
+
+void TQsProjectWiring::DeleteSameKindItems()
+{
+    TQsSubSection *section = W->ShownSubSection();
+    TQsProject *project = Project();
+    if (!section && project && project->GetSections() && project->GetSections()->Count() > 0)
+        section = project->GetSections()->Section(0);
+    if (!section)
+        return;
+    const QList<TQsSubItem *> items = ItemsForSameKind(RowItems(), OwnItem(CurrentRow()));
+    EndBookEditing();
+    TFrmDeleteQDDE dialog(W);
+    dialog.Prepare(items, section);
+    dialog.OnLocateItem = [this](TQsSubItem *Item, QTreeWidgetItem *) { SetCurrentRowOf(Item); };
+    // The rows of deleted items go before anything is painted again.
+    connect(&dialog, &QDialog::accepted, this, [this] { AfterItemChange(nullptr); });
+    dialog.exec();
+}
+
+void TQsProjectWiring::CopyItems()
+{
+    QList<TQsSubItem *> items;
+    if (!ItemsToCopy(RowItems(), OwnItem(CurrentRow()), items)) {
+        ShowInformation(QStringLiteral("不能复制多个不同类别的对象！"));
+        return;
+    }
+    if (items.isEmpty())
+        return;
+    TQsClipBoard *clip = IsSpec(items.first()) ? SubSpecClipBoard : SubItemClipBoard;
+    if (!clip)
+        return;
+    try {
+        clip->Copy(QList<TObject *>(items.cbegin(), items.cend()));
+    } catch (const EQsError &error) {
+        ShowInformation(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!RememberCheckState)
+        for (TQsSubItem *item : RowItems())
+            if (item)
+                item->SetSelected(false);
+    CopyResult();
+    PrepareItemMenu();
+    W->cvgCalcBook->update();
+}
+
+void TQsProjectWiring::CutItems()
+{
+    EndBookEditing();
+    const QList<TQsSubItem *> rows = RowItems();
+    QList<TQsSubItem *> items;
+    if (!ItemsToCopy(rows, OwnItem(CurrentRow()), items)) {
+        ShowInformation(QStringLiteral("不能剪切多个不同类别的对象！"));
+        return;
+    }
+    if (items.isEmpty())
+        return;
+    const int rememberedRow = W->cvgCalcBook->DataRowToRow(std::max(0, int(rows.indexOf(items.last()))));
+    const bool specs = IsSpec(items.first());
+    TQsClipBoard *clip = specs ? SubSpecClipBoard : SubItemClipBoard;
+    if (!clip)
+        return;
+    // The owners of cut sub-specs are calculated again at once.
+    QList<TQsSubItem *> owners;
+    if (specs)
+        for (TQsSubItem *spec : items)
+            if (TQsSubItem *owner = OwnerItem(spec); owner && !owners.contains(owner))
+                owners.append(owner);
+    int result = -1;
+    try {
+        result = clip->Cut(QList<TObject *>(items.cbegin(), items.cend()));
+    } catch (const EQsError &error) {
+        ShowInformation(QString::fromUtf8(error.what()));
+    }
+    if (result == 0) {
+        for (TQsSubItem *owner : owners)
+            owner->NotifyChange(owner, ndDown);
+        Project()->SetModified(true);
+    }
+    Project()->Calculate();
+    RefreshBook(nullptr);
+    TCorvexGrid *grid = W->cvgCalcBook;
+    if (grid->RowCount() > grid->FixedRows())
+        grid->SetRow(std::min(rememberedRow, grid->RowCount() - 1));
+    W->RebuildSectionTree();
+    BindViews(W->ShownSubSection());
+}
+
+void TQsProjectWiring::PasteSubItems()
+{
+    TQsSubSection *shown = W->ShownSubSection();
+    if (!shown || !SubItemClipBoard)
+        return;
+    EndBookEditing();
+    const TQsPlace place = SubItemPastePlace(CurrentRow(), shown);
+    if (!place.Owner || SubItemClipBoard->Paste(place.Owner, false, place.After) < 0)
+        return;
+    TQsSubItem *first = SubItemClipBoard->PastedCount() > 0 ? dynamic_cast<TQsSubItem *>(SubItemClipBoard->PastedItem(0))
+                                                           : nullptr;
+    Project()->NotifyChange(Project(), ndDown);
+    AfterItemChange(first);
+}
+
+void TQsProjectWiring::PasteSubSpecs()
+{
+    if (!W->ShownSubSection() || !SubSpecClipBoard)
+        return;
+    EndBookEditing();
+    const TQsPlace place = SubSpecPastePlace(CurrentRow());
+    if (!place.Owner || SubSpecClipBoard->Paste(place.Owner, false, place.After) < 0)
+        return;
+    if (auto *target = dynamic_cast<TQsSubItem *>(place.Owner))
+        target->NotifyChange(target, ndDown);
+    TQsSubItem *first = SubSpecClipBoard->PastedCount() > 0
+                            ? dynamic_cast<TQsSubItem *>(SubSpecClipBoard->PastedItem(0))
+                            : nullptr;
+    Project()->NotifyChange(Project(), ndDown);
+    AfterItemChange(first);
+}
+
+// ---- Moves, expansion, ticks ------------------------------------------------------------------------
+
+void TQsProjectWiring::MoveCurrentItem(int Delta)
+{
+    EndBookEditing();
+    TQsSubItem *item = OwnItem(CurrentRow());
+    if (!item) {
+        FCanMoveUp = FCanMoveDown = false;
+        return;
+    }
+    if (MoveItem(item, Delta) >= 0) {
+        RefreshBook(item);
+        if (!IsSpec(item)) {
+            W->RebuildSectionTree();
+            BindViews(W->ShownSubSection());
+        }
+    }
+    FCanMoveUp = CanMoveItem(item, -1);
+    FCanMoveDown = CanMoveItem(item, 1);
+}
+
+void TQsProjectWiring::ExpandAll(bool Expand)
+{
+    EndBookEditing();
+    QList<TQsSubItem *> done;
+    for (TQsSubItem *item : RowItems())
+        if (item && !done.contains(item)) {
+            done.append(item);
+            if (Expand)
+                item->Expand(true);
+            else
+                item->Collapse(true);
+        }
+    if (done.isEmpty())
+        return;
+    Project()->SetModified(true);
+    RefreshBook(nullptr);
+}
+
+void TQsProjectWiring::TickAll(bool Tick)
+{
+    for (TQsSubItem *item : RowItems())
+        if (item)
+            item->SetSelected(Tick);
+    W->cvgCalcBook->update();
+    PrepareItemMenu();
+}
+
+void TQsProjectWiring::CopyResult()
+{
+    if (TQsSubItem *item = OwnItem(CurrentRow()))
+        QGuiApplication::clipboard()->setText(FloatToStr(item->ReadQuantity()));
+}
+
+void TQsProjectWiring::CopyExpression()
+{
+    TQsSubItem *item = OwnItem(CurrentRow());
+    if (!item)
+        return;
+    const QString text = item->TransCalcExpression();
+    if (text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    ShowInformation(QStringLiteral("计算式已复制到系统剪贴板。"));
+}
+
+void TQsProjectWiring::InsertRemark()
+{
+    const TQsProject *project = Project();
+    if (!project)
+        return;
+    const int style = project->GetRemarkBracketStyle();
+    QChar key = style == rbsBrace ? u'{' : style == rbsFullWidthBrace ? u'｛' : u'[';
+    TQsCalcBookGrid *grid = W->cvgCalcBook;
+    if (grid->EditorMode() && !grid->ExprEditorKeyPress(key))
+        grid->Editor()->insert(QString(key));
+}
+
+void TQsProjectWiring::ShowColumnDialog()
+{
+    EndBookEditing();
+    ShowColumnVisibilityDialog(W->cvgCalcBook, W);
+}
+
+// ---- Audit ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Every list and quota item of the project with its sub-specs.
+template <class F>
+void ForEachItem(TQsProject *Project, F &&Do)
+{
+    TQsSubSectionList *sections = Project ? Project->GetSections() : nullptr;
+    for (int s = 0; sections && s < sections->Count(); ++s) {
+        TQsSubSection *section = sections->Section(s);
+        for (int r = 0; r < section->Count(); ++r) {
+            TQsSubItem *row = section->Row(r);
+            Do(row);
+            for (int i = 0; i < row->Count(); ++i)
+                if (auto *spec = dynamic_cast<TQsSubItem *>(row->GetItem(i)))
+                    Do(spec);
+        }
+    }
+}
+
+void ShowFieldColumn(TCorvexGrid *Grid, const QString &Field, bool Show)
+{
+    if (TCorvexColumn *column = FindColumnByFieldName(*Grid->Columns(), Field))
+        column->SetVisible(Show);
+}
+
+} // namespace
+
+bool TQsProjectWiring::GetAuditInitPending() const
+{
+    QVariant value;
+    return Project() && Project()->GetPropValue(QStringLiteral("IsFstIndicator"), value) == 0 && value.toBool();
+}
+
+void TQsProjectWiring::SetAuditInitPending(bool Pending)
+{
+    if (Project())
+        Project()->SetPropValue(QStringLiteral("IsFstIndicator"), Pending);
+}
+
+void TQsProjectWiring::CopyQuantitiesToPreQuantities()
+{
+    ForEachItem(Project(), [](TQsSubItem *Item) { Item->SetPreQuantity(FloatToStr(Item->ReadQuantity())); });
+    RefreshBook(OwnItem(CurrentRow()));
+    BindViews(W->ShownSubSection());
+}
+
+void TQsProjectWiring::ClearPreQuantities()
+{
+    ForEachItem(Project(), [](TQsSubItem *Item) { Item->SetPreQuantity(QString()); });
+    RefreshBook(OwnItem(CurrentRow()));
+    BindViews(W->ShownSubSection());
+}
+
+void TQsProjectWiring::ShowPreQuantityColumn(bool Show)
+{
+    for (TCorvexGrid *grid : {static_cast<TCorvexGrid *>(W->cvgCalcBook), W->CvgInvetory})
+        ShowFieldColumn(grid, QStringLiteral("PreQuantity"), Show);
+}
+
+void TQsProjectWiring::ShowDifferentialColumn(bool Show)
+{
+    for (TCorvexGrid *grid : {static_cast<TCorvexGrid *>(W->cvgCalcBook), W->CvgInvetory})
+        ShowFieldColumn(grid, QStringLiteral("Differential"), Show);
+}
+
+void TQsProjectWiring::ApplyAuditColumns()
+{
+    const bool audit = W->GetAuditMode();
+    ShowPreQuantityColumn(audit);
+    ShowDifferentialColumn(audit);
+}
+
+void TQsProjectWiring::ExportTenderList08(bool Guideline2011)
+{
+    if (!Project())
+        return;
+    ShowNotBuiltYet(Guideline2011 ? QStringLiteral("导出省11导则XML投标清单") : QStringLiteral("导出省08导则XML投标清单"));
+}
+
+// ---- Calculate and annotate ------------------------------------------------------------------------
+
+void TQsProjectWiring::PrepareEditorMenu()
+{
+    TQsCalcBookGrid *grid = W->cvgCalcBook;
+    const int dataRow = grid->RowToDataRow(grid->Row());
+    const auto *row = dataRow >= 0 && dataRow < W->cdpCalcBook->GetRowCount()
+                          ? dynamic_cast<TQsCalcExprBookRowItem *>(W->cdpCalcBook->GetRowDataObj(dataRow))
+                          : nullptr;
+    const bool exprCell = row && row->GetIsExpr() && grid->Col() >= 0;
+    FActions->ApplySystemMenu(exprCell, grid->EditorMode() ? grid->Editor()->selectedText() : QString());
+}
+
+void TQsProjectWiring::CalcAndAnnotate()
+{
+    TQsCalcBookGrid *grid = W->cvgCalcBook;
+    if (!grid->EditorMode() || !Project())
+        return;
+    TCorvexInplaceEdit *editor = grid->Editor();
+    const QString selected = editor->selectedText();
+    if (selected.trimmed().isEmpty())
+        return;
+    const QString before = editor->text().left(editor->selectionStart());
+    TfrmCalcAndNote dialog(W);
+    dialog.SetExprText(selected);
+    dialog.SetRemarkType(quint8(Project()->GetRemarkBracketStyle()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The row above takes the value when it is a notation row.
+    const int above = grid->RowToDataRow(grid->Row()) - 1;
+    auto *row = above >= 0 ? dynamic_cast<TQsCalcExprBookRowItem *>(W->cdpCalcBook->GetRowDataObj(above)) : nullptr;
+    if (!row || row->GetIsExpr())
+        return;
+    row->WriteExprNotain(OverwriteAnnotation(row->GetExprNotain(), GbkLength(before), GbkLength(selected), dialog.Result()));
+    grid->update();
+}
+
+// ---- Actions ------------------------------------------------------------------------------------
+
+void TQsProjectWiring::ConnectActions()
+{
+    const std::pair<const char *, void (TQsProjectWiring::*)()> commands[] = {
+        {"actAddSection", &TQsProjectWiring::AddSection},
+        {"actInsertSection", &TQsProjectWiring::InsertSection},
+        {"actDeleteSection", &TQsProjectWiring::DeleteSection},
+        {"actReName", &TQsProjectWiring::RenameSelected},
+        {"actCopySection", &TQsProjectWiring::CopySection},
+        {"actPasteSection", &TQsProjectWiring::PasteSection},
+        {"actTotalSection", &TQsProjectWiring::TotalSection},
+        {"actAddSubItem", &TQsProjectWiring::AddSubItem},
+        {"actInsertSubItem", &TQsProjectWiring::InsertSubItem},
+        {"actAddSubSpec", &TQsProjectWiring::AddSubSpec},
+        {"actInsertSubSpec", &TQsProjectWiring::InsertSubSpec},
+        {"actDeleteItem", &TQsProjectWiring::DeleteItems},
+        {"actDelSameTypeItems", &TQsProjectWiring::DeleteSameKindItems},
+        {"actCopyItem", &TQsProjectWiring::CopyItems},
+        {"actCutItem", &TQsProjectWiring::CutItems},
+        {"actPasteSubItem", &TQsProjectWiring::PasteSubItems},
+        {"actPasteSubSpec", &TQsProjectWiring::PasteSubSpecs},
+        {"actCopyResult", &TQsProjectWiring::CopyResult},
+        {"actCopyExpr", &TQsProjectWiring::CopyExpression},
+        {"actInsertNote", &TQsProjectWiring::InsertRemark},
+        {"actHideGridCol", &TQsProjectWiring::ShowColumnDialog},
+        {"actCalc", &TQsProjectWiring::CalcAndAnnotate},
+    };
+    for (const auto &[name, method] : commands)
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, method);
+    const auto on = [this](const char *Name, auto Slot) {
+        connect(Action(QString::fromLatin1(Name)), &QAction::triggered, this, Slot);
+    };
+    on("actMoveUp", [this] { MoveSection(-1); });
+    on("actMoveDown", [this] { MoveSection(1); });
+    on("actItemMoveUp", [this] { MoveCurrentItem(-1); });
+    on("actItemMoveDown", [this] { MoveCurrentItem(1); });
+    on("ActAllExpand", [this] { ExpandAll(true); });
+    on("ActAllCollapse", [this] { ExpandAll(false); });
+    on("actAllSelected", [this] { TickAll(true); });
+    on("actAllUnSelected", [this] { TickAll(false); });
+    on("actRefresh", [this] { RefreshBook(OwnItem(CurrentRow())); });
+    on("actSelectAll", [this] {
+        if (W->cvgCalcBook->EditorMode())
+            W->cvgCalcBook->Editor()->selectAll();
+    });
+    // The window flips the process-wide switch and its setting; the other windows follow.
+    on("actShowOrHideNotation", [this] {
+        EndBookEditing();
+        W->ToggleNotationRows();
+        if (MainServices())
+            MainServices()->ApplyNotationToOthers(W);
+    });
+    on("actShowOrHideCreator", [this] {
+        EndBookEditing();
+        W->ToggleCreatorRows();
+        if (MainServices())
+            MainServices()->ApplyCreatorToOthers(W);
+    });
+    on("acShowOrHideListingCode", [this] {
+        EndBookEditing();
+        if (TCorvexColumn *column = FindColumnByFieldName(*W->cvgCalcBook->Columns(), QStringLiteral("ListingCode"))) {
+            column->SetVisible(!column->Visible());
+            Action(QStringLiteral("acShowOrHideListingCode"))->setChecked(column->Visible());
+            StoreBookSwitch(u"LstCode", u"ShowListingCode", column->Visible());
+        }
+    });
+    on("actShowOrHideIndex", [this] {
+        EndBookEditing();
+        StoreBookSwitch(u"Idx", u"ShowIndex", Action(QStringLiteral("actShowOrHideIndex"))->isChecked());
+        W->cvgCalcBook->update();
+    });
+    // Windows that are not part of the program yet.
+    const std::pair<const char *, const char16_t *> notBuilt[] = {
+        {"AcPrint", u"打印预览"},
+        {"AcExportZBListing", u"导出招标清单文件"},
+        {"AcExportSZTBList06", u"导出省05导则XML投标清单"},
+        {"actExportQHJHWJ", u"导出启衡工程信息交换文件"},
+        {"act1", u"套清单定额"},
+    };
+    for (const auto &[name, window] : notBuilt)
+        on(name, [caption = QString::fromUtf16(window)] { ShowNotBuiltYet(caption); });
+    on("AcExportSZTBList08", [this] { ExportTenderList08(false); });
+    // The editor's own clipboard commands go to the control that has the focus.
+    for (const auto &[name, slot] : {std::pair{"actCopy", "copy"}, std::pair{"actCut", "cut"}, std::pair{"actPaste", "paste"}})
+        on(name, [slot] {
+            if (QWidget *focus = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focus, slot);
+        });
+    on("actLocateDE", [this] {
+        EndBookEditing();
+        TfrmPrjSelQuotaListing *navigator = W->Navigator();
+        TQsSubItem *item = OwnItem(CurrentRow());
+        if (navigator && item)
+            navigator->LocateItem(item);
+    });
+}

@@ -1,0 +1,274 @@
+#include "tstMainFixture.h"
+
+#include "fmProject.h"
+#include "unQsProjectWiring.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+
+#include "gloQsConst.h"
+#include "unBusiEnvInitial.h"
+#include "unPlatformPaths.h"
+#include "unQsClipBoard.h"
+#include "unQsProject.h"
+#include "unQsStbFile.h"
+#include "unQsSubSectionList.h"
+
+#include "CorvexGrid.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
+
+#include <QAction>
+#include <QTabWidget>
+
+namespace {
+
+QStringList Enabled(const TfrmMain &Window, const QStringList &Names)
+{
+    QStringList On;
+    for (const QString &Name : Names)
+        if (QAction *Action = Window.Command(Name); Action && Action->isEnabled())
+            On << Name;
+    return On;
+}
+
+TQsSubSection *FirstSection(TfrmProject *Window)
+{
+    return Window->GetProject()->GetSections()->Section(0);
+}
+
+bool ColumnVisible(TCorvexGrid *Grid, const QString &Field)
+{
+    for (int I = 0; I < Grid->Columns()->Count(); ++I)
+        if (Grid->Columns()->GetColumn(I)->FieldName() == Field)
+            return Grid->Columns()->GetColumn(I)->Visible();
+    return false;
+}
+
+class MainCommandsTest : public MainWindowTest
+{
+protected:
+    TfrmProject *OpenOne()
+    {
+        Window = Start();
+        Window->OpenProjectFile(MakeProject(QStringLiteral("a.qsf"), QStringLiteral("甲")));
+        TfrmProject *Project = Window->ActiveProject();
+        EXPECT_NE(Project, nullptr);
+        Window->UpdateActions();
+        return Project;
+    }
+    // The book's current row on the first row of the first item.
+    void OnFirstItem(TfrmProject *Project)
+    {
+        const int Row = Project->CalcBookView()->FirstExprRowIndex(FirstSection(Project)->Row(0));
+        ASSERT_GE(Row, 0);
+        Project->cvgCalcBook->SetRow(Project->cvgCalcBook->DataRowToRow(Row));
+        Window->UpdateActions();
+    }
+
+    TfrmMain *Window = nullptr;
+};
+
+// The idle rule: which commands are on with no window, with a project window, in audit mode
+// and while the audit's first initialisation is still to come.
+TEST_F(MainCommandsTest, TheIdleRuleFollowsTheWindowAndItsAudit)
+{
+    const QStringList Names = {"AcSaveQsFile", "AcPrint",        "actAutoCalc",       "acCopyObject",
+                               "actMoveUp",    "actVerWidth",    "AcPrjSurvey",       "dxBarSubItem5",
+                               "dxPaste",      "actEnterIndicator", "actExitIndicator", "actResetIndicator",
+                               "actSystemPrecision", "AcOpenQsFile", "actColorDefine"};
+    const QStringList WithWindow = {"AcSaveQsFile", "AcPrint",     "actAutoCalc", "acCopyObject", "actMoveUp",
+                                    "actVerWidth",  "AcPrjSurvey", "dxBarSubItem5"};
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TfrmProject *)> Prepare;   // null: no window
+        QStringList On;
+    };
+    const TCase Cases[] = {
+        {"no window", nullptr, {"AcOpenQsFile", "actColorDefine"}},
+        {"a project, audit still to be initialised",
+         [](TfrmProject *P) { P->Wiring()->SetAuditInitPending(true); },
+         WithWindow + QStringList{"actEnterIndicator", "actSystemPrecision", "AcOpenQsFile", "actColorDefine"}},
+        {"a project, audit initialised",
+         [](TfrmProject *P) { P->Wiring()->SetAuditInitPending(false); },
+         WithWindow + QStringList{"actEnterIndicator", "actResetIndicator", "actSystemPrecision", "AcOpenQsFile",
+                                  "actColorDefine"}},
+        {"in audit mode",
+         [](TfrmProject *P) {
+             P->Wiring()->SetAuditInitPending(false);
+             P->SetAuditMode(true);
+         },
+         WithWindow + QStringList{"actExitIndicator", "actResetIndicator", "actSystemPrecision", "AcOpenQsFile",
+                                  "actColorDefine"}},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        FMain.reset();
+        if (Case.Prepare) {
+            TfrmProject *Project = OpenOne();
+            Case.Prepare(Project);
+        } else {
+            Window = Start();
+        }
+        Window->UpdateActions();
+        QStringList Expected;
+        for (const QString &Name : Case.On)
+            Expected << Name;
+        EXPECT_EQ(Enabled(*Window, Names), Expected);
+    }
+}
+
+TEST_F(MainCommandsTest, CopyAndCutGoToTheActiveWindowAndOpenThePaste)
+{
+    TfrmProject *Project = OpenOne();
+    OnFirstItem(Project);
+    EXPECT_FALSE(Window->Command(QStringLiteral("dxPaste"))->isEnabled());
+    Window->Command(QStringLiteral("acCopyObject"))->trigger();
+    EXPECT_FALSE(SubItemClipBoard->IsEmpty());
+    EXPECT_TRUE(Window->Command(QStringLiteral("dxPaste"))->isEnabled());
+    Window->Command(QStringLiteral("acPasteSubItem"))->trigger();
+    EXPECT_EQ(FirstSection(Project)->Count(), 2);
+    EXPECT_TRUE(Project->GetProject()->GetModified());
+
+    Window->Command(QStringLiteral("acCutObject"))->trigger();
+    EXPECT_EQ(FirstSection(Project)->Count(), 1);
+    // The quota row is there to locate, and an expression cell takes a remark.
+    OnFirstItem(Project);
+    EXPECT_TRUE(Window->Command(QStringLiteral("actLocateDE"))->isEnabled());
+    Project->pgProject->setCurrentWidget(Project->CvgInvetory);
+    Window->UpdateActions();
+    EXPECT_FALSE(Window->Command(QStringLiteral("actLocateDE"))->isEnabled());
+}
+
+TEST_F(MainCommandsTest, EnteringAuditCopiesQuantitiesOnlyWhenAskedFor)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Pending;
+        QList<int> Answers;
+        QStringList Asked;
+        QString PreQuantity;   // of the first item, stored as "0" until copied
+    };
+    const TCase Cases[] = {
+        {"pending, Yes", true, {mrYes, mrOk},
+         {"当前工程进入审核状态，是否进行统一审前量？", "已将整个工程的审前量设置为工程中的量。"}, "6"},
+        {"pending, No", true, {mrNo}, {"当前工程进入审核状态，是否进行统一审前量？"}, "0"},
+        {"not pending", false, {}, {}, "0"},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        FMain.reset();
+        TfrmProject *Project = OpenOne();
+        Project->Wiring()->SetAuditInitPending(Case.Pending);
+        Project->GetProject()->SetModified(false);
+        FMessages.Clear();
+        for (int Answer : Case.Answers)
+            FMessages.Answer({Answer});
+        Window->Command(QStringLiteral("actEnterIndicator"))->trigger();
+        QStringList Expected;
+        for (const QString &Text : Case.Asked)
+            Expected << Text;
+        EXPECT_EQ(FMessages.Texts(), Expected);
+        EXPECT_TRUE(Project->GetAuditMode());
+        EXPECT_TRUE(ColumnVisible(Project->cvgCalcBook, QStringLiteral("PreQuantity")));
+        EXPECT_TRUE(ColumnVisible(Project->CvgInvetory, QStringLiteral("Differential")));
+        EXPECT_EQ(FirstSection(Project)->Row(0)->GetPreQuantity(), Case.PreQuantity);
+        EXPECT_TRUE(Project->GetProject()->GetModified());
+        EXPECT_FALSE(Window->Command(QStringLiteral("actEnterIndicator"))->isEnabled());
+        EXPECT_TRUE(Window->Command(QStringLiteral("actExitIndicator"))->isEnabled());
+    }
+}
+
+TEST_F(MainCommandsTest, ExitAndResetLeaveAudit)
+{
+    TfrmProject *Project = OpenOne();
+    // Out of audit mode the audit columns do not show.
+    EXPECT_FALSE(ColumnVisible(Project->cvgCalcBook, QStringLiteral("PreQuantity")));
+    EXPECT_FALSE(ColumnVisible(Project->CvgInvetory, QStringLiteral("Differential")));
+    Project->Wiring()->SetAuditInitPending(true);
+    FMessages.Answer({mrYes, mrOk});
+    Window->Command(QStringLiteral("actEnterIndicator"))->trigger();
+    Window->Command(QStringLiteral("actExitIndicator"))->trigger();
+    EXPECT_FALSE(Project->GetAuditMode());
+    EXPECT_FALSE(ColumnVisible(Project->cvgCalcBook, QStringLiteral("PreQuantity")));
+    EXPECT_EQ(FirstSection(Project)->Row(0)->GetPreQuantity(), QStringLiteral("6"));
+
+    // Reset asks, clears every pre-quantity and marks the initialisation pending again.
+    FMessages.Clear();
+    FMessages.Answer({mrNo});
+    Window->Command(QStringLiteral("actResetIndicator"))->trigger();
+    EXPECT_EQ(FirstSection(Project)->Row(0)->GetPreQuantity(), QStringLiteral("6"));
+    FMessages.Answer({mrYes, mrOk});
+    Window->Command(QStringLiteral("actResetIndicator"))->trigger();
+    EXPECT_EQ(FMessages.Texts(), (QStringList{QStringLiteral("重置审核将清空整个工程的审前量，是否继续？"),
+                                              QStringLiteral("重置审核将清空整个工程的审前量，是否继续？"),
+                                              QStringLiteral("已将整个工程的审前量清空。")}));
+    EXPECT_TRUE(FirstSection(Project)->Row(0)->GetPreQuantity().isEmpty());
+    EXPECT_TRUE(Project->Wiring()->GetAuditInitPending());
+    Window->UpdateActions();
+    EXPECT_FALSE(Window->Command(QStringLiteral("actResetIndicator"))->isEnabled());
+}
+
+TEST_F(MainCommandsTest, TheExpressionWidthCommandsAndRecalculation)
+{
+    TfrmProject *Project = OpenOne();
+    Project->GetProject()->SetModified(false);
+    Window->Command(QStringLiteral("actHorWidth"))->trigger();
+    EXPECT_EQ(Project->GetProject()->GetCalcBookColWidth()->ExprNotainWidth, 498);
+    EXPECT_EQ(Project->CalcBookView()->GetWidth(), 498);
+    EXPECT_TRUE(Project->GetProject()->GetModified());
+    Window->Command(QStringLiteral("actVerWidth"))->trigger();
+    EXPECT_EQ(Project->CalcBookView()->GetWidth(), 330);
+
+    FirstSection(Project)->Row(0)->SetPropValue(QStringLiteral("CalcExpression"), QStringLiteral("5*5"));
+    Window->Command(QStringLiteral("actAutoCalc"))->trigger();
+    EXPECT_DOUBLE_EQ(FirstSection(Project)->Row(0)->ReadQuantity(), 25);
+}
+
+// Commands whose windows are not there say so, once; the 2011 export leaves nothing set.
+TEST_F(MainCommandsTest, CommandsWithoutTheirWindowSaySo)
+{
+    OpenOne();
+    const QList<QPair<const char *, QString>> Cases = {
+        {"AcPrint", QStringLiteral("“打印预览”窗口尚未完成，暂时不能使用。")},
+        {"AcNewQsFile", QStringLiteral("“新建工程”窗口尚未完成，暂时不能使用。")},
+        {"dxBarExp11XML", QStringLiteral("“导出省11导则XML投标清单”窗口尚未完成，暂时不能使用。")},
+        {"AcExportSZQDFile08", QStringLiteral("“导出省08导则XML投标清单”窗口尚未完成，暂时不能使用。")},
+        {"actDefParam", QStringLiteral("“系统默认参数设置”窗口尚未完成，暂时不能使用。")},
+    };
+    for (const auto &[Name, Text] : Cases) {
+        SCOPED_TRACE(Name);
+        FMessages.Clear();
+        Window->Command(QString::fromLatin1(Name))->trigger();
+        EXPECT_EQ(FMessages.Texts(), QStringList{Text});
+    }
+}
+
+TEST_F(MainCommandsTest, TheColumnWidthSwitchKeepsWhatTheTableHoldsInMemory)
+{
+    WriteSettings({{QStringLiteral("RememberColWidth"), QStringLiteral("否")},
+                   {QStringLiteral("DefSavePath"), QStringLiteral("D:/旧")}});
+    Window = Start();
+    QAction *Remember = Window->Command(QStringLiteral("cxRemember"));
+    EXPECT_FALSE(Remember->isChecked());
+    // A change made in memory (as the settings dialog makes them) ...
+    ASSERT_NE(SysStbFile, nullptr);
+    TQsStbRecordSet *Set = SysStbFile->FindRecordSet(SettingsRecordSet.toString());
+    ASSERT_NE(Set, nullptr);
+    ASSERT_EQ(Set->SetPropValue(QStringLiteral("DefSavePath"), QStringLiteral("D:/新")), 0);
+    Remember->trigger();
+    EXPECT_TRUE(Remember->isChecked());
+    // ... is what the file holds afterwards, with the switch.
+    TQsStbFile Written;
+    ASSERT_EQ(Written.LoadFromFile(SystemDataFilePath(SettingsFileName)), 0);
+    QVariant Value;
+    const TQsStbRecordSet *Again = Written.FindRecordSet(SettingsRecordSet.toString());
+    ASSERT_NE(Again, nullptr);
+    ASSERT_EQ(Again->GetPropValue(QStringLiteral("RememberColWidth"), Value), 0);
+    EXPECT_EQ(Value.toString(), QStringLiteral("是"));
+    ASSERT_EQ(Again->GetPropValue(QStringLiteral("DefSavePath"), Value), 0);
+    EXPECT_EQ(Value.toString(), QStringLiteral("D:/新"));
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// The library navigator and the characteristics panel in the main window: docked and
+// working after start-up, the services that reach them, the navigator following the
+// project window that comes forward, the panel letting go of a closed project.
+
+#include "tstMainFixture.h"
+
+#include "fmPrjSelQuotaListing.h"
+#include "fmProject.h"
+#include "fmProjectCharacter.h"
+#include "frSearch.h"
+#include "unLibraryDataSet.h"
+#include "unLibraryGrid.h"
+#include "unQsLibraryCommands.h"
+#include "unQsLibraryItems.h"
+#include "CorvexGrid.h"
+#include "unQsCalcBookGrid.h"
+
+#include "gloQsConst.h"
+#include "unQsPrjSurvey.h"
+#include "unQsProject.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class MainPanelsTest : public MainWindowTest
+{
+protected:
+    // A project priced by Pattern whose library year is Year.
+    QString MakePricedProject(const QString &fileName, const QString &pattern, const QString &year)
+    {
+        return MakeProject(fileName, fileName, 1, [&](TQsProject *project) {
+            project->SetPropValue(QStringLiteral("CostPattern"), pattern);
+            project->GetPrjSurvey()->SetPropValue(QStringLiteral("QDDEYear"), year);
+        });
+    }
+    // A second edition: a copy of the test's library under the name of another year.
+    void AddEdition(const QString &name)
+    {
+        const QString from = Path(LibraryFolder.toString() + QStringLiteral("13清单定额库/"));
+        const QString to = Path(LibraryFolder.toString() + name + u'/');
+        ASSERT_TRUE(QDir().mkpath(to));
+        ASSERT_TRUE(QFile::copy(from + QStringLiteral("清单定额数据库.ini"), to + QStringLiteral("清单定额数据库.ini")));
+        ASSERT_TRUE(QFile::copy(from + LibraryDbName.toString(), to + LibraryDbName.toString()));
+    }
+    TQsSubItem *FirstItem(TfrmProject *window)
+    {
+        TQsSubSection *section = window->GetProject()->GetSections()->Section(0);
+        return section->Row(0);
+    }
+};
+
+} // namespace
+
+TEST_F(MainPanelsTest, TheNavigatorAndTheCharacteristicsAreDockedAndWorkAfterStartUp)
+{
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(window->PanelWidget(QStringLiteral("PrjSelQuotaListing")), navigator);
+    EXPECT_TRUE(navigator->isVisible());
+    EXPECT_EQ(window->PanelWidget(QStringLiteral("ProjectCharacter")), window->CharacterPanel());
+    EXPECT_FALSE(window->DockPanel(QStringLiteral("ProjectCharacter"))->isVisible());
+
+    // The library is open on the bill list, and the items of its first chapter show.
+    EXPECT_EQ(navigator->LibraryBox()->currentText(), QStringLiteral("13清单定额库"));
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("13清单定额库"));
+    EXPECT_EQ(navigator->GetSpecialty(), QStringLiteral("清单"));
+    EXPECT_FALSE(navigator->SearchFrame()->SearchDataSet()->IsEmpty());
+    EXPECT_GT(navigator->SearchFrame()->CatalogueTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(navigator->LibraryBox()->isEnabled()) << "no project has chosen the edition yet";
+
+    // The project windows ask the main window for the navigator's specialties.
+    QStringList specialties{QStringLiteral("旧的")};
+    EXPECT_FALSE(window->GetSpecialtyList(nullptr));
+    ASSERT_TRUE(window->GetSpecialtyList(&specialties));
+    EXPECT_EQ(specialties, navigator->SpecialtyNames());
+    EXPECT_EQ(specialties.value(0), QStringLiteral("清单"));
+    EXPECT_TRUE(specialties.contains(QStringLiteral("建筑工程")));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(MainPanelsTest, WithoutALibraryTheStartUpSaysSoOnce)
+{
+    QDir(Path(LibraryFolder.toString())).removeRecursively();
+    TfrmMain *window = Start();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("打开清单定额库出错。")});
+    EXPECT_TRUE(Errors().isEmpty()) << "nothing is read of a library that is not open: "
+                                    << Errors().join(u'\n').toStdString();
+    ASSERT_NE(window->Navigator(), nullptr);
+    EXPECT_EQ(window->Navigator()->LibraryBox()->count(), 0);
+    QStringList specialties;
+    EXPECT_TRUE(window->GetSpecialtyList(&specialties));
+}
+
+TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoOfAClosedProject)
+{
+    TfrmMain *window = Start();
+    TfrmProject *project = window->OpenCommandLineFile(MakeProject(QStringLiteral("楼.qsf"), QStringLiteral("楼")));
+    ASSERT_NE(project, nullptr);
+    TQsSubItem *item = FirstItem(project);
+    ASSERT_NE(item, nullptr);
+    item->SetImpTypeValue(itListing);
+    TFrmProjectCharacter *panel = window->CharacterPanel();
+
+    // A hidden panel is left alone.
+    window->ShowItemCharacters(item);
+    EXPECT_EQ(panel->BoundItem(), nullptr);
+
+    window->Command(QStringLiteral("actShowProjectCharacter"))->trigger();
+    ASSERT_TRUE(panel->isVisible());
+    window->ShowItemCharacters(item);
+    EXPECT_EQ(panel->BoundItem(), item);
+    EXPECT_EQ(panel->CodeEdit()->text(), QStringLiteral("4-1"));
+    EXPECT_TRUE(panel->AllAction()->isEnabled());
+
+    // Clearing empties the display; the item stays bound.
+    window->ClearItemCharacters();
+    EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
+    EXPECT_EQ(panel->BoundItem(), item);
+
+    // The project goes with its window: the panel forgets its item and its commands go off,
+    // so none of them can write into the freed project.
+    window->ShowItemCharacters(item);
+    CloseWindow(project);
+    EXPECT_TRUE(window->ProjectWindows().isEmpty());
+    EXPECT_EQ(panel->BoundItem(), nullptr);
+    for (QAction *action : {panel->SingleAction(), panel->AllAction(), panel->QuotaNamesAction()})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
+    panel->actAllExecute();
+    panel->actDENameExecute();
+}
+
+TEST_F(MainPanelsTest, TheProjectThatComesForwardHandsTheNavigatorItsYearAndPricing)
+{
+    AddEdition(QStringLiteral("08清单定额库"));
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+    TfrmProject *listing =
+        window->OpenCommandLineFile(MakePricedProject(QStringLiteral("清单工程.qsf"), QStringLiteral("清单"), QStringLiteral("2013")));
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(navigator->GetLibraryYear(), QStringLiteral("2013"));
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("13清单定额库"));
+    EXPECT_TRUE(navigator->SpecialtyNames().contains(QStringLiteral("清单")));
+    EXPECT_FALSE(navigator->LibraryBox()->isEnabled()) << "the edition follows the projects";
+
+    TfrmProject *quota =
+        window->OpenCommandLineFile(MakePricedProject(QStringLiteral("定额工程.qsf"), QStringLiteral("定额"), QStringLiteral("2008")));
+    ASSERT_NE(quota, nullptr);
+    EXPECT_EQ(navigator->GetLibraryYear(), QStringLiteral("2008"));
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("08清单定额库"));
+    EXPECT_FALSE(navigator->SpecialtyNames().contains(QStringLiteral("清单")));
+    EXPECT_NE(navigator->GetSpecialty(), QStringLiteral("清单"));
+    EXPECT_FALSE(navigator->SearchFrame()->SearchDataSet()->IsEmpty() &&
+                 navigator->SearchFrame()->CatalogueTree()->topLevelItemCount() == 0);
+
+    // Back to the first window: its edition and the bill list again.
+    window->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(listing->parentWidget()));
+    EXPECT_EQ(window->ActiveProject(), listing);
+    EXPECT_EQ(CurrentLibraryName, QStringLiteral("13清单定额库"));
+    EXPECT_EQ(navigator->GetSpecialty(), QStringLiteral("清单"));
+    QStringList specialties;
+    window->GetSpecialtyList(&specialties);
+    EXPECT_EQ(specialties.value(0), QStringLiteral("清单"));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+// ---- Library items into the project -------------------------------------------------------
+
+namespace {
+
+// The library row the navigator's upper grid is on.
+TLibraryRow NavigatorRow(TfrmPrjSelQuotaListing *navigator)
+{
+    TLibraryRow row;
+    EXPECT_TRUE(navigator->CurrentLibraryRow(TLibraryGridSource::Items, row));
+    return row;
+}
+
+void PutByMenu(TfrmPrjSelQuotaListing *navigator, int entry)
+{
+    QMenu *menu = navigator->ItemMenu();
+    emit menu->aboutToShow();
+    ASSERT_TRUE(menu->actions().at(entry)->isEnabled());
+    menu->actions().at(entry)->trigger();
+}
+
+void PutByDoubleClick(TfrmPrjSelQuotaListing *navigator, const char *modeButton)
+{
+    navigator->findChild<QToolButton *>(QString::fromLatin1(modeButton))->click();
+    navigator->ItemGrid()->setFocus();
+    QTest::keyClick(navigator->ItemGrid(), Qt::Key_Return);
+}
+
+} // namespace
+
+TEST_F(MainPanelsTest, ALibraryItemLandsOnTheChosenRowByIdentity)
+{
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+
+    // Without a project window there is no row to put it on.
+    PutByMenu(navigator, 0);
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("请选择子目行或是子目空白行后进行操作！")});
+
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Put;
+        int NewIndex;      // where the library item stands afterwards
+        int Count;         // items of the sub-section afterwards
+    } cases[] = {
+        // A quota goes behind the item under the cursor.
+        {"增加 (pop-up)", [&] { PutByMenu(navigator, 0); }, 1, 4},
+        // Before the item under the cursor.
+        {"插入 (double click)", [&] { PutByDoubleClick(navigator, "btnInsert"); }, 0, 4},
+        // The item under the cursor takes the library row.
+        {"替换 (double click)", [&] { PutByDoubleClick(navigator, "btnReplace"); }, 0, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FMessages.Clear();
+        TfrmProject *project = window->OpenCommandLineFile(
+            MakePricedProject(QString::fromUtf8(c.Name) + QStringLiteral(".qsf"), QStringLiteral("定额"), QStringLiteral("2013")));
+        ASSERT_NE(project, nullptr);
+        // The project is priced by quota: the navigator offers quota specialties only.
+        ASSERT_NE(navigator->GetSpecialty(), QStringLiteral("清单"));
+        const TLibraryRow row = NavigatorRow(navigator);
+        ASSERT_TRUE(row.IsQuota);
+
+        // The sub-section: its own item, a second one, and further down the same library
+        // item as the one that comes in (equal field by field).
+        TQsSubSection *section = project->GetProject()->GetSections()->Section(0);
+        auto *second = new TQsSubItem;
+        second->SetOwner(section);
+        section->Add(second);
+        second->SetItemCode(QStringLiteral("4-9"));
+        second->SetItemName(QStringLiteral("墙"));
+        TQsSubItem *same = NewSubItemFromLibrary(row, navigator->GetLibraryYear()).release();
+        same->SetOwner(section);
+        section->Add(same);
+        project->RefreshCalcBook();
+        TQsSubItem *first = section->Row(0);
+        const int firstRow = GridRowOfItem(project, first);
+        ASSERT_GE(firstRow, 0);
+        project->cvgCalcBook->SetRow(firstRow);
+        ASSERT_EQ(project->CurrentBookItem(), first);
+        project->GetProject()->SetModified(false);
+
+        c.Put();
+        EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+        ASSERT_EQ(section->Count(), c.Count);
+        TQsSubItem *landed = section->Row(c.NewIndex);
+        EXPECT_EQ(landed->GetItemCode(), row.No);
+        EXPECT_EQ(landed->GetItemName(), row.Name);
+        EXPECT_EQ(project->CurrentBookItem(), landed) << "the cursor is on the item that came in";
+        EXPECT_NE(project->CurrentBookItem(), same);
+        EXPECT_EQ(section->Row(c.Count - 1), same);
+        EXPECT_TRUE(project->GetProject()->GetModified());
+        CloseWindow(project);
+    }
+}
+
+TEST_F(MainPanelsTest, ADoubleClickedMeasureListItemIsMarkedAndThePopUpLeavesItAlone)
+{
+    TfrmMain *window = Start();
+    TfrmPrjSelQuotaListing *navigator = window->Navigator();
+    ASSERT_NE(navigator, nullptr);
+    TfrmProject *project = window->OpenCommandLineFile(
+        MakePricedProject(QStringLiteral("措施.qsf"), QStringLiteral("清单"), QStringLiteral("2013")));
+    ASSERT_NE(project, nullptr);
+    TQsSubSection *section = project->GetProject()->GetSections()->Section(0);
+    project->cvgCalcBook->SetRow(GridRowOfItem(project, section->Row(0)));
+
+    // 011701001 (综合脚手架) is of the list type 0117 "措施项目".
+    TQsSubItem probe;
+    probe.SetItemCode(QStringLiteral("011701001"));
+    probe.SetQuotaSpec(QStringLiteral("清单"));
+    probe.SetListingYear(QStringLiteral("2013"));
+    navigator->LocateItem(&probe);
+    ASSERT_EQ(NavigatorRow(navigator).No, QStringLiteral("011701001"));
+
+    PutByDoubleClick(navigator, "btnAppend");
+    ASSERT_EQ(section->Count(), 2);
+    TQsSubItem *clicked = section->Row(1);
+    EXPECT_TRUE(clicked->IsListing());
+    EXPECT_TRUE(clicked->GetIsCSXM());
+    EXPECT_EQ(clicked->GetListNo(), QStringLiteral("011701001"));
+    EXPECT_EQ(project->CurrentBookItem(), clicked);
+
+    PutByMenu(navigator, 0);
+    ASSERT_EQ(section->Count(), 3);
+    EXPECT_FALSE(section->Row(2)->GetIsCSXM());
+    // The sub-section numbers its list items: the second of the same list gets its own serial.
+    EXPECT_NE(section->Row(2)->GetItemCode(), clicked->GetItemCode());
+    EXPECT_EQ(project->CurrentBookItem(), section->Row(2));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}

@@ -1,0 +1,520 @@
+#include "tstProjectWindowCommands.h"
+
+#include "fmDeleteQDDE.h"
+#include "fmHideGridCol.h"
+#include "fmSummaryGuide.h"
+#include "tstCorvexGridFixture.h"
+#include "tstQsModalDriver.h"
+
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
+#include "unQsCalcExprBookRowItem.h"
+#include "unQsClipBoard.h"
+#include "unQsItemCreator.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The calculation book of 土方工程 with notation and blank rows: 平整场地, 挖土 with its
+// sub-spec "1+1" and its blank row, 回填, the blank row of the sub-section.
+class ProjectItemCommands : public ProjectCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        FNotation = ShowNotationRows;
+        FCreator = ShowCreatorRows;
+        ShowNotationRows = true;
+        ShowCreatorRows = true;
+        ProjectCommandsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ProjectCommandsTest::TearDown();
+        ShowNotationRows = FNotation;
+        ShowCreatorRows = FCreator;
+    }
+
+    TQsSubItem *Row(int Index) const { return Section(0)->Row(Index); }
+    TQsSubSpec *Spec(TQsSubItem *Item, int Index) const { return dynamic_cast<TQsSubSpec *>(Item->GetItem(Index)); }
+    // What the book shows, one entry per item: the item's name, "·expression" for a
+    // sub-spec, "+" for a blank row of a sub-spec list, "+项" for the sub-section's.
+    QStringList Book() const
+    {
+        QStringList Lines;
+        const TObject *Last = nullptr;
+        TCorvexDataProvider *Provider = Window->cdpCalcBook;
+        for (int I = 0; I < Provider->GetRowCount(); ++I) {
+            TObject *Object = Provider->GetRowDataObj(I);
+            if (auto *Creator = dynamic_cast<TQsItemCreator *>(Object)) {
+                Lines << (Creator->GetItemClass().ClassName() == u"TQsSubSpec" ? QStringLiteral("+")
+                                                                               : QStringLiteral("+项"));
+                Last = Object;
+                continue;
+            }
+            auto *RowItem = dynamic_cast<TQsCalcExprBookRowItem *>(Object);
+            TQsSubItem *Item = RowItem ? RowItem->GetSubItem() : nullptr;
+            if (!Item || Item == Last)
+                continue;
+            Last = Item;
+            Lines << (dynamic_cast<TQsSubSpec *>(Item) ? u'·' + Item->GetCalcExpression() : Item->GetItemName());
+        }
+        return Lines;
+    }
+    // The grid's current row on the first row of Item, or on the blank row of Owner's list
+    // (Owner null: the sub-section's).
+    void GoTo(const TObject *Item)
+    {
+        const int Row = Window->CalcBookView()->FirstRowIndex(Item);
+        ASSERT_GE(Row, 0);
+        Window->cvgCalcBook->SetRow(Window->cvgCalcBook->DataRowToRow(Row));
+    }
+    void GoToBlank(const TQsSubItem *Owner)
+    {
+        TCorvexDataProvider *Provider = Window->cdpCalcBook;
+        for (int I = 0; I < Provider->GetRowCount(); ++I)
+            if (auto *Creator = dynamic_cast<TQsItemCreator *>(Provider->GetRowDataObj(I)))
+                if (Owner ? Creator->GetOwner() == Owner : Creator->GetOwner() == Section(0)) {
+                    Window->cvgCalcBook->SetRow(Window->cvgCalcBook->DataRowToRow(I));
+                    return;
+                }
+        FAIL() << "no blank row";
+    }
+    // The window on screen and active, for keys and the in-place editor.
+    void ShowActive()
+    {
+        Window->resize(1200, 600);
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    }
+    QStringList DetailNames() const
+    {
+        return Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName"));
+    }
+
+    const QStringList Opened = {QStringLiteral("平整场地"), QStringLiteral("+"), QStringLiteral("挖土"),
+                                QStringLiteral("·1+1"), QStringLiteral("+"), QStringLiteral("回填"),
+                                QStringLiteral("+"), QStringLiteral("+项")};
+
+private:
+    bool FNotation = true;
+    bool FCreator = true;
+};
+
+TEST_F(ProjectItemCommands, TheBookShowsTheFirstSubSection)
+{
+    EXPECT_EQ(Book(), Opened);
+}
+
+// New items: each command once, where it puts the item, what it asked.
+TEST_F(ProjectItemCommands, AddAndInsertPutNewItemsWhereTheRowSays)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Place;
+        const char *Command;
+        QStringList Book;
+        const char *Asked;
+    };
+    const TCase Cases[] = {
+        {"add item", [this] { GoTo(Row(1)); }, "actAddSubItem",
+         {"平整场地", "+", "挖土", "·1+1", "+", "回填", "+", "新项", "+", "+项"}, "增加子目/请输入清单/定额编号：/未命名子目"},
+        {"insert item", [this] { GoTo(Row(2)); }, "actInsertSubItem",
+         {"平整场地", "+", "挖土", "·1+1", "+", "新项", "+", "回填", "+", "+项"}, "插入子目/输入清单/定额编号：/未命名子目"},
+        {"insert item on a sub-spec row goes to the top", [this] { GoTo(Spec(Row(1), 0)); }, "actInsertSubItem",
+         {"新项", "+", "平整场地", "+", "挖土", "·1+1", "+", "回填", "+", "+项"}, "插入子目/输入清单/定额编号：/未命名子目"},
+        {"insert item on the sub-section's blank row appends", [this] { GoToBlank(nullptr); }, "actInsertSubItem",
+         {"平整场地", "+", "挖土", "·1+1", "+", "回填", "+", "新项", "+", "+项"}, "插入子目/输入清单/定额编号：/未命名子目"},
+        {"insert item on a sub-spec blank row goes before its item", [this] { GoToBlank(Row(1)); }, "actInsertSubItem",
+         {"平整场地", "+", "新项", "+", "挖土", "·1+1", "+", "回填", "+", "+项"}, "插入子目/输入清单/定额编号：/未命名子目"},
+        {"add sub-spec", [this] { GoTo(Row(1)); }, "actAddSubSpec",
+         {"平整场地", "+", "挖土", "·1+1", "·", "+", "回填", "+", "+项"}, "增加子规格/请输入定额编号/项目名称：/未命名子规格"},
+        {"insert sub-spec before the current one", [this] { GoTo(Spec(Row(1), 0)); }, "actInsertSubSpec",
+         {"平整场地", "+", "挖土", "·", "·1+1", "+", "回填", "+", "+项"}, "插入子规格/输入定额编号/项目名称：/未命名子规格"},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Reopen();
+        Case.Place();
+        Answers = {QStringLiteral("新项")};
+        Run(Case.Command);
+        QStringList Expected;
+        for (const QString &Line : Case.Book)
+            Expected << Line;
+        EXPECT_EQ(Book(), Expected);
+        EXPECT_EQ(Asked, QStringList{QString::fromUtf8(Case.Asked)});
+        EXPECT_TRUE(Project()->GetModified());
+    }
+    // A code the library lacks becomes both code and name; cancelling makes nothing.
+    Reopen();
+    Answers = {QStringLiteral("9-99")};
+    Run("actAddSubItem");
+    TQsSubItem *Added = Row(3);
+    EXPECT_EQ(Added->GetItemName(), QStringLiteral("9-99"));
+    EXPECT_EQ(Added->GetQuota(), QStringLiteral("9-99"));
+    EXPECT_EQ(DetailNames().size(), 4);
+    Reopen();
+    Answers = {QString()};
+    Run("actAddSubItem");
+    EXPECT_EQ(Book(), Opened);
+    EXPECT_FALSE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, ALibraryCodeFillsTheNewItem)
+{
+    Window->Wiring()->LookupCode = [](const QString &Code, TQsSubItem *Item) {
+        if (Code != u"010101002")
+            return false;
+        Item->SetItemCode(Code + QStringLiteral("001"));
+        Item->SetItemName(QStringLiteral("挖一般土方"));
+        Item->SetImpType(QStringLiteral("Listing"));
+        return true;
+    };
+    Answers = {QStringLiteral("010101002")};
+    Run("actAddSubItem");
+    EXPECT_EQ(Row(3)->GetItemName(), QStringLiteral("挖一般土方"));
+    // A list item gets its node in the tree.
+    EXPECT_TRUE(Tree().contains(QStringLiteral("    010101002001|挖一般土方")));
+}
+
+TEST_F(ProjectItemCommands, DeleteTakesTheTickedItemsOnceAfterAsking)
+{
+    // A ticked sub-spec under a ticked item goes with the item, once.
+    Row(1)->SetSelected(true);
+    Spec(Row(1), 0)->SetSelected(true);
+    GoTo(Row(0));
+    Messages.Answer({mrNo});
+    Run("actDeleteItem");
+    EXPECT_EQ(Book(), Opened);
+    EXPECT_FALSE(Project()->GetModified());
+    Messages.Answer({mrYes});
+    Run("actDeleteItem");
+    EXPECT_EQ(Messages.Texts(), (QStringList{QStringLiteral("是否要删除子目/子规格！"), QStringLiteral("是否要删除子目/子规格！")}));
+    EXPECT_EQ(Book(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("+"), QStringLiteral("回填"),
+                                   QStringLiteral("+"), QStringLiteral("+项")}));
+    EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("回填")}));
+    EXPECT_TRUE(Project()->GetModified());
+
+    // Nothing ticked: the current row's item; the list item's node leaves the tree.
+    GoTo(Row(0));
+    Messages.Answer({mrYes});
+    Run("actDeleteItem");
+    EXPECT_EQ(DetailNames(), QStringList{QStringLiteral("回填")});
+    EXPECT_FALSE(Tree().contains(QStringLiteral("    010101001|平整场地")));
+}
+
+TEST_F(ProjectItemCommands, CopyAndCutRefuseTwoKinds)
+{
+    Row(0)->SetSelected(true);
+    Spec(Row(1), 0)->SetSelected(true);
+    Run("actCopyItem");
+    Run("actCutItem");
+    EXPECT_EQ(Messages.Texts(), (QStringList{QStringLiteral("不能复制多个不同类别的对象！"),
+                                             QStringLiteral("不能剪切多个不同类别的对象！")}));
+    EXPECT_TRUE(SubItemClipBoard->IsEmpty());
+    EXPECT_TRUE(SubSpecClipBoard->IsEmpty());
+    EXPECT_EQ(Book(), Opened);
+    EXPECT_FALSE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, CopyThenPasteBehindTheCurrentItem)
+{
+    GoTo(Row(0));
+    Run("actCopyItem");
+    // The quantity went to the system clipboard.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("20"));
+    EXPECT_FALSE(Project()->GetModified());
+    GoTo(Row(2));
+    Run("actPasteSubItem");
+    EXPECT_EQ(Book(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("+"), QStringLiteral("挖土"),
+                                   QStringLiteral("·1+1"), QStringLiteral("+"), QStringLiteral("回填"),
+                                   QStringLiteral("+"), QStringLiteral("平整场地"), QStringLiteral("+"),
+                                   QStringLiteral("+项")}));
+    EXPECT_NE(Row(3), Row(0));
+    EXPECT_TRUE(Project()->GetModified());
+    EXPECT_EQ(Tree().filter(QStringLiteral("|平整场地")).size(), 2);
+
+    // On a sub-spec row, list and quota items are not pasted.
+    Project()->SetModified(false);
+    GoTo(Spec(Row(1), 0));
+    Run("actPasteSubItem");
+    EXPECT_EQ(Section(0)->Count(), 4);
+    EXPECT_FALSE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, SubSpecsPasteOntoTheBlankRowOfTheirItem)
+{
+    GoTo(Spec(Row(1), 0));
+    Run("actCopyItem");
+    EXPECT_FALSE(SubSpecClipBoard->IsEmpty());
+    GoToBlank(Row(2));
+    Run("actPasteSubSpec");
+    EXPECT_EQ(Row(2)->Count(), 1);
+    EXPECT_EQ(Book().mid(5, 3), (QStringList{QStringLiteral("回填"), QStringLiteral("·1+1"), QStringLiteral("+")}));
+    EXPECT_TRUE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, CutOfSubSpecsRecalculatesTheirItemAtOnce)
+{
+    TQsSubItem *Dig = Row(1);
+    const double Before = Dig->ReadQuantity();
+    GoTo(Spec(Dig, 0));
+    Run("actCutItem");
+    EXPECT_EQ(Dig->Count(), 0);
+    EXPECT_FALSE(SubSpecClipBoard->IsEmpty());
+    EXPECT_TRUE(Project()->GetModified());
+    // Its quantity is what a full calculation gives now.
+    const double After = Dig->ReadQuantity();
+    Dig->NotifyChange(Dig, ndDown);
+    Project()->Calculate();
+    EXPECT_DOUBLE_EQ(After, Dig->ReadQuantity());
+    EXPECT_NE(Before, After);
+
+    // A cut list item leaves the book, the details and the tree; a paste brings it back.
+    GoTo(Row(0));
+    Run("actCutItem");
+    EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("挖土"), QStringLiteral("回填")}));
+    EXPECT_FALSE(Tree().contains(QStringLiteral("    010101001|平整场地")));
+    GoToBlank(nullptr);
+    Run("actPasteSubItem");
+    EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("挖土"), QStringLiteral("回填"), QStringLiteral("平整场地")}));
+}
+
+TEST_F(ProjectItemCommands, MovesGoOnePlaceAndTheLastDoesNotGoDown)
+{
+    GoTo(Row(2));
+    Run("actItemMoveDown");
+    EXPECT_EQ(Book(), Opened);
+    EXPECT_FALSE(Project()->GetModified());
+    EXPECT_FALSE(Window->Wiring()->CanMoveDown());
+
+    Run("actItemMoveUp");
+    EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("回填"), QStringLiteral("挖土")}));
+    EXPECT_TRUE(Project()->GetModified());
+    // The cursor went with the item; now second, it can go either way.
+    EXPECT_EQ(Window->CurrentBookItem(), Section(0)->Row(1));
+    EXPECT_TRUE(Window->Wiring()->CanMoveUp());
+    EXPECT_TRUE(Window->Wiring()->CanMoveDown());
+    Run("actItemMoveUp");
+    EXPECT_FALSE(Window->Wiring()->CanMoveUp());
+}
+
+TEST_F(ProjectItemCommands, TickAllAndCollapseAll)
+{
+    Run("actAllSelected");
+    for (int I = 0; I < Section(0)->Count(); ++I)
+        EXPECT_TRUE(Row(I)->GetSelected());
+    Run("actAllUnSelected");
+    EXPECT_FALSE(Row(1)->GetSelected());
+
+    Window->cvgCalcBook->SetRow(Window->cvgCalcBook->RowCount() - 1);
+    Run("ActAllCollapse");
+    // The sub-specs go from view; each item keeps its blank row.
+    EXPECT_EQ(Book(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("+"), QStringLiteral("挖土"),
+                                   QStringLiteral("+"), QStringLiteral("回填"), QStringLiteral("+"),
+                                   QStringLiteral("+项")}));
+    EXPECT_LT(Window->cvgCalcBook->Row(), Window->cvgCalcBook->RowCount());
+    EXPECT_TRUE(Project()->GetModified());
+    Run("ActAllExpand");
+    EXPECT_EQ(Book(), Opened);
+}
+
+// The book's pop-up through the window: the row kind, the clipboards and the ticks.
+TEST_F(ProjectItemCommands, TheBookPopUpFollowsRowClipboardsAndTicks)
+{
+    const auto Enabled = [this] {
+        QStringList On;
+        for (const char *Name : {"actAddSubSpec", "actDeleteItem", "actDelSameTypeItems", "actCopyItem",
+                                 "actPasteSubItem", "actPasteSubSpec"})
+            if (Window->ProjectAction(QString::fromLatin1(Name))->isEnabled())
+                On << QString::fromLatin1(Name);
+        if (Window->Wiring()->Actions()->mniPasteItem->isEnabled())
+            On << QStringLiteral("paste menu");
+        return On;
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Prepare;
+        QStringList Enabled;
+    };
+    const TCase Cases[] = {
+        {"list item, empty clipboards", [this] { GoTo(Row(0)); },
+         {"actAddSubSpec", "actDeleteItem", "actDelSameTypeItems", "actCopyItem"}},
+        {"sub-spec, a sub-spec copied", [this] {
+             GoTo(Spec(Row(1), 0));
+             Run("actCopyItem");
+         },
+         {"actAddSubSpec", "actDeleteItem", "actCopyItem", "actPasteSubSpec", "paste menu"}},
+        {"sub-section blank row, an item copied and one ticked", [this] {
+             GoTo(Row(0));
+             Run("actCopyItem");
+             Row(2)->SetSelected(true);
+             GoToBlank(nullptr);
+         },
+         {"actDeleteItem", "actDelSameTypeItems", "actCopyItem", "actPasteSubItem", "paste menu"}},
+        {"sub-spec blank row, only an item copied", [this] {
+             GoTo(Row(0));
+             Run("actCopyItem");
+             GoToBlank(Row(1));
+         },
+         {"actAddSubSpec", "actCopyItem"}},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Reopen();
+        Case.Prepare();
+        Window->Wiring()->PrepareItemMenu();
+        QStringList Expected;
+        for (const QString &Name : Case.Enabled)
+            Expected << Name;
+        EXPECT_EQ(Enabled(), Expected);
+    }
+    // Without a shown sub-section every item command is off.
+    ASSERT_TRUE(SelectNode(QStringLiteral("样例")));
+    Window->Wiring()->PrepareItemMenu();
+    EXPECT_EQ(Enabled(), QStringList());
+    EXPECT_FALSE(Window->ProjectAction(QStringLiteral("actAddSubItem"))->isEnabled());
+}
+
+TEST_F(ProjectItemCommands, TheViewSwitchesOfThePopUp)
+{
+    const int Rows = Window->cdpCalcBook->GetRowCount();
+    Run("actShowOrHideNotation");
+    EXPECT_FALSE(ShowNotationRows);
+    EXPECT_LT(Window->cdpCalcBook->GetRowCount(), Rows);
+    Window->Wiring()->PrepareItemMenu();
+    EXPECT_FALSE(Window->ProjectAction(QStringLiteral("actShowOrHideNotation"))->isChecked());
+    Run("actShowOrHideCreator");
+    EXPECT_FALSE(ShowCreatorRows);
+    EXPECT_EQ(Book(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("挖土"), QStringLiteral("·1+1"),
+                                   QStringLiteral("回填")}));
+    // The listing-code column.
+    TCorvexGrid *Grid = Window->cvgCalcBook;
+    const bool Shown = Grid->Columns()->GetColumn(ColumnOf(Grid, QStringLiteral("ListingCode")))->Visible();
+    Run("acShowOrHideListingCode");
+    EXPECT_NE(Grid->Columns()->GetColumn(ColumnOf(Grid, QStringLiteral("ListingCode")))->Visible(), Shown);
+}
+
+TEST_F(ProjectItemCommands, TheBooksKeysRunTheItemCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
+    TQsCalcBookGrid *Grid = Window->cvgCalcBook;
+    Grid->setFocus();
+    GoTo(Row(0));
+    QTest::keyClick(Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(SubItemClipBoard->IsEmpty());
+    GoTo(Row(2));
+    QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(DetailNames().size(), 4);
+    Messages.Answer({mrYes});
+    QTest::keyClick(Grid, Qt::Key_Delete);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("是否要删除子目/子规格！")});
+    EXPECT_EQ(DetailNames().size(), 3);
+}
+
+TEST_F(ProjectItemCommands, ChoosingAListItemNodePutsTheCursorOnIt)
+{
+    ASSERT_TRUE(SelectNode(QStringLiteral("010301001|砖基础")));
+    EXPECT_EQ(Window->ShownSubSection(), Section(1));
+    EXPECT_EQ(Window->CurrentBookItem(), Section(1)->Row(0));
+}
+
+// ---- The dialogs behind the commands ---------------------------------------------------------
+
+// A run of the same-kind deletion that was cancelled leaves no mark that a later run could
+// delete by.
+TEST_F(ProjectItemCommands, SameKindDeletionAfterACancelledRun)
+{
+    Row(2)->SetItemCode(QStringLiteral("1-1"));   // 回填 of the same kind as 挖土
+    Window->RefreshCalcBook();
+    GoTo(Row(1));
+    QsTest::WhenModal([](QWidget *Dialog) { static_cast<QDialog *>(Dialog)->reject(); });
+    Run("actDelSameTypeItems");
+    EXPECT_EQ(Section(0)->Count(), 3);
+    EXPECT_FALSE(Project()->GetModified());
+
+    // Now 回填 alone is ticked: in quota mode it goes, and 挖土, marked by the cancelled run, stays.
+    Row(2)->SetItemCode(QStringLiteral("1-8"));
+    Row(2)->SetSelected(true);
+    GoTo(Row(0));
+    Messages.Answer({mrYes});
+    QsTest::WhenModal([](QWidget *Dialog) {
+        auto *Form = static_cast<TFrmDeleteQDDE *>(Dialog);
+        EXPECT_EQ(Form->windowTitle(), QStringLiteral("删除同类定额"));
+        QTest::mouseClick(Form->OkButton(), Qt::LeftButton);
+    });
+    Run("actDelSameTypeItems");
+    EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("挖土")}));
+    EXPECT_EQ(Book().first(), QStringLiteral("平整场地"));
+    EXPECT_TRUE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, TheSummaryWizardAddsASubSectionToTheTree)
+{
+    QsTest::WhenModal([](QWidget *Dialog) {
+        auto *Guide = static_cast<TfrmSummaryGuide *>(Dialog);
+        Guide->Tree()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+        QsTest::WhenModal(
+            [](QWidget *Box) {
+                auto *Edit = QsTest::Child<QLineEdit>(Box, "edtInput");
+                Edit->setText(QStringLiteral("汇总"));
+                QTest::keyClick(Edit, Qt::Key_Return);
+            },
+            Guide);
+        QTest::mouseClick(Guide->OkButton(), Qt::LeftButton);
+    });
+    Run("actTotalSection");
+    EXPECT_EQ(SectionNames().last(), QStringLiteral("汇总"));
+    EXPECT_TRUE(Tree().contains(QStringLiteral("  汇总")));
+    EXPECT_TRUE(Project()->GetModified());
+}
+
+TEST_F(ProjectItemCommands, TheColumnDialogHidesBookColumns)
+{
+    QsTest::WhenModal([](QWidget *Dialog) {
+        auto *Form = static_cast<TfrmHideGridCol *>(Dialog);
+        for (int I = 0; I < Form->List()->count(); ++I)
+            if (Form->List()->item(I)->text() == QStringLiteral("部位"))
+                Form->List()->item(I)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(Form->OkButton(), Qt::LeftButton);
+    });
+    Run("actHideGridCol");
+    EXPECT_FALSE(Window->cvgCalcBook->Columns()->GetColumn(ColumnOf(Window->cvgCalcBook, QStringLiteral("Section")))->Visible());
+}
+
+TEST_F(ProjectItemCommands, CalculateAndAnnotateWritesTheValueAboveTheSelection)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
+    TQsCalcBookGrid *Grid = Window->cvgCalcBook;
+    const int Head = Grid->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Row(0)));
+    OpenEditorAtEnd(Grid, ColumnOf(Grid, QStringLiteral("ExprNotain")), Head);
+    Grid->Editor()->selectAll();
+    Window->Wiring()->PrepareEditorMenu();
+    ASSERT_TRUE(Window->ProjectAction(QStringLiteral("actCalc"))->isEnabled());
+    QsTest::WhenModal([](QWidget *Dialog) { static_cast<QDialog *>(Dialog)->accept(); });
+    Run("actCalc");
+    // The notation row above holds the value, centred under the five display columns of
+    // "10×2" (the full-width sign counts two).
+    QString Notation;
+    Window->cdpCalcBook->GetText(Grid->RowToDataRow(Head) - 1, QStringLiteral("ExprNotain"), Notation);
+    EXPECT_EQ(Notation.trimmed(), QStringLiteral("20"));
+    EXPECT_EQ(Notation.indexOf(QStringLiteral("20")), 1);
+
+    // Nothing selected: the command is off.
+    OpenEditorAtEnd(Grid, ColumnOf(Grid, QStringLiteral("ExprNotain")), Head);
+    Grid->Editor()->deselect();
+    Window->Wiring()->PrepareEditorMenu();
+    EXPECT_FALSE(Window->ProjectAction(QStringLiteral("actCalc"))->isEnabled());
+}
+
+} // namespace
