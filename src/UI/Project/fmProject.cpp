@@ -12,6 +12,7 @@
 #include "unQnWorkDirReader.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
+#include "unQsCalcBookColWidth.h"
 #include "unQsProjectFiles.h"
 #include "unQsProjectGrids.h"
 #include "unQsProjectWiring.h"
@@ -239,6 +240,13 @@ void TfrmProject::HookCalcBook()
     };
     cdpCalcBook->OnGetProviderText = Display;
     cdpCalcBook->OnGetProviderEditText = Display;
+    // A column sized by dragging: the rows wrap with a new expression width, and the
+    // project keeps the widths.
+    cvgCalcBook->OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        TQsProject *Project = GetProject();
+        if (Project && Project->GetCalcBookColWidth() && FCalcBook->AfterColumnSizing(*Project->GetCalcBookColWidth()))
+            Project->SetModified(true);
+    };
 }
 
 void TfrmProject::SetNavigator(TfrmPrjSelQuotaListing *Navigator)
@@ -358,6 +366,8 @@ bool TfrmProject::OpenFile(const QString &Path)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    if (Project->GetCalcBookColWidth())
+        FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
     // Rows the file holds as not calculated show their quantities at once.
     Project->Calculate();
     Project->SetModified(false);
@@ -379,6 +389,8 @@ void TfrmProject::InitNewProject(const TQsProject *Source)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    if (Project->GetCalcBookColWidth())
+        FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
     FSelectFirstSubSection = true;
     RebuildSectionTree();
 }

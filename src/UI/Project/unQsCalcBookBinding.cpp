@@ -4,6 +4,7 @@
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
 #include "unGridFonts.h"
+#include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcBookRules.h"
 #include "unQsCalcBookViewRows.h"
@@ -140,6 +141,22 @@ bool TQsCalcBookBinding::TakeExprColumnWidth()
     if (!column || column->Width() <= 0 || column->Width() == FView->GetWidth())
         return false;
     FView->SetWidth(column->Width());
+    return true;
+}
+
+void TQsCalcBookBinding::ApplyStoredWidths(const TQsCalcBookColWidth &Widths)
+{
+    ApplyColumnWidths(*FGrid.Columns(), Widths);
+    TakeExprColumnWidth();
+}
+
+bool TQsCalcBookBinding::AfterColumnSizing(TQsCalcBookColWidth &Widths)
+{
+    if (TakeExprColumnWidth())
+        RebindKeeping(CurrentItem());
+    if (!ColumnWidthsChanged(*FGrid.Columns(), Widths))
+        return false;
+    StoreColumnWidths(*FGrid.Columns(), Widths);
     return true;
 }
 

@@ -14,6 +14,7 @@ class TCorvexDataProvider;
 class TObject;
 class TQsCalcBookGrid;
 class TQsCalcBookViewRows;
+class TQsCalcBookColWidth;
 class TQsCalcExprBookDataView;
 class TQsSubSection;
 
@@ -55,6 +56,14 @@ public:
 
     // The view wraps with this width the next time it builds rows; true when it changed.
     bool TakeExprColumnWidth();
+
+    // A project's stored widths given to the columns of the fields they map (after a file
+    // was opened); the rows wrap with the expression column's the next time they are made.
+    void ApplyStoredWidths(const TQsCalcBookColWidth &Widths);
+    // After the user sized a column: a new width of the expression column makes the rows
+    // again, wrapped with it (the current item kept); every width that differs from the
+    // stored ones is stored. True when anything was stored: the project is then modified.
+    bool AfterColumnSizing(TQsCalcBookColWidth &Widths);
 
 private:
     void ClampCurrentRow();

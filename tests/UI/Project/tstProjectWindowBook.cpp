@@ -6,6 +6,7 @@
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
 #include "unNumberText.h"
+#include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcBookViewRows.h"
 #include "unQsCalcExprBookDataView.h"
@@ -357,6 +358,47 @@ TEST_F(ProjectWindowBook, ThePreAuditQuantityAcceptsALeadingMinus)
     QVariant Value;
     ASSERT_EQ(Item(0)->GetPropValue(QStringLiteral("PreQuantity"), Value), 0);
     EXPECT_EQ(Value.toString(), QStringLiteral("-5.5"));
+}
+
+// A column sized by dragging: a new width of the expression column wraps the rows with it,
+// the project keeps the widths, and a reopened project shows them.
+TEST_F(ProjectWindowBook, ColumnWidthsAreKeptByTheProject)
+{
+    const QString Path = WriteProject(QStringLiteral("东区.qsf"));
+    Open(Path);
+    Item(0)->SetPropValue(QStringLiteral("CalcExpression"), QStringLiteral("1.5*2.4+3.6*4.8+5.2*6.1+7"));
+    Window->GetProject()->Calculate();
+    Window->RefreshCalcBook(Item(0));
+    Window->GetProject()->SetModified(false);
+    const int Rows = Window->CalcBookView()->GetRowCount();
+    const auto MouseUp = [&] { Grid()->OnMouseUp(Grid(), Qt::LeftButton, Qt::NoModifier, 0, 0); };
+
+    // A click that sized nothing changes nothing.
+    MouseUp();
+    EXPECT_FALSE(Window->GetProject()->GetModified());
+    EXPECT_EQ(Window->CalcBookView()->GetWidth(), 330);
+
+    Grid()->SetRow(HeadRow(Item(1)));
+    FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ExprNotain"))->SetWidth(150);
+    MouseUp();
+    EXPECT_TRUE(Window->GetProject()->GetModified());
+    EXPECT_EQ(Window->CalcBookView()->GetWidth(), 150);
+    // The long expression takes two lines now (a notation and an expression row more).
+    EXPECT_EQ(Window->CalcBookView()->GetRowCount(), Rows + 2);
+    EXPECT_EQ(Window->CurrentBookItem(), Item(1));
+    EXPECT_EQ(Window->GetProject()->GetCalcBookColWidth()->ExprNotainWidth, 150);
+
+    FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ItemName"))->SetWidth(260);
+    Window->GetProject()->SetModified(false);
+    MouseUp();
+    EXPECT_TRUE(Window->GetProject()->GetModified());
+
+    ASSERT_TRUE(Window->Save());
+    Open(Path);
+    EXPECT_EQ(FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ExprNotain"))->Width(), 150);
+    EXPECT_EQ(FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ItemName"))->Width(), 260);
+    EXPECT_EQ(Window->CalcBookView()->GetWidth(), 150);
+    EXPECT_EQ(Window->CalcBookView()->GetRowCount(), Rows + 2);
 }
 
 // The view switches: the window shows the other state, the process-wide switch and the
