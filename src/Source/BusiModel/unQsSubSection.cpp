@@ -401,8 +401,11 @@ int TQsSubSection::FindEqualItemAfter(int Index, TQsSubItem *Row) const
 void TQsSubSection::RebuildSummary()
 {
     FSummary->Clear();
+    std::vector<TQsSubItem *> rows;
+    rows.reserve(FRows.Count());
     for (TQsSubItem *row : FRows)
-        FSummary->AddSubItem(row);
+        rows.push_back(row);
+    FSummary->AddSubItems(rows);
 }
 
 // ---- Storage ------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "unQsSubItem.h"
 #include "unTextUtils.h"
 
+#include <QMultiHash>
+
 namespace {
 
 // What one merged item adds to a line's locations.
@@ -13,7 +15,34 @@ QString LocationText(const TQsSubItem *Item)
     return (section.isEmpty() ? QStringLiteral("无") : section) + QLatin1Char(';');
 }
 
+bool SameLine(const TQsSummaryItem *Line, const TQsSubItem *Item)
+{
+    return SameText(Line->ItemCode(), Item->GetItemCode()) && SameText(Line->ItemName(), Item->GetItemName())
+        && SameText(Line->ItemUnits(), Item->GetUnits()) && SameText(Line->ImpType(), Item->GetImpType())
+        && SameText(Line->CalcType(), Item->GetCalcType());
+}
+
+// The five texts a line is matched by, folded unit by unit as the comparison without regard
+// to case folds them; equal lines give equal keys (a match is still confirmed by SameLine).
+QString LineKey(const QString &Code, const QString &Name, const QString &Units, const QString &ImpType,
+                const QString &CalcType)
+{
+    QString key;
+    key.reserve(Code.size() + Name.size() + Units.size() + ImpType.size() + CalcType.size() + 5);
+    for (const QString *text : {&Code, &Name, &Units, &ImpType, &CalcType}) {
+        for (const QChar c : *text)
+            key.append(c.toCaseFolded());
+        key.append(QChar(0x1F));
+    }
+    return key;
+}
+
 } // namespace
+
+struct TQsSummaryList::TLineIndex
+{
+    QMultiHash<QString, int> Lines;
+};
 
 TQsSummaryList::TQsSummaryList() : TQsBaseItemList(true) {}
 
@@ -91,16 +120,9 @@ int TQsSummaryList::FindLine(TQsSubItem *Item) const
 {
     if (!Item)
         return -1;
-    const QString code = Item->GetItemCode();
-    const QString name = Item->GetItemName();
-    const QString units = Item->GetUnits();
-    const QString impType = Item->GetImpType();
-    const QString calcType = Item->GetCalcType();
     for (int i = 0; i < Count(); ++i) {
         const TQsSummaryItem *line = Line(i);
-        if (line && SameText(line->ItemCode(), code) && SameText(line->ItemName(), name)
-            && SameText(line->ItemUnits(), units) && SameText(line->ImpType(), impType)
-            && SameText(line->CalcType(), calcType))
+        if (line && SameLine(line, Item))
             return i;
     }
     return -1;
@@ -108,13 +130,42 @@ int TQsSummaryList::FindLine(TQsSubItem *Item) const
 
 void TQsSummaryList::AddSubItem(TQsSubItem *Item)
 {
-    if (!Item)
-        return;
+    if (Item)
+        MergeSubItem(Item, Line(FindLine(Item)));
+}
+
+void TQsSummaryList::AddSubItems(std::span<TQsSubItem *const> Items)
+{
+    TLineIndex index;
+    for (int i = 0; i < Count(); ++i)
+        if (const TQsSummaryItem *line = Line(i))
+            index.Lines.insert(LineKey(line->ItemCode(), line->ItemName(), line->ItemUnits(), line->ImpType(),
+                                       line->CalcType()),
+                               i);
+    for (TQsSubItem *item : Items) {
+        if (!item)
+            continue;
+        const QString key =
+            LineKey(item->GetItemCode(), item->GetItemName(), item->GetUnits(), item->GetImpType(), item->GetCalcType());
+        // The first matching line, as FindLine gives it.
+        int found = -1;
+        for (auto it = index.Lines.constFind(key); it != index.Lines.cend() && it.key() == key; ++it)
+            if ((found < 0 || it.value() < found) && SameLine(Line(it.value()), item))
+                found = it.value();
+        const int before = Count();
+        MergeSubItem(item, Line(found));
+        if (found < 0 && Count() > before)
+            index.Lines.insert(key, Count() - 1);
+    }
+}
+
+void TQsSummaryList::MergeSubItem(TQsSubItem *Item, TQsSummaryItem *Found)
+{
     const QString location = LocationText(Item);
-    if (TQsSummaryItem *line = Line(FindLine(Item))) {
-        line->SetRepeatCount(line->RepeatCount() + 1);
-        line->SetItemQuantity(line->ItemQuantity() + Item->GetQuantity());
-        line->SetItemSection(line->ItemSection() + location);
+    if (Found) {
+        Found->SetRepeatCount(Found->RepeatCount() + 1);
+        Found->SetItemQuantity(Found->ItemQuantity() + Item->GetQuantity());
+        Found->SetItemSection(Found->ItemSection() + location);
         return;
     }
     auto line = std::make_unique<TQsSummaryItem>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 // The summary of a sub-section: one line per distinct item (same code, name, unit, kind and
 // calculation type, letter case ignored) with the summed quantity, the number of items
 // merged into it and their locations. The sub-section rebuilds it from its rows; it is not
@@ -103,11 +105,16 @@ public:
 
     // Merges Item into the line it matches, or appends a new line for it; null is ignored.
     void AddSubItem(TQsSubItem *Item);
+    // AddSubItem for each item in turn, with the lines found through an index of their
+    // folded texts instead of a scan of the list per item.
+    void AddSubItems(std::span<TQsSubItem *const> Items);
     // The first line with the item's code, name, unit, kind text and calculation type text,
     // each compared without regard to case; -1 when none.
     int FindLine(TQsSubItem *Item) const;
 
 private:
+    struct TLineIndex;
+    void MergeSubItem(TQsSubItem *Item, TQsSummaryItem *Found);
     // A summary line this list may take; raises for a line owned elsewhere.
     TQsSummaryItem *CheckedLine(TObject *Item);
     void CheckBusinessItem(TObject *Item) const;

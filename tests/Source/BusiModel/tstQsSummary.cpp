@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,10 +39,18 @@ protected:
         return FRows.back().get();
     }
 
-    void AddAll(std::initializer_list<TRowData> Rows)
+    // One by one, or all at once through the index of the lines (the two must agree).
+    void AddAll(std::initializer_list<TRowData> Rows, bool AtOnce = false)
     {
+        std::vector<TQsSubItem *> rows;
         for (const TRowData &data : Rows)
-            List.AddSubItem(Row(data));
+            rows.push_back(Row(data));
+        if (AtOnce) {
+            List.AddSubItems(rows);
+            return;
+        }
+        for (TQsSubItem *row : rows)
+            List.AddSubItem(row);
     }
 
     QStringList Column(const char *PropName) const
@@ -113,10 +122,11 @@ TEST_F(Summary, ItemsMergeWhenTheirFiveTextsAgreeInAnyCase)
         {"another code", {"A-2", "Slab", "m3", itQuota, "合价", "", 3}, false},
         {"another name", {"A-1", "Slab2", "m3", itQuota, "合价", "", 3}, false},
     };
+    for (const bool atOnce : {false, true})
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (atOnce ? ", all at once" : ", one by one"));
         List.Clear();
-        AddAll({first, c.other});
+        AddAll({first, c.other}, atOnce);
         ASSERT_EQ(List.Count(), c.merges ? 1 : 2);
         EXPECT_EQ(List.Line(0)->RepeatCount(), c.merges ? 2 : 1);
         EXPECT_EQ(List.Line(0)->ItemQuantity(), c.merges ? 5 : 2);
@@ -124,6 +134,23 @@ TEST_F(Summary, ItemsMergeWhenTheirFiveTextsAgreeInAnyCase)
         EXPECT_EQ(List.Line(0)->ItemUnits(), QStringLiteral("m3"));
         EXPECT_EQ(List.FindLine(Row(c.other)), c.merges ? 0 : 1);
     }
+}
+
+TEST_F(Summary, AllAtOnceFindsLinesAlreadyThereAndFoldsLettersBeyondAscii)
+{
+    AddAll({{"Φ12", "钢筋", "t", itQuota, "合价", "A", 1}});
+    AddAll({{"φ12", "钢筋", "T", itQuota, "合价", "B", 2},
+            {"Q2", "垫层", "m3", itQuota, "合价", "C", 4},
+            {"Φ12", "钢筋", "t", itQuota, "合价", "", 3},
+            {"q2", "垫层", "M3", itQuota, "合价", "D", 5},
+            {"Φ12", "钢筋", "t", itListing, "合价", "E", 6}},
+           true);
+    ASSERT_EQ(List.Count(), 3);
+    EXPECT_EQ(List.Line(0)->ItemSection(), QStringLiteral("A;B;无;"));
+    EXPECT_EQ(List.Line(0)->RepeatCount(), 3);
+    EXPECT_DOUBLE_EQ(List.Line(0)->ItemQuantity(), 6);
+    EXPECT_EQ(List.Line(1)->ItemSection(), QStringLiteral("C;D;"));
+    EXPECT_EQ(List.Line(2)->ItemSection(), QStringLiteral("E;"));
 }
 
 TEST_F(Summary, LocationsOfMergedItemsAreListedInOrder)
