@@ -92,9 +92,9 @@ void ShowError(const QString &text)
     ShowMessage({TMsgKind::Error, text, QString(), TMsgButtons::Ok, mrOk});
 }
 
-bool ConfirmYesNo(const QString &text, bool defaultYes)
+bool ConfirmYesNo(const QString &text, bool defaultYes, TMsgKind kind)
 {
-    return ShowMessage({TMsgKind::Confirmation, text, QString(), TMsgButtons::YesNo, defaultYes ? mrYes : mrNo}) == mrYes;
+    return ShowMessage({kind, text, QString(), TMsgButtons::YesNo, defaultYes ? mrYes : mrNo}) == mrYes;
 }
 
 int ConfirmYesNoCancel(const QString &text)

@@ -46,8 +46,8 @@ IMessageService *SetMessageService(IMessageService *service);
 void ShowInformation(const QString &text);
 void ShowWarning(const QString &text);
 void ShowError(const QString &text);
-// Yes/No confirmation; true for Yes.
-bool ConfirmYesNo(const QString &text, bool defaultYes = true);
+// Yes/No confirmation (a box of the given kind); true for Yes.
+bool ConfirmYesNo(const QString &text, bool defaultYes = true, TMsgKind kind = TMsgKind::Confirmation);
 // Yes/No/Cancel confirmation; returns mrYes, mrNo or mrCancel.
 int ConfirmYesNoCancel(const QString &text);
 int ShowMessage(const TMessageRequest &request);

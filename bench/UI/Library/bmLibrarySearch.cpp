@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "qsBenchApp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,15 +31,7 @@ namespace {
 
 QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "UILibraryBench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return BenchApp("UILibraryBench");
 }
 
 const char kItemsOfChapter[] =

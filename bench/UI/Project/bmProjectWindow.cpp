@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "qsBenchApp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,15 +34,7 @@ namespace {
 
 QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "UIProjectBench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return BenchApp("UIProjectBench");
 }
 
 constexpr int kSections = 10;

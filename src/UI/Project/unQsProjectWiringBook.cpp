@@ -295,12 +295,7 @@ void TQsProjectWiring::DeleteItems()
     EndBookEditing();
     if (items.isEmpty())
         return;
-    TMessageRequest question;
-    question.Kind = TMsgKind::Information;
-    question.Text = QStringLiteral("是否要删除子目/子规格！");
-    question.Buttons = TMsgButtons::YesNo;
-    question.DefaultResult = mrYes;
-    if (ShowMessage(question) != mrYes)
+    if (!ConfirmYesNo(QStringLiteral("是否要删除子目/子规格！"), true, TMsgKind::Information))
         return;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         TQsSubItem *item = *it;

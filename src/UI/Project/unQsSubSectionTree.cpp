@@ -70,12 +70,7 @@ bool DeleteSubSection(TQsProject *Project, TQsSubSection *Section, TQsSubSection
     const int index = list ? list->IndexOf(Section) : -1;
     if (index < 0)
         return false;
-    TMessageRequest question;
-    question.Kind = TMsgKind::Information;
-    question.Text = QStringLiteral("是否要删除该分部！");
-    question.Buttons = TMsgButtons::YesNo;
-    question.DefaultResult = mrYes;
-    if (ShowMessage(question) != mrYes)
+    if (!ConfirmYesNo(QStringLiteral("是否要删除该分部！"), true, TMsgKind::Information))
         return false;
     ShowNext = index == 0 ? nullptr : list->Section(index - 1);
     list->Remove(Section);
