@@ -412,8 +412,13 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     TXmlOutputModeGuard utf8(1);
     // The whole file is made in memory before the temporary file is created: a failing
     // writer leaves nothing behind, the room the file needs is known before it is written,
-    // and a disk that fills up is seen by the safe writer itself.
-    QBuffer container;
+    // and a disk that fills up is seen by the safe writer itself. It is made as three
+    // pieces, the container's markup before and after the payload and the payload itself
+    // (the project text, or its enciphered form), which go to the file one after another
+    // without being put together in memory.
+    QBuffer head;
+    QByteArray payload;
+    QBuffer tail;
     try {
         QBuffer project;
         project.buffer().reserve(FTextSizeHint + FTextSizeHint / 8);
@@ -428,32 +433,35 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         FTextSizeHint = project.size();
 
         const bool enciphered = EncryptProjectFile && CompressProjectFile;
-        container.open(QIODevice::WriteOnly);
-        QIODevice *out = &container;
-        WriteXmlText(out, kRootStart);
+        head.open(QIODevice::WriteOnly);
+        WriteXmlText(&head, kRootStart);
         try {
-            WriteXmlText(out, QStringLiteral("<HEADER ENCRYPT=\"%1\" COMPRESS=\"%2\">")
-                                  .arg(BoolToTF(EncryptProjectFile), BoolToTF(CompressProjectFile)));
+            WriteXmlText(&head, QStringLiteral("<HEADER ENCRYPT=\"%1\" COMPRESS=\"%2\">")
+                                    .arg(BoolToTF(EncryptProjectFile), BoolToTF(CompressProjectFile)));
         } catch (const EQsError &e) {
             throw EQsError(SWriteHeaderAttrError.toString() + QLatin1Char('\r') + e.Message());
         }
+        tail.open(QIODevice::WriteOnly);
         if (enciphered) {
+            const QByteArray packed = CompressToString(project.data(), ProjectPayloadLevel);
+            // The text is not needed any more: the enciphered copy need not be made beside it.
+            project.close();
+            project.buffer() = QByteArray();
             TEnCryption cipher;
             cipher.InitKey(TCipherKeyKind::ckProjectFile);
-            const QByteArray payload = cipher.EncodeText(CompressToString(project.data(), ProjectPayloadLevel));
-            WriteXmlText(out, kPayloadStart);
-            WriteStreamText(out, payload);
-            WriteXmlText(out, kPayloadEnd);
+            payload = cipher.EncodeText(packed);
+            WriteXmlText(&head, kPayloadStart);
+            WriteXmlText(&tail, kPayloadEnd);
         } else {
             // Flags that say plain: the reader takes the project element as it stands.
-            WriteStreamText(out, project.data());
+            payload = project.data();
         }
         try {
-            WriteXmlText(out, kHeaderEnd);
+            WriteXmlText(&tail, kHeaderEnd);
         } catch (const EQsError &e) {
             throw EQsError(SWriteHeaderEndError.toString() + QLatin1Char('\r') + e.Message());
         }
-        WriteXmlText(out, kRootEnd);
+        WriteXmlText(&tail, kRootEnd);
     } catch (const EQsError &e) {
         return Fail(e.Message());
     } catch (const std::exception &e) {
@@ -461,7 +469,8 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     }
 
     TSafeFileWriter writer(path);
-    if (writer.Open(container.size()) && writer.Write(container.data())) {
+    if (writer.Open(head.size() + payload.size() + tail.size()) && writer.Write(head.data()) &&
+        writer.Write(payload) && writer.Write(tail.data())) {
         if (writer.Commit()) {
             NotSaved = 0;
             FIsNew = false;

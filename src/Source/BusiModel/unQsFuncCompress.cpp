@@ -7,11 +7,11 @@
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -30,16 +30,60 @@ QString ZlibText(const z_stream &stream, int code)
     return QStringLiteral("zlib %1").arg(code);
 }
 
-quint32 ReadLength(const QByteArray &block)
+quint32 ReadLength(const char *head)
 {
-    const auto *p = reinterpret_cast<const uchar *>(block.constData());
+    const auto *p = reinterpret_cast<const uchar *>(head);
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
 }
 
-void AppendLength(QByteArray &block, quint32 length)
+void WriteLength(char *head, quint32 length)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        block.append(char((length >> shift) & 0xFF));
+    for (int i = 0; i < kLengthSize; ++i)
+        head[i] = char((length >> (8 * i)) & 0xFF);
+}
+
+// The plain length a payload of PackedSize bytes states in Head, checked before anything
+// is allocated: a damaged length must not ask for gigabytes.
+quint32 CheckedPlainLength(const char *Head, qint64 PackedSize)
+{
+    const quint32 length = ReadLength(Head);
+    const quint64 packed = quint64(std::max<qint64>(0, PackedSize - kLengthSize));
+    if (length > MaxPayloadPlainSize || length > packed * kMaxInflateRatio + kRatioSlack)
+        throw EQsError(QStringLiteral("文件已损坏：记录的数据长度（%1字节）不合理").arg(length));
+    return length;
+}
+
+struct TFreeCompressor
+{
+    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+};
+struct TFreeDecompressor
+{
+    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+};
+
+// A whole payload that libdeflate inflates to exactly its stated length, appended to Out
+// with Reserve bytes of room after it; false, with Out as it was, for anything else.
+bool InflateWhole(QByteArrayView Block, QByteArray &Out, qsizetype Reserve)
+{
+    if (Block.size() < kLengthSize)
+        return false;
+    const quint32 length = CheckedPlainLength(Block.data(), Block.size());
+    std::unique_ptr<libdeflate_decompressor, TFreeDecompressor> inflater(libdeflate_alloc_decompressor());
+    if (!inflater)
+        return false;
+    const qsizetype start = Out.size();
+    // One byte of room beyond the stated length shows a stream that holds more than that.
+    Out.reserve(start + qsizetype(length) + std::max<qsizetype>(Reserve, 1));
+    Out.resize(start + qsizetype(length) + 1);
+    size_t inflated = 0;
+    size_t used = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(inflater.get(), Block.data() + kLengthSize, size_t(Block.size() - kLengthSize),
+                                      Out.data() + start, size_t(length) + 1, &used, &inflated);
+    const bool whole = result == LIBDEFLATE_SUCCESS && inflated == length;
+    Out.resize(whole ? start + qsizetype(length) : start);
+    return whole;
 }
 
 } // namespace
@@ -59,16 +103,21 @@ QByteArray CompressToString(const QByteArray &Source, int Level)
 {
     if (quint64(Source.size()) > std::numeric_limits<quint32>::max())
         throw EQsError(QStringLiteral("数据太大，无法压缩"));
-    uLongf bound = compressBound(uLong(Source.size()));
-    QByteArray result;
-    result.reserve(kLengthSize + qsizetype(bound));
-    AppendLength(result, quint32(Source.size()));
-    result.resize(kLengthSize + qsizetype(bound));
-    const int code = compress2(reinterpret_cast<Bytef *>(result.data() + kLengthSize), &bound,
-                               reinterpret_cast<const Bytef *>(Source.constData()), uLong(Source.size()), Level);
-    if (code != Z_OK)
-        throw EQsError(QStringLiteral("数据压缩失败（zlib %1）").arg(code));
-    result.resize(kLengthSize + qsizetype(bound));
+    // zlib's scale of levels, its default being 6; libdeflate writes the same header for
+    // each level as zlib does.
+    const int level = Level == Z_DEFAULT_COMPRESSION ? 6 : Level;
+    std::unique_ptr<libdeflate_compressor, TFreeCompressor> deflater(
+        level >= 0 && level <= 9 ? libdeflate_alloc_compressor(level) : nullptr);
+    if (!deflater)
+        throw EQsError(QStringLiteral("数据压缩失败（压缩级别%1）").arg(Level));
+    const size_t bound = libdeflate_zlib_compress_bound(deflater.get(), size_t(Source.size()));
+    QByteArray result(kLengthSize + qsizetype(bound), Qt::Uninitialized);
+    WriteLength(result.data(), quint32(Source.size()));
+    const size_t size = libdeflate_zlib_compress(deflater.get(), Source.constData(), size_t(Source.size()),
+                                                 result.data() + kLengthSize, bound);
+    if (size == 0)
+        throw EQsError(QStringLiteral("数据压缩失败"));
+    result.resize(kLengthSize + qsizetype(size));
     return result;
 }
 
@@ -105,11 +154,7 @@ TPayloadInflater::~TPayloadInflater()
 
 void TPayloadInflater::Start()
 {
-    FLength = ReadLength(QByteArray::fromRawData(FHead, kLengthSize));
-    const quint64 packed = quint64(std::max<qint64>(0, FPacked - kLengthSize));
-    // Checked before anything is allocated: a damaged length must not ask for gigabytes.
-    if (FLength > MaxPayloadPlainSize || FLength > packed * kMaxInflateRatio + kRatioSlack)
-        throw EQsError(QStringLiteral("文件已损坏：记录的数据长度（%1字节）不合理").arg(FLength));
+    FLength = CheckedPlainLength(FHead, FPacked);
     FStream = std::make_unique<TStream>();
     const int code = inflateInit(&FStream->Z);
     if (code != Z_OK) {
@@ -173,25 +218,26 @@ void TPayloadInflater::Finish()
     throw EQsError(QStringLiteral("文件已损坏：解压后的数据只有%1字节，记录的长度为%2字节").arg(plain).arg(FLength));
 }
 
+void InflatePayload(QByteArrayView Block, QByteArray &Out, qsizetype Reserve)
+{
+    if (InflateWhole(Block, Out, Reserve))
+        return;
+    // zlib in pieces: it says what is wrong with the payload.
+    TPayloadInflater inflater(Out, Block.size(), Reserve);
+    inflater.Feed(Block.data(), Block.size());
+    inflater.Finish();
+}
+
 QByteArray DecompressString(const QByteArray &Block)
 {
     QByteArray plain;
-    TPayloadInflater inflater(plain, Block.size());
-    inflater.Feed(Block.constData(), Block.size());
-    inflater.Finish();
+    InflatePayload(Block, plain);
     return plain;
 }
 
 void DecipherInflateText(TEnCryption &Cipher, QByteArrayView Text, QByteArray &Out, qsizetype Reserve)
 {
-    TCipherTextReader reader(Cipher, Text);
-    TPayloadInflater inflater(Out, reader.Size(), Reserve);
-    // A multiple of the cipher's block of 8 bytes and of Base64's group of 3.
-    constexpr qsizetype kPiece = 3 * 8 * 2048;
-    std::vector<char> piece(kPiece);
-    for (qsizetype size; (size = reader.Read(piece.data(), kPiece)) > 0;)
-        inflater.Feed(piece.data(), size);
-    inflater.Finish();
+    InflatePayload(Cipher.DecodeText(Text), Out, Reserve);
 }
 
 void DecipherInflateTail(TEnCryption &Cipher, QIODevice *File)

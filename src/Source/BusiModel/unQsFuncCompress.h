@@ -1,8 +1,10 @@
 #pragma once
 
 // The payload of the project file and of the exports: a 4-byte little-endian length of the
-// plain bytes, then their zlib stream (RFC 1950 header, deflate data, Adler-32 trailer) at
-// the default level.
+// plain bytes, then their zlib stream (RFC 1950 header, deflate data, Adler-32 trailer).
+// Whole buffers are deflated and inflated by libdeflate (several times faster than zlib, and
+// any zlib reader takes its streams); zlib inflates a payload that arrives in pieces, and
+// says what is wrong with one that libdeflate refuses.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,6 +37,9 @@ QByteArray CompressToString(const QByteArray &Source, int Level = DefaultPayload
 // EQsError for a block shorter than its length field, a length out of bounds, a stream that
 // does not inflate, or one that yields fewer or more bytes than stated.
 QByteArray DecompressString(const QByteArray &Block);
+// DecompressString with the plain bytes appended to Out, which makes room at once for them
+// and Reserve bytes more.
+void InflatePayload(QByteArrayView Block, QByteArray &Out, qsizetype Reserve = 0);
 
 // The plain bytes of a payload that arrives in pieces, appended to Out as the pieces come:
 // the checks and the failures of DecompressString. PackedSize is the size of the whole
@@ -71,9 +76,9 @@ private:
 };
 
 // The project text of an enciphered payload, Text being its Base64 form, appended to Out:
-// deciphered and inflated piece by piece, so that neither the cipher bytes nor a copy of
-// the text is made. Out makes room for the text and Reserve bytes more at once. Raises
-// EQsError as DecompressString does, and for a text the cipher refuses.
+// deciphered into one buffer of the packed bytes, then inflated straight into Out, which
+// makes room for the text and Reserve bytes more at once. Raises EQsError as
+// DecompressString does, and for a text the cipher refuses.
 void DecipherInflateText(TEnCryption &Cipher, QByteArrayView Text, QByteArray &Out, qsizetype Reserve = 0);
 
 // The bytes from the device's position to its end are Base64 text: they are deciphered

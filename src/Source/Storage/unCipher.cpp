@@ -11,6 +11,8 @@ namespace {
 // The string operation codes in pieces of this size; every piece but the last is a whole
 // number of blocks, so the pieces chain exactly as one buffer would.
 constexpr qsizetype kCodePiece = 4096;
+// Enciphered pieces go straight to their text form: a whole number of Base64 groups, too.
+constexpr qsizetype kEncodePiece = 3 * 4096;
 
 void Wipe(std::vector<quint8> &area, quint8 value)
 {
@@ -26,7 +28,30 @@ QByteArray TProtection::CodeString(const QByteArray &source, TPAction action, in
     if (source.isEmpty())
         return {};
     const TStringFormat &textForm = StringFormat(format);
-    QByteArray data = action == paDecode ? textForm.StrTo(source) : source;
+    if (action == paEncode) {
+        // Each piece is coded in a scratch block and put straight into its text form: the
+        // coded bytes are never held whole.
+        QByteArray text(textForm.StrSize(source.size()), Qt::Uninitialized);
+        char *out = text.data();
+        char piece[kEncodePiece];
+        static_assert(kEncodePiece % 3 == 0);
+        Q_ASSERT(kEncodePiece % textForm.PieceUnit() == 0);
+        CodeInit(action);
+        const char *from = source.constData();
+        for (qsizetype left = source.size(); left > 0;) {
+            const qsizetype size = qMin(left, kEncodePiece);
+            std::memcpy(piece, from, size_t(size));
+            CodeBuffer(piece, size, action);
+            out = textForm.WriteStr(piece, size, out);
+            from += size;
+            left -= size;
+        }
+        CodeDone(action);
+        std::memset(piece, 0, sizeof piece);
+        Q_ASSERT(out == text.constData() + text.size());
+        return text;
+    }
+    QByteArray data = textForm.StrTo(source);
 
     CodeInit(action);
     char *piece = data.data();
@@ -37,8 +62,7 @@ QByteArray TProtection::CodeString(const QByteArray &source, TPAction action, in
         left -= size;
     }
     CodeDone(action);
-
-    return action == paEncode ? textForm.ToStr(data) : data;
+    return data;
 }
 
 // --- TCipher -----------------------------------------------------------------------------

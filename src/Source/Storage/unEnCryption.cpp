@@ -65,6 +65,17 @@ QByteArray TEnCryption::DecodeString(const QString &source)
     return FManager->Cipher().CodeString(source.toLatin1(), paDecode);
 }
 
+QByteArray TEnCryption::DecodeText(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return {};
+    TCipherTextReader reader(*this, text);
+    QByteArray bytes(reader.Size(), Qt::Uninitialized);
+    const qsizetype block = FManager->Cipher().BlockSize();
+    reader.Read(bytes.data(), (bytes.size() + block - 1) / block * block);
+    return bytes;
+}
+
 TCipherTextReader::TCipherTextReader(TEnCryption &Cipher, QByteArrayView Text)
     : FCipher(Cipher.Manager().Cipher()), FText(Text)
 {

@@ -40,6 +40,9 @@ public:
     // into a string and back.
     QByteArray EncodeText(const QByteArray &source);
     QByteArray DecodeString(const QString &source);
+    // DecodeString of a Base64 text given as its ASCII bytes, read where it lies: one
+    // buffer of the deciphered bytes, the payload of a project file.
+    QByteArray DecodeText(QByteArrayView text);
 
     TCipherManager &Manager() { return *FManager; }
 

@@ -3,10 +3,25 @@
 #include "unQsError.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two letters of every twelve bits.
+struct TLetterPairTable
+{
+    char Pair[4096][2];
+    constexpr TLetterPairTable() : Pair()
+    {
+        for (int v = 0; v < 4096; ++v) {
+            Pair[v][0] = kAlphabet[v >> 6];
+            Pair[v][1] = kAlphabet[v & 63];
+        }
+    }
+};
+constexpr TLetterPairTable kLetterPairs;
 
 // Six-bit value of a Base64 letter, -1 for "=", -2 for a separator, -3 for anything else.
 constexpr int LetterValue(char c)
@@ -71,33 +86,38 @@ int LetterOf(char c)
 
 QByteArray TStringFormat_MIME64::ToStr(const QByteArray &bytes) const
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
     // Written in place: the payload of a large project is tens of megabytes.
-    QByteArray text((n + 2) / 3 * 4, Qt::Uninitialized);
-    char *out = text.data();
+    QByteArray text(StrSize(bytes.size()), Qt::Uninitialized);
+    WriteStr(bytes.constData(), bytes.size(), text.data());
+    return text;
+}
+
+char *TStringFormat_MIME64::WriteStr(const char *bytes, qsizetype count, char *out) const
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const qsizetype n = count;
+    // Two letters at a time: a group of three bytes is two look-ups of twelve bits.
+    const auto &pairs = kLetterPairs.Pair;
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3, out += 4) {
         const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
-        out[0] = kAlphabet[(group >> 18) & 63];
-        out[1] = kAlphabet[(group >> 12) & 63];
-        out[2] = kAlphabet[(group >> 6) & 63];
-        out[3] = kAlphabet[group & 63];
+        std::memcpy(out, pairs[group >> 12], 2);
+        std::memcpy(out + 2, pairs[group & 0xFFF], 2);
     }
     if (n - i == 1) {
         const quint32 group = quint32(p[i]) << 16;
-        out[0] = kAlphabet[(group >> 18) & 63];
-        out[1] = kAlphabet[(group >> 12) & 63];
+        std::memcpy(out, pairs[group >> 12], 2);
         out[2] = '=';
         out[3] = '=';
+        out += 4;
     } else if (n - i == 2) {
         const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8);
-        out[0] = kAlphabet[(group >> 18) & 63];
-        out[1] = kAlphabet[(group >> 12) & 63];
+        std::memcpy(out, pairs[group >> 12], 2);
         out[2] = kAlphabet[(group >> 6) & 63];
         out[3] = '=';
+        out += 4;
     }
-    return text;
+    return out;
 }
 
 bool TStringFormat_MIME64::IsValid(const QByteArray &text) const

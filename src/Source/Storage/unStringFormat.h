@@ -20,6 +20,12 @@ public:
     virtual int Format() const = 0;
     // Bytes to their text form.
     virtual QByteArray ToStr(const QByteArray &bytes) const = 0;
+    // The text form written in pieces: the length of the text of Count bytes, and the text
+    // of Count bytes written at Out (the end of what was written is returned). Every piece
+    // but the last must be a multiple of PieceUnit() bytes.
+    virtual qsizetype StrSize(qsizetype count) const = 0;
+    virtual int PieceUnit() const = 0;
+    virtual char *WriteStr(const char *bytes, qsizetype count, char *out) const = 0;
     // Text form back to bytes; raises EQsError "Input is not an valid <Name> Format." for
     // a text that holds a character the form does not accept.
     virtual QByteArray StrTo(const QByteArray &text) const = 0;
@@ -36,6 +42,9 @@ public:
     QString Name() const override { return QStringLiteral("MIME Base 64"); }
     int Format() const override { return fmtMIME64; }
     QByteArray ToStr(const QByteArray &bytes) const override;
+    qsizetype StrSize(qsizetype count) const override { return (count + 2) / 3 * 4; }
+    int PieceUnit() const override { return 3; }
+    char *WriteStr(const char *bytes, qsizetype count, char *out) const override;
     QByteArray StrTo(const QByteArray &text) const override;
     bool IsValid(const QByteArray &text) const override;
 };

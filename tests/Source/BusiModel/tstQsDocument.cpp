@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <random>
@@ -120,10 +121,20 @@ TEST_F(QsDocument, SaveThenLoadGivesTheSameProjectAndTheFileHoldsOnlyThePayload)
     for (char ch : bytes)
         ASSERT_TRUE(uchar(ch) >= 0x20 && uchar(ch) < 0x7F) << "not one line of ASCII";
     // The payload is the compressed project text, enciphered under the project file key.
-    const QByteArray text =
-        DecompressString(Decipher(bytes.mid(kSealedHead.size(), bytes.size() - kSealedHead.size() - kSealedTail.size())));
+    const QByteArray packed =
+        Decipher(bytes.mid(kSealedHead.size(), bytes.size() - kSealedHead.size() - kSealedTail.size()));
+    const QByteArray text = DecompressString(packed);
     EXPECT_TRUE(text.startsWith("<PROJECT "));
     EXPECT_TRUE(text.endsWith("</PROJECT>"));
+    // Any zlib reader takes the stream after the length field, at the fastest level.
+    ASSERT_EQ(packed.left(4), LengthField(quint32(text.size())));
+    EXPECT_EQ(packed.mid(4, 2), QByteArray("\x78\x01", 2));
+    QByteArray inflated(text.size(), Qt::Uninitialized);
+    uLongf inflatedSize = uLongf(text.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(inflated.data()), &inflatedSize,
+                         reinterpret_cast<const Bytef *>(packed.constData() + 4), uLong(packed.size() - 4)),
+              Z_OK);
+    EXPECT_EQ(inflated, text);
 
     TQsDocument loaded;
     ASSERT_EQ(loaded.LoadFromFile(file), dsOk) << loaded.LastError().toStdString();

@@ -27,6 +27,12 @@ QByteArray ZlibStream(const QByteArray &plain)
     return out;
 }
 
+QByteArray Flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes.at(at) ^ 0x5A);
+    return bytes;
+}
+
 QByteArray Repetitive(qsizetype size)
 {
     QByteArray bytes;
@@ -63,6 +69,19 @@ QString ErrorOf(const QByteArray &block, qsizetype Piece = -1)
     return QString();
 }
 
+// What zlib itself makes of a block's stream: any zlib reader, an older program's too,
+// must take what is written.
+QByteArray ZlibInflate(const QByteArray &block, qsizetype plainSize)
+{
+    uLongf size = uLongf(plainSize);
+    QByteArray inflated(qMax<qsizetype>(1, plainSize), Qt::Uninitialized);
+    const int code = uncompress(reinterpret_cast<Bytef *>(inflated.data()), &size,
+                                reinterpret_cast<const Bytef *>(block.constData() + 4), uLong(block.size() - 4));
+    EXPECT_EQ(code, Z_OK);
+    inflated.resize(qsizetype(size));
+    return inflated;
+}
+
 TEST(QsFuncCompress, BlockIsLittleEndianLengthThenZlibStreamAndSourcePositionIsKept)
 {
     QByteArray plain = QStringLiteral("<PROJECT NM=\"工程\"></PROJECT>").toUtf8();
@@ -77,13 +96,35 @@ TEST(QsFuncCompress, BlockIsLittleEndianLengthThenZlibStreamAndSourcePositionIsK
     // RFC 1950 header of the default level.
     EXPECT_EQ(quint8(block.at(4)), 0x78);
     EXPECT_EQ(quint8(block.at(5)), 0x9C);
+    EXPECT_EQ(ZlibInflate(block, plain.size()), plain);
+}
 
-    uLongf size = uLongf(plain.size());
-    QByteArray inflated(plain.size(), Qt::Uninitialized);
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(inflated.data()), &size,
-                         reinterpret_cast<const Bytef *>(block.constData() + 4), uLong(block.size() - 4)),
-              Z_OK);
-    EXPECT_EQ(inflated, plain);
+TEST(QsFuncCompress, EveryLevelWritesAStreamThatZlibInflates)
+{
+    struct Case {
+        const char *name;
+        int level;
+        quint8 header; // the second byte of the RFC 1950 header, as zlib writes it
+    };
+    const Case cases[] = {
+        {"the project file's level", ProjectPayloadLevel, 0x01},
+        {"the exports' level", DefaultPayloadLevel, 0x9C},
+        {"the best", 9, 0xDA},
+    };
+    const QByteArray sources[] = {QByteArray(), QByteArray("x"), Repetitive(300 * 1024),
+                                  QStringLiteral("计算式 2*3.5+[备注]").toUtf8().repeated(5000)};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QByteArray &plain : sources) {
+            const QByteArray block = CompressToString(plain, c.level);
+            ASSERT_GE(block.size(), 6) << plain.size();
+            EXPECT_EQ(quint8(block.at(4)), 0x78);
+            EXPECT_EQ(quint8(block.at(5)), c.header);
+            EXPECT_EQ(ZlibInflate(block, plain.size()), plain) << plain.size();
+            EXPECT_EQ(DecompressString(block), plain) << plain.size();
+        }
+    }
+    EXPECT_THROW(CompressToString(QByteArray("x"), 10), EQsError);
 }
 
 TEST(QsFuncCompress, RoundTripsAnySource)
@@ -124,6 +165,8 @@ TEST(QsFuncCompress, DamagedBlocksAreRefusedWithTheirReason)
         {"stream cut short", LengthField(quint32(plain.size())) + stream.left(stream.size() / 2), "只有"},
         {"not a zlib stream", LengthField(10) + QByteArray("not deflate data"), "解压失败"},
         {"empty stream", LengthField(0), "只有"},
+        {"checksum changed", LengthField(quint32(plain.size())) + Flipped(stream, stream.size() - 1), "解压失败"},
+        {"deflate data changed", LengthField(quint32(plain.size())) + Flipped(stream, stream.size() / 2), "解压失败"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -412,6 +412,23 @@ TEST_F(ProjectFileTest, HandWrittenFileGivesTheQuantitiesWorkedOutByHand)
     EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
 }
 
+// The full project saved once, enciphered, by the save that deflated with zlib: every file
+// saved before stays readable, whatever deflater the save uses now.
+TEST_F(ProjectFileTest, EncipheredFileOfAnEarlierSaveOpensWithItsQuantities)
+{
+    TQsDocument document;
+    ASSERT_EQ(document.LoadFromFile(QsTest::TestDataPath(QStringLiteral("ProjectFile/saved-enciphered.qsf"))), dsOk)
+        << document.LastError().toStdString();
+    TQsProject &read = *document.GetProject();
+    TQsDocument built;
+    BuildFullProject(*built.GetProject());
+    EXPECT_EQ(read.GetName(), built.GetProject()->GetName());
+    Recalculate(read);
+    ExpectFullProjectQuantities(read);
+    EXPECT_EQ(read.GetSymbolTable()->Count(), 2);
+    EXPECT_EQ(read.GetWorkBookList()->Count(), 1);
+}
+
 // ---- The project password ------------------------------------------------------------------
 
 TEST_F(ProjectFileTest, PasswordDecidesWhetherTheSavedProjectOpens)
