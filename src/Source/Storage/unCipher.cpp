@@ -219,19 +219,31 @@ void TCipher::DecodeBuffer(const void *source, void *dest, qsizetype size)
     std::vector<quint8> plain(b);
     if (b == 8) {
         // The blocks of DES as whole words: a project file's payload is megabytes of them.
+        // In this mode no block's deciphering waits for another's, so a group of them is
+        // deciphered at once; the cipher bytes are kept for the feedback, since source and
+        // dest may be the same area.
+        constexpr qsizetype kGroup = 64;
+        quint8 group[8 * kGroup];
         quint64 feedback = 0;
         std::memcpy(&feedback, FFeedback.data(), 8);
-        for (; size >= 8; size -= 8, in += 8, out += 8) {
-            quint64 cipherWord = 0;
-            quint64 plainWord = 0;
-            std::memcpy(&cipherWord, in, 8);
-            DoDecode(in, plain.data());
-            std::memcpy(&plainWord, plain.data(), 8);
-            plainWord ^= feedback;
-            feedback ^= cipherWord;
-            std::memcpy(out, &plainWord, 8);
+        while (size >= 8) {
+            const qsizetype blocks = qMin<qsizetype>(size / 8, kGroup);
+            std::memcpy(group, in, size_t(8 * blocks));
+            DoDecodeBlocks(group, out, blocks);
+            for (qsizetype k = 0; k < blocks; ++k, out += 8) {
+                quint64 cipherWord = 0;
+                quint64 plainWord = 0;
+                std::memcpy(&cipherWord, group + 8 * k, 8);
+                std::memcpy(&plainWord, out, 8);
+                plainWord ^= feedback;
+                feedback ^= cipherWord;
+                std::memcpy(out, &plainWord, 8);
+            }
+            in += 8 * blocks;
+            size -= 8 * blocks;
         }
         std::memcpy(FFeedback.data(), &feedback, 8);
+        std::memset(group, 0, sizeof group);
     }
     for (; size >= b; size -= b, in += b, out += b) {
         std::memcpy(cipherBlock.data(), in, size_t(b));
@@ -243,6 +255,12 @@ void TCipher::DecodeBuffer(const void *source, void *dest, qsizetype size)
     }
     CodeLastPart(in, out, size);
     Wipe(plain, 0);
+}
+
+void TCipher::DoDecodeBlocks(const quint8 *source, quint8 *dest, qsizetype count)
+{
+    for (; count > 0; --count, source += FBlockSize, dest += FBlockSize)
+        DoDecode(source, dest);
 }
 
 void TCipher::CodeInit(TPAction)
@@ -373,34 +391,46 @@ inline void StoreBigEndian(quint32 v, quint8 *p)
     p[3] = quint8(v);
 }
 
-// One block under 16 round keys of two words each (in the order they are applied).
-void DesBlock(const quint32 *keys, const quint8 *source, quint8 *dest)
+// N independent blocks under 16 round keys of two words each (in the order they are
+// applied), side by side: each round's look-ups of one block do not wait for another's, so
+// the processor works on several blocks at once.
+template <int N>
+void DesBlocks(const quint32 *keys, const quint8 *source, quint8 *dest)
 {
-    quint32 l = LoadBigEndian(source);
-    quint32 r = LoadBigEndian(source + 4);
-    quint32 t;
-    // The initial permutation.
-    t = ((l >> 4) ^ r) & 0x0F0F0F0F, r ^= t, l ^= t << 4;
-    t = ((l >> 16) ^ r) & 0x0000FFFF, r ^= t, l ^= t << 16;
-    t = ((r >> 2) ^ l) & 0x33333333, l ^= t, r ^= t << 2;
-    t = ((r >> 8) ^ l) & 0x00FF00FF, l ^= t, r ^= t << 8;
-    t = ((l >> 1) ^ r) & 0x55555555, r ^= t, l ^= t << 1;
-    l = RotL(l, 1);
-    r = RotL(r, 1);
-    for (int round = 0; round < 16; round += 2, keys += 4) {
-        l ^= RoundFunction(r, keys);
-        r ^= RoundFunction(l, keys + 2);
+    quint32 l[N];
+    quint32 r[N];
+    for (int k = 0; k < N; ++k) {
+        quint32 a = LoadBigEndian(source + 8 * k);
+        quint32 b = LoadBigEndian(source + 8 * k + 4);
+        quint32 t;
+        // The initial permutation.
+        t = ((a >> 4) ^ b) & 0x0F0F0F0F, b ^= t, a ^= t << 4;
+        t = ((a >> 16) ^ b) & 0x0000FFFF, b ^= t, a ^= t << 16;
+        t = ((b >> 2) ^ a) & 0x33333333, a ^= t, b ^= t << 2;
+        t = ((b >> 8) ^ a) & 0x00FF00FF, a ^= t, b ^= t << 8;
+        t = ((a >> 1) ^ b) & 0x55555555, b ^= t, a ^= t << 1;
+        l[k] = RotL(a, 1);
+        r[k] = RotL(b, 1);
     }
-    // The halves change places after the last round; then the final permutation.
-    quint32 a = RotR(r, 1);
-    quint32 b = RotR(l, 1);
-    t = ((a >> 1) ^ b) & 0x55555555, b ^= t, a ^= t << 1;
-    t = ((b >> 8) ^ a) & 0x00FF00FF, a ^= t, b ^= t << 8;
-    t = ((b >> 2) ^ a) & 0x33333333, a ^= t, b ^= t << 2;
-    t = ((a >> 16) ^ b) & 0x0000FFFF, b ^= t, a ^= t << 16;
-    t = ((a >> 4) ^ b) & 0x0F0F0F0F, b ^= t, a ^= t << 4;
-    StoreBigEndian(a, dest);
-    StoreBigEndian(b, dest + 4);
+    for (int round = 0; round < 16; round += 2, keys += 4) {
+        for (int k = 0; k < N; ++k)
+            l[k] ^= RoundFunction(r[k], keys);
+        for (int k = 0; k < N; ++k)
+            r[k] ^= RoundFunction(l[k], keys + 2);
+    }
+    for (int k = 0; k < N; ++k) {
+        // The halves change places after the last round; then the final permutation.
+        quint32 a = RotR(r[k], 1);
+        quint32 b = RotR(l[k], 1);
+        quint32 t;
+        t = ((a >> 1) ^ b) & 0x55555555, b ^= t, a ^= t << 1;
+        t = ((b >> 8) ^ a) & 0x00FF00FF, a ^= t, b ^= t << 8;
+        t = ((b >> 2) ^ a) & 0x33333333, a ^= t, b ^= t << 2;
+        t = ((a >> 16) ^ b) & 0x0000FFFF, b ^= t, a ^= t << 16;
+        t = ((a >> 4) ^ b) & 0x0F0F0F0F, b ^= t, a ^= t << 4;
+        StoreBigEndian(a, dest + 8 * k);
+        StoreBigEndian(b, dest + 8 * k + 4);
+    }
 }
 
 } // namespace
@@ -462,12 +492,21 @@ void TCipher_1DES::DoWipeKey()
 
 void TCipher_1DES::DoEncode(const quint8 *source, quint8 *dest)
 {
-    DesBlock(FSchedule->Encryption, source, dest);
+    DesBlocks<1>(FSchedule->Encryption, source, dest);
 }
 
 void TCipher_1DES::DoDecode(const quint8 *source, quint8 *dest)
 {
-    DesBlock(FSchedule->Decryption, source, dest);
+    DesBlocks<1>(FSchedule->Decryption, source, dest);
+}
+
+void TCipher_1DES::DoDecodeBlocks(const quint8 *source, quint8 *dest, qsizetype count)
+{
+    constexpr int kSide = 4;
+    for (; count >= kSide; count -= kSide, source += 8 * kSide, dest += 8 * kSide)
+        DesBlocks<kSide>(FSchedule->Decryption, source, dest);
+    for (; count > 0; --count, source += 8, dest += 8)
+        DesBlocks<1>(FSchedule->Decryption, source, dest);
 }
 
 // --- TCipherManager ----------------------------------------------------------------------

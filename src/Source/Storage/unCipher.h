@@ -73,6 +73,8 @@ protected:
     virtual void DoWipeKey() = 0;
     virtual void DoEncode(const quint8 *source, quint8 *dest) = 0;
     virtual void DoDecode(const quint8 *source, quint8 *dest) = 0;
+    // Count blocks one after another, each on its own (source and dest do not overlap).
+    virtual void DoDecodeBlocks(const quint8 *source, quint8 *dest, qsizetype count);
 
     void CodeInit(TPAction action) override;
     void CodeBuffer(char *buffer, qsizetype size, TPAction action) override;
@@ -109,6 +111,7 @@ protected:
     void DoWipeKey() override;
     void DoEncode(const quint8 *source, quint8 *dest) override;
     void DoDecode(const quint8 *source, quint8 *dest) override;
+    void DoDecodeBlocks(const quint8 *source, quint8 *dest, qsizetype count) override;
 
 private:
     struct TSchedule;

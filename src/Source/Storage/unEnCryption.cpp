@@ -69,10 +69,13 @@ QByteArray TEnCryption::DecodeText(QByteArrayView text)
 {
     if (text.isEmpty())
         return {};
-    TCipherTextReader reader(*this, text);
-    QByteArray bytes(reader.Size(), Qt::Uninitialized);
-    const qsizetype block = FManager->Cipher().BlockSize();
-    reader.Read(bytes.data(), (bytes.size() + block - 1) / block * block);
+    QByteArray bytes = Mime64Decode(text);
+    // As every coding call: a keyed cipher, starting from its initial vector.
+    TCipher &cipher = FManager->Cipher();
+    cipher.DecodeBuffer(nullptr, nullptr, 0);
+    cipher.Done();
+    cipher.DecodeBuffer(bytes.data(), bytes.data(), bytes.size());
+    cipher.Done();
     return bytes;
 }
 

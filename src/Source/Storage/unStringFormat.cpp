@@ -82,6 +82,26 @@ int LetterOf(char c)
     return kLetters.Value[quint8(c)];
 }
 
+// Up to Count groups of four letters from Text to three bytes each at Out, stopping before
+// the first group that holds anything but letters. The number of groups decoded.
+qsizetype DecodeGroups(const char *Text, qsizetype Count, char *Out)
+{
+    qsizetype k = 0;
+    for (; k < Count; ++k, Text += 4, Out += 3) {
+        const int a = LetterOf(Text[0]);
+        const int b = LetterOf(Text[1]);
+        const int c = LetterOf(Text[2]);
+        const int d = LetterOf(Text[3]);
+        if ((a | b | c | d) < 0)
+            break;
+        const quint32 group = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        Out[0] = char((group >> 16) & 0xFF);
+        Out[1] = char((group >> 8) & 0xFF);
+        Out[2] = char(group & 0xFF);
+    }
+    return k;
+}
+
 } // namespace
 
 QByteArray TStringFormat_MIME64::ToStr(const QByteArray &bytes) const
@@ -130,37 +150,31 @@ bool TStringFormat_MIME64::IsValid(const QByteArray &text) const
 
 QByteArray TStringFormat_MIME64::StrTo(const QByteArray &text) const
 {
-    if (!IsValid(text))
-        throw EQsError(QStringLiteral("Input is not an valid %1 Format.").arg(Name()));
+    return Mime64Decode(text);
+}
 
-    QByteArray letters;
-    letters.reserve(text.size() + 3);
-    for (const char c : text)
-        if (LetterOf(c) != -2)
-            letters.append(c);
-    while (letters.size() % 4 != 0)
-        letters.append('=');
-
-    // Every "=" takes one byte off the end of the output, wherever it stands: a text with
-    // "=" inside loses bytes at the end, not at the "=". More "=" than bytes gives nothing.
-    QByteArray bytes;
-    bytes.reserve(letters.size() / 4 * 3);
-    qsizetype padding = 0;
-    for (qsizetype i = 0; i < letters.size(); i += 4) {
-        quint32 group = 0;
-        for (qsizetype j = 0; j < 4; ++j) {
-            const int value = LetterOf(letters.at(i + j));
-            group <<= 6;
-            if (value >= 0)
-                group |= quint32(value);
-            else
-                ++padding;
-        }
-        bytes.append(char((group >> 16) & 0xFF));
-        bytes.append(char((group >> 8) & 0xFF));
-        bytes.append(char(group & 0xFF));
+QByteArray Mime64Decode(QByteArrayView Text)
+{
+    // Groups of four letters, as the writer puts them, in one pass; from the first group
+    // with "=" or a separator or a refused byte on, the reader takes the rest of the text,
+    // which then starts at a whole group. Every "=" takes one byte off the end of the
+    // output, wherever it stands: a text with "=" inside loses bytes at the end, not at the
+    // "=". More "=" than bytes gives nothing.
+    const qsizetype n = Text.size();
+    QByteArray bytes((n + 3) / 4 * 3, Qt::Uninitialized);
+    const char *text = Text.data();
+    char *out = bytes.data();
+    const qsizetype groups = DecodeGroups(text, n / 4, out);
+    const qsizetype at = 4 * groups;
+    const qsizetype done = 3 * groups;
+    out += done;
+    if (at < n) {
+        TMime64Reader rest(Text.sliced(at));
+        rest.Read(out, rest.Size());
+        bytes.resize(done + rest.Size());
+    } else {
+        bytes.resize(done);
     }
-    bytes.truncate(qMax<qsizetype>(0, bytes.size() - padding));
     return bytes;
 }
 
@@ -193,19 +207,11 @@ qsizetype TMime64Reader::Read(char *Out, qsizetype Max)
     // Whole groups of four letters, as the writer puts them, go straight to Out.
     const char *text = FText.data();
     const qsizetype textSize = FText.size();
-    while (FCarryAt >= FCarried && want - written >= 3 && FPos + 4 <= textSize) {
-        const int a = LetterOf(text[FPos]);
-        const int b = LetterOf(text[FPos + 1]);
-        const int c = LetterOf(text[FPos + 2]);
-        const int d = LetterOf(text[FPos + 3]);
-        if ((a | b | c | d) < 0)
-            break; // "=" or a separator: the careful way below
-        const quint32 group = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
-        Out[written] = char((group >> 16) & 0xFF);
-        Out[written + 1] = char((group >> 8) & 0xFF);
-        Out[written + 2] = char(group & 0xFF);
-        written += 3;
-        FPos += 4;
+    if (FCarryAt >= FCarried) {
+        // "=" or a separator ends them: the careful way below.
+        const qsizetype groups = DecodeGroups(text + FPos, qMin((textSize - FPos) / 4, (want - written) / 3), Out);
+        written += 3 * groups;
+        FPos += 4 * groups;
     }
     while (written < want) {
         if (FCarryAt < FCarried) {

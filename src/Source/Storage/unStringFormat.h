@@ -72,6 +72,10 @@ private:
     int FCarryAt = 0;
 };
 
+// The bytes of a MIME Base 64 text, exactly those StrTo gives, read where the text lies;
+// raises as StrTo does.
+QByteArray Mime64Decode(QByteArrayView Text);
+
 // The form registered under Format (fmtDEFAULT gives MIME Base 64); raises EQsError for
 // a number that no form has.
 const TStringFormat &StringFormat(int format);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -194,28 +195,40 @@ TEST(Des, SameBlocksAsASeparateLibrary)
     quint8 feedback[8];
     const quint8 ones[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     encryption.ProcessBlock(ones, feedback);
-    const QByteArray payload = bytes(8 * 1000 + 5);
-    QByteArray expected = payload;
-    auto *e = reinterpret_cast<quint8 *>(expected.data());
-    qsizetype at = 0;
-    for (; at + 8 <= expected.size(); at += 8) {
-        quint8 in[8];
-        for (int i = 0; i < 8; ++i)
-            in[i] = e[at + i] ^ feedback[i];
-        encryption.ProcessBlock(in, e + at);
-        for (int i = 0; i < 8; ++i)
-            feedback[i] ^= e[at + i];
+    quint8 vector[8];
+    encryption.ProcessBlock(ones, vector);
+    // Deciphering takes the blocks in groups, several side by side: lengths that end a
+    // group, and the side-by-side blocks, at every place.
+    for (const int size : {8 * 1000 + 5, 8 * 67 + 3, 8 * 3, 8 * 129, 8 * 64, 6}) {
+        std::memcpy(feedback, vector, 8);
+        const QByteArray payload = bytes(size);
+        QByteArray expected = payload;
+        auto *e = reinterpret_cast<quint8 *>(expected.data());
+        qsizetype at = 0;
+        for (; at + 8 <= expected.size(); at += 8) {
+            quint8 in[8];
+            for (int i = 0; i < 8; ++i)
+                in[i] = e[at + i] ^ feedback[i];
+            encryption.ProcessBlock(in, e + at);
+            for (int i = 0; i < 8; ++i)
+                feedback[i] ^= e[at + i];
+        }
+        quint8 last[8];
+        encryption.ProcessBlock(feedback, last);
+        for (int i = 0; at + i < expected.size(); ++i)
+            e[at + i] ^= last[i];
+        QByteArray coded = payload;
+        des.Done();
+        des.EncodeBuffer(coded.constData(), coded.data(), coded.size());
+        EXPECT_EQ(coded, expected) << size;
+        des.Done();
+        QByteArray decoded(size, '\0');
+        des.DecodeBuffer(coded.constData(), decoded.data(), coded.size());
+        EXPECT_EQ(decoded, payload) << size;
+        des.Done();
+        des.DecodeBuffer(coded.constData(), coded.data(), coded.size());
+        EXPECT_EQ(coded, payload) << size << " in place";
     }
-    quint8 last[8];
-    encryption.ProcessBlock(feedback, last);
-    for (int i = 0; at + i < expected.size(); ++i)
-        e[at + i] ^= last[i];
-    QByteArray coded = payload;
-    des.EncodeBuffer(coded.constData(), coded.data(), coded.size());
-    EXPECT_EQ(coded, expected);
-    des.Done();
-    des.DecodeBuffer(coded.constData(), coded.data(), coded.size());
-    EXPECT_EQ(coded, payload);
 }
 
 TEST(Des, KeyBytesBeyondTheKeySizeAreCut)
@@ -439,12 +452,16 @@ TEST(EnCryption, TextReaderGivesTheBytesOfDecodeStringPieceByPiece)
                 read.append(buffer.constData(), n);
             EXPECT_EQ(read, expected) << text.left(40).toStdString() << " in pieces of " << piece;
         }
+        EXPECT_EQ(cipher->DecodeText(latin1), expected) << text.left(40).toStdString();
     }
     EXPECT_EQ(ErrorOf([&] { TCipherTextReader reader(*cipher, "QUJD!"); }), kNotBase64);
     TEnCryption unkeyed;
     EXPECT_EQ(ErrorOf([&] { TCipherTextReader reader(unkeyed, "QUJD"); }), kNotKeyed);
     TCipherTextReader empty(unkeyed, "");
     EXPECT_EQ(empty.Size(), 0);
+    EXPECT_EQ(ErrorOf([&] { cipher->DecodeText("QUJDRE!F"); }), kNotBase64);
+    EXPECT_EQ(ErrorOf([&] { unkeyed.DecodeText("QUJD"); }), kNotKeyed);
+    EXPECT_TRUE(unkeyed.DecodeText("").isEmpty());
 }
 
 // --- the text form ------------------------------------------------------------------------
