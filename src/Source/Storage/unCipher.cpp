@@ -222,7 +222,7 @@ void TCipher::DecodeBuffer(const void *source, void *dest, qsizetype size)
         // In this mode no block's deciphering waits for another's, so a group of them is
         // deciphered at once; the cipher bytes are kept for the feedback, since source and
         // dest may be the same area.
-        constexpr qsizetype kGroup = 64;
+        constexpr qsizetype kGroup = 256;
         quint8 group[8 * kGroup];
         quint64 feedback = 0;
         std::memcpy(&feedback, FFeedback.data(), 8);
@@ -433,12 +433,196 @@ void DesBlocks(const quint32 *keys, const quint8 *source, quint8 *dest)
     }
 }
 
+// ---- Many blocks at once, bit by bit -----------------------------------------------------
+//
+// Deciphering a payload, no block waits for another: 128 blocks are deciphered together,
+// each bit of the 64 a "plane" of two machine words that holds that bit of every block. The
+// permutations are then only a choice of planes, and each S-box is a circuit of a few
+// hundred logical operations that works on all 128 blocks at once.
+
+using TPlane = quint64 __attribute__((vector_size(16)));
+constexpr int kSlicedBlocks = 128;
+
+constexpr quint8 kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
+                            62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
+                            57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
+                            61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
+
+// Where P puts each output bit of the S-boxes (numbered from 0).
+struct TPInverse
+{
+    quint8 To[32] {};
+};
+
+constexpr TPInverse MakePInverse()
+{
+    TPInverse t;
+    for (int i = 0; i < 32; ++i)
+        t.To[kP[i] - 1] = quint8(i);
+    return t;
+}
+
+constexpr TPInverse kPInverse = MakePInverse();
+
+// Output bit Bit (0 the most significant) of S-box Box in row Row, over the 16 columns.
+constexpr quint16 SBoxTruth(int Box, int Row, int Bit)
+{
+    quint16 t = 0;
+    for (int column = 0; column < 16; ++column)
+        if ((kSBox[Box][Row * 16 + column] >> (3 - Bit)) & 1)
+            t |= quint16(1u << column);
+    return t;
+}
+
+struct TSBoxTruths
+{
+    quint16 T[8][4][4] {};
+};
+
+constexpr TSBoxTruths MakeSBoxTruths()
+{
+    TSBoxTruths t;
+    for (int box = 0; box < 8; ++box)
+        for (int row = 0; row < 4; ++row)
+            for (int bit = 0; bit < 4; ++bit)
+                t.T[box][row][bit] = SBoxTruth(box, row, bit);
+    return t;
+}
+
+constexpr TSBoxTruths kTruths = MakeSBoxTruths();
+
+// S ? B : A, plane by plane.
+[[gnu::always_inline]] inline TPlane Mux(TPlane S, TPlane A, TPlane B)
+{
+    return A ^ ((A ^ B) & S);
+}
+
+// S-box Box on the six planes In (the first the most significant input bit); the four
+// output planes are xored into L where P puts them.
+template <int Box>
+[[gnu::always_inline]] inline void SlicedSBox(const TPlane *In, TPlane *L)
+{
+    // Every function of the last two input bits (which, with the two before, choose the
+    // column): a truth table of four bits names each.
+    const TPlane a = In[3];
+    const TPlane b = In[4];
+    TPlane f[16];
+    f[0] = a ^ a;
+    f[1] = ~(a | b);
+    f[2] = ~a & b;
+    f[4] = a & ~b;
+    f[8] = a & b;
+    f[3] = ~a;
+    f[5] = ~b;
+    f[6] = a ^ b;
+    f[9] = ~f[6];
+    f[10] = b;
+    f[12] = a;
+    f[7] = ~f[8];
+    f[11] = ~f[4];
+    f[13] = ~f[2];
+    f[14] = ~f[1];
+    f[15] = ~f[0];
+#pragma GCC unroll 4
+    for (int bit = 0; bit < 4; ++bit) {
+        TPlane rows[4];
+#pragma GCC unroll 4
+        for (int row = 0; row < 4; ++row) {
+            const quint16 t = kTruths.T[Box][row][bit];
+            const int n0 = t & 15, n1 = (t >> 4) & 15, n2 = (t >> 8) & 15, n3 = (t >> 12) & 15;
+            const TPlane g0 = n0 == n1 ? f[n0] : Mux(In[2], f[n0], f[n1]);
+            const TPlane g1 = n2 == n3 ? f[n2] : Mux(In[2], f[n2], f[n3]);
+            rows[row] = Mux(In[1], g0, g1);
+        }
+        L[kPInverse.To[4 * Box + bit]] ^= Mux(In[0], Mux(In[5], rows[0], rows[1]), Mux(In[5], rows[2], rows[3]));
+    }
+}
+
+// L ^= f(R, the round key's 48 planes).
+[[gnu::always_inline]] inline void SlicedRound(TPlane *L, const TPlane *R, const TPlane *Key)
+{
+    TPlane in[8][6];
+#pragma GCC unroll 8
+    for (int box = 0; box < 8; ++box)
+#pragma GCC unroll 6
+        for (int t = 0; t < 6; ++t)
+            in[box][t] = R[(4 * box + t + 31) % 32] ^ Key[6 * box + t];
+    SlicedSBox<0>(in[0], L);
+    SlicedSBox<1>(in[1], L);
+    SlicedSBox<2>(in[2], L);
+    SlicedSBox<3>(in[3], L);
+    SlicedSBox<4>(in[4], L);
+    SlicedSBox<5>(in[5], L);
+    SlicedSBox<6>(in[6], L);
+    SlicedSBox<7>(in[7], L);
+}
+
+// Rows to columns in each half of the planes: bit 63 - c of word r goes to bit 63 - r of
+// word c. It undoes itself.
+void TransposePlanes(TPlane *a)
+{
+    quint64 m = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+        const TPlane mask = {m, m};
+        for (int k = 0; k < 64; k = (k + j + 1) & ~j) {
+            const TPlane t = (a[k] ^ (a[k + j] >> j)) & mask;
+            a[k] ^= t;
+            a[k + j] ^= t << j;
+        }
+    }
+}
+
+inline quint64 LoadBigEndian64(const quint8 *p)
+{
+    return (quint64(LoadBigEndian(p)) << 32) | LoadBigEndian(p + 4);
+}
+
+// kSlicedBlocks blocks from Source to Dest (which may be the same) under the 16 round keys
+// as planes, 48 a round, in the order they are applied.
+void SlicedDes(const TPlane *Keys, const quint8 *Source, quint8 *Dest)
+{
+    TPlane planes[64];
+    for (int j = 0; j < 64; ++j)
+        planes[j] = TPlane{LoadBigEndian64(Source + 8 * j), LoadBigEndian64(Source + 8 * (64 + j))};
+    TransposePlanes(planes);
+    // The initial permutation chooses the planes of the halves.
+    TPlane l[32];
+    TPlane r[32];
+    for (int i = 0; i < 32; ++i) {
+        l[i] = planes[kIP[i] - 1];
+        r[i] = planes[kIP[32 + i] - 1];
+    }
+    for (int round = 0; round < 16; round += 2, Keys += 96) {
+        SlicedRound(l, r, Keys);
+        SlicedRound(r, l, Keys + 48);
+    }
+    // The halves change places after the last round; the final permutation undoes the first.
+    for (int i = 0; i < 32; ++i) {
+        planes[kIP[i] - 1] = r[i];
+        planes[kIP[32 + i] - 1] = l[i];
+    }
+    TransposePlanes(planes);
+    for (int j = 0; j < 64; ++j) {
+        const quint64 a = planes[j][0];
+        const quint64 b = planes[j][1];
+        StoreBigEndian(quint32(a >> 32), Dest + 8 * j);
+        StoreBigEndian(quint32(a), Dest + 8 * j + 4);
+        StoreBigEndian(quint32(b >> 32), Dest + 8 * (64 + j));
+        StoreBigEndian(quint32(b), Dest + 8 * (64 + j) + 4);
+    }
+    volatile TPlane *wipe = planes;
+    for (int j = 0; j < 64; ++j)
+        wipe[j] = TPlane{0, 0};
+}
+
 } // namespace
 
 struct TCipher_1DES::TSchedule
 {
     quint32 Encryption[32];
     quint32 Decryption[32];
+    // The deciphering round keys a bit a plane: all ones for a bit that is set.
+    TPlane SlicedDecryption[16 * 48];
 };
 
 TCipher_1DES::TCipher_1DES() : TCipher(8, 8) {}
@@ -474,6 +658,10 @@ void TCipher_1DES::DoInitKey(const quint8 *key)
         FSchedule->Encryption[2 * round + 1] = even;
         FSchedule->Decryption[2 * (15 - round)] = odd;
         FSchedule->Decryption[2 * (15 - round) + 1] = even;
+        for (int i = 0; i < 48; ++i) {
+            const quint64 bit = (six[i / 6] >> (5 - i % 6)) & 1;
+            FSchedule->SlicedDecryption[48 * (15 - round) + i] = TPlane{0 - bit, 0 - bit};
+        }
     }
     c = d = 0;
 }
@@ -487,6 +675,9 @@ void TCipher_1DES::DoWipeKey()
         for (int i = 0; i < 32; ++i)
             words[i] = 0;
     }
+    volatile TPlane *planes = FSchedule->SlicedDecryption;
+    for (int i = 0; i < 16 * 48; ++i)
+        planes[i] = TPlane{0, 0};
     FSchedule.reset();
 }
 
@@ -502,6 +693,8 @@ void TCipher_1DES::DoDecode(const quint8 *source, quint8 *dest)
 
 void TCipher_1DES::DoDecodeBlocks(const quint8 *source, quint8 *dest, qsizetype count)
 {
+    for (; count >= kSlicedBlocks; count -= kSlicedBlocks, source += 8 * kSlicedBlocks, dest += 8 * kSlicedBlocks)
+        SlicedDes(FSchedule->SlicedDecryption, source, dest);
     constexpr int kSide = 4;
     for (; count >= kSide; count -= kSide, source += 8 * kSide, dest += 8 * kSide)
         DesBlocks<kSide>(FSchedule->Decryption, source, dest);
