@@ -352,19 +352,6 @@ inline quint32 RoundFunction(quint32 r, const quint32 *key)
            ^ kSp.SP[3][(even >> 16) & 0xFF] ^ kSp.SP[1][even >> 24];
 }
 
-inline quint32 LoadBigEndian(const quint8 *p)
-{
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
-inline void StoreBigEndian(quint32 v, quint8 *p)
-{
-    p[0] = quint8(v >> 24);
-    p[1] = quint8(v >> 16);
-    p[2] = quint8(v >> 8);
-    p[3] = quint8(v);
-}
-
 // N independent blocks under 16 round keys of two words each (in the order they are
 // applied), side by side: each round's look-ups of one block do not wait for another's, so
 // the processor works on several blocks at once.
@@ -374,8 +361,8 @@ void DesBlocks(const quint32 *keys, const quint8 *source, quint8 *dest)
     quint32 l[N];
     quint32 r[N];
     for (int k = 0; k < N; ++k) {
-        quint32 a = LoadBigEndian(source + 8 * k);
-        quint32 b = LoadBigEndian(source + 8 * k + 4);
+        quint32 a = SlicedLoadBigEndian(source + 8 * k);
+        quint32 b = SlicedLoadBigEndian(source + 8 * k + 4);
         quint32 t;
         // The initial permutation.
         t = ((a >> 4) ^ b) & 0x0F0F0F0F, b ^= t, a ^= t << 4;
@@ -402,8 +389,8 @@ void DesBlocks(const quint32 *keys, const quint8 *source, quint8 *dest)
         t = ((b >> 2) ^ a) & 0x33333333, a ^= t, b ^= t << 2;
         t = ((a >> 16) ^ b) & 0x0000FFFF, b ^= t, a ^= t << 16;
         t = ((a >> 4) ^ b) & 0x0F0F0F0F, b ^= t, a ^= t << 4;
-        StoreBigEndian(a, dest + 8 * k);
-        StoreBigEndian(b, dest + 8 * k + 4);
+        SlicedStoreBigEndian(a, dest + 8 * k);
+        SlicedStoreBigEndian(b, dest + 8 * k + 4);
     }
 }
 

@@ -50,6 +50,7 @@ constexpr quint8 kSBox[8][64] = {
 };
 constexpr quint8 kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                            2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
+// The 32-bit words of a block, most significant byte first (the table cipher uses them too).
 inline quint32 SlicedLoadBigEndian(const quint8 *p)
 {
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
