@@ -1,5 +1,8 @@
 // The bit-sliced deciphering on 256 blocks at once, compiled for the wider vector
-// instructions; the cipher calls it only where the processor has them.
+// instructions; the cipher calls it only where the processor has them. Nothing else may be
+// defined here with external linkage (an inline function of another header that this file
+// used, for one): the linker could take this copy, made with the wider instructions, for
+// the one the rest of the program calls.
 
 #include "unCipherSliced.h"
 
