@@ -71,7 +71,7 @@ struct TKindTable
     {
         for (int c = 0; c < 256; ++c) {
             const int value = LetterValue(char(c));
-            Kind[c] = value == -3 ? kRefused : value == -2 ? 0 : value == -1 ? quint8(kInGroup | kPadding) : kInGroup;
+            Kind[c] = value == -3 ? quint8(kRefused) : value == -2 ? quint8(0) : value == -1 ? quint8(kInGroup | kPadding) : quint8(kInGroup);
         }
     }
 };
