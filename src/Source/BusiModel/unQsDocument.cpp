@@ -410,15 +410,18 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     }
 
     TXmlOutputModeGuard utf8(1);
-    // The whole file is made in memory before the temporary file is created: a failing
-    // writer leaves nothing behind, the room the file needs is known before it is written,
-    // and a disk that fills up is seen by the safe writer itself. It is made as three
-    // pieces, the container's markup before and after the payload and the payload itself
-    // (the project text, or its enciphered form), which go to the file one after another
-    // without being put together in memory.
+    // The file is made in memory before the temporary file is created: a failing writer
+    // leaves nothing behind, the room the file needs is known before it is written, and a
+    // disk that fills up is seen by the safe writer itself. It is made as pieces, the
+    // container's markup before and after the payload and the payload (the project text,
+    // or its packed bytes with the cipher keyed for them), which go to the file one after
+    // another without being put together; the Base64 text of the enciphered bytes is made
+    // piece by piece as it is written.
     QBuffer head;
     QByteArray payload;
     QBuffer tail;
+    TEnCryption cipher;
+    const bool enciphered = EncryptProjectFile && CompressProjectFile;
     try {
         QBuffer project;
         project.buffer().reserve(FTextSizeHint + FTextSizeHint / 8);
@@ -432,7 +435,6 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         }
         FTextSizeHint = project.size();
 
-        const bool enciphered = EncryptProjectFile && CompressProjectFile;
         head.open(QIODevice::WriteOnly);
         WriteXmlText(&head, kRootStart);
         try {
@@ -443,13 +445,11 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         }
         tail.open(QIODevice::WriteOnly);
         if (enciphered) {
-            const QByteArray packed = CompressToString(project.data(), ProjectPayloadLevel);
-            // The text is not needed any more: the enciphered copy need not be made beside it.
+            payload = CompressToString(project.data(), ProjectPayloadLevel);
+            // The text is not needed any more: what follows need not be made beside it.
             project.close();
             project.buffer() = QByteArray();
-            TEnCryption cipher;
             cipher.InitKey(TCipherKeyKind::ckProjectFile);
-            payload = cipher.EncodeText(packed);
             WriteXmlText(&head, kPayloadStart);
             WriteXmlText(&tail, kPayloadEnd);
         } else {
@@ -469,8 +469,21 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
     }
 
     TSafeFileWriter writer(path);
-    if (writer.Open(head.size() + payload.size() + tail.size()) && writer.Write(head.data()) &&
-        writer.Write(payload) && writer.Write(tail.data())) {
+    const qint64 payloadSize = enciphered ? TEnCryption::TextSize(payload.size()) : payload.size();
+    bool written = writer.Open(head.size() + payloadSize + tail.size()) && writer.Write(head.data());
+    if (written && enciphered) {
+        try {
+            written = cipher.EncodeTextInPieces(payload, [&writer](QByteArrayView piece) {
+                return writer.Write(QByteArray::fromRawData(piece.data(), piece.size()));
+            });
+        } catch (const EQsError &e) {
+            writer.Abort();
+            return Fail(e.Message());
+        }
+    } else if (written) {
+        written = writer.Write(payload);
+    }
+    if (written && writer.Write(tail.data())) {
         if (writer.Commit()) {
             NotSaved = 0;
             FIsNew = false;

@@ -14,7 +14,7 @@ namespace {
 // number of blocks, so the pieces chain exactly as one buffer would.
 constexpr qsizetype kCodePiece = 4096;
 // Enciphered pieces go straight to their text form: a whole number of Base64 groups, too.
-constexpr qsizetype kEncodePiece = 3 * 4096;
+constexpr qsizetype kEncodePiece = 3 * 2048;
 
 void Wipe(std::vector<quint8> &area, quint8 value)
 {
@@ -31,26 +31,12 @@ QByteArray TProtection::CodeString(const QByteArray &source, TPAction action, in
         return {};
     const TStringFormat &textForm = StringFormat(format);
     if (action == paEncode) {
-        // Each piece is coded in a scratch block and put straight into its text form: the
-        // coded bytes are never held whole.
-        QByteArray text(textForm.StrSize(source.size()), Qt::Uninitialized);
-        char *out = text.data();
-        char piece[kEncodePiece];
-        static_assert(kEncodePiece % 3 == 0);
-        Q_ASSERT(kEncodePiece % textForm.PieceUnit() == 0);
-        CodeInit(action);
-        const char *from = source.constData();
-        for (qsizetype left = source.size(); left > 0;) {
-            const qsizetype size = qMin(left, kEncodePiece);
-            std::memcpy(piece, from, size_t(size));
-            CodeBuffer(piece, size, action);
-            out = textForm.WriteStr(piece, size, out);
-            from += size;
-            left -= size;
-        }
-        CodeDone(action);
-        std::memset(piece, 0, sizeof piece);
-        Q_ASSERT(out == text.constData() + text.size());
+        QByteArray text;
+        text.reserve(textForm.StrSize(source.size()));
+        EncodeInPieces(source, [&text](QByteArrayView piece) {
+            text.append(piece);
+            return true;
+        }, format);
         return text;
     }
     QByteArray data = textForm.StrTo(source);
@@ -65,6 +51,34 @@ QByteArray TProtection::CodeString(const QByteArray &source, TPAction action, in
     }
     CodeDone(action);
     return data;
+}
+
+bool TProtection::EncodeInPieces(const QByteArray &source, const std::function<bool(QByteArrayView)> &sink, int format)
+{
+    if (source.isEmpty())
+        return true;
+    const TStringFormat &textForm = StringFormat(format);
+    // Each piece is coded in a scratch block and put straight into its text form: neither
+    // the coded bytes nor their text are held whole.
+    char piece[kEncodePiece];
+    char text[kEncodePiece / 3 * 4];
+    static_assert(kEncodePiece % 3 == 0);
+    Q_ASSERT(kEncodePiece % textForm.PieceUnit() == 0 && textForm.StrSize(kEncodePiece) <= qsizetype(sizeof text));
+    CodeInit(paEncode);
+    bool taken = true;
+    const char *from = source.constData();
+    for (qsizetype left = source.size(); left > 0 && taken;) {
+        const qsizetype size = qMin(left, kEncodePiece);
+        std::memcpy(piece, from, size_t(size));
+        CodeBuffer(piece, size, paEncode);
+        const char *end = textForm.WriteStr(piece, size, text);
+        taken = sink(QByteArrayView(text, end - text));
+        from += size;
+        left -= size;
+    }
+    CodeDone(paEncode);
+    std::memset(piece, 0, sizeof piece);
+    return taken;
 }
 
 // --- TCipher -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     // the decoded bytes. An empty source gives an empty result without touching the coder.
     // Every call starts from the coder's initial state, so calls are independent.
     QByteArray CodeString(const QByteArray &source, TPAction action, int format = fmtDEFAULT);
+    // CodeString(source, paEncode) with the text handed to Sink in pieces of a few
+    // kilobytes, in order, instead of being held whole. Stops at the first piece Sink
+    // answers false for, and answers whether Sink took every piece.
+    bool EncodeInPieces(const QByteArray &source, const std::function<bool(QByteArrayView)> &sink,
+                        int format = fmtDEFAULT);
 
 protected:
     virtual void CodeInit(TPAction action) = 0;

@@ -57,6 +57,16 @@ QByteArray TEnCryption::EncodeText(const QByteArray &source)
     return FManager->Cipher().CodeString(source, paEncode);
 }
 
+bool TEnCryption::EncodeTextInPieces(const QByteArray &source, const std::function<bool(QByteArrayView)> &sink)
+{
+    return FManager->Cipher().EncodeInPieces(source, sink);
+}
+
+qsizetype TEnCryption::TextSize(qsizetype sourceSize)
+{
+    return StringFormat(fmtDEFAULT).StrSize(sourceSize);
+}
+
 QByteArray TEnCryption::DecodeString(const QString &source)
 {
     if (source.isEmpty())

@@ -39,6 +39,10 @@ public:
     // EncodeString with the Base64 text as its ASCII bytes, for a text too long to copy
     // into a string and back.
     QByteArray EncodeText(const QByteArray &source);
+    // EncodeText with the text handed to Sink in pieces (TProtection::EncodeInPieces), for
+    // a text that goes straight to a file; TextSize is its length.
+    bool EncodeTextInPieces(const QByteArray &source, const std::function<bool(QByteArrayView)> &sink);
+    static qsizetype TextSize(qsizetype sourceSize);
     QByteArray DecodeString(const QString &source);
     // DecodeString of a Base64 text given as its ASCII bytes, read where it lies: one
     // buffer of the deciphered bytes, the payload of a project file.

@@ -303,6 +303,35 @@ TEST(EnCryption, KnownCipherTextAcrossThePieces)
     }
 }
 
+// The text of a long source handed out in pieces, as a save writes it to its file: the
+// pieces make up the text EncodeString gives, and a sink that refuses one stops the rest.
+TEST(EnCryption, TextInPiecesIsTheWholeTextAndStopsWhenRefused)
+{
+    auto cipher = Keyed("abc");
+    for (const int size : {0, 5, 6144, 6145, 100000}) {
+        const QByteArray plain = Counting(size);
+        QByteArray pieces;
+        int count = 0;
+        EXPECT_TRUE(cipher->EncodeTextInPieces(plain, [&](QByteArrayView piece) {
+            pieces.append(piece);
+            ++count;
+            return true;
+        }));
+        EXPECT_EQ(pieces, cipher->EncodeString(plain).toLatin1()) << size;
+        EXPECT_EQ(pieces.size(), TEnCryption::TextSize(size)) << size;
+        if (size < 20000)
+            continue;
+        ASSERT_GT(count, 2) << size;
+        int offered = 0;
+        EXPECT_FALSE(cipher->EncodeTextInPieces(plain, [&](QByteArrayView) { return ++offered < 2; }));
+        EXPECT_EQ(offered, 2);
+        // The cipher starts from its initial vector again.
+        EXPECT_EQ(cipher->EncodeString(plain).toLatin1(), pieces);
+    }
+    TEnCryption unkeyed;
+    EXPECT_EQ(ErrorOf([&] { unkeyed.EncodeTextInPieces("abc", [](QByteArrayView) { return true; }); }), kNotKeyed);
+}
+
 // A source shorter than a block is xored with E(initial vector), and the initial vector is
 // E(eight 0xFF bytes) under the first 8 bytes of the key text's digest. Rebuilt here from
 // the bare primitives for the program's default exchange key.
