@@ -223,9 +223,9 @@ int TQsDocument::UnwrapContainer(QIODevice &file, bool &Unwrapped)
         if (cdataEnd < 0)
             return Fail(QStringLiteral("文件已损坏：数据段没有结束标记\"]]>\""));
 
-        // The payload is deciphered and inflated in one pass, straight into the plain
-        // container: the bytes before "<THEDATA" (the flags patched), the project text,
-        // the bytes after "</THEDATA>".
+        // The payload is deciphered into one buffer of its packed bytes, which are
+        // inflated straight into the plain container: the bytes before "<THEDATA" (the
+        // flags patched), the project text, the bytes after "</THEDATA>".
         const qint64 tailAt = dataEnd + MarkerLength(kDataClose);
         TEnCryption cipher;
         cipher.InitKey(TCipherKeyKind::ckProjectFile);
