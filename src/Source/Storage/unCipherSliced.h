@@ -66,10 +66,9 @@ inline void SlicedStoreBigEndian(quint32 v, quint8 *p)
 
 // ---- Many blocks at once, bit by bit -----------------------------------------------------
 //
-// Deciphering a payload, no block waits for another: 128 blocks are deciphered together,
-// each bit of the 64 a "plane" of two machine words that holds that bit of every block. The
-// permutations are then only a choice of planes, and each S-box is a circuit of a few
-// hundred logical operations that works on all 128 blocks at once.
+// Deciphering a payload, no block waits for another: 64 times Lanes blocks are deciphered
+// together. Each S-box is a choice among the functions of its last two input bits, made by
+// the other four, about two hundred logical operations for all the blocks.
 
 constexpr quint8 kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
                             62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
