@@ -2,7 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QXmlStreamAttributes>
+#include <QStringView>
+
+#include <cstring>
+#include <vector>
+
+class QXmlStreamAttributes;
 
 // A small SAX layer: start and end of element and character events, with the text of a node
 // gathered into one event, handed to a content handler. The events are those of
@@ -11,6 +16,95 @@
 // document type declaration is read by QXmlStreamReader itself. A handler stops the parse
 // by answering false (or by raising EAbort); the parse then reports the failure to its
 // caller.
+
+// One attribute of a start tag: views of the reader's own buffers (names from its table of
+// names, the value decoded with its references resolved), valid during the StartElement call
+// that hands it over. A reader that keeps a value beyond the call copies it (toString).
+struct TSaxAttribute
+{
+    QStringView Name;          // the local name
+    QStringView QualifiedName; // as written, with its prefix
+    QStringView NamespaceUri;  // empty for an attribute without a prefix
+    QStringView Value;
+
+    QStringView name() const { return Name; }
+    QStringView qualifiedName() const { return QualifiedName; }
+    QStringView namespaceUri() const { return NamespaceUri; }
+    QStringView value() const { return Value; }
+};
+
+// Two names or values alike unit for unit: the names of a tag are a few units long, and a
+// test of the sizes first settles most comparisons without a call.
+inline bool SameUnits(QStringView A, QStringView B)
+{
+    return A.size() == B.size() &&
+           (A.data() == B.data() || std::memcmp(A.data(), B.data(), size_t(A.size()) * sizeof(QChar)) == 0);
+}
+
+// The attributes of one start tag, in the order they stand in it. The reader keeps one list
+// and refills it for every tag; the list holds views only, so it is valid no longer than
+// what it views (the call, for the list of an event).
+class TSaxAttributes
+{
+public:
+    using const_iterator = std::vector<TSaxAttribute>::const_iterator;
+
+    TSaxAttributes() = default;
+    // Views of Qt's attributes, valid while those are: a document read by QXmlStreamReader,
+    // a list made up by hand.
+    explicit TSaxAttributes(const QXmlStreamAttributes &Attributes) { Assign(Attributes); }
+    explicit TSaxAttributes(const QXmlStreamAttributes &&) = delete;
+    void Assign(const QXmlStreamAttributes &Attributes);
+    void Assign(const QXmlStreamAttributes &&) = delete;
+
+    qsizetype size() const { return qsizetype(FItems.size()); }
+    bool isEmpty() const { return FItems.empty(); }
+    const TSaxAttribute &at(qsizetype I) const { return FItems[size_t(I)]; }
+    const TSaxAttribute &operator[](qsizetype I) const { return FItems[size_t(I)]; }
+    const_iterator begin() const { return FItems.begin(); }
+    const_iterator end() const { return FItems.end(); }
+
+    // The first attribute of that qualified name (for one without a prefix, its name), or
+    // null. A tag that is well-formed holds each name once.
+    const TSaxAttribute *Find(QStringView QualifiedName) const
+    {
+        for (const TSaxAttribute &a : FItems) {
+            if (SameUnits(a.QualifiedName, QualifiedName))
+                return &a;
+        }
+        return nullptr;
+    }
+    const TSaxAttribute *Find(QStringView NamespaceUri, QStringView Name) const
+    {
+        for (const TSaxAttribute &a : FItems) {
+            if (SameUnits(a.Name, Name) && SameUnits(a.NamespaceUri, NamespaceUri))
+                return &a;
+        }
+        return nullptr;
+    }
+    // The value of that attribute; an empty view when the tag has none.
+    QStringView value(QStringView QualifiedName) const
+    {
+        const TSaxAttribute *a = Find(QualifiedName);
+        return a ? a->Value : QStringView();
+    }
+    QStringView value(QStringView NamespaceUri, QStringView Name) const
+    {
+        const TSaxAttribute *a = Find(NamespaceUri, Name);
+        return a ? a->Value : QStringView();
+    }
+    bool hasAttribute(QStringView QualifiedName) const { return Find(QualifiedName) != nullptr; }
+    bool hasAttribute(QStringView NamespaceUri, QStringView Name) const { return Find(NamespaceUri, Name) != nullptr; }
+
+    // Filling (the readers of the layer): the capacity stays from tag to tag.
+    void clear() { FItems.clear(); }
+    void append(const TSaxAttribute &Attribute) { FItems.push_back(Attribute); }
+    TSaxAttribute &back() { return FItems.back(); }
+    TSaxAttribute &operator[](qsizetype I) { return FItems[size_t(I)]; }
+
+private:
+    std::vector<TSaxAttribute> FItems;
+};
 
 struct TSaxError
 {
@@ -25,7 +119,8 @@ class ISaxContentHandler
 {
 public:
     virtual ~ISaxContentHandler() = default;
-    virtual bool StartElement(const QString &localName, const QXmlStreamAttributes &attributes) = 0;
+    // The attributes are valid during the call only.
+    virtual bool StartElement(const QString &localName, const TSaxAttributes &attributes) = 0;
     virtual bool EndElement(const QString &localName) = 0;
     // Text between tags, once per run of text; white space between elements included.
     virtual bool Characters(const QString &text) = 0;

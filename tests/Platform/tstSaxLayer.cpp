@@ -13,7 +13,7 @@ class TRecorder : public ISaxContentHandler
 public:
     QStringList events;
     QString stopAt;
-    bool StartElement(const QString &name, const QXmlStreamAttributes &attrs) override
+    bool StartElement(const QString &name, const TSaxAttributes &attrs) override
     {
         QString e = QStringLiteral("<") + name;
         for (const auto &a : attrs)

@@ -32,10 +32,10 @@ public:
     QString StopAt;          // element whose start stops the parse
     bool StopByAbort = true; // by raising EAbort, or else by answering false
 
-    bool StartElement(const QString &name, const QXmlStreamAttributes &attributes) override
+    bool StartElement(const QString &name, const TSaxAttributes &attributes) override
     {
         QString e = QStringLiteral("<") + name;
-        for (const QXmlStreamAttribute &a : attributes)
+        for (const TSaxAttribute &a : attributes)
             e += QStringLiteral(" [%1|%2|%3|%4]")
                      .arg(a.name().toString(), a.qualifiedName().toString(), a.namespaceUri().toString(),
                           Visible(a.value().toString()));

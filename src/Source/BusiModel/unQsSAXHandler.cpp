@@ -56,7 +56,7 @@ bool TQsSAXHandler::Guarded(Step &&step)
     }
 }
 
-bool TQsSAXHandler::StartElement(const QString &localName, const QXmlStreamAttributes &attributes)
+bool TQsSAXHandler::StartElement(const QString &localName, const TSaxAttributes &attributes)
 {
     return Guarded([&] {
         QS_ASSERT(!FObjects.empty(),
@@ -206,12 +206,12 @@ QString SharedShortValue(QStringView Value)
 
 namespace {
 
-const QXmlStreamAttribute *FindAttribute(const QXmlStreamAttributes &Attributes, QStringView Name)
+const TSaxAttribute *FindAttribute(const TSaxAttributes &Attributes, QStringView Name)
 {
     const qsizetype count = Attributes.size();
     const auto found = [&](qsizetype i) {
-        const QXmlStreamAttribute &attribute = Attributes[i];
-        return attribute.name() == Name && attribute.namespaceUri().isEmpty();
+        const TSaxAttribute &attribute = Attributes[i];
+        return SameUnits(attribute.Name, Name) && attribute.NamespaceUri.isEmpty();
     };
     // Rows of one kind carry their attributes in one order, and the readers ask for each by
     // a name that stays where it is (a constant): the place where a name was found last is
@@ -229,7 +229,7 @@ const QXmlStreamAttribute *FindAttribute(const QXmlStreamAttributes &Attributes,
     // Otherwise the search starts after the attribute found last in the same list and goes
     // round. Names are unique in a well-formed tag, so where the search starts does not
     // change what it finds.
-    thread_local const QXmlStreamAttributes *lastList = nullptr;
+    thread_local const TSaxAttributes *lastList = nullptr;
     thread_local qsizetype lastIndex = -1;
     const qsizetype start = lastList == &Attributes && lastIndex + 1 < count ? lastIndex + 1 : 0;
     for (qsizetype k = 0; k < count; ++k) {
@@ -246,25 +246,25 @@ const QXmlStreamAttribute *FindAttribute(const QXmlStreamAttributes &Attributes,
 
 } // namespace
 
-bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
+bool SaxFindAttr(const TSaxAttributes &Attributes, QStringView Name, QString &Value)
 {
-    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    const TSaxAttribute *attribute = FindAttribute(Attributes, Name);
     if (!attribute)
         return false;
-    Value = SharedShortValue(attribute->value());
+    Value = SharedShortValue(attribute->Value);
     return true;
 }
 
-bool SaxFindAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView &Value)
+bool SaxFindAttrView(const TSaxAttributes &Attributes, QStringView Name, QStringView &Value)
 {
-    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    const TSaxAttribute *attribute = FindAttribute(Attributes, Name);
     if (!attribute)
         return false;
-    Value = attribute->value();
+    Value = attribute->Value;
     return true;
 }
 
-QString SaxAttrText(const QXmlStreamAttributes &Attributes, QStringView Name)
+QString SaxAttrText(const TSaxAttributes &Attributes, QStringView Name)
 {
     QString value;
     if (!SaxFindAttr(Attributes, Name, value))

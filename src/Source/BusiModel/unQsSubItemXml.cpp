@@ -89,7 +89,7 @@ QString ElementOf(const TQsSubItem *Item)
 
 // A quantity of the file: a decimal number, or "NAN", "INF", "-INF" as the writer puts a
 // value that is no number, so that a file holding one still opens.
-double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &Element)
+double RequiredQuantity(const TSaxAttributes &Attributes, const QString &Element)
 {
     const QStringView text = RequiredAttrView(Attributes, X::Quantity, Element);
     double value = 0;
@@ -333,7 +333,7 @@ int TQsSubItem::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-void TQsSubItem::ReadCommonAttributes(const QXmlStreamAttributes &Attributes)
+void TQsSubItem::ReadCommonAttributes(const TSaxAttributes &Attributes)
 {
     const QString element = ElementOf(this);
     FSection = RequiredAttr(Attributes, X::Section, element);
@@ -361,7 +361,7 @@ void TQsSubItem::ReadCommonAttributes(const QXmlStreamAttributes &Attributes)
     FHasSetListingQuota = BoolAttrOr(Attributes, X::HasSetListingQuota, false);
 }
 
-void TQsSubItem::ReadStateAttributes(const QXmlStreamAttributes &Attributes)
+void TQsSubItem::ReadStateAttributes(const TSaxAttributes &Attributes)
 {
     // The symbol is not registered here: the project's symbol table is stored on its own.
     FSymbol = AttrOr(Attributes, X::Symbol, QString());
@@ -371,7 +371,7 @@ void TQsSubItem::ReadStateAttributes(const QXmlStreamAttributes &Attributes)
     FCalced = BoolAttrOr(Attributes, X::Calced, true);
 }
 
-int TQsSubItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSubItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                 TObject *&Child)
 {
     Child = nullptr;
@@ -434,7 +434,7 @@ int TQsSubSpec::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsSubSpec::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSubSpec::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                 TObject *&Child)
 {
     Child = nullptr;

@@ -37,7 +37,7 @@ class TRowReader : public TObject, public IQsSaxReadable
 public:
     explicit TRowReader(TQsSubSection *Section) : FSection(Section) {}
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override
     {
         if (TagName == QStringLiteral("Rows"))
