@@ -37,8 +37,8 @@ struct TSaxAttribute
 // test of the sizes first settles most comparisons without a call.
 inline bool SameUnits(QStringView A, QStringView B)
 {
-    return A.size() == B.size() &&
-           (A.data() == B.data() || std::memcmp(A.data(), B.data(), size_t(A.size()) * sizeof(QChar)) == 0);
+    return A.size() == B.size() && (A.isEmpty() || A.data() == B.data() ||
+                                    std::memcmp(A.data(), B.data(), size_t(A.size()) * sizeof(QChar)) == 0);
 }
 
 // The attributes of one start tag, in the order they stand in it. The reader keeps one list
