@@ -162,7 +162,8 @@ qsizetype WidenAscii(const char *s, qsizetype n, char16_t *out)
     return n;
 }
 
-// UTF-8 checked already (by the scan) to UTF-16; answers the units written.
+// UTF-8 checked already (by the scan) to UTF-16; answers the units written. Out has room
+// for n units: UTF-8 never takes fewer bytes than UTF-16 units.
 qsizetype DecodeUtf8To(const char *text, qsizetype n, char16_t *out)
 {
     const auto *s = reinterpret_cast<const uchar *>(text);
@@ -170,6 +171,29 @@ qsizetype DecodeUtf8To(const char *text, qsizetype n, char16_t *out)
     char16_t *o = out;
     while (s < end) {
         const uchar b = *s;
+#if defined(__SSE2__)
+        // The ASCII runs of a value holding Chinese (an expression with its remarks, a code
+        // and a name) are widened sixteen bytes at a time. All sixteen units are stored
+        // where the run stops early: they stay within the room of the bytes still to come,
+        // and the characters after the run overwrite them.
+        if (b < 0x80 && end - s >= 16) {
+            const __m128i zero = _mm_setzero_si128();
+            do {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                if (const int high = _mm_movemask_epi8(v)) {
+                    const int ascii = __builtin_ctz(unsigned(high));
+                    s += ascii;
+                    o += ascii;
+                    break;
+                }
+                s += 16;
+                o += 16;
+            } while (end - s >= 16);
+            continue;
+        }
+#endif
         if (b < 0x80) {
             *o++ = b;
             ++s;

@@ -197,7 +197,7 @@ QString SharedShortValue(QStringView Value)
     for (const QChar c : Value)
         hash = (hash ^ c.unicode()) * 16777619u;
     QString &slot = kept[(hash ^ (hash >> 15)) & (Slots - 1)];
-    if (slot != Value)
+    if (!SameUnits(slot, Value))
         slot = Value.toString();
     return slot;
 }

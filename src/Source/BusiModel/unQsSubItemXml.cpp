@@ -82,14 +82,14 @@ enum class TTenderEdition { e2005, e2008 };
 
 // ---- Reading --------------------------------------------------------------------------
 
-QString ElementOf(const TQsSubItem *Item)
+QStringView ElementOf(const TQsSubItem *Item)
 {
-    return (dynamic_cast<const TQsSubSpec *>(Item) ? X::Spec : X::Item).toString();
+    return dynamic_cast<const TQsSubSpec *>(Item) ? X::Spec : X::Item;
 }
 
 // A quantity of the file: a decimal number, or "NAN", "INF", "-INF" as the writer puts a
 // value that is no number, so that a file holding one still opens.
-double RequiredQuantity(const TSaxAttributes &Attributes, const QString &Element)
+double RequiredQuantity(const TSaxAttributes &Attributes, QStringView Element)
 {
     const QStringView text = RequiredAttrView(Attributes, X::Quantity, Element);
     double value = 0;
@@ -335,7 +335,7 @@ int TQsSubItem::SaveToStream(QIODevice *Stream)
 
 void TQsSubItem::ReadCommonAttributes(const TSaxAttributes &Attributes)
 {
-    const QString element = ElementOf(this);
+    const QStringView element = ElementOf(this);
     FSection = RequiredAttr(Attributes, X::Section, element);
     FQuota = RequiredAttr(Attributes, X::Quota, element);
     FValue = RequiredQuantity(Attributes, element);

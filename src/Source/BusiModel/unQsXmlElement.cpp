@@ -112,7 +112,7 @@ int CalcErrorToStored(TQsCalcError Error)
 TQsCalcError StoredToCalcError(QStringView Text)
 {
     int value = 0;
-    if (!TryStrToInt(Text.toString(), value))
+    if (!TryStrToInt(Text, value))
         return ceCorrect;
     if (value == -2)
         return ceNAN;
