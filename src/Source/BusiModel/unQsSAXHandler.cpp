@@ -189,7 +189,12 @@ QString SharedShortValue(QStringView Value)
 {
     constexpr qsizetype MaxSharedLength = 12;
     constexpr size_t Slots = 1024;
-    if (Value.isEmpty() || Value.size() > MaxSharedLength)
+    if (Value.isEmpty()) {
+        // Empty, not null, as a copy of the value's text would be.
+        static const QString empty = QStringLiteral("");
+        return empty;
+    }
+    if (Value.size() > MaxSharedLength)
         return Value.toString();
     thread_local std::array<QString, Slots> kept;
     // A hash of a dozen units at most needs no more than one multiplication a unit.

@@ -355,7 +355,7 @@ void TQsSubItem::ReadCommonAttributes(const TSaxAttributes &Attributes)
     QString text;
     if (SaxFindAttr(Attributes, X::ImportType, text))
         SetImpType(text);
-    FCalcType = AttrOr(Attributes, X::CalcType, DefaultCalcType.toString());
+    FCalcType = AttrOr(Attributes, X::CalcType, DefaultCalcType);
     FItemConcrete = AttrOr(Attributes, X::ItemConcrete, QString());
     FDBQuotaConcrete = AttrOr(Attributes, X::DBQuotaConcrete, QString());
     FHasSetListingQuota = BoolAttrOr(Attributes, X::HasSetListingQuota, false);
@@ -377,7 +377,7 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const TSaxAttributes &At
     Child = nullptr;
     if (TagName.isEmpty()) {
         ReadCommonAttributes(Attributes);
-        FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item.toString());
+        FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item);
         FCompCode = AttrOr(Attributes, X::CompCode, FCompCode);
         QStringView calcError;
         FCalcError = StoredToCalcError(SaxFindAttrView(Attributes, X::CalcError, calcError) ? calcError : QStringView());
