@@ -33,12 +33,34 @@ struct TSaxAttribute
     QStringView value() const { return Value; }
 };
 
-// Two names or values alike unit for unit: the names of a tag are a few units long, and a
-// test of the sizes first settles most comparisons without a call.
+// Two names or values alike unit for unit. The names of a tag are a few units long: up to
+// eight units are compared as two words from either end (they overlap for fewer), within the
+// texts and without a call.
 inline bool SameUnits(QStringView A, QStringView B)
 {
-    return A.size() == B.size() && (A.isEmpty() || A.data() == B.data() ||
-                                    std::memcmp(A.data(), B.data(), size_t(A.size()) * sizeof(QChar)) == 0);
+    if (A.size() != B.size())
+        return false;
+    const size_t bytes = size_t(A.size()) * sizeof(QChar);
+    const char *a = reinterpret_cast<const char *>(A.data());
+    const char *b = reinterpret_cast<const char *>(B.data());
+    const auto same = [&](auto word) {
+        constexpr size_t n = sizeof(word);
+        decltype(word) a0, a1, b0, b1;
+        std::memcpy(&a0, a, n);
+        std::memcpy(&a1, a + bytes - n, n);
+        std::memcpy(&b0, b, n);
+        std::memcpy(&b1, b + bytes - n, n);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    };
+    if (bytes > 16)
+        return a == b || std::memcmp(a, b, bytes) == 0;
+    if (bytes >= 8)
+        return same(quint64());
+    if (bytes >= 4)
+        return same(quint32());
+    if (bytes == 2)
+        return same(quint16());
+    return true;
 }
 
 // The attributes of one start tag, in the order they stand in it. The reader keeps one list

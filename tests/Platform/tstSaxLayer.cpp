@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class TRecorder : public ISaxContentHandler
@@ -104,6 +106,36 @@ TEST(SaxLayer, AttributesOfQtsListAnswerAsItDoes)
         walked << a.value().toString();
     EXPECT_EQ(walked, QStringList({"1", "2", "3", "", "4"}));
     EXPECT_TRUE(TSaxAttributes().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Names and values are compared as words from either end up to eight units: a difference at
+// any place of a text of any length is seen, copies in other memory are alike, and texts of
+// other lengths differ (the sanitizers watch that nothing is read beyond either text).
+TEST(SaxLayer, SameUnitsSeesEveryDifference)
+{
+    for (qsizetype n = 0; n <= 20; ++n) {
+        QString a;
+        for (qsizetype i = 0; i < n; ++i)
+            a += QChar(char16_t(u'a' + i));
+        const std::vector<char16_t> copy(a.utf16(), a.utf16() + n);
+        const QStringView b(copy.data(), n);
+        EXPECT_TRUE(SameUnits(a, b)) << n;
+        EXPECT_TRUE(SameUnits(b, a)) << n;
+        for (qsizetype k = 0; k < n; ++k) {
+            std::vector<char16_t> other(copy);
+            other[size_t(k)] = u'工';
+            EXPECT_FALSE(SameUnits(a, QStringView(other.data(), n))) << n << " " << k;
+        }
+        if (n > 0) {
+            EXPECT_FALSE(SameUnits(QStringView(a).first(n - 1), b)) << n;
+            EXPECT_FALSE(SameUnits(b, QStringView(a).first(n - 1))) << n;
+        }
+    }
+    EXPECT_TRUE(SameUnits(QStringView(), QStringView(u"")));
 }
 
 } // namespace

@@ -211,42 +211,50 @@ QString SharedShortValue(QStringView Value)
 
 namespace {
 
-const TSaxAttribute *FindAttribute(const TSaxAttributes &Attributes, QStringView Name)
+// Rows of one kind carry their attributes in one order, and the readers ask for each by a
+// name that stays where it is (a constant): the place where a name was found last is tried
+// first, checked by one comparison. A wrong guess costs that comparison only.
+struct THint
+{
+    const QChar *Name = nullptr;
+    qsizetype Index = -1;
+};
+constexpr size_t HintSlots = 256;
+thread_local std::array<THint, HintSlots> hints;
+thread_local const TSaxAttributes *lastList = nullptr;
+thread_local qsizetype lastIndex = -1;
+
+inline bool IsNamed(const TSaxAttribute &Attribute, QStringView Name)
+{
+    return SameUnits(Attribute.Name, Name) && Attribute.NamespaceUri.isEmpty();
+}
+
+// When the guess fails, the search starts after the attribute found last in the same list
+// and goes round. Names are unique in a well-formed tag, so where the search starts does
+// not change what it finds.
+Q_NEVER_INLINE const TSaxAttribute *SearchAttribute(const TSaxAttributes &Attributes, QStringView Name, THint &Hint)
 {
     const qsizetype count = Attributes.size();
-    const auto found = [&](qsizetype i) {
-        const TSaxAttribute &attribute = Attributes[i];
-        return SameUnits(attribute.Name, Name) && attribute.NamespaceUri.isEmpty();
-    };
-    // Rows of one kind carry their attributes in one order, and the readers ask for each by
-    // a name that stays where it is (a constant): the place where a name was found last is
-    // tried first, checked by one comparison. A wrong guess costs that comparison only.
-    struct THint
-    {
-        const QChar *Name = nullptr;
-        qsizetype Index = -1;
-    };
-    constexpr size_t HintSlots = 256;
-    thread_local std::array<THint, HintSlots> hints;
-    THint &hint = hints[(quintptr(Name.data()) >> 1) & (HintSlots - 1)];
-    if (hint.Name == Name.data() && hint.Index < count && found(hint.Index))
-        return &Attributes[hint.Index];
-    // Otherwise the search starts after the attribute found last in the same list and goes
-    // round. Names are unique in a well-formed tag, so where the search starts does not
-    // change what it finds.
-    thread_local const TSaxAttributes *lastList = nullptr;
-    thread_local qsizetype lastIndex = -1;
     const qsizetype start = lastList == &Attributes && lastIndex + 1 < count ? lastIndex + 1 : 0;
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = start + k < count ? start + k : start + k - count;
-        if (found(i)) {
+        if (IsNamed(Attributes[i], Name)) {
             lastList = &Attributes;
             lastIndex = i;
-            hint = {Name.data(), i};
+            Hint = {Name.data(), i};
             return &Attributes[i];
         }
     }
     return nullptr;
+}
+
+inline const TSaxAttribute *FindAttribute(const TSaxAttributes &Attributes, QStringView Name)
+{
+    THint &hint = hints[(quintptr(Name.data()) >> 1) & (HintSlots - 1)];
+    if (hint.Name == Name.data() && size_t(hint.Index) < size_t(Attributes.size()) &&
+        IsNamed(Attributes[hint.Index], Name))
+        return &Attributes[hint.Index];
+    return SearchAttribute(Attributes, Name, hint);
 }
 
 } // namespace
