@@ -375,6 +375,33 @@ TEST_F(SubItemXml, MissingOptionalAttributesTakeTheirDefaults)
     EXPECT_EQ(item->GetItemCode(), QStringLiteral("010101001001"));
 }
 
+// Full-width brackets are found wherever they stand in an expression (the look passes over
+// four units at a time), next to Chinese remarks too; an expression without them, Chinese
+// and all, is kept as it stands.
+TEST_F(SubItemXml, FullWidthBracketsAreFoundWhereverTheyStand)
+{
+    for (int before = 0; before < 9; ++before) {
+        for (const char *bracketed : {"【a]", "[a】", "［a]", "[a］"}) { // one full-width bracket each
+            const QString prefix = QString(before, u'1');
+            const QString stored = prefix + QString::fromUtf8(bracketed) + QStringLiteral("*2{外墙}");
+            const QString remark = QStringLiteral("{墙}") + prefix + QString::fromUtf8(bracketed);
+            for (const QString &expression : {stored, remark, QString::fromUtf8(bracketed) + prefix}) {
+                TTree tree;
+                const QByteArray row = "<SubItem Section=\"\" Quota=\"q\" Quantity=\"1\" CalcExpression=\"" +
+                                       expression.toUtf8() + "\" Notation=\"\" Units=\"m\" QuotaSpec=\"\"/>";
+                ASSERT_TRUE(tree.Read(row).Ok()) << row.toStdString();
+                QString expected = expression;
+                expected.replace(u'【', u'[').replace(u'［', u'[').replace(u'】', u']').replace(u'］', u']');
+                EXPECT_EQ(tree.Row(0)->StoredCalcExpression(), expected) << row.toStdString();
+            }
+        }
+    }
+    TTree plain;
+    ASSERT_TRUE(plain.Read("<SubItem Section=\"\" Quota=\"q\" Quantity=\"1\" CalcExpression=\"1.5*2{外墙 高 3m}+[a]\" "
+                           "Notation=\"\" Units=\"m\" QuotaSpec=\"\"/>").Ok());
+    EXPECT_EQ(plain.Row(0)->StoredCalcExpression(), QStringLiteral("1.5*2{外墙 高 3m}+[a]"));
+}
+
 TEST_F(SubItemXml, StoredCalculatedStateHoldsAfterTheSumMode)
 {
     for (const char *calced : {"T", "F"}) {
