@@ -608,7 +608,9 @@ private:
     // A name at p. Hint is the name expected there; when the bytes are the hint's and the
     // name ends with them, neither scanning nor look-up is needed (the hint's characters
     // were checked when it was first met).
-    bool ReadName(TName *&name, TName *hint = nullptr)
+    // The hint's test is made in the loop of the tag (rows repeat their names, so it holds
+    // almost always); the scan and the look-up are a call of their own.
+    Q_ALWAYS_INLINE bool ReadName(TName *&name, TName *hint = nullptr)
     {
         if (hint) {
             const qsizetype n = hint->Bytes.size();
@@ -621,12 +623,17 @@ private:
             } else {
                 same = m_end - p >= n && std::memcmp(p, hint->Bytes.constData(), size_t(n)) == 0;
             }
-            if (same && !IsNameContinuation(p + n)) {
+            if (same && kTables.Name[At(p + n)] == 0) {
                 p += n;
                 name = hint;
                 return true;
             }
         }
+        return ScanAndFindName(name);
+    }
+
+    Q_NEVER_INLINE bool ScanAndFindName(TName *&name)
+    {
         const char *s = p;
         if (!ScanName(p))
             return false;
