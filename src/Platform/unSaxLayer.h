@@ -11,11 +11,11 @@ class QXmlStreamAttributes;
 
 // A small SAX layer: start and end of element and character events, with the text of a node
 // gathered into one event, handed to a content handler. The events are those of
-// QXmlStreamReader with namespace processing (local names; attributes as it builds them);
-// our own tokenizer (unXmlTokenizer) produces them from the bytes, and a document with a
-// document type declaration is read by QXmlStreamReader itself. A handler stops the parse
-// by answering false (or by raising EAbort); the parse then reports the failure to its
-// caller.
+// QXmlStreamReader with namespace processing (local names; attributes with their namespaces
+// resolved and the namespace declarations left out, handed as views). Our own tokenizer
+// (unXmlTokenizer) produces them from the bytes, and a document with a document type
+// declaration is read by QXmlStreamReader itself. A handler stops the parse by answering
+// false (or by raising EAbort); the parse then reports the failure to its caller.
 
 // One attribute of a start tag: views of the reader's own buffers (names from its table of
 // names, the value decoded with its references resolved), valid during the StartElement call

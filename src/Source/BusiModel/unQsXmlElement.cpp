@@ -64,8 +64,12 @@ QString IDText(quint32 ID)
 
 QString AttrOr(const TSaxAttributes &Attributes, QStringView Name, QStringView Fallback)
 {
+    // One text, returned as it is: no copy of it, and no count of its users raised and
+    // lowered again, for the dozens of attributes of a row.
     QString text;
-    return SaxFindAttr(Attributes, Name, text) ? text : Fallback.toString();
+    if (!SaxFindAttr(Attributes, Name, text))
+        text = Fallback.toString();
+    return text;
 }
 
 bool BoolAttrOr(const TSaxAttributes &Attributes, QStringView Name, bool Fallback)
