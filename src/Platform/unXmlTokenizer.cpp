@@ -607,9 +607,9 @@ private:
 
     // A name at p. Hint is the name expected there; when the bytes are the hint's and the
     // name ends with them, neither scanning nor look-up is needed (the hint's characters
-    // were checked when it was first met).
-    // The hint's test is made in the loop of the tag (rows repeat their names, so it holds
-    // almost always); the scan and the look-up are a call of their own.
+    // were checked when it was first met). Rows repeat their names, so the hint holds almost
+    // always: its test is made in the loop of the tag, the scan and the look-up in a call
+    // of their own (which also takes a name that goes on in a character beyond ASCII).
     Q_ALWAYS_INLINE bool ReadName(TName *&name, TName *hint = nullptr)
     {
         if (hint) {
