@@ -184,18 +184,23 @@ bool TryStrToFloat(QStringView text, double &value)
     const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
-    const auto is = [&t](QLatin1StringView word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
-    if (is(QLatin1StringView("NAN"))) {
-        value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    if (is(QLatin1StringView("INF")) || is(QLatin1StringView("+INF"))) {
-        value = std::numeric_limits<double>::infinity();
-        return true;
-    }
-    if (is(QLatin1StringView("-INF"))) {
-        value = -std::numeric_limits<double>::infinity();
-        return true;
+    // The words end in "N" or "F" and a number in a digit or a point: the words are sought
+    // only in a text that could be one (a file holds a number in almost every row).
+    const char16_t lastLetter = t.back().unicode() | 0x20;
+    if (t.size() <= 4 && (lastLetter == u'n' || lastLetter == u'f')) {
+        const auto is = [&t](QLatin1StringView word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
+        if (is(QLatin1StringView("NAN"))) {
+            value = std::numeric_limits<double>::quiet_NaN();
+            return true;
+        }
+        if (is(QLatin1StringView("INF")) || is(QLatin1StringView("+INF"))) {
+            value = std::numeric_limits<double>::infinity();
+            return true;
+        }
+        if (is(QLatin1StringView("-INF"))) {
+            value = -std::numeric_limits<double>::infinity();
+            return true;
+        }
     }
     TNumberBytes bytes(text);
     const char *first = bytes.First();

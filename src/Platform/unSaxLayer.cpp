@@ -5,9 +5,18 @@
 #include "unXmlTokenizer.h"
 
 #include <QFile>
+#include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
 #include <optional>
+
+void TSaxAttributes::Assign(const QXmlStreamAttributes &Attributes)
+{
+    FItems.clear();
+    FItems.reserve(size_t(Attributes.size()));
+    for (const QXmlStreamAttribute &a : Attributes)
+        FItems.push_back({a.name(), a.qualifiedName(), a.namespaceUri(), a.value()});
+}
 
 namespace {
 
@@ -27,6 +36,9 @@ bool Parse(QXmlStreamReader &reader, ISaxContentHandler &handler, TSaxError *err
 {
     QString pendingText;
     bool inText = false;
+    // The stream reader's attributes of the current tag, and our views of them.
+    QXmlStreamAttributes qtAttributes;
+    TSaxAttributes attributes;
     auto flushText = [&]() -> bool {
         if (!inText)
             return true;
@@ -39,7 +51,11 @@ bool Parse(QXmlStreamReader &reader, ISaxContentHandler &handler, TSaxError *err
         while (!reader.atEnd()) {
             switch (reader.readNext()) {
             case QXmlStreamReader::StartElement:
-                if (!flushText() || !handler.StartElement(reader.name().toString(), reader.attributes()))
+                if (!flushText())
+                    return Fail(error, QString(), reader, true);
+                qtAttributes = reader.attributes();
+                attributes.Assign(qtAttributes);
+                if (!handler.StartElement(reader.name().toString(), attributes))
                     return Fail(error, QString(), reader, true);
                 break;
             case QXmlStreamReader::EndElement:

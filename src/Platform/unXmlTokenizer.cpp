@@ -3,7 +3,6 @@
 #include "unQsError.h"
 
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include <cctype>
 #include <cstring>
@@ -163,7 +162,8 @@ qsizetype WidenAscii(const char *s, qsizetype n, char16_t *out)
     return n;
 }
 
-// UTF-8 checked already (by the scan) to UTF-16; answers the units written.
+// UTF-8 checked already (by the scan) to UTF-16; answers the units written. Out has room
+// for n units: UTF-8 never takes fewer bytes than UTF-16 units.
 qsizetype DecodeUtf8To(const char *text, qsizetype n, char16_t *out)
 {
     const auto *s = reinterpret_cast<const uchar *>(text);
@@ -171,6 +171,29 @@ qsizetype DecodeUtf8To(const char *text, qsizetype n, char16_t *out)
     char16_t *o = out;
     while (s < end) {
         const uchar b = *s;
+#if defined(__SSE2__)
+        // The ASCII runs of a value holding Chinese (an expression with its remarks, a code
+        // and a name) are widened sixteen bytes at a time. All sixteen units are stored
+        // where the run stops early: they stay within the room of the bytes still to come,
+        // and the characters after the run overwrite them.
+        if (b < 0x80 && end - s >= 16) {
+            const __m128i zero = _mm_setzero_si128();
+            do {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                if (const int high = _mm_movemask_epi8(v)) {
+                    const int ascii = __builtin_ctz(unsigned(high));
+                    s += ascii;
+                    o += ascii;
+                    break;
+                }
+                s += 16;
+                o += 16;
+            } while (end - s >= 16);
+            continue;
+        }
+#endif
         if (b < 0x80) {
             *o++ = b;
             ++s;
@@ -369,42 +392,6 @@ private:
     std::vector<quint32> m_slots; // index into m_names plus one; 0 is free
 };
 
-QString EscapedAttributeValue(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\t': out += QLatin1String("&#9;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// QXmlStreamAttribute offers no constructor that fills a prefixed attribute the way the
-// stream reader does (qualified name, local name and namespace together), so the rare
-// prefixed attribute is taken from the stream reader itself, over a one-element document.
-QXmlStreamAttribute PrefixedAttribute(const TName &name, const QString &uri, const QString &value)
-{
-    const QString prefix = name.Qualified.left(name.Qualified.indexOf(QLatin1Char(':')));
-    QString document = QStringLiteral("<a");
-    if (prefix != QLatin1String("xml"))
-        document += QStringLiteral(" xmlns:%1=\"%2\"").arg(prefix, EscapedAttributeValue(uri));
-    document += QStringLiteral(" %1=\"%2\"/>").arg(name.Qualified, EscapedAttributeValue(value));
-    QXmlStreamReader reader(document);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && !reader.attributes().isEmpty())
-            return reader.attributes().first();
-    }
-    return QXmlStreamAttribute(uri, name.Local, value);
-}
-
 QString Shown(const char *s, qsizetype n)
 {
     constexpr qsizetype limit = 40;
@@ -474,6 +461,8 @@ private:
         QString Text;
     };
     static constexpr int CachedStringBits = 10;
+    // The values of a row of a project file take a few hundred units.
+    static constexpr qsizetype InitialValueUnits = 1024;
 
     struct TPendingValue
     {
@@ -486,10 +475,8 @@ private:
 
     struct TPrefixedAttribute
     {
-        qsizetype Index;
+        qsizetype Index; // in the attributes of the tag
         const TName *Name;
-        QString Value;
-        QString Uri;
     };
 
     // ---- errors and positions ----
@@ -620,8 +607,10 @@ private:
 
     // A name at p. Hint is the name expected there; when the bytes are the hint's and the
     // name ends with them, neither scanning nor look-up is needed (the hint's characters
-    // were checked when it was first met).
-    bool ReadName(TName *&name, TName *hint = nullptr)
+    // were checked when it was first met). Rows repeat their names, so the hint holds almost
+    // always: its test is made in the loop of the tag, the scan and the look-up in a call
+    // of their own (which also takes a name that goes on in a character beyond ASCII).
+    Q_ALWAYS_INLINE bool ReadName(TName *&name, TName *hint = nullptr)
     {
         if (hint) {
             const qsizetype n = hint->Bytes.size();
@@ -634,12 +623,17 @@ private:
             } else {
                 same = m_end - p >= n && std::memcmp(p, hint->Bytes.constData(), size_t(n)) == 0;
             }
-            if (same && !IsNameContinuation(p + n)) {
+            if (same && kTables.Name[At(p + n)] == 0) {
                 p += n;
                 name = hint;
                 return true;
             }
         }
+        return ScanAndFindName(name);
+    }
+
+    Q_NEVER_INLINE bool ScanAndFindName(TName *&name)
+    {
         const char *s = p;
         if (!ScanName(p))
             return false;
@@ -788,9 +782,18 @@ private:
         return value.Bytes ? value.Bytes : m_arena.constData() + value.Offset;
     }
 
-    // The values of a start tag share one block of UTF-16, each a slice of it ended by a 0,
-    // as QXmlStreamReader's values share its buffer: one allocation per element instead
-    // of one per value. Handlers see the values only as views.
+    // The values of a start tag are decoded into one block of UTF-16 that is kept from tag
+    // to tag and grows when a tag needs more; the attributes handed over are views of it and
+    // of the table of names, valid during the call of the handler.
+    char16_t *ValueUnits(qsizetype units)
+    {
+        if (units > m_valueCapacity) {
+            m_valueCapacity = qMax(units, 2 * m_valueCapacity);
+            m_values = std::make_unique<char16_t[]>(size_t(m_valueCapacity));
+        }
+        return m_values.get();
+    }
+
     void BuildAttributes()
     {
         m_attributes.clear();
@@ -799,24 +802,16 @@ private:
             return;
         qsizetype units = 0;
         for (const TPendingValue &value : m_pending)
-            units += value.Length + 1; // UTF-8 never takes fewer bytes than UTF-16 units
-        QString block(units, Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(block.data());
+            units += value.Length; // UTF-8 never takes fewer bytes than UTF-16 units
+        char16_t *out = ValueUnits(units);
         for (const TPendingValue &value : m_pending) {
             const char *bytes = BytesOf(value);
             const qsizetype n = value.Ascii ? WidenAscii(bytes, value.Length, out) : DecodeUtf8To(bytes, value.Length, out);
-            out[n] = 0;
-            QStringPrivate slice = block.data_ptr();
-            slice.setBegin(out);
-            slice.size = n;
-            const QString text(std::move(slice));
-            out += n + 1;
-            if (value.Name->PrefixBytes > 0) {
-                m_prefixed.push_back({m_attributes.size(), value.Name, text, QString()});
-                m_attributes.append(QXmlStreamAttribute());
-            } else {
-                m_attributes.emplace_back(QString(), value.Name->Qualified, text);
-            }
+            const TName &name = *value.Name;
+            if (name.PrefixBytes > 0)
+                m_prefixed.push_back({m_attributes.size(), &name}); // its namespace follows
+            m_attributes.append({name.Local, name.Qualified, QStringView(), QStringView(out, n)});
+            out += n;
         }
     }
 
@@ -1075,21 +1070,21 @@ private:
 
     bool ResolvePrefixedAttributes(const char *at)
     {
-        for (TPrefixedAttribute &a : m_prefixed) {
+        for (const TPrefixedAttribute &a : m_prefixed) {
             const QString *uri = NamespaceOf(*a.Name);
             if (!uri)
                 return FailPrefix(at, *a.Name);
-            a.Uri = *uri;
+            m_attributes[a.Index].NamespaceUri = *uri;
         }
         // Two prefixes bound to one namespace make the same attribute.
         for (size_t i = 0; i < m_prefixed.size(); ++i) {
+            const TSaxAttribute &later = m_attributes[m_prefixed[i].Index];
             for (size_t j = 0; j < i; ++j) {
-                if (m_prefixed[i].Name->Local == m_prefixed[j].Name->Local && m_prefixed[i].Uri == m_prefixed[j].Uri)
+                const TSaxAttribute &earlier = m_attributes[m_prefixed[j].Index];
+                if (SameUnits(later.Name, earlier.Name) && SameUnits(later.NamespaceUri, earlier.NamespaceUri))
                     return Report(at, QStringLiteral("XML 格式错误：属性 %1 重复").arg(m_prefixed[i].Name->Qualified));
             }
         }
-        for (const TPrefixedAttribute &a : m_prefixed)
-            m_attributes[a.Index] = PrefixedAttribute(*a.Name, a.Uri, a.Value);
         return true;
     }
 
@@ -1316,8 +1311,10 @@ private:
     TNameTable m_names;
     std::vector<TOpenElement> m_open;
     std::vector<TBinding> m_bindings;
-    QXmlStreamAttributes m_attributes;
+    TSaxAttributes m_attributes;
     std::vector<TPrefixedAttribute> m_prefixed;
+    std::unique_ptr<char16_t[]> m_values = std::make_unique<char16_t[]>(InitialValueUnits);
+    qsizetype m_valueCapacity = InitialValueUnits;
     quint64 m_tag = 0;
     std::vector<TPendingValue> m_pending;
     QByteArray m_arena;

@@ -174,6 +174,22 @@ TEST(TryStrToFloat, AcceptsOnlyPlainDecimalForms)
     EXPECT_TRUE(std::isnan(v));
     ASSERT_TRUE(TryStrToFloat(QStringLiteral("-inf"), v));
     EXPECT_TRUE(std::isinf(v) && v < 0);
+    // The words in any case and spacing; texts that only end like them are no numbers.
+    const struct
+    {
+        const char *Text;
+        int Kind; // 0 no number, 1 NaN, 2 +infinity, 3 -infinity
+    } words[] = {{"NAN", 1}, {" nan ", 1}, {"NaN", 1}, {"INF", 2}, {"+Inf", 2}, {" -INF", 3}, {"-nan", 0},
+                 {"AN", 0},  {"INFF", 0},  {"+NAN", 0}, {"1N", 0},  {"2f", 0},   {"n", 0}};
+    for (const auto &w : words) {
+        double x = 7;
+        const bool read = TryStrToFloat(QString::fromLatin1(w.Text), x);
+        EXPECT_EQ(read, w.Kind != 0) << w.Text;
+        if (w.Kind == 1)
+            EXPECT_TRUE(std::isnan(x)) << w.Text;
+        if (w.Kind >= 2)
+            EXPECT_TRUE(std::isinf(x) && (x < 0) == (w.Kind == 3)) << w.Text;
+    }
 }
 
 TEST(StrToFloat, RaisesConvertErrorForNoNumber)

@@ -3,8 +3,11 @@
 #include "unSaxLayer.h"
 
 #include <QStringList>
+#include <QXmlStreamAttributes>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -13,7 +16,7 @@ class TRecorder : public ISaxContentHandler
 public:
     QStringList events;
     QString stopAt;
-    bool StartElement(const QString &name, const QXmlStreamAttributes &attrs) override
+    bool StartElement(const QString &name, const TSaxAttributes &attrs) override
     {
         QString e = QStringLiteral("<") + name;
         for (const auto &a : attrs)
@@ -65,6 +68,74 @@ TEST(SaxLayer, HandlerStopsTheParse)
     EXPECT_FALSE(SaxParse("<R><S/><T/></R>", r, &error));
     EXPECT_TRUE(error.StoppedByHandler);
     EXPECT_FALSE(r.events.contains(QStringLiteral("<T")));
+}
+
+// A list of Qt's attributes (a document read by QXmlStreamReader, a list made by hand) is
+// viewed in its order and answers every look-up as Qt's list does: a name held twice gives
+// its first value, a prefixed name is found as written or by namespace and local name.
+TEST(SaxLayer, AttributesOfQtsListAnswerAsItDoes)
+{
+    QXmlStreamAttributes qt;
+    qt.append(QStringLiteral("a"), QStringLiteral("1"));
+    qt.append(QStringLiteral("urn:p"), QStringLiteral("b"), QStringLiteral("2"));
+    qt.append(QStringLiteral("a"), QStringLiteral("3"));
+    qt.append(QStringLiteral("e"), QStringLiteral("")); // Qt takes a null value for none
+    qt.append(QStringLiteral("urn:q"), QStringLiteral("b"), QStringLiteral("4"));
+    const TSaxAttributes ours(qt);
+    ASSERT_EQ(ours.size(), qt.size());
+    for (qsizetype i = 0; i < qt.size(); ++i) {
+        EXPECT_EQ(ours.at(i).name(), qt.at(i).name()) << i;
+        EXPECT_EQ(ours[i].qualifiedName(), qt.at(i).qualifiedName()) << i;
+        EXPECT_EQ(ours[i].namespaceUri(), qt.at(i).namespaceUri()) << i;
+        EXPECT_EQ(ours[i].value(), qt.at(i).value()) << i;
+    }
+    for (const QStringView name : {u"a", u"b", u"e", u"f", u"A"}) {
+        EXPECT_EQ(ours.value(name), qt.value(name.toString())) << name.toString().toStdString();
+        EXPECT_EQ(ours.hasAttribute(name), qt.hasAttribute(name.toString())) << name.toString().toStdString();
+    }
+    for (const QStringView uri : {u"", u"urn:p", u"urn:q", u"urn:x"}) {
+        for (const QStringView name : {u"a", u"b", u"e"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(uri, name).toStdString());
+            EXPECT_EQ(ours.value(uri, name), qt.value(uri.toString(), name.toString()));
+            EXPECT_EQ(ours.hasAttribute(uri, name), qt.hasAttribute(uri.toString(), name.toString()));
+        }
+    }
+    EXPECT_EQ(ours.value(u"a"), QStringLiteral("1"));
+    QStringList walked;
+    for (const TSaxAttribute &a : ours)
+        walked << a.value().toString();
+    EXPECT_EQ(walked, QStringList({"1", "2", "3", "", "4"}));
+    EXPECT_TRUE(TSaxAttributes().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Names and values are compared as words from either end up to eight units: a difference at
+// any place of a text of any length is seen, copies in other memory are alike, and texts of
+// other lengths differ (the sanitizers watch that nothing is read beyond either text).
+TEST(SaxLayer, SameUnitsSeesEveryDifference)
+{
+    for (qsizetype n = 0; n <= 20; ++n) {
+        QString a;
+        for (qsizetype i = 0; i < n; ++i)
+            a += QChar(char16_t(u'a' + i));
+        const std::vector<char16_t> copy(a.utf16(), a.utf16() + n);
+        const QStringView b(copy.data(), n);
+        EXPECT_TRUE(SameUnits(a, b)) << n;
+        EXPECT_TRUE(SameUnits(b, a)) << n;
+        for (qsizetype k = 0; k < n; ++k) {
+            std::vector<char16_t> other(copy);
+            other[size_t(k)] = u'工';
+            EXPECT_FALSE(SameUnits(a, QStringView(other.data(), n))) << n << " " << k;
+        }
+        if (n > 0) {
+            EXPECT_FALSE(SameUnits(QStringView(a).first(n - 1), b)) << n;
+            EXPECT_FALSE(SameUnits(b, QStringView(a).first(n - 1))) << n;
+        }
+    }
+    EXPECT_TRUE(SameUnits(QStringView(), QStringView(u"")));
 }
 
 } // namespace

@@ -32,10 +32,10 @@ public:
     QString StopAt;          // element whose start stops the parse
     bool StopByAbort = true; // by raising EAbort, or else by answering false
 
-    bool StartElement(const QString &name, const QXmlStreamAttributes &attributes) override
+    bool StartElement(const QString &name, const TSaxAttributes &attributes) override
     {
         QString e = QStringLiteral("<") + name;
-        for (const QXmlStreamAttribute &a : attributes)
+        for (const TSaxAttribute &a : attributes)
             e += QStringLiteral(" [%1|%2|%3|%4]")
                      .arg(a.name().toString(), a.qualifiedName().toString(), a.namespaceUri().toString(),
                           Visible(a.value().toString()));
@@ -596,3 +596,121 @@ TEST(XmlTokenizer, ManyDistinctNamesKeepTheirOwnStrings)
 }
 
 } // namespace
+
+namespace {
+
+// Asks the attribute list of every start tag, during the call, for the attributes of a
+// table (by qualified name, or by namespace and local name), and keeps the answers: the
+// value, or "-" when the tag has no such attribute.
+class TLookupLog : public ISaxContentHandler
+{
+public:
+    struct TQuery
+    {
+        const char16_t *Uri; // nullptr: by qualified name
+        const char16_t *Name;
+    };
+    std::vector<TQuery> Queries;
+    QStringList Answers;
+
+    bool StartElement(const QString &, const TSaxAttributes &attributes) override
+    {
+        for (const TQuery &q : Queries) {
+            const TSaxAttribute *found = q.Uri ? attributes.Find(q.Uri, q.Name) : attributes.Find(q.Name);
+            const bool has = q.Uri ? attributes.hasAttribute(q.Uri, q.Name) : attributes.hasAttribute(q.Name);
+            const QStringView value = q.Uri ? attributes.value(q.Uri, q.Name) : attributes.value(q.Name);
+            EXPECT_EQ(has, found != nullptr);
+            EXPECT_EQ(value, found ? found->Value : QStringView());
+            Answers << (found ? found->Value.toString() : QStringLiteral("-"));
+        }
+        return true;
+    }
+    bool EndElement(const QString &) override { return true; }
+    bool Characters(const QString &) override { return true; }
+};
+
+} // namespace
+
+// The list handed to the handler answers look-ups by name during the call, on both paths:
+// references resolved in the values, empty values present, prefixed attributes found by
+// their namespace and local name or by the name as written, namespace declarations absent.
+TEST(XmlTokenizer, AttributeListsAnswerLookUpsDuringTheCall)
+{
+    const QString longValue = QString(3000, u'工') + u'&' + QString(2000, u'x');
+    const struct
+    {
+        const char *Name;
+        QByteArray Document;
+        std::vector<TLookupLog::TQuery> Queries;
+        QStringList Expected;
+    } cases[] = {
+        {"references", "<R a=\"&lt;&amp;&#65;&#x4E2D;&#x1F600;\" b=\"x&#9;y\" c=\"&quot;&apos;&gt;\"/>",
+         {{nullptr, u"a"}, {nullptr, u"b"}, {nullptr, u"c"}, {nullptr, u"d"}, {u"", u"a"}},
+         {QStringLiteral("<&A中😀"), QStringLiteral("x\ty"), QStringLiteral("\"'>"), QStringLiteral("-"),
+          QStringLiteral("<&A中😀")}},
+        {"empty values", "<R a=\"\" b='' c=\"1\"/>",
+         {{nullptr, u"a"}, {nullptr, u"b"}, {nullptr, u"c"}, {nullptr, u"d"}},
+         {QString(), QString(), QStringLiteral("1"), QStringLiteral("-")}},
+        {"namespaces",
+         "<R xmlns:p=\"urn:p\" xmlns:q=\"urn:q\" p:a=\"1\" q:a=\"2\" a=\"3\" xmlns=\"urn:d\"/>",
+         {{nullptr, u"a"}, {u"", u"a"}, {nullptr, u"p:a"}, {u"urn:p", u"a"}, {u"urn:q", u"a"}, {u"urn:d", u"a"},
+          {nullptr, u"xmlns:p"}, {nullptr, u"xmlns"}, {u"urn:p", u"p:a"}},
+         {QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
+          QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}},
+        {"the xml prefix", "<R xml:lang=\"zh\"/>",
+         {{u"http://www.w3.org/XML/1998/namespace", u"lang"}, {nullptr, u"xml:lang"}, {nullptr, u"lang"}},
+         {QStringLiteral("zh"), QStringLiteral("zh"), QStringLiteral("-")}},
+        {"a value longer than the first block",
+         "<R a=\"" + QString(3000, u'工').toUtf8() + "&amp;" + QByteArray(2000, 'x') + "\" b=\"2\"/>",
+         {{nullptr, u"a"}, {nullptr, u"b"}},
+         {longValue, QStringLiteral("2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLookupLog ours, reference;
+        ours.Queries = reference.Queries = c.Queries;
+        ASSERT_TRUE(SaxParse(c.Document, ours));
+        ASSERT_TRUE(SaxParseWithStreamReader(c.Document, reference, nullptr));
+        EXPECT_EQ(ours.Answers, c.Expected);
+        EXPECT_EQ(reference.Answers, c.Expected);
+    }
+}
+
+// The values of a tag are decoded into a block kept from tag to tag: tags whose values need
+// more than the block holds, exactly as much, and less again after a larger one, each give
+// their own values (the sanitizers watch the block as it grows).
+TEST(XmlTokenizer, ValuesStayRightAsTheirBlockGrowsFromTagToTag)
+{
+    const qsizetype lengths[] = {0, 3, 1023, 1024, 1025, 3000, 1, 100000, 2, 0, 70000};
+    QByteArray document = "<R>";
+    QStringList expected{QStringLiteral("<R")};
+    for (const qsizetype length : lengths) {
+        // A value of Length units: ASCII, Chinese characters, references and a character
+        // beyond the BMP (two units) in turn.
+        QByteArray bytes;
+        QString value;
+        while (value.size() < length) {
+            switch (value.size() % 7) {
+            case 0: bytes += "&amp;"; value += u'&'; break;
+            case 1: bytes += "工"; value += u'工'; break;
+            case 2:
+                if (length - value.size() >= 2) {
+                    bytes += "\xF0\x9F\x98\x80";
+                    value += QStringLiteral("😀");
+                    break;
+                }
+                [[fallthrough]];
+            default: bytes += 'v'; value += u'v';
+            }
+        }
+        document += "<T v=\"" + bytes + "\" w=\"" + QByteArray::number(length) + "\"/>";
+        expected << QStringLiteral("<T [v|v||%1] [w|w||%2]").arg(value).arg(length) << QStringLiteral("/T");
+    }
+    document += "</R>";
+    expected << QStringLiteral("/R");
+    TEventLog ours, reference;
+    ASSERT_TRUE(SaxParse(document, ours));
+    ASSERT_TRUE(SaxParseWithStreamReader(document, reference, nullptr));
+    EXPECT_EQ(ours.Events, expected);
+    EXPECT_EQ(reference.Events, expected);
+}

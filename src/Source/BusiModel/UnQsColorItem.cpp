@@ -28,7 +28,7 @@ int TQsColorItem::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsColorItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsColorItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Q_UNUSED(TagName);
     Q_UNUSED(Attributes);

@@ -260,7 +260,7 @@ int TQsColorList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsColorList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsColorList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Q_UNUSED(TagName);
     Q_UNUSED(Attributes);

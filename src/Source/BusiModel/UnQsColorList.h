@@ -152,7 +152,7 @@ public:
     bool ApplyCellColors(const TQsCellFacts &Facts, TQsCellStyle &Style) const;
 
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
     // Document form under the document element: one item per child element, in place of

@@ -130,7 +130,7 @@ int TQsRule::SaveToXMLNode(QDomElement Node)
     throw EQsError(QStringLiteral("not implement!"));
 }
 
-int TQsRule::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsRule::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (TagName.isEmpty()) {
         SetCode(SaxAttrText(Attributes, RuleXml::Code));

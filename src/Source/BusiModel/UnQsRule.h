@@ -5,7 +5,6 @@
 
 #include <QDomElement>
 #include <QString>
-#include <QXmlStreamAttributes>
 
 class QIODevice;
 
@@ -54,7 +53,7 @@ public:
     int ReadFromXMLNode(const QDomElement &Node) override;
     int SaveToXMLNode(QDomElement Node) override;
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
     // A DECIDE text with "|" gives DefValue (before the first "|") and Value (after it).
     int SaxCharacters(const QString &TagName, const QString &Text) override;

@@ -10,13 +10,13 @@
 #include "unBaseItem.h"
 #include "unEditProps.h"
 #include "unObject.h"
+#include "unSaxLayer.h"
 
 #include <QDateTime>
 #include <QDomElement>
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QXmlStreamAttributes>
 
 #include <memory>
 #include <vector>
@@ -135,7 +135,7 @@ enum TQsSaxEndAction : int { eaKeep = 0, eaPop = 1, eaPopFree = 2 };
 class IQsSaxReadable
 {
 public:
-    virtual int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    virtual int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                 TObject *&Child) = 0;
     virtual int SaxEndElement(const QString &TagName, int &Action) = 0;
     // TagName is the innermost open element. Most classes have no element text.

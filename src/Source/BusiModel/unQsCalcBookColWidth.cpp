@@ -74,7 +74,7 @@ int TQsCalcBookColWidth::SaveToXMLSysNode(QDomElement)
     RaiseNotImplemented(u"SaveToXMLSysNode");
 }
 
-int TQsCalcBookColWidth::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsCalcBookColWidth::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                          TObject *&Child)
 {
     Q_UNUSED(Child);

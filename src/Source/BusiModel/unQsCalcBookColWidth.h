@@ -7,7 +7,6 @@
 
 #include <QIODevice>
 #include <QStringView>
-#include <QXmlStreamAttributes>
 
 #include <span>
 
@@ -46,7 +45,7 @@ void SaveColWidths(QIODevice *Stream, const TRecord &Record, std::span<const TQs
 // Each width from its attribute. A width that is missing, not a whole number or negative
 // takes its value at creation: one damaged width must not make a project unreadable.
 template <class TRecord>
-void ReadColWidths(const QXmlStreamAttributes &Attributes, TRecord &Record,
+void ReadColWidths(const TSaxAttributes &Attributes, TRecord &Record,
                    std::span<const TQsColWidthAttr<TRecord>> Attrs)
 {
     for (const auto &attr : Attrs) {
@@ -98,7 +97,7 @@ public:
     int SaveToXMLSysNode(QDomElement Node) override;
 
     // With the empty tag name the record reads its own attributes; nothing is pushed.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     // Pop at the element of the class name, in any case.
     int SaxEndElement(const QString &TagName, int &Action) override;
 };

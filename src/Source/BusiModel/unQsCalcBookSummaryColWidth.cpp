@@ -29,7 +29,7 @@ int TQsCalcBookSummaryColWidth::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsCalcBookSummaryColWidth::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsCalcBookSummaryColWidth::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                                 TObject *&Child)
 {
     Q_UNUSED(Child);

@@ -28,7 +28,7 @@ public:
 
     int SaveToStream(QIODevice *Stream) override;
     // With the empty tag name the record reads its own attributes; nothing is pushed.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     // Pop at the element of the class name, in any case.
     int SaxEndElement(const QString &TagName, int &Action) override;
 };

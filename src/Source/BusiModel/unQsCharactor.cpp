@@ -38,7 +38,7 @@ int TQsCharactorItem::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsCharactorItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsCharactorItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                       TObject *&Child)
 {
     Child = nullptr;
@@ -180,7 +180,7 @@ int TQsCharactorList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsCharactorList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsCharactorList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                       TObject *&Child)
 {
     Child = nullptr;

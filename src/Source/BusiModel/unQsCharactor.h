@@ -45,7 +45,7 @@ public:
 
     // The attributes NM, CT and CTL and the closing ">" of the start tag.
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
@@ -104,7 +104,7 @@ public:
     // The empty tag name reads CNA (a missing one empties the description lines); "CHA"
     // reads a characteristic, appends it and answers it as Child; other tags are passed
     // over.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 

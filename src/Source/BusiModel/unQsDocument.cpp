@@ -62,7 +62,7 @@ class TQsContainerReader : public TObject, public IQsSaxReadable
 public:
     explicit TQsContainerReader(TQsProject *Project) : FProject(Project) {}
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override
     {
         if (FInProject) {

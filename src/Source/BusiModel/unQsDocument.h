@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
 class QObject;
 class TQsProject;
 

@@ -191,7 +191,7 @@ int TQsExpr::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsExpr::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsExpr::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Child = nullptr;
     if (!TagName.isEmpty())

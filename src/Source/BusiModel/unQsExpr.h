@@ -91,7 +91,7 @@ public:
     int SaveToStream(QIODevice *Stream) override;
     // With the empty element name: EX, VL and CA of the owner's element; a missing
     // attribute or a VL that is no number raises, and the expression stays as it was.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
 private:

@@ -34,7 +34,7 @@ int TQsPrecisionItem::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsPrecisionItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsPrecisionItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (TagName.isEmpty()) {
         const QString code = SaxAttrText(Attributes, RuleXml::Code);

@@ -30,7 +30,7 @@ public:
     // writes its DECIDE only when it holds a value or a default.
     int SaveToStream(QIODevice *Stream) override;
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
     int SaxCharacters(const QString &TagName, const QString &Text) override;
 };

@@ -173,7 +173,7 @@ int TQsPrecisionList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsPrecisionList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsPrecisionList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (!IsTag(TagName, RuleXml::Rule))
         return saOk;

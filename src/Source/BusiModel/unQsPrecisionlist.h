@@ -73,7 +73,7 @@ public:
     // Project-file form: ">" and one "<RULE" ... "</RULE>" per item. The project writes "<"
     // with the class name before and the end tag after.
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
     // Document form under the document element: one item per child element, appended. All

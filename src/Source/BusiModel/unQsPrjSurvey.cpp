@@ -231,7 +231,7 @@ int TQsPrjSurvey::SaveToXMLSysNode(QDomElement)
     RaiseNotImplemented(this, u"SaveToXMLSysNode未实现");
 }
 
-void TQsPrjSurvey::ReadAttributes(const QXmlStreamAttributes &Attributes)
+void TQsPrjSurvey::ReadAttributes(const TSaxAttributes &Attributes)
 {
     namespace X = QsPrjSurveyXml;
     // One run: the texts and the compile date have no fallback of their own, so the first
@@ -271,7 +271,7 @@ void TQsPrjSurvey::ReadAttributes(const QXmlStreamAttributes &Attributes)
     }
 }
 
-int TQsPrjSurvey::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsPrjSurvey::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Q_UNUSED(Child);
     if (IsTag(TagName, QsPrjSurveyXml::Element))

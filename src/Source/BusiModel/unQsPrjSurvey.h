@@ -161,7 +161,7 @@ public:
     // IQsSaxReadable: the attributes of PRJSURVEY (any case); every other tag is ignored
     // and nothing is pushed. Reading never fails: what is missing or unreadable takes its
     // fallback.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
 private:
@@ -173,7 +173,7 @@ private:
     // The twenty texts read in one run, in the order of the element.
     static const TTextField *TextFields(int &Count);
 
-    void ReadAttributes(const QXmlStreamAttributes &Attributes);
+    void ReadAttributes(const TSaxAttributes &Attributes);
 
     QString FZBCorp;
     QString FZBLegalman;

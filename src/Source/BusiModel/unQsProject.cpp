@@ -417,7 +417,7 @@ namespace X = QsProjectXml;
 
 // 0, 1 and 2 are the styles and any other number stands for the square brackets; a
 // missing or unreadable RS means braces, although a new project starts with square ones.
-int ReadRemarkBracketStyle(const QXmlStreamAttributes &Attributes)
+int ReadRemarkBracketStyle(const TSaxAttributes &Attributes)
 {
     QString text;
     int value = 0;
@@ -487,7 +487,7 @@ void TQsProject::WriteBoolAttrs(QIODevice *Stream, std::span<const TBoolAttr> At
         WriteXmlAttrBool(Stream, attr.Name, this->*attr.Field);
 }
 
-void TQsProject::ReadBoolAttrs(const QXmlStreamAttributes &Attributes, std::span<const TBoolAttr> Attrs)
+void TQsProject::ReadBoolAttrs(const TSaxAttributes &Attributes, std::span<const TBoolAttr> Attrs)
 {
     QString text;
     for (const TBoolAttr &attr : Attrs) {
@@ -577,7 +577,7 @@ int TQsProject::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
+bool TQsProject::ReadAttributes(const TSaxAttributes &Attributes)
 {
     FFileVersion = AttrOr(Attributes, X::FileVersion, X::FileVersionWhenMissing);
     FExeVersion = AttrOr(Attributes, X::ExeVersion, X::ExeVersionWhenMissing);
@@ -628,7 +628,7 @@ bool TQsProject::ReadAttributes(const QXmlStreamAttributes &Attributes)
     return true;
 }
 
-int TQsProject::ReadPart(TObject *Part, const QString &PartTag, const QXmlStreamAttributes &Attributes,
+int TQsProject::ReadPart(TObject *Part, const QString &PartTag, const TSaxAttributes &Attributes,
                          TObject *&Child)
 {
     auto *reader = dynamic_cast<IQsSaxReadable *>(Part);
@@ -645,7 +645,7 @@ int TQsProject::ReadPart(TObject *Part, const QString &PartTag, const QXmlStream
     return saOk;
 }
 
-int TQsProject::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsProject::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                 TObject *&Child)
 {
     Child = nullptr;

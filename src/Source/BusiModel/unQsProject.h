@@ -283,7 +283,7 @@ public:
     // PROJECT reads the attributes and hands each known child to its part. The load ends
     // (-1) when the password check refuses, and fails on a missing ID, NM, Qs or MX or a
     // non-integer ID or MX.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     // The end of the document's root (the container's, or PROJECT read on its own) pops
     // the project and ends the loading.
@@ -312,14 +312,14 @@ private:
     static std::span<const TBoolAttr> CharactorAttrs();
     static std::span<const TBoolAttr> OptionAttrs();
     void WriteBoolAttrs(QIODevice *Stream, std::span<const TBoolAttr> Attrs) const;
-    void ReadBoolAttrs(const QXmlStreamAttributes &Attributes, std::span<const TBoolAttr> Attrs);
+    void ReadBoolAttrs(const TSaxAttributes &Attributes, std::span<const TBoolAttr> Attrs);
 
     void StepSysBar(const QString &Caption, int Step);
     void WriteAttributes(QIODevice *Stream) const;
     // False when the password check refused the file.
-    bool ReadAttributes(const QXmlStreamAttributes &Attributes);
+    bool ReadAttributes(const TSaxAttributes &Attributes);
     // The part reads its own element's attributes and becomes the reader's Child.
-    static int ReadPart(TObject *Part, const QString &PartTag, const QXmlStreamAttributes &Attributes,
+    static int ReadPart(TObject *Part, const QString &PartTag, const TSaxAttributes &Attributes,
                         TObject *&Child);
     void FinishLoading();
     // The links the file stores as ID paths (the symbol table's entries, the work books'

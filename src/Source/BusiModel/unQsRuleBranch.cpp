@@ -283,12 +283,12 @@ int TQsRuleBranch::SaveToXMLSysNode(QDomElement Node)
     return 0;
 }
 
-void TQsRuleBranch::LoadFromSax(const QXmlStreamAttributes &Attributes)
+void TQsRuleBranch::LoadFromSax(const TSaxAttributes &Attributes)
 {
     SetBranchValue(SaxAttrText(Attributes, RuleXml::Val));
 }
 
-int TQsRuleBranch::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsRuleBranch::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (TagName.isEmpty()) {
         LoadFromSax(Attributes);

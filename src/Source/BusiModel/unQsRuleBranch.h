@@ -18,7 +18,6 @@
 #include <QDomElement>
 #include <QString>
 #include <QStringView>
-#include <QXmlStreamAttributes>
 
 class QIODevice;
 class TQsStringStack;
@@ -90,8 +89,8 @@ public:
     int SaveToXMLSysNode(QDomElement Node) override;
 
     // The attributes of the branch's own CONDVAL start tag.
-    void LoadFromSax(const QXmlStreamAttributes &Attributes);
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    void LoadFromSax(const TSaxAttributes &Attributes);
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
     int SaxCharacters(const QString &TagName, const QString &Text) override;
 

@@ -56,7 +56,7 @@ bool TQsSAXHandler::Guarded(Step &&step)
     }
 }
 
-bool TQsSAXHandler::StartElement(const QString &localName, const QXmlStreamAttributes &attributes)
+bool TQsSAXHandler::StartElement(const QString &localName, const TSaxAttributes &attributes)
 {
     return Guarded([&] {
         QS_ASSERT(!FObjects.empty(),
@@ -189,7 +189,12 @@ QString SharedShortValue(QStringView Value)
 {
     constexpr qsizetype MaxSharedLength = 12;
     constexpr size_t Slots = 1024;
-    if (Value.isEmpty() || Value.size() > MaxSharedLength)
+    if (Value.isEmpty()) {
+        // Empty, not null, as a copy of the value's text would be.
+        static const QString empty = QStringLiteral("");
+        return empty;
+    }
+    if (Value.size() > MaxSharedLength)
         return Value.toString();
     thread_local std::array<QString, Slots> kept;
     // A hash of a dozen units at most needs no more than one multiplication a unit.
@@ -197,7 +202,7 @@ QString SharedShortValue(QStringView Value)
     for (const QChar c : Value)
         hash = (hash ^ c.unicode()) * 16777619u;
     QString &slot = kept[(hash ^ (hash >> 15)) & (Slots - 1)];
-    if (slot != Value)
+    if (!SameUnits(slot, Value))
         slot = Value.toString();
     return slot;
 }
@@ -206,65 +211,73 @@ QString SharedShortValue(QStringView Value)
 
 namespace {
 
-const QXmlStreamAttribute *FindAttribute(const QXmlStreamAttributes &Attributes, QStringView Name)
+// Rows of one kind carry their attributes in one order, and the readers ask for each by a
+// name that stays where it is (a constant): the place where a name was found last is tried
+// first, checked by one comparison. A wrong guess costs that comparison only.
+struct THint
+{
+    const QChar *Name = nullptr;
+    qsizetype Index = -1;
+};
+constexpr size_t HintSlots = 256;
+thread_local std::array<THint, HintSlots> hints;
+thread_local const TSaxAttributes *lastList = nullptr;
+thread_local qsizetype lastIndex = -1;
+
+inline bool IsNamed(const TSaxAttribute &Attribute, QStringView Name)
+{
+    return SameUnits(Attribute.Name, Name) && Attribute.NamespaceUri.isEmpty();
+}
+
+// When the guess fails, the search starts after the attribute found last in the same list
+// and goes round. Names are unique in a well-formed tag, so where the search starts does
+// not change what it finds.
+Q_NEVER_INLINE const TSaxAttribute *SearchAttribute(const TSaxAttributes &Attributes, QStringView Name, THint &Hint)
 {
     const qsizetype count = Attributes.size();
-    const auto found = [&](qsizetype i) {
-        const QXmlStreamAttribute &attribute = Attributes[i];
-        return attribute.name() == Name && attribute.namespaceUri().isEmpty();
-    };
-    // Rows of one kind carry their attributes in one order, and the readers ask for each by
-    // a name that stays where it is (a constant): the place where a name was found last is
-    // tried first, checked by one comparison. A wrong guess costs that comparison only.
-    struct THint
-    {
-        const QChar *Name = nullptr;
-        qsizetype Index = -1;
-    };
-    constexpr size_t HintSlots = 256;
-    thread_local std::array<THint, HintSlots> hints;
-    THint &hint = hints[(quintptr(Name.data()) >> 1) & (HintSlots - 1)];
-    if (hint.Name == Name.data() && hint.Index < count && found(hint.Index))
-        return &Attributes[hint.Index];
-    // Otherwise the search starts after the attribute found last in the same list and goes
-    // round. Names are unique in a well-formed tag, so where the search starts does not
-    // change what it finds.
-    thread_local const QXmlStreamAttributes *lastList = nullptr;
-    thread_local qsizetype lastIndex = -1;
     const qsizetype start = lastList == &Attributes && lastIndex + 1 < count ? lastIndex + 1 : 0;
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = start + k < count ? start + k : start + k - count;
-        if (found(i)) {
+        if (IsNamed(Attributes[i], Name)) {
             lastList = &Attributes;
             lastIndex = i;
-            hint = {Name.data(), i};
+            Hint = {Name.data(), i};
             return &Attributes[i];
         }
     }
     return nullptr;
 }
 
+inline const TSaxAttribute *FindAttribute(const TSaxAttributes &Attributes, QStringView Name)
+{
+    THint &hint = hints[(quintptr(Name.data()) >> 1) & (HintSlots - 1)];
+    if (hint.Name == Name.data() && size_t(hint.Index) < size_t(Attributes.size()) &&
+        IsNamed(Attributes[hint.Index], Name))
+        return &Attributes[hint.Index];
+    return SearchAttribute(Attributes, Name, hint);
+}
+
 } // namespace
 
-bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value)
+bool SaxFindAttr(const TSaxAttributes &Attributes, QStringView Name, QString &Value)
 {
-    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    const TSaxAttribute *attribute = FindAttribute(Attributes, Name);
     if (!attribute)
         return false;
-    Value = SharedShortValue(attribute->value());
+    Value = SharedShortValue(attribute->Value);
     return true;
 }
 
-bool SaxFindAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView &Value)
+bool SaxFindAttrView(const TSaxAttributes &Attributes, QStringView Name, QStringView &Value)
 {
-    const QXmlStreamAttribute *attribute = FindAttribute(Attributes, Name);
+    const TSaxAttribute *attribute = FindAttribute(Attributes, Name);
     if (!attribute)
         return false;
-    Value = attribute->value();
+    Value = attribute->Value;
     return true;
 }
 
-QString SaxAttrText(const QXmlStreamAttributes &Attributes, QStringView Name)
+QString SaxAttrText(const TSaxAttributes &Attributes, QStringView Name)
 {
     QString value;
     if (!SaxFindAttr(Attributes, Name, value))

@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QXmlStreamAttributes>
 
 #include <vector>
 
@@ -29,7 +28,7 @@ public:
 
     // An object that does not know a tag (answer saUnknownTag) costs a warning and the
     // parse goes on; any other answer but saOk, and any failure an object raises, stops it.
-    bool StartElement(const QString &localName, const QXmlStreamAttributes &attributes) override;
+    bool StartElement(const QString &localName, const TSaxAttributes &attributes) override;
     bool EndElement(const QString &localName) override;
     // Tabs and line feeds are removed; the text is otherwise the parser's, decoded once.
     bool Characters(const QString &text) override;
@@ -83,9 +82,9 @@ TQsSaxLoadResult SaxLoadFile(const QString &FileName, TObject *Root);
 // ---- Attributes of a start tag ----------------------------------------------------------
 
 // The attribute Name (empty namespace); false when the tag has none.
-bool SaxFindAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QString &Value);
+bool SaxFindAttr(const TSaxAttributes &Attributes, QStringView Name, QString &Value);
 // The same, as a view of the attribute's text, valid while Attributes are: for a value that
 // is converted at once (a number, a flag), with no copy of the text.
-bool SaxFindAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView &Value);
+bool SaxFindAttrView(const TSaxAttributes &Attributes, QStringView Name, QStringView &Value);
 // The attribute Name; a missing one raises EQsError, which ends the load.
-QString SaxAttrText(const QXmlStreamAttributes &Attributes, QStringView Name);
+QString SaxAttrText(const TSaxAttributes &Attributes, QStringView Name);

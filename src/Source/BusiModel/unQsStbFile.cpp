@@ -186,7 +186,7 @@ int TQsStbField::SaveToXMLNode(QDomElement Parent)
     return 0;
 }
 
-int TQsStbField::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsStbField::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                  TObject *&Child)
 {
     Child = nullptr;
@@ -348,7 +348,7 @@ int TQsStbRecord::SaveToXMLNode(QDomElement Parent)
     return 0;
 }
 
-int TQsStbRecord::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsStbRecord::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                   TObject *&Child)
 {
     Child = nullptr;
@@ -619,7 +619,7 @@ void TQsStbRecordSet::CheckWritable() const
             throw EQsError(QStringLiteral("数据表“%1”的第%2个字段没有名称，无法保存").arg(FName).arg(i + 1));
 }
 
-int TQsStbRecordSet::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsStbRecordSet::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                      TObject *&Child)
 {
     Child = nullptr;
@@ -794,7 +794,7 @@ int TQsStbFile::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsStbFile::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsStbFile::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                 TObject *&Child)
 {
     Child = nullptr;

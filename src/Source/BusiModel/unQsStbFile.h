@@ -100,7 +100,7 @@ public:
     int SaveToStream(QIODevice *Stream) override;
     int ReadFromXMLNode(const QDomElement &Node) override;
     int SaveToXMLNode(QDomElement Parent) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
@@ -158,7 +158,7 @@ public:
     int SaveToStream(QIODevice *Stream) override;
     int ReadFromXMLNode(const QDomElement &Node) override;
     int SaveToXMLNode(QDomElement Parent) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
@@ -234,7 +234,7 @@ public:
     int SaveToStream(QIODevice *Stream) override;
     int ReadFromXMLNode(const QDomElement &Node) override;
     int SaveToXMLNode(QDomElement Parent) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
@@ -302,7 +302,7 @@ public:
 
     // IQsXmlStorable: the inline form. The document form is LoadFromFile and SaveToFile.
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 

@@ -202,7 +202,9 @@ void TQsSubItem::StoreNameValueList(const QStringList &Lines, const QStringList 
     // uses then stay as they are.
     const bool sameNames = FUsesReported && SameNames(FNameValueList, Lines);
     FNameValueList = Lines;
-    if (sameNames)
+    // A row that has told the project no uses yet has none to withdraw either (most rows
+    // of a file that is read hold no variables).
+    if (sameNames || (!FUsesReported && Lines.isEmpty()))
         return;
     if (IQsSymbolUses *uses = SymbolUses()) {
         uses->SetSymbolUses(this, Names);

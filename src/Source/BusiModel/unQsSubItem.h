@@ -354,7 +354,7 @@ public:
 
     // ---- Storage ----------------------------------------------------------------------------
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
@@ -431,9 +431,9 @@ protected:
     // Every change of the stored expression goes through here.
     void AssignStoredExpression(const QString &Text);
     // Common attribute reading of the row and the sub-spec.
-    void ReadCommonAttributes(const QXmlStreamAttributes &Attributes);
+    void ReadCommonAttributes(const TSaxAttributes &Attributes);
     // Symbol, NameValueList and Calced, read after everything whose setter sends notices.
-    void ReadStateAttributes(const QXmlStreamAttributes &Attributes);
+    void ReadStateAttributes(const TSaxAttributes &Attributes);
     // The attributes of the row's element and ">"; SubSpecForm leaves out those a sub-spec
     // does not store.
     void WriteElementAttributes(QIODevice *Stream, bool SubSpecForm);

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -82,14 +83,14 @@ enum class TTenderEdition { e2005, e2008 };
 
 // ---- Reading --------------------------------------------------------------------------
 
-QString ElementOf(const TQsSubItem *Item)
+QStringView ElementOf(const TQsSubItem *Item)
 {
-    return (dynamic_cast<const TQsSubSpec *>(Item) ? X::Spec : X::Item).toString();
+    return dynamic_cast<const TQsSubSpec *>(Item) ? X::Spec : X::Item;
 }
 
 // A quantity of the file: a decimal number, or "NAN", "INF", "-INF" as the writer puts a
 // value that is no number, so that a file holding one still opens.
-double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &Element)
+double RequiredQuantity(const TSaxAttributes &Attributes, QStringView Element)
 {
     const QStringView text = RequiredAttrView(Attributes, X::Quantity, Element);
     double value = 0;
@@ -100,14 +101,37 @@ double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &E
 
 // Expressions typed with full-width square brackets are stored with the ASCII ones that
 // name symbols.
+bool IsFullWidthBracket(char16_t U)
+{
+    return U >= u'【' && (U == u'【' || U == u'［' || U == u'】' || U == u'］');
+}
+
+bool HasFullWidthBracket(QStringView Text)
+{
+    // The four stand beyond U+00FF, where the digits and signs of an expression do not:
+    // four units at a time are passed over while none of them has a high byte.
+    const char16_t *units = Text.utf16();
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof(word));
+        if ((word & 0xFF00FF00FF00FF00ull) != 0 &&
+            (IsFullWidthBracket(units[i]) || IsFullWidthBracket(units[i + 1]) || IsFullWidthBracket(units[i + 2]) ||
+             IsFullWidthBracket(units[i + 3])))
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (IsFullWidthBracket(units[i]))
+            return true;
+    }
+    return false;
+}
+
 QString NormalizeBrackets(QString Text)
 {
     // One look first: an expression with none of them keeps sharing the attribute's text.
-    // The four stand at U+3010 and above, where the digits and signs of an expression do not.
-    if (std::none_of(Text.cbegin(), Text.cend(), [](QChar c) {
-            const char16_t u = c.unicode();
-            return u >= u'【' && (u == u'【' || u == u'［' || u == u'】' || u == u'］');
-        }))
+    if (!HasFullWidthBracket(Text))
         return Text;
     Text.replace(u'【', u'[');
     Text.replace(u'［', u'[');
@@ -333,9 +357,9 @@ int TQsSubItem::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-void TQsSubItem::ReadCommonAttributes(const QXmlStreamAttributes &Attributes)
+void TQsSubItem::ReadCommonAttributes(const TSaxAttributes &Attributes)
 {
-    const QString element = ElementOf(this);
+    const QStringView element = ElementOf(this);
     FSection = RequiredAttr(Attributes, X::Section, element);
     FQuota = RequiredAttr(Attributes, X::Quota, element);
     FValue = RequiredQuantity(Attributes, element);
@@ -355,13 +379,13 @@ void TQsSubItem::ReadCommonAttributes(const QXmlStreamAttributes &Attributes)
     QString text;
     if (SaxFindAttr(Attributes, X::ImportType, text))
         SetImpType(text);
-    FCalcType = AttrOr(Attributes, X::CalcType, DefaultCalcType.toString());
+    FCalcType = AttrOr(Attributes, X::CalcType, DefaultCalcType);
     FItemConcrete = AttrOr(Attributes, X::ItemConcrete, QString());
     FDBQuotaConcrete = AttrOr(Attributes, X::DBQuotaConcrete, QString());
     FHasSetListingQuota = BoolAttrOr(Attributes, X::HasSetListingQuota, false);
 }
 
-void TQsSubItem::ReadStateAttributes(const QXmlStreamAttributes &Attributes)
+void TQsSubItem::ReadStateAttributes(const TSaxAttributes &Attributes)
 {
     // The symbol is not registered here: the project's symbol table is stored on its own.
     FSymbol = AttrOr(Attributes, X::Symbol, QString());
@@ -371,13 +395,13 @@ void TQsSubItem::ReadStateAttributes(const QXmlStreamAttributes &Attributes)
     FCalced = BoolAttrOr(Attributes, X::Calced, true);
 }
 
-int TQsSubItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSubItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                 TObject *&Child)
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
         ReadCommonAttributes(Attributes);
-        FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item.toString());
+        FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item);
         FCompCode = AttrOr(Attributes, X::CompCode, FCompCode);
         QStringView calcError;
         FCalcError = StoredToCalcError(SaxFindAttrView(Attributes, X::CalcError, calcError) ? calcError : QStringView());
@@ -434,7 +458,7 @@ int TQsSubSpec::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsSubSpec::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSubSpec::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                 TObject *&Child)
 {
     Child = nullptr;

@@ -36,7 +36,7 @@ QDomElement AddTextChild(QDomElement Parent, QStringView Name, const QString &Te
 
 } // namespace
 
-void QsReadIDAndCalced(TQsBaseItem &Item, const QXmlStreamAttributes &Attributes, bool &Calculated)
+void QsReadIDAndCalced(TQsBaseItem &Item, const TSaxAttributes &Attributes, bool &Calculated)
 {
     quint32 id = 0;
     if (ReadOptionalID(Attributes, id))
@@ -429,7 +429,7 @@ int TQsSubSection::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsSubSection::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSubSection::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                    TObject *&Child)
 {
     Child = nullptr;

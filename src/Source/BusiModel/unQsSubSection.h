@@ -93,7 +93,7 @@ inline constexpr QStringView EquipmentTable = u"EQUIPMENTTABLE";
 
 // The attributes ID (left as it is when missing or no number) and Calced (false when
 // missing) of a section or the section list.
-void QsReadIDAndCalced(TQsBaseItem &Item, const QXmlStreamAttributes &Attributes, bool &Calculated);
+void QsReadIDAndCalced(TQsBaseItem &Item, const TSaxAttributes &Attributes, bool &Calculated);
 
 class TQsSubSection : public TQsBaseItem,
                       public IQsChangeNotify,
@@ -177,7 +177,7 @@ public:
 
     // ---- Storage ------------------------------------------------------------------------
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 

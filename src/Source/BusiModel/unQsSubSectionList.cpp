@@ -276,7 +276,7 @@ int TQsSubSectionList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsSubSectionList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSubSectionList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                        TObject *&Child)
 {
     Child = nullptr;

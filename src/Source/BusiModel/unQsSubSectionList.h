@@ -76,7 +76,7 @@ public:
 
     // ---- Storage ------------------------------------------------------------------------
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
     int ReadFromStream(QIODevice *Stream) override;

@@ -42,7 +42,7 @@ public:
     void NotifySymbolChanged() override;
 
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 

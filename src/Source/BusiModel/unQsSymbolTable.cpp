@@ -370,7 +370,7 @@ int TQsSymbolTable::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsSymbolTable::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSymbolTable::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                     TObject *&Child)
 {
     Child = nullptr;

@@ -81,7 +81,7 @@ public:
     int SaveToStream(QIODevice *Stream) override;
     // The empty tag reads the table's ID (ignored when missing or not a number);
     // "SymbolItem" reads a new entry and answers it as Child. Always 0.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
     // The table has only its element form.

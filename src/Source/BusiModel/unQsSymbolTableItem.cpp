@@ -63,7 +63,7 @@ int TQsSymbolTableItem::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsSymbolTableItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsSymbolTableItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                         TObject *&Child)
 {
     Child = nullptr;

@@ -67,7 +67,7 @@ public:
     int SaveToStream(QIODevice *Stream) override;
     // With the empty tag: ID, Symbol and ItemIdPath in this order; the first attribute
     // missing or unreadable ends the reading and leaves the rest as they were.
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 

@@ -205,7 +205,7 @@ int TQsWorkBook::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkBook::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsWorkBook::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Child = nullptr;
     if (TagName.isEmpty()) {

@@ -75,7 +75,7 @@ public:
     // the book's end tag with ResolveLinks, so the linked items must be read before; a
     // project being read resolves the links of all its books itself once it is complete.
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
 private:

@@ -50,7 +50,7 @@ int TQsWorkBookList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkBookList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsWorkBookList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                      TObject *&Child)
 {
     Child = nullptr;

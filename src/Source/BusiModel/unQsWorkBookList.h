@@ -22,6 +22,6 @@ public:
     // IQsXmlStorable. An empty list writes one blank "<WorkBook/>", which reads back as no
     // book.
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 };

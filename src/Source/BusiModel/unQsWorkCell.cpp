@@ -232,7 +232,7 @@ int TQsWorkCell::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkCell::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsWorkCell::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Child = nullptr;
     if (TagName.isEmpty()) {

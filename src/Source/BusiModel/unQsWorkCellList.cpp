@@ -197,7 +197,7 @@ int TQsWorkCellList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkCellList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsWorkCellList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                      TObject *&Child)
 {
     Child = nullptr;

@@ -171,7 +171,7 @@ int TQsWorkCol::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkCol::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsWorkCol::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Child = nullptr;
     if (TagName.isEmpty()) {

@@ -133,7 +133,7 @@ int TQsWorkColList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkColList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsWorkColList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                     TObject *&Child)
 {
     Child = nullptr;

@@ -151,7 +151,7 @@ int TQsWorkRow::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkRow::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsWorkRow::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Child = nullptr;
     if (TagName.isEmpty()) {

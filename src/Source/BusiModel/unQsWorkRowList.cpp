@@ -95,7 +95,7 @@ int TQsWorkRowList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkRowList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsWorkRowList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                     TObject *&Child)
 {
     Child = nullptr;

@@ -318,7 +318,7 @@ int TQsWorkSheet::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkSheet::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TQsWorkSheet::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Child = nullptr;
     if (TagName.isEmpty()) {

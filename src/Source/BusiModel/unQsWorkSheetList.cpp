@@ -76,7 +76,7 @@ int TQsWorkSheetList::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TQsWorkSheetList::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsWorkSheetList::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                       TObject *&Child)
 {
     Child = nullptr;

@@ -32,6 +32,6 @@ public:
     // IQsXmlStorable. An empty list writes one blank "<WorkSheet/>", which reads back as
     // no sheet.
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 };

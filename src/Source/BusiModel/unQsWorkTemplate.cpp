@@ -127,7 +127,7 @@ void TQsWorkTemplate::SaveToFile(const QString &FileName)
         throw EQsError(QStringLiteral("无法保存表格模板文件：%1\r%2").arg(target, error));
 }
 
-int TQsWorkTemplate::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TQsWorkTemplate::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                      TObject *&Child)
 {
     Child = nullptr;

@@ -63,7 +63,7 @@ public:
     QByteArray SaveToBytes();
 
     // IQsSaxReadable
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
 private:

@@ -17,7 +17,7 @@ namespace {
 
 } // namespace
 
-QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element)
+QString RequiredAttr(const TSaxAttributes &Attributes, QStringView Name, QStringView Element)
 {
     QString text;
     if (!SaxFindAttr(Attributes, Name, text))
@@ -25,7 +25,7 @@ QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name, Q
     return text;
 }
 
-QStringView RequiredAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element)
+QStringView RequiredAttrView(const TSaxAttributes &Attributes, QStringView Name, QStringView Element)
 {
     QStringView text;
     if (!SaxFindAttrView(Attributes, Name, text))
@@ -33,7 +33,7 @@ QStringView RequiredAttrView(const QXmlStreamAttributes &Attributes, QStringView
     return text;
 }
 
-int RequiredIntAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element)
+int RequiredIntAttr(const TSaxAttributes &Attributes, QStringView Name, QStringView Element)
 {
     const QStringView text = RequiredAttrView(Attributes, Name, Element);
     int value = 0;
@@ -42,12 +42,12 @@ int RequiredIntAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QS
     return value;
 }
 
-quint32 RequiredID(const QXmlStreamAttributes &Attributes, QStringView Element)
+quint32 RequiredID(const TSaxAttributes &Attributes, QStringView Element)
 {
     return quint32(RequiredIntAttr(Attributes, u"ID", Element));
 }
 
-bool ReadOptionalID(const QXmlStreamAttributes &Attributes, quint32 &ID)
+bool ReadOptionalID(const TSaxAttributes &Attributes, quint32 &ID)
 {
     QStringView text;
     int value = 0;
@@ -62,19 +62,23 @@ QString IDText(quint32 ID)
     return IntToXmlText(qint32(ID));
 }
 
-QString AttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Fallback)
+QString AttrOr(const TSaxAttributes &Attributes, QStringView Name, QStringView Fallback)
 {
+    // One text, returned as it is: no copy of it, and no count of its users raised and
+    // lowered again, for the dozens of attributes of a row.
     QString text;
-    return SaxFindAttr(Attributes, Name, text) ? text : Fallback.toString();
+    if (!SaxFindAttr(Attributes, Name, text))
+        text = Fallback.toString();
+    return text;
 }
 
-bool BoolAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, bool Fallback)
+bool BoolAttrOr(const TSaxAttributes &Attributes, QStringView Name, bool Fallback)
 {
     QStringView text;
     return SaxFindAttrView(Attributes, Name, text) ? IsTrueText(text) : Fallback;
 }
 
-int IntAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, int Fallback)
+int IntAttrOr(const TSaxAttributes &Attributes, QStringView Name, int Fallback)
 {
     QStringView text;
     int value = 0;
@@ -83,7 +87,7 @@ int IntAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, int Fall
     return Fallback;
 }
 
-double FloatAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, double Fallback)
+double FloatAttrOr(const TSaxAttributes &Attributes, QStringView Name, double Fallback)
 {
     QString text;
     if (!SaxFindAttr(Attributes, Name, text))
@@ -112,7 +116,7 @@ int CalcErrorToStored(TQsCalcError Error)
 TQsCalcError StoredToCalcError(QStringView Text)
 {
     int value = 0;
-    if (!TryStrToInt(Text.toString(), value))
+    if (!TryStrToInt(Text, value))
         return ceCorrect;
     if (value == -2)
         return ceNAN;

@@ -15,7 +15,6 @@
 #include <QDomElement>
 #include <QString>
 #include <QStringView>
-#include <QXmlStreamAttributes>
 
 #include <memory>
 
@@ -31,7 +30,7 @@ inline bool IsTag(QStringView TagName, QStringView Name)
 
 // An empty list is written as its element holding one child without attributes; that
 // blank child stands for no item at all.
-inline bool IsBlankElement(const QXmlStreamAttributes &Attributes)
+inline bool IsBlankElement(const TSaxAttributes &Attributes)
 {
     return Attributes.isEmpty();
 }
@@ -40,29 +39,29 @@ inline bool IsBlankElement(const QXmlStreamAttributes &Attributes)
 
 // The attribute Name of Element; a missing one raises EQsError "元素E缺少属性N！", which
 // ends the reading of the file.
-QString RequiredAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element);
+QString RequiredAttr(const TSaxAttributes &Attributes, QStringView Name, QStringView Element);
 // The same as a view of the text, valid while Attributes are, for a value converted at once.
-QStringView RequiredAttrView(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element);
+QStringView RequiredAttrView(const TSaxAttributes &Attributes, QStringView Name, QStringView Element);
 // The required attribute as a whole number; a missing one raises as RequiredAttr, one that
 // is no 32-bit whole number raises EConvertError naming the element and the text.
-int RequiredIntAttr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Element);
+int RequiredIntAttr(const TSaxAttributes &Attributes, QStringView Name, QStringView Element);
 // The required attribute ID, the 32-bit value stored as a signed integer.
-quint32 RequiredID(const QXmlStreamAttributes &Attributes, QStringView Element);
+quint32 RequiredID(const TSaxAttributes &Attributes, QStringView Element);
 // The attribute ID of an element that may lack it; false, and ID untouched, when it is
 // missing or no 32-bit integer.
-bool ReadOptionalID(const QXmlStreamAttributes &Attributes, quint32 &ID);
+bool ReadOptionalID(const TSaxAttributes &Attributes, quint32 &ID);
 // IDs are stored as the 32-bit value taken as a signed integer.
 QString IDText(quint32 ID);
 
 // The attribute's text, or Fallback when the element lacks it.
-QString AttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, QStringView Fallback = {});
+QString AttrOr(const TSaxAttributes &Attributes, QStringView Name, QStringView Fallback = {});
 // IsTrueText of the attribute, or Fallback when the element lacks it.
-bool BoolAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, bool Fallback);
+bool BoolAttrOr(const TSaxAttributes &Attributes, QStringView Name, bool Fallback);
 // The attribute as a whole number, or Fallback when it is missing or no whole number.
-int IntAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, int Fallback);
+int IntAttrOr(const TSaxAttributes &Attributes, QStringView Name, int Fallback);
 // The attribute as a number ("NAN", "INF", "-INF" included), or Fallback when it is
 // missing or no number.
-double FloatAttrOr(const QXmlStreamAttributes &Attributes, QStringView Name, double Fallback);
+double FloatAttrOr(const TSaxAttributes &Attributes, QStringView Name, double Fallback);
 
 // ---- The stored calculation state -------------------------------------------------------
 
@@ -100,7 +99,7 @@ QDomElement QsAddDomChild(QDomElement Parent, QStringView Name);
 // Reading a child element: a new TChild attached to List reads its own attributes, joins
 // List and is answered as Child for the reader to push.
 template <class TChild, class TList>
-int QsReadChildElement(TList &List, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int QsReadChildElement(TList &List, const TSaxAttributes &Attributes, TObject *&Child)
 {
     auto child = std::make_unique<TChild>();
     child->SetOwner(&List);

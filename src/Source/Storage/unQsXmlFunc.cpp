@@ -348,7 +348,10 @@ QString BoolToTF(bool Value)
 
 bool IsTrueText(QStringView S)
 {
-    return S.compare(u"T", Qt::CaseInsensitive) == 0 || S.compare(u"TRUE", Qt::CaseInsensitive) == 0;
+    // The stored flags are "T" and "F": one unit settles them without a comparison call.
+    if (S.size() == 1)
+        return (S.front().unicode() | 0x20) == u't';
+    return S.size() == 4 && S.compare(u"TRUE", Qt::CaseInsensitive) == 0;
 }
 
 QString IntToXmlText(int Value)

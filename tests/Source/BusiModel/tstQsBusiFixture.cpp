@@ -36,7 +36,7 @@ void TTestNode::SaveChildren(QIODevice *Stream, bool BlankChild)
     }
 }
 
-TObject *TTestNode::ReadChildNode(const QXmlStreamAttributes &Attributes)
+TObject *TTestNode::ReadChildNode(const TSaxAttributes &Attributes)
 {
     if (Attributes.isEmpty())
         return nullptr;
@@ -53,7 +53,7 @@ TObject *TTestNode::ReadChildNode(const QXmlStreamAttributes &Attributes)
     return node;
 }
 
-int TTestNode::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TTestNode::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (TagName.isEmpty()) {
         QString id;
@@ -112,7 +112,7 @@ int TTestProject::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TTestProject::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TTestProject::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (IsTag(TagName, TestNames::Doc))
         return saOk;
@@ -151,7 +151,7 @@ int TTestProject::SaxEndElement(const QString &TagName, int &Action)
 
 // ---- TTestScratch -----------------------------------------------------------------------
 
-int TTestScratch::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TTestScratch::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Q_UNUSED(Child);
     if (TagName.isEmpty() && FProject)

@@ -62,7 +62,7 @@ public:
     TTestNode *Node(int Index) const { return dynamic_cast<TTestNode *>(GetItem(Index)); }
 
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
     int SaxCharacters(const QString &TagName, const QString &Text) override;
 
@@ -70,7 +70,7 @@ protected:
     // The children's elements; a list without children writes nothing unless BlankChild.
     void SaveChildren(QIODevice *Stream, bool BlankChild);
     // A "Node" child element: a new node read and added, or none for the blank one.
-    TObject *ReadChildNode(const QXmlStreamAttributes &Attributes);
+    TObject *ReadChildNode(const TSaxAttributes &Attributes);
 
 private:
     int FRank = 0;
@@ -130,7 +130,7 @@ public:
     }
 
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 };
 
@@ -143,7 +143,7 @@ class TTestScratch : public TObject, public IQsSaxReadable
 
 public:
     explicit TTestScratch(TTestProject *Project = nullptr) : FProject(Project) {}
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 
 private:

@@ -19,7 +19,7 @@ public:
     TQsCalcBookColWidth Book;
     TQsCalcBookSummaryColWidth Summary;
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override
     {
         for (TQsBaseItem *record : {static_cast<TQsBaseItem *>(&Book), static_cast<TQsBaseItem *>(&Summary)})
             if (TagName == record->ClassName()) {

@@ -305,7 +305,7 @@ TEST(QsCharactorList, ReadingWithoutNamesOrWithOtherTags)
     TQsCharactorList reread;
     reread.ChaNameStrList() = {QStringLiteral("旧行")};
     TObject *child = nullptr;
-    EXPECT_EQ(reread.SaxStartElement(QString(), QXmlStreamAttributes(), child), 0);
+    EXPECT_EQ(reread.SaxStartElement(QString(), TSaxAttributes(), child), 0);
     EXPECT_TRUE(reread.ChaNameStrList().isEmpty());
     EXPECT_EQ(child, nullptr);
 }

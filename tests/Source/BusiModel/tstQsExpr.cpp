@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QMetaEnum>
+#include <QXmlStreamAttributes>
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,7 @@ TEST(QsRounding, NotANumberIsAnError)
 class TExprOwner : public TObject, public IQsSaxReadable
 {
 public:
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override
     {
         if (TagName == QLatin1StringView("DOC"))
             return saOk;
@@ -460,10 +461,11 @@ TEST(QsExprXml, DamagedAttributesStopTheLoad)
     TQsExpr expr;
     expr.SetText(QStringLiteral("2*3"));
     expr.SetValue(6);
-    QXmlStreamAttributes attributes;
-    attributes.append(QStringLiteral("EX"), QStringLiteral("1"));
-    attributes.append(QStringLiteral("VL"), QStringLiteral("abc"));
-    attributes.append(QStringLiteral("CA"), QStringLiteral("T"));
+    QXmlStreamAttributes stored;
+    stored.append(QStringLiteral("EX"), QStringLiteral("1"));
+    stored.append(QStringLiteral("VL"), QStringLiteral("abc"));
+    stored.append(QStringLiteral("CA"), QStringLiteral("T"));
+    const TSaxAttributes attributes(stored);
     TObject *child = nullptr;
     EXPECT_THROW(expr.SaxStartElement(QString(), attributes, child), EConvertError);
     EXPECT_EQ(expr.GetText(), QStringLiteral("2*3"));

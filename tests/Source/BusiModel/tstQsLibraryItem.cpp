@@ -25,7 +25,7 @@ int TTestLibraryItem::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TTestLibraryItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TTestLibraryItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     Child = nullptr;
     if (TagName.isEmpty()) {
@@ -74,7 +74,7 @@ QByteArray TTestItemDoc::Save()
     return buffer.data();
 }
 
-int TTestItemDoc::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TTestItemDoc::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (IsTag(TagName, u"ITEMDOC"))
         return saOk;

@@ -55,7 +55,7 @@ public:
     }
 
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 };
 
@@ -75,6 +75,6 @@ public:
     TTestLibraryItem *AddItem();
     QByteArray Save();
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
     int SaxEndElement(const QString &TagName, int &Action) override;
 };

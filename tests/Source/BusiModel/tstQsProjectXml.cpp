@@ -20,6 +20,7 @@
 #include "unQsXmlFunc.h"
 
 #include <QBuffer>
+#include <QXmlStreamAttributes>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ public:
         WriteXmlText(Stream, u">");
         return 0;
     }
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&) override
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&) override
     {
         if (TagName.isEmpty()) {
             SetID(RequiredID(Attributes, kSectionTag));
@@ -95,7 +96,7 @@ public:
             WriteChildElement(Stream, this, u": Write Section Error!", kSectionTag, Section(i));
         return 0;
     }
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override
     {
         if (TagName.isEmpty()) {
             ++AttributeReads;
@@ -727,7 +728,7 @@ TEST_F(ProjectXmlTest, PasswordIsCheckedWithOrWithoutAPrintScheme)
     for (const auto &[name, value] : attrs)
         attributes.append(QString::fromLatin1(name), QString::fromLatin1(value));
     TObject *child = nullptr;
-    EXPECT_EQ(project.SaxStartElement(QStringLiteral("PROJECT"), attributes, child), -1);
+    EXPECT_EQ(project.SaxStartElement(QStringLiteral("PROJECT"), TSaxAttributes(attributes), child), -1);
 }
 
 TEST_F(ProjectXmlTest, WithoutACheckThePasswordIsReadAsStored)

@@ -27,7 +27,7 @@ class TRuleHolder : public TObject, public IQsSaxReadable
 public:
     explicit TRuleHolder(TQsRule &Rule) : FRule(Rule) {}
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override
     {
         if (!IsTag(TagName, RuleXml::Rule))
             return saOk;

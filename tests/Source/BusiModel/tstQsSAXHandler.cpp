@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamAttributes>
 
 #include <gtest/gtest.h>
 
@@ -275,9 +276,10 @@ TEST(QsSAXHandler, LoadsAFileAndReportsOneThatCannotBeRead)
 
 TEST(QsSAXHandler, AttributesByName)
 {
-    QXmlStreamAttributes attributes;
-    attributes.append(QStringLiteral("ID"), QStringLiteral("5"));
-    attributes.append(QStringLiteral("urn:x"), QStringLiteral("NM"), QStringLiteral("namespaced"));
+    QXmlStreamAttributes stored;
+    stored.append(QStringLiteral("ID"), QStringLiteral("5"));
+    stored.append(QStringLiteral("urn:x"), QStringLiteral("NM"), QStringLiteral("namespaced"));
+    const TSaxAttributes attributes(stored);
     QString value = QStringLiteral("untouched");
     EXPECT_TRUE(SaxFindAttr(attributes, u"ID", value));
     EXPECT_EQ(value, QStringLiteral("5"));
@@ -291,13 +293,15 @@ TEST(QsSAXHandler, AttributesByName)
 // across two lists, every attribute is still found and a missing one is not.
 TEST(QsSAXHandler, AttributesAreFoundInAnyOrder)
 {
-    QXmlStreamAttributes row;
-    QXmlStreamAttributes other;
+    QXmlStreamAttributes storedRow;
+    QXmlStreamAttributes storedOther;
     const QStringList names = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
     for (const QString &name : names) {
-        row.append(name, name.toLower());
-        other.append(name, name + name);
+        storedRow.append(name, name.toLower());
+        storedOther.append(name, name + name);
     }
+    const TSaxAttributes row(storedRow);
+    const TSaxAttributes other(storedOther);
     const char *orders[] = {"ABCD", "DCBA", "BDAC", "AABBDD", "CACA"};
     for (const char *order : orders) {
         for (const char *c = order; *c; ++c) {
@@ -316,20 +320,22 @@ TEST(QsSAXHandler, AttributesAreFoundInAnyOrder)
 // attributes, or hold the name there in another namespace still give the right value.
 TEST(QsSAXHandler, AttributesAreFoundWhereverTheyStand)
 {
-    QXmlStreamAttributes first, reordered, shorter, namespaced;
-    first.append(QStringLiteral("A"), QStringLiteral("a1"));
-    first.append(QStringLiteral("B"), QStringLiteral("b1"));
-    first.append(QStringLiteral("C"), QStringLiteral("c1"));
-    reordered.append(QStringLiteral("C"), QStringLiteral("c2"));
-    reordered.append(QStringLiteral("A"), QStringLiteral("a2"));
-    reordered.append(QStringLiteral("B"), QStringLiteral("b2"));
-    shorter.append(QStringLiteral("B"), QStringLiteral("b3"));
-    namespaced.append(QStringLiteral("A"), QStringLiteral("a4"));
-    namespaced.append(QStringLiteral("urn:x"), QStringLiteral("B"), QStringLiteral("wrong"));
-    namespaced.append(QStringLiteral("B"), QStringLiteral("b4"));
+    QXmlStreamAttributes storedFirst, storedReordered, storedShorter, storedNamespaced;
+    storedFirst.append(QStringLiteral("A"), QStringLiteral("a1"));
+    storedFirst.append(QStringLiteral("B"), QStringLiteral("b1"));
+    storedFirst.append(QStringLiteral("C"), QStringLiteral("c1"));
+    storedReordered.append(QStringLiteral("C"), QStringLiteral("c2"));
+    storedReordered.append(QStringLiteral("A"), QStringLiteral("a2"));
+    storedReordered.append(QStringLiteral("B"), QStringLiteral("b2"));
+    storedShorter.append(QStringLiteral("B"), QStringLiteral("b3"));
+    storedNamespaced.append(QStringLiteral("A"), QStringLiteral("a4"));
+    storedNamespaced.append(QStringLiteral("urn:x"), QStringLiteral("B"), QStringLiteral("wrong"));
+    storedNamespaced.append(QStringLiteral("B"), QStringLiteral("b4"));
+    const TSaxAttributes first(storedFirst), reordered(storedReordered), shorter(storedShorter),
+        namespaced(storedNamespaced);
     const struct
     {
-        const QXmlStreamAttributes *List;
+        const TSaxAttributes *List;
         const char *Expected; // the values of B and C, or "-" for none
     } rounds[] = {{&first, "b1 c1"}, {&reordered, "b2 c2"}, {&shorter, "b3 -"}, {&namespaced, "b4 -"},
                   {&first, "b1 c1"}, {&namespaced, "b4 -"}, {&reordered, "b2 c2"}};

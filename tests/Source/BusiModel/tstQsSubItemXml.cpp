@@ -37,7 +37,7 @@ class TRowReader : public TObject, public IQsSaxReadable
 public:
     explicit TRowReader(TQsSubSection *Section) : FSection(Section) {}
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                         TObject *&Child) override
     {
         if (TagName == QStringLiteral("Rows"))
@@ -307,6 +307,48 @@ TEST_F(SubItemXml, NotANumberQuantitiesAreWrittenAndReadBack)
     }
 }
 
+// The reader hands a row views of its tag's values, decoded into a block it keeps from tag
+// to tag; a row keeps copies. The next rows need a larger block (an expression of tens of
+// thousands of characters), so the first one is freed: the first row's fields, its
+// characteristics and its sub-spec still hold what was written (the sanitizers would see a
+// field that kept a view of the freed block).
+TEST_F(SubItemXml, ReadFieldsAreCopiesThatOutliveTheTagTheyCameFrom)
+{
+    TTree source;
+    TQsSubItem *first = AddListing(source.Section, QStringLiteral("挖基础土方，三类土，深 2m 以内 & 外运 1km"),
+                                   QStringLiteral("(3.6+0.24*2)*(2.8-0.12){外墙}-1.5*2.1*2{门洞}"),
+                                   QStringLiteral("基础土方"));
+    first->SetItemCode(QStringLiteral("010101003001"));
+    first->SetSection(QStringLiteral("土石方工程 基础部分"));
+    first->SetNotation(QStringLiteral("轴线 A~D, 1/2 至 7/8 之间"));
+    first->SetUnits(QStringLiteral("m³"));
+    first->SetQuotaSpec(QStringLiteral("房屋建筑与装饰工程"));
+    first->SetNameValueList({QStringLiteral("长度=12.5"), QStringLiteral("宽度=3.75")});
+    first->GetCharactorList()->AddCharactor(QStringLiteral("土壤类别（按地勘报告）"))->SetContent(
+        QStringLiteral("三类土，含少量碎石"));
+    FilledSubSpec(first, QStringLiteral("A1-1"), QStringLiteral("人工挖沟槽土方 三类土"), QStringLiteral("12.5*3.75*1.8"));
+    QString longExpression;
+    for (int i = 0; i < 12000; ++i)
+        longExpression += QStringLiteral("1.25+");
+    longExpression += u'1';
+    AddQuota(source.Section, QStringLiteral("长算式"), longExpression);
+    AddQuota(source.Section, QStringLiteral("短"), QStringLiteral("2"));
+
+    const QByteArray rows = ItemElement(first) + ItemElement(source.Row(1)) + ItemElement(source.Row(2));
+    TTree target;
+    const TQsSaxLoadResult result = target.Read(rows);
+    ASSERT_TRUE(result.Ok()) << result.ErrorText.toStdString();
+    ASSERT_EQ(target.RowCount(), 3);
+    TQsSubItem *read = target.Row(0);
+    ExpectSameFields(read, first);
+    EXPECT_EQ(read->GetSymbol(), QStringLiteral("基础土方"));
+    EXPECT_TRUE(read->GetCharactorList()->Equals(first->GetCharactorList()));
+    ASSERT_EQ(read->Count(), 1);
+    ExpectSameFields(read->SubSpec(0), first->SubSpec(0));
+    EXPECT_EQ(target.Row(1)->StoredCalcExpression(), longExpression);
+    EXPECT_EQ(target.Row(2)->StoredCalcExpression(), QStringLiteral("2"));
+}
+
 TEST_F(SubItemXml, MissingOptionalAttributesTakeTheirDefaults)
 {
     TTree tree;
@@ -331,6 +373,33 @@ TEST_F(SubItemXml, MissingOptionalAttributesTakeTheirDefaults)
     EXPECT_EQ(item->StoredValue(), 2.5);
     EXPECT_EQ(item->StoredCalcExpression(), QStringLiteral("[a]*[b]+[c]"));
     EXPECT_EQ(item->GetItemCode(), QStringLiteral("010101001001"));
+}
+
+// Full-width brackets are found wherever they stand in an expression (the look passes over
+// four units at a time), next to Chinese remarks too; an expression without them, Chinese
+// and all, is kept as it stands.
+TEST_F(SubItemXml, FullWidthBracketsAreFoundWhereverTheyStand)
+{
+    for (int before = 0; before < 9; ++before) {
+        for (const char *bracketed : {"【a]", "[a】", "［a]", "[a］"}) { // one full-width bracket each
+            const QString prefix = QString(before, u'1');
+            const QString stored = prefix + QString::fromUtf8(bracketed) + QStringLiteral("*2{外墙}");
+            const QString remark = QStringLiteral("{墙}") + prefix + QString::fromUtf8(bracketed);
+            for (const QString &expression : {stored, remark, QString::fromUtf8(bracketed) + prefix}) {
+                TTree tree;
+                const QByteArray row = "<SubItem Section=\"\" Quota=\"q\" Quantity=\"1\" CalcExpression=\"" +
+                                       expression.toUtf8() + "\" Notation=\"\" Units=\"m\" QuotaSpec=\"\"/>";
+                ASSERT_TRUE(tree.Read(row).Ok()) << row.toStdString();
+                QString expected = expression;
+                expected.replace(u'【', u'[').replace(u'［', u'[').replace(u'】', u']').replace(u'］', u']');
+                EXPECT_EQ(tree.Row(0)->StoredCalcExpression(), expected) << row.toStdString();
+            }
+        }
+    }
+    TTree plain;
+    ASSERT_TRUE(plain.Read("<SubItem Section=\"\" Quota=\"q\" Quantity=\"1\" CalcExpression=\"1.5*2{外墙 高 3m}+[a]\" "
+                           "Notation=\"\" Units=\"m\" QuotaSpec=\"\"/>").Ok());
+    EXPECT_EQ(plain.Row(0)->StoredCalcExpression(), QStringLiteral("1.5*2{外墙 高 3m}+[a]"));
 }
 
 TEST_F(SubItemXml, StoredCalculatedStateHoldsAfterTheSumMode)

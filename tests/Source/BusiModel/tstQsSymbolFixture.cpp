@@ -41,7 +41,7 @@ int TTestCalcItem::Calculate()
     return 0;
 }
 
-TTestCalcItem *TTestCalcItem::ReadItem(TTestNode *Owner, const QXmlStreamAttributes &Attributes)
+TTestCalcItem *TTestCalcItem::ReadItem(TTestNode *Owner, const TSaxAttributes &Attributes)
 {
     if (Attributes.isEmpty())
         return nullptr;
@@ -55,7 +55,7 @@ TTestCalcItem *TTestCalcItem::ReadItem(TTestNode *Owner, const QXmlStreamAttribu
     return item.release();
 }
 
-int TTestCalcItem::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child)
+int TTestCalcItem::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child)
 {
     if (TagName.compare(TestNames::Node, Qt::CaseInsensitive) == 0) {
         Child = ReadItem(this, Attributes);
@@ -131,7 +131,7 @@ int TTestCalcProject::SaveToStream(QIODevice *Stream)
     return 0;
 }
 
-int TTestCalcProject::SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes,
+int TTestCalcProject::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,
                                       TObject *&Child)
 {
     if (TagName.compare(QsSymbolXml::Table, Qt::CaseInsensitive) == 0) {

@@ -39,8 +39,8 @@ public:
     int SetSymbol(const QString &Value);
     // A "Node" element read as a calculable item of Owner (null for the blank one). Its
     // code is its symbol, which is not registered: the table comes from the file.
-    static TTestCalcItem *ReadItem(TTestNode *Owner, const QXmlStreamAttributes &Attributes);
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    static TTestCalcItem *ReadItem(TTestNode *Owner, const TSaxAttributes &Attributes);
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
 
     bool GetCalculated() const override { return FCalced; }
     int Calculate() override;
@@ -82,7 +82,7 @@ public:
     int UnregisterSymbol(TObject *Item) override { return FSymbols->UnregisterItem(Item); }
 
     int SaveToStream(QIODevice *Stream) override;
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override;
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override;
 
 private:
     void CalculateTree(TTestNode *Node);

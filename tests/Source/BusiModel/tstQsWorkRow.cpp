@@ -89,7 +89,7 @@ public:
         return buffer.data();
     }
 
-    int SaxStartElement(const QString &TagName, const QXmlStreamAttributes &Attributes, TObject *&Child) override
+    int SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes, TObject *&Child) override
     {
         Child = nullptr;
         TObject *ignored = nullptr;

@@ -35,12 +35,12 @@ public:
     };
     QList<TElement> Found;
 
-    bool StartElement(const QString &name, const QXmlStreamAttributes &attributes) override
+    bool StartElement(const QString &name, const TSaxAttributes &attributes) override
     {
         FInside = name == FElement;
         if (FInside) {
             Found.append(TElement());
-            for (const QXmlStreamAttribute &a : attributes)
+            for (const TSaxAttribute &a : attributes)
                 Found.last().Attrs.insert(a.name().toString(), a.value().toString());
         }
         return true;
