@@ -1,5 +1,6 @@
 #include "unCalcObj.h"
 
+#include "unCharScan.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 
@@ -1109,19 +1110,16 @@ bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
     // Most texts need none of the steps below: one pass over the characters finds out, and
     // such a text is converted as it stands.
     const QChar *chars = expr.constData();
-    const qsizetype size = expr.size();
     const bool remarks = FStripRemarks;
-    qsizetype i = 0;
-    for (; i < size; ++i) {
-        // "-", "{", "}" and "√" are the only characters that may need a step; "{" and "}"
-        // stand above every other ASCII character but "|" and "~".
+    // "-", "{", "}" and "√" are the only characters that may need a step; "{" and "}"
+    // stand above every other ASCII character but "|" and "~".
+    qsizetype i = IndexOfAnyChar<u'z'>(expr, 0, {u'-'});
+    for (; i >= 0; i = IndexOfAnyChar<u'z'>(expr, i + 1, {u'-'})) {
         const char16_t ch = chars[i].unicode();
-        if (ch != u'-' && ch < u'{')
-            continue;
         if (ch == u'-' ? i == 0 || chars[i - 1] == u'(' : ch == u'√' || (remarks && (ch == u'{' || ch == u'}')))
             break;
     }
-    if (i == size) {
+    if (i < 0) {
         prepared = expr;
         return true;
     }
@@ -1357,9 +1355,9 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
         const QStringView all(text);
         // The marks are sought with the library's fast search and the text between them
         // copied whole.
-        qsizetype nextOpen = all.indexOf(o);
-        qsizetype nextClose = all.indexOf(c);
-        if (nextOpen < 0 && nextClose < 0) {
+        const char16_t marks[] = {o.unicode(), c.unicode()};
+        qsizetype mark = IndexOfAnyChar(all, 0, marks);
+        if (mark < 0) {
             stripped = text;
             return true;
         }
@@ -1368,26 +1366,23 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
         qsizetype p = 0;
         for (;;) {
             // Outside a remark: copy up to the next mark.
-            const qsizetype mark = nextOpen < 0 ? nextClose : nextClose < 0 ? nextOpen : std::min(nextOpen, nextClose);
             if (mark < 0) {
                 out = std::copy(all.begin() + p, all.end(), out);
                 break;
             }
             out = std::copy(all.begin() + p, all.begin() + mark, out);
-            if (mark == nextClose) {
+            if (all[mark] == c) {
                 stripped.truncate(out - stripped.constData());
                 return false; // a closing mark outside a remark
             }
             // Inside: an opening mark changes nothing; the remark ends at the next close.
-            if (nextClose < mark)
-                nextClose = all.indexOf(c, mark + 1);
-            if (nextClose < 0) {
+            const qsizetype close = IndexOfAnyChar(all, mark + 1, {c.unicode()});
+            if (close < 0) {
                 stripped.truncate(out - stripped.constData());
                 return false;
             }
-            p = nextClose + 1;
-            nextOpen = all.indexOf(o, p);
-            nextClose = all.indexOf(c, p);
+            p = close + 1;
+            mark = IndexOfAnyChar(all, p, marks);
         }
         stripped.truncate(out - stripped.constData());
         return true;

@@ -2,6 +2,7 @@
 
 #include "gloQsConst.h"
 #include "unCalcObj.h"
+#include "unCharScan.h"
 #include "unQsEnhancedCalcObj.h"
 #include "unQsSAXHandler.h"
 #include "unQsXmlElement.h"
@@ -9,11 +10,57 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsNumberChar(QChar ch)
 {
     return (ch >= u'0' && ch <= u'9') || ch == u'.';
+}
+
+// The first "." that starts a run of digits and full stops longer than one character, -1
+// when there is none. Most numbers of an expression have a fraction, so the full stops are
+// judged eight at a time, each with the characters on either side.
+qsizetype FirstBareFraction(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype size = text.size();
+    const auto bare = [&](qsizetype i) {
+        return p[i] == u'.' && i + 1 < size && IsNumberChar(p[i + 1]) && (i == 0 || !IsNumberChar(p[i - 1]));
+    };
+    if (size < 2)
+        return -1;
+    if (bare(0))
+        return 0;
+    qsizetype i = 1;
+#if defined(__SSE2__)
+    const __m128i dot = _mm_set1_epi16(u'.');
+    const __m128i zeroChar = _mm_set1_epi16(u'0');
+    const __m128i nine = _mm_set1_epi16(9);
+    const __m128i zero = _mm_setzero_si128();
+    const auto numberChars = [&](__m128i v) {
+        // A digit: v - '0' is 0..9 (below '0' the difference wraps far above 9).
+        const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, zeroChar), nine), zero);
+        return _mm_or_si128(digit, _mm_cmpeq_epi16(v, dot));
+    };
+    for (; i + 9 <= size; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i dots = _mm_cmpeq_epi16(here, dot);
+        if (_mm_movemask_epi8(dots) == 0)
+            continue;
+        const __m128i before = numberChars(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1)));
+        const __m128i after = numberChars(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 1)));
+        if (const int mask = _mm_movemask_epi8(_mm_andnot_si128(before, _mm_and_si128(dots, after))))
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < size; ++i)
+        if (bare(i))
+            return i;
+    return -1;
 }
 
 // Every run of digits and full stops that begins with "." and is longer than one character
@@ -24,10 +71,7 @@ QString NormalizeNumbers(const QString &text)
     // copy, so a row keeps one copy of its expression text, not two.
     const QChar *chars = text.constData();
     const qsizetype size = text.size();
-    qsizetype first = -1;
-    for (qsizetype i = 0; i + 1 < size && first < 0; ++i)
-        if (chars[i] == u'.' && IsNumberChar(chars[i + 1]) && (i == 0 || !IsNumberChar(chars[i - 1])))
-            first = i;
+    const qsizetype first = FirstBareFraction(text);
     if (first < 0)
         return text;
     QString result;
@@ -69,15 +113,11 @@ void MakeBracketsRound(QString &text)
         }
     };
     // Read first: a text without such brackets stays shared with the row's own text.
-    const QChar *from = text.constData();
-    const QChar *end = from + text.size();
-    const QChar *p = from;
-    // Digits, operators and round brackets all come before "[": one comparison passes them.
-    while (p < end && (p->unicode() < u'[' || roundOf(*p) == *p))
-        ++p;
-    if (p == end)
+    // The full-width ones stand above U+FF07.
+    const qsizetype first = IndexOfAnyChar<u'\uFF07'>(text, 0, {u'[', u']', u'{', u'}'});
+    if (first < 0)
         return;
-    for (qsizetype i = p - from; i < text.size(); ++i)
+    for (qsizetype i = first; i < text.size(); ++i)
         text[i] = roundOf(text[i]);
 }
 

@@ -1,6 +1,7 @@
 #include "unQsSubItem.h"
 
 #include "gloQsConst.h"
+#include "unCharScan.h"
 #include "unNumberText.h"
 #include "unOptionList.h"
 #include "unQsEnhancedCalcObj.h"
@@ -114,8 +115,8 @@ void TQsSubItem::AssignStoredExpression(const QString &Text)
     // first character is sought first: a long expression seldom holds it at all.
     FHasSameQuota = false;
     const QStringView text(Text);
-    for (qsizetype at = text.indexOf(SameQuotaWord.front()); at >= 0 && !FHasSameQuota;
-         at = text.indexOf(SameQuotaWord.front(), at + 1))
+    for (qsizetype at = IndexOfAnyChar(text, 0, {SameQuotaWord.front().unicode()}); at >= 0 && !FHasSameQuota;
+         at = IndexOfAnyChar(text, at + 1, {SameQuotaWord.front().unicode()}))
         FHasSameQuota = text.sliced(at).startsWith(SameQuotaWord);
 }
 

@@ -11,6 +11,7 @@
 #include "unQsXmlFunc.h"
 #include "unTextUtils.h"
 
+#include "unCharScan.h"
 #include "unCommaText.h"
 #include "unNumberText.h"
 #include "unQsError.h"
@@ -103,11 +104,7 @@ double RequiredQuantity(const QXmlStreamAttributes &Attributes, const QString &E
 QString NormalizeBrackets(QString Text)
 {
     // One look first: an expression with none of them keeps sharing the attribute's text.
-    // The four stand at U+3010 and above, where the digits and signs of an expression do not.
-    if (std::none_of(Text.cbegin(), Text.cend(), [](QChar c) {
-            const char16_t u = c.unicode();
-            return u >= u'【' && (u == u'【' || u == u'［' || u == u'】' || u == u'］');
-        }))
+    if (IndexOfAnyChar(Text, 0, {u'【', u'［', u'】', u'］'}) < 0)
         return Text;
     Text.replace(u'【', u'[');
     Text.replace(u'［', u'[');

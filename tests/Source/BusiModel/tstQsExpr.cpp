@@ -125,6 +125,21 @@ TEST_F(QsExpr, EvaluatesAsTheTable)
         }
     }
     EXPECT_TRUE(Messages.Texts().isEmpty()) << qPrintable(Messages.Texts().join(u'\n'));
+    // The same rows inside blanks, so that remarks, brackets and signs stand at every place
+    // of the blocks the text passes read at once: the same outcome.
+    for (const auto &row : rows)
+        for (const int pad : {5, 8, 15, 16, 23}) {
+            const QString text = QString(pad, u' ') + QString::fromUtf8(row.text) + QString(pad % 7, u' ');
+            SCOPED_TRACE(text.toStdString());
+            TQsExpr expr;
+            Configure(expr, row.style, row.kind);
+            expr.SetText(text);
+            EXPECT_EQ(expr.Calculate(&Project), row.result);
+            EXPECT_DOUBLE_EQ(expr.GetValue(), row.value);
+            EXPECT_EQ(expr.GetCalcError(), row.error);
+            EXPECT_EQ(expr.GetCalculated(), row.calculated);
+        }
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << qPrintable(Messages.Texts().join(u'\n'));
 }
 
 TEST_F(QsExpr, ChoosesTheCalculatorBySwitches)
@@ -261,6 +276,15 @@ TEST(QsExprText, LeadingFullStopsGetTheirZero)
         expr.SetText(QString::fromUtf8(row.text));
         EXPECT_EQ(expr.GetText(), QString::fromUtf8(row.stored)) << row.text;
     }
+    // Inside long texts, at every place of the blocks the search reads at once.
+    for (const auto &row : rows)
+        for (int k = 0; k < 14; ++k) {
+            const QString head = QStringLiteral("2+").repeated(k);
+            const QString tail = QStringLiteral("+2").repeated(k % 5);
+            TQsExpr expr;
+            expr.SetText(head + QString::fromUtf8(row.text) + tail);
+            EXPECT_EQ(expr.GetText(), head + QString::fromUtf8(row.stored) + tail) << row.text << " " << k;
+        }
 }
 
 TEST(QsExprText, RemarkPairs)
