@@ -234,6 +234,9 @@ TQsSubItem::TSameQuotaTexts TQsSubItem::OwnCalcTexts()
         }
         return {};
     }
+    // A marker holds the word: a text without it needs no search for one.
+    if (!FHasSameQuota)
+        return {FCalcExpression, FCalcExpression};
     return ApplySameQuotaMarkers(FCalcExpression);
 }
 
