@@ -840,8 +840,9 @@ bool TCalcObj::CloseCall(TConversion &c)
     const QStringView funcName = c.Operators.last().FuncName;
     // The built-in names are asked with texts made once.
     const int builtin = c.Operators.last().Builtin;
-    const QString upperCountName =
-        builtin >= 0 ? BuiltinTexts(builtin).CountName : AsciiUpper(funcName.toString());
+    QString madeName;
+    const QString &upperCountName =
+        builtin >= 0 ? BuiltinTexts(builtin).CountName : (madeName = AsciiUpper(funcName.toString()));
     const int count = AskParamCount(c, upperCountName, builtin);
     if (count < 0)
         return Fail(c, QStringLiteral("无该函数名"));
@@ -855,6 +856,25 @@ bool TCalcObj::CloseCall(TConversion &c)
     c.Operators.removeLast();
     return true;
 }
+
+namespace {
+
+// Reads the run of ASCII digits from Text[I] on into Digits (decimal, overflowing harmlessly
+// past 19 digits); the index past the run.
+Q_ALWAYS_INLINE qsizetype ReadDigitRun(const char16_t *Text, qsizetype I, qsizetype Size, quint64 &Digits)
+{
+    quint64 digits = Digits;
+    for (; I < Size; ++I) {
+        const unsigned digit = unsigned(Text[I]) - u'0';
+        if (digit > 9)
+            break;
+        digits = digits * 10 + digit;
+    }
+    Digits = digits;
+    return I;
+}
+
+} // namespace
 
 int TCalcObj::Convert(QStringView infix, TConversion &c)
 {
@@ -919,6 +939,20 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
             quint64 digits = 0;
             int count = 0;
             int fraction = -1;
+            // The digits, a full stop and the digits after it, read in tight loops; a blank or
+            // a second full stop is left to the character loop below, which goes on from the
+            // state these leave.
+            const char16_t *chars = s.utf16();
+            const qsizetype size = s.size();
+            qsizetype runEnd = ReadDigitRun(chars, i, size, digits);
+            count = int(runEnd - i);
+            if (runEnd < size && chars[runEnd] == u'.') {
+                i = runEnd + 1;
+                runEnd = ReadDigitRun(chars, i, size, digits);
+                fraction = int(runEnd - i);
+                count += fraction;
+            }
+            i = runEnd;
             for (;; ++i) {
                 const QChar d = at(i);
                 if (const unsigned digit = unsigned(d.unicode()) - u'0'; digit <= 9) {

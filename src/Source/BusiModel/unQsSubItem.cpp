@@ -100,10 +100,18 @@ QString SameQuotaMarker(int Style)
 
 TQsSubItem::TQsSubItem() : TQsSubItem(true) {}
 
-TQsSubItem::TQsSubItem(bool WithCreator)
-    : FExpr(std::make_unique<TQsExpr>()),
-      FCalcType(DefaultCalcType.toString()),
-      FWithCreator(WithCreator)
+namespace {
+
+// One text shared by the rows that keep the default.
+const QString &DefaultCalcTypeText()
+{
+    static const QString text = DefaultCalcType.toString();
+    return text;
+}
+
+} // namespace
+
+TQsSubItem::TQsSubItem(bool WithCreator) : FCalcType(DefaultCalcTypeText()), FWithCreator(WithCreator)
 {
     FExpr->SetIsVarList(true);
 }
