@@ -514,11 +514,21 @@ int PriorityClass(QChar ch)
     return ch.unicode() < PriorityClasses.size() ? PriorityClasses[ch.unicode()] : 8;
 }
 
+// The table with a ninth row and column for the characters without a class: an error
+// against everything, so the converter's loop looks up one cell and tests nothing.
+constexpr auto FullPriorityTable = [] {
+    std::array<std::array<quint8, 9>, 9> table{};
+    for (auto &row : table)
+        row.fill(2);
+    for (int top = 0; top < 8; ++top)
+        for (int incoming = 0; incoming < 8; ++incoming)
+            table[size_t(top)][size_t(incoming)] = PriorityTable[top][incoming];
+    return table;
+}();
+
 int Priority(int topClass, int incomingClass)
 {
-    if (topClass == 8 || incomingClass == 8)
-        return 2;
-    return PriorityTable[topClass][incomingClass];
+    return FullPriorityTable[size_t(topClass)][size_t(incomingClass)];
 }
 
 } // namespace
