@@ -1,6 +1,5 @@
 #include "unCalcObj.h"
 
-#include "unCharScan.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 
@@ -1393,43 +1392,11 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
     }
     if (open.size() == 1 && close.size() == 1) {
         // The remark marks of every style are single characters: one pass over the text,
-        // copying what lies outside the remarks.
-        const QChar o = open[0];
-        const QChar c = close[0];
-        const QStringView all(text);
-        // The marks are sought with the library's fast search and the text between them
-        // copied whole.
-        const char16_t marks[] = {o.unicode(), c.unicode()};
-        qsizetype mark = IndexOfAnyChar(all, 0, marks);
-        if (mark < 0) {
-            stripped = text;
-            return true;
-        }
-        stripped.resize(text.size());
-        QChar *out = stripped.data();
-        qsizetype p = 0;
-        for (;;) {
-            // Outside a remark: copy up to the next mark.
-            if (mark < 0) {
-                out = std::copy(all.begin() + p, all.end(), out);
-                break;
-            }
-            out = std::copy(all.begin() + p, all.begin() + mark, out);
-            if (all[mark] == c) {
-                stripped.truncate(out - stripped.constData());
-                return false; // a closing mark outside a remark
-            }
-            // Inside: an opening mark changes nothing; the remark ends at the next close.
-            const qsizetype close = IndexOfAnyChar(all, mark + 1, {c.unicode()});
-            if (close < 0) {
-                stripped.truncate(out - stripped.constData());
-                return false;
-            }
-            p = close + 1;
-            mark = IndexOfAnyChar(all, p, marks);
-        }
-        stripped.truncate(out - stripped.constData());
-        return true;
+        // the marks sought eight characters at a time and the text between them copied whole.
+        const char16_t marks[] = {open[0].unicode(), close[0].unicode()};
+        return StripOneCharRemarks(
+            text, open[0], close[0], [&](qsizetype from) { return IndexOfAnyChar(text, from, marks); },
+            [](QChar ch) { return ch; }, stripped);
     }
     if (!text.contains(open) && !text.contains(close)) {
         stripped = text;

@@ -8,6 +8,7 @@
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -93,32 +94,85 @@ QString NormalizeNumbers(const QString &text)
     return result;
 }
 
+// A bracket of any kind, full-width or not, as the round one of its side; any other
+// character as it is.
+QChar RoundBracketOf(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'｛':
+    case u'（':
+    case u'{':
+    case u'[':
+        return u'(';
+    case u'｝':
+    case u'）':
+    case u'}':
+    case u']':
+        return u')';
+    default:
+        return ch;
+    }
+}
+
 // What is left after the remarks: every other bracket, full-width or not, is a round one.
 void MakeBracketsRound(QString &text)
 {
-    const auto roundOf = [](QChar ch) -> QChar {
-        switch (ch.unicode()) {
-        case u'｛':
-        case u'（':
-        case u'{':
-        case u'[':
-            return u'(';
-        case u'｝':
-        case u'）':
-        case u'}':
-        case u']':
-            return u')';
-        default:
-            return ch;
-        }
-    };
-    // Read first: a text without such brackets stays shared with the row's own text.
-    // The full-width ones stand above U+FF07.
+    // Read first: a text without such brackets stays shared with the row's own text. The
+    // full-width ones stand above U+FF07.
     const qsizetype first = IndexOfAnyChar<u'\uFF07'>(text, 0, {u'[', u']', u'{', u'}'});
     if (first < 0)
         return;
     for (qsizetype i = first; i < text.size(); ++i)
-        text[i] = roundOf(text[i]);
+        text[i] = RoundBracketOf(text[i]);
+}
+
+// A character the remark pass must look at: an ASCII square bracket or brace, or one above
+// U+FF07 (the full-width brackets and braces are there).
+bool IsBracketOrWide(char16_t ch)
+{
+    return (ch | 0x20) == u'{' || (ch | 0x20) == u'}' || ch > u'\uFF07';
+}
+
+// The index of the first such character at or after From, -1 when there is none. "[" and
+// "]" differ from "{" and "}" by one bit, so two comparisons find all four.
+qsizetype NextBracketOrWide(QStringView text, qsizetype from)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i bit = _mm_set1_epi16(0x20);
+    const __m128i openBrace = _mm_set1_epi16(u'{');
+    const __m128i closeBrace = _mm_set1_epi16(u'}');
+    const __m128i wide = _mm_set1_epi16(short(0xFF07));
+    const __m128i zero = _mm_setzero_si128();
+    const auto hits = [&](__m128i v) {
+        const __m128i folded = _mm_or_si128(v, bit);
+        const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi16(folded, openBrace), _mm_cmpeq_epi16(folded, closeBrace));
+        // Units not above U+FF07 leave nothing after the saturating subtraction.
+        const __m128i notWide = _mm_cmpeq_epi16(_mm_subs_epu16(v, wide), zero);
+        return _mm_or_si128(_mm_andnot_si128(notWide, _mm_cmpeq_epi16(zero, zero)), brackets);
+    };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = hits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        const __m128i b = hits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(a, b))))
+            return i + __builtin_ctz(mask);
+    }
+#endif
+    for (; i < size; ++i)
+        if (IsBracketOrWide(p[i]))
+            return i;
+    return -1;
+}
+
+// The remarks between the one-character marks Open and Close taken out and the other
+// brackets made round, in one pass: StripRemarkText and then MakeBracketsRound. Each mark
+// is a bracket or a character above U+FF07 (every remark style's are).
+bool StripRemarksRoundBrackets(const QString &text, QChar open, QChar close, QString &kept)
+{
+    return StripOneCharRemarks(
+        text, open, close, [&](qsizetype from) { return NextBracketOrWide(text, from); }, RoundBracketOf, kept);
 }
 
 bool IsExprEndTag(const QString &TagName)
@@ -170,7 +224,15 @@ int TQsExpr::Calculate(IScript *Script)
     // The text without its remarks is made for each calculation, never kept: every row of a
     // project would otherwise hold a second copy of its expression.
     QString prepared;
-    if (!StripRemarkText(FText, FRemarkSymbol.Open, FRemarkSymbol.Close, prepared))
+    const QString &open = FRemarkSymbol.Open;
+    const QString &close = FRemarkSymbol.Close;
+    if (open.size() == 1 && close.size() == 1 && IsBracketOrWide(open[0].unicode()) &&
+        IsBracketOrWide(close[0].unicode())) {
+        if (!StripRemarksRoundBrackets(FText, open[0], close[0], prepared))
+            return Finish(-1, false, 0);
+        return Evaluate(Script, prepared);
+    }
+    if (!StripRemarkText(FText, open, close, prepared))
         return Finish(-1, false, 0);
     MakeBracketsRound(prepared);
     return Evaluate(Script, prepared);
