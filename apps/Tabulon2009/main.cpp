@@ -1,12 +1,14 @@
 #include "fmMain.h"
 #include "fmSplash.h"
 #include "unAppStartup.h"
+#include "unHugePageHeap.h"
 #include "unQsApplication.h"
 
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    UseHugePageHeap(argv);
     TQsApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulon2009"));
     InitProgramUnits();
