@@ -184,18 +184,22 @@ bool TryStrToFloat(QStringView text, double &value)
     const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
-    const auto is = [&t](QLatin1StringView word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
-    if (is(QLatin1StringView("NAN"))) {
-        value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    if (is(QLatin1StringView("INF")) || is(QLatin1StringView("+INF"))) {
-        value = std::numeric_limits<double>::infinity();
-        return true;
-    }
-    if (is(QLatin1StringView("-INF"))) {
-        value = -std::numeric_limits<double>::infinity();
-        return true;
+    // The words end in a letter, which no number does: a number is not compared with them.
+    const char16_t tail = t.back().unicode() | 0x20;
+    if (tail == u'n' || tail == u'f') {
+        const auto is = [&t](QLatin1StringView word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
+        if (is(QLatin1StringView("NAN"))) {
+            value = std::numeric_limits<double>::quiet_NaN();
+            return true;
+        }
+        if (is(QLatin1StringView("INF")) || is(QLatin1StringView("+INF"))) {
+            value = std::numeric_limits<double>::infinity();
+            return true;
+        }
+        if (is(QLatin1StringView("-INF"))) {
+            value = -std::numeric_limits<double>::infinity();
+            return true;
+        }
     }
     TNumberBytes bytes(text);
     const char *first = bytes.First();

@@ -174,6 +174,23 @@ TEST(TryStrToFloat, AcceptsOnlyPlainDecimalForms)
     EXPECT_TRUE(std::isnan(v));
     ASSERT_TRUE(TryStrToFloat(QStringLiteral("-inf"), v));
     EXPECT_TRUE(std::isinf(v) && v < 0);
+    // The words in any case and with blanks around them; nothing else that ends alike.
+    const struct
+    {
+        const char *Text;
+        double Value; // 0: refused
+    } words[] = {{" NaN ", std::numeric_limits<double>::quiet_NaN()}, {"INF", std::numeric_limits<double>::infinity()},
+                 {"+Inf", std::numeric_limits<double>::infinity()}, {" -iNF", -std::numeric_limits<double>::infinity()},
+                 {"inF\t", std::numeric_limits<double>::infinity()}, {"1n", 0}, {"-f", 0}, {"nanf", 0}, {"+nan", 0}};
+    for (const auto &w : words) {
+        double read = -99;
+        const bool ok = TryStrToFloat(QString::fromLatin1(w.Text), read);
+        EXPECT_EQ(ok, w.Value != 0) << w.Text;
+        if (ok && std::isnan(w.Value))
+            EXPECT_TRUE(std::isnan(read)) << w.Text;
+        else if (ok)
+            EXPECT_EQ(read, w.Value) << w.Text;
+    }
 }
 
 TEST(StrToFloat, RaisesConvertErrorForNoNumber)
