@@ -9,10 +9,9 @@
 #endif
 
 // Finding the few characters a pass over a long text must act on (the marks of a remark, a
-// bracket to turn round, a full stop that starts a number), eight UTF-16 units at a time.
-// The expressions of a large book are read and calculated several times over; a pass that
-// looks at each character in turn costs five to eight instructions a character, this one
-// about one.
+// bracket to turn round, a sign), comparing eight UTF-16 units at a time. The expressions of
+// a large book are read and calculated several times over; a pass that looks at each
+// character in turn costs five to eight instructions a character, this one one or two.
 
 namespace QsCharScan {
 #if defined(__SSE2__)
