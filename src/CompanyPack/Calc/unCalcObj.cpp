@@ -708,6 +708,7 @@ Q_ALWAYS_INLINE bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry
 {
     if (c.Operators.size() >= StackLimit)
         return Fail(c, QStringLiteral("运算符过多，栈溢出"));
+    entry.Class = quint8(PriorityClass(entry.Kind));
     c.Operators.append(std::move(entry));
     return true;
 }
@@ -787,7 +788,7 @@ Q_ALWAYS_INLINE bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
 {
     const int incomingClass = PriorityClass(incoming);
     for (;;) {
-        switch (Priority(PriorityClass(c.Operators.last().Kind), incomingClass)) {
+        switch (Priority(c.Operators.last().Class, incomingClass)) {
         case 1:
             return PushOperator(c, TOperatorEntry{incoming});
         case 0:
@@ -908,7 +909,7 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     const QString illegal = QStringLiteral("非法表达式");
 
     c.Operators.clear();
-    c.Operators.append(TOperatorEntry{QChar(u'#')});
+    PushOperator(c, TOperatorEntry{QChar(u'#')});
     c.OperandCount = 0;
     c.Prev = P::Start;
     c.Sign = S::OperandExpected;

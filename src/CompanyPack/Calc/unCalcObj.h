@@ -151,6 +151,7 @@ protected:
         int OperandsBefore = 0;   // '(': operands pending when it was read
         qint8 Builtin = -1;       // '_': the built-in function of that name, or -1
         QStringView FuncName;     // '_': the name as written, with its "_" (in the text converted)
+        quint8 Class = 8;         // Kind's class in the priority table, set when it is pushed
     };
 
     struct TConversion
