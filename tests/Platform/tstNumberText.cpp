@@ -180,7 +180,8 @@ TEST(TryStrToFloat, AcceptsOnlyPlainDecimalForms)
         const char *Text;
         int Kind; // 0 no number, 1 NaN, 2 +infinity, 3 -infinity
     } words[] = {{"NAN", 1}, {" nan ", 1}, {"NaN", 1}, {"INF", 2}, {"+Inf", 2}, {" -INF", 3}, {"-nan", 0},
-                 {"AN", 0},  {"INFF", 0},  {"+NAN", 0}, {"1N", 0},  {"2f", 0},   {"n", 0}};
+                 {"AN", 0},  {"INFF", 0},  {"+NAN", 0}, {"1N", 0},  {"2f", 0},   {"n", 0},
+                 {"inF\t", 2}, {"nanf", 0}, {"-f", 0}};
     for (const auto &w : words) {
         double x = 7;
         const bool read = TryStrToFloat(QString::fromLatin1(w.Text), x);

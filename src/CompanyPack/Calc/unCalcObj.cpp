@@ -513,11 +513,21 @@ int PriorityClass(QChar ch)
     return ch.unicode() < PriorityClasses.size() ? PriorityClasses[ch.unicode()] : 8;
 }
 
+// The table with a ninth row and column for the characters without a class: an error
+// against everything, so the converter's loop looks up one cell and tests nothing.
+constexpr auto FullPriorityTable = [] {
+    std::array<std::array<quint8, 9>, 9> table{};
+    for (auto &row : table)
+        row.fill(2);
+    for (int top = 0; top < 8; ++top)
+        for (int incoming = 0; incoming < 8; ++incoming)
+            table[size_t(top)][size_t(incoming)] = PriorityTable[top][incoming];
+    return table;
+}();
+
 int Priority(int topClass, int incomingClass)
 {
-    if (topClass == 8 || incomingClass == 8)
-        return 2;
-    return PriorityTable[topClass][incomingClass];
+    return FullPriorityTable[size_t(topClass)][size_t(incomingClass)];
 }
 
 } // namespace
@@ -698,6 +708,7 @@ Q_ALWAYS_INLINE bool TCalcObj::PushOperator(TConversion &c, TOperatorEntry entry
 {
     if (c.Operators.size() >= StackLimit)
         return Fail(c, QStringLiteral("运算符过多，栈溢出"));
+    entry.Class = quint8(PriorityClass(entry.Kind));
     c.Operators.append(std::move(entry));
     return true;
 }
@@ -777,7 +788,7 @@ Q_ALWAYS_INLINE bool TCalcObj::OperatorStep(TConversion &c, QChar incoming)
 {
     const int incomingClass = PriorityClass(incoming);
     for (;;) {
-        switch (Priority(PriorityClass(c.Operators.last().Kind), incomingClass)) {
+        switch (Priority(c.Operators.last().Class, incomingClass)) {
         case 1:
             return PushOperator(c, TOperatorEntry{incoming});
         case 0:
@@ -839,8 +850,9 @@ bool TCalcObj::CloseCall(TConversion &c)
     const QStringView funcName = c.Operators.last().FuncName;
     // The built-in names are asked with texts made once.
     const int builtin = c.Operators.last().Builtin;
-    const QString upperCountName =
-        builtin >= 0 ? BuiltinTexts(builtin).CountName : AsciiUpper(funcName.toString());
+    QString madeName;
+    const QString &upperCountName =
+        builtin >= 0 ? BuiltinTexts(builtin).CountName : (madeName = AsciiUpper(funcName.toString()));
     const int count = AskParamCount(c, upperCountName, builtin);
     if (count < 0)
         return Fail(c, QStringLiteral("无该函数名"));
@@ -854,6 +866,25 @@ bool TCalcObj::CloseCall(TConversion &c)
     c.Operators.removeLast();
     return true;
 }
+
+namespace {
+
+// Reads the run of ASCII digits from Text[I] on into Digits (decimal, overflowing harmlessly
+// past 19 digits); the index past the run.
+Q_ALWAYS_INLINE qsizetype ReadDigitRun(const char16_t *Text, qsizetype I, qsizetype Size, quint64 &Digits)
+{
+    quint64 digits = Digits;
+    for (; I < Size; ++I) {
+        const unsigned digit = unsigned(Text[I]) - u'0';
+        if (digit > 9)
+            break;
+        digits = digits * 10 + digit;
+    }
+    Digits = digits;
+    return I;
+}
+
+} // namespace
 
 int TCalcObj::Convert(QStringView infix, TConversion &c)
 {
@@ -878,7 +909,7 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
     const QString illegal = QStringLiteral("非法表达式");
 
     c.Operators.clear();
-    c.Operators.append(TOperatorEntry{QChar(u'#')});
+    PushOperator(c, TOperatorEntry{QChar(u'#')});
     c.OperandCount = 0;
     c.Prev = P::Start;
     c.Sign = S::OperandExpected;
@@ -918,6 +949,20 @@ int TCalcObj::Convert(QStringView infix, TConversion &c)
             quint64 digits = 0;
             int count = 0;
             int fraction = -1;
+            // The digits, a full stop and the digits after it, read in tight loops; a blank or
+            // a second full stop is left to the character loop below, which goes on from the
+            // state these leave.
+            const char16_t *chars = s.utf16();
+            const qsizetype size = s.size();
+            qsizetype runEnd = ReadDigitRun(chars, i, size, digits);
+            count = int(runEnd - i);
+            if (runEnd < size && chars[runEnd] == u'.') {
+                i = runEnd + 1;
+                runEnd = ReadDigitRun(chars, i, size, digits);
+                fraction = int(runEnd - i);
+                count += fraction;
+            }
+            i = runEnd;
             for (;; ++i) {
                 const QChar d = at(i);
                 if (const unsigned digit = unsigned(d.unicode()) - u'0'; digit <= 9) {
@@ -1109,19 +1154,16 @@ bool TCalcObj::PrepareExpression(const QString &expr, QString &prepared) const
     // Most texts need none of the steps below: one pass over the characters finds out, and
     // such a text is converted as it stands.
     const QChar *chars = expr.constData();
-    const qsizetype size = expr.size();
     const bool remarks = FStripRemarks;
-    qsizetype i = 0;
-    for (; i < size; ++i) {
-        // "-", "{", "}" and "√" are the only characters that may need a step; "{" and "}"
-        // stand above every other ASCII character but "|" and "~".
+    // "-", "{", "}" and "√" are the only characters that may need a step; "{" and "}"
+    // stand above every other ASCII character but "|" and "~".
+    qsizetype i = IndexOfAnyChar<u'z'>(expr, 0, {u'-'});
+    for (; i >= 0; i = IndexOfAnyChar<u'z'>(expr, i + 1, {u'-'})) {
         const char16_t ch = chars[i].unicode();
-        if (ch != u'-' && ch < u'{')
-            continue;
         if (ch == u'-' ? i == 0 || chars[i - 1] == u'(' : ch == u'√' || (remarks && (ch == u'{' || ch == u'}')))
             break;
     }
-    if (i == size) {
+    if (i < 0) {
         prepared = expr;
         return true;
     }
@@ -1351,46 +1393,11 @@ bool StripRemarkText(const QString &text, QStringView open, QStringView close, Q
     }
     if (open.size() == 1 && close.size() == 1) {
         // The remark marks of every style are single characters: one pass over the text,
-        // copying what lies outside the remarks.
-        const QChar o = open[0];
-        const QChar c = close[0];
-        const QStringView all(text);
-        // The marks are sought with the library's fast search and the text between them
-        // copied whole.
-        qsizetype nextOpen = all.indexOf(o);
-        qsizetype nextClose = all.indexOf(c);
-        if (nextOpen < 0 && nextClose < 0) {
-            stripped = text;
-            return true;
-        }
-        stripped.resize(text.size());
-        QChar *out = stripped.data();
-        qsizetype p = 0;
-        for (;;) {
-            // Outside a remark: copy up to the next mark.
-            const qsizetype mark = nextOpen < 0 ? nextClose : nextClose < 0 ? nextOpen : std::min(nextOpen, nextClose);
-            if (mark < 0) {
-                out = std::copy(all.begin() + p, all.end(), out);
-                break;
-            }
-            out = std::copy(all.begin() + p, all.begin() + mark, out);
-            if (mark == nextClose) {
-                stripped.truncate(out - stripped.constData());
-                return false; // a closing mark outside a remark
-            }
-            // Inside: an opening mark changes nothing; the remark ends at the next close.
-            if (nextClose < mark)
-                nextClose = all.indexOf(c, mark + 1);
-            if (nextClose < 0) {
-                stripped.truncate(out - stripped.constData());
-                return false;
-            }
-            p = nextClose + 1;
-            nextOpen = all.indexOf(o, p);
-            nextClose = all.indexOf(c, p);
-        }
-        stripped.truncate(out - stripped.constData());
-        return true;
+        // the marks sought eight characters at a time and the text between them copied whole.
+        const char16_t marks[] = {open[0].unicode(), close[0].unicode()};
+        return StripOneCharRemarks(
+            text, open[0], close[0], [&](qsizetype from) { return IndexOfAnyChar(text, from, marks); },
+            [](QChar ch) { return ch; }, stripped);
     }
     if (!text.contains(open) && !text.contains(close)) {
         stripped = text;

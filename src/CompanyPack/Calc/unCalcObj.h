@@ -1,5 +1,6 @@
 #pragma once
 
+#include "unCharScan.h"
 #include "unObject.h"
 
 #include <QCache>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -149,6 +151,7 @@ protected:
         int OperandsBefore = 0;   // '(': operands pending when it was read
         qint8 Builtin = -1;       // '_': the built-in function of that name, or -1
         QStringView FuncName;     // '_': the name as written, with its "_" (in the text converted)
+        quint8 Class = 8;         // Kind's class in the priority table, set when it is pushed
     };
 
     struct TConversion
@@ -292,6 +295,51 @@ bool StripBraceComments(const QString &text, QString &stripped);
 // The same reading for any remark pair: Open starts a remark (also inside one, where it
 // changes nothing), Close ends it. With an empty Open or Close nothing is a remark.
 bool StripRemarkText(const QString &text, QStringView open, QStringView close, QString &stripped);
+// StripRemarkText's reading for one-character marks, for passes that also change what they
+// keep: Next(From) answers the index of the next character at or after From that is a mark
+// or is to be changed (-1 when none is left), and a character it stops at that is no mark
+// is kept as Change makes it. Every other character is copied as it is; a text Next finds
+// nothing in is handed back shared.
+template <class TNext, class TChange>
+bool StripOneCharRemarks(const QString &text, QChar open, QChar close, TNext &&Next, TChange &&Change,
+                         QString &stripped)
+{
+    qsizetype at = Next(0);
+    if (at < 0) {
+        stripped = text;
+        return true;
+    }
+    stripped.resize(text.size());
+    QChar *const begin = stripped.data();
+    QChar *out = begin;
+    const QChar *const all = text.constData();
+    qsizetype from = 0;
+    bool ok = true;
+    for (; at >= 0; at = Next(from)) {
+        out = std::copy(all + from, all + at, out);
+        if (all[at] == close) {
+            ok = false; // a closing mark outside a remark
+            break;
+        }
+        if (all[at] == open) {
+            // Inside a remark an opening mark changes nothing; it ends at the next close.
+            const qsizetype end = IndexOfAnyChar(text, at + 1, {close.unicode()});
+            if (end < 0) {
+                ok = false;
+                break;
+            }
+            from = end + 1;
+            continue;
+        }
+        *out++ = Change(all[at]);
+        from = at + 1;
+    }
+    if (ok)
+        out = std::copy(all + from, all + text.size(), out);
+    stripped.truncate(out - begin);
+    return ok;
+}
+
 // Puts "0" before every "-" that starts the text or follows "(": "-5*(-2)" -> "0-5*(0-2)".
 QString UnaryMinusToZero(const QString &text);
 

@@ -481,6 +481,17 @@ void TQsIDIndex::Clear()
 {
     FFirst.clear();
     FRepeated.clear();
+    FExpected.clear();
+    FOnlyExpected = false;
+}
+
+void TQsIDIndex::ExpectPath(QStringView Path)
+{
+    FOnlyExpected = true;
+    // The segment the look-ups take the ID from; a path without one names no item.
+    quint32 id = 0;
+    if (ParseIDText(Path.sliced(Path.lastIndexOf(u'.') + 1), id))
+        FExpected.insert(id);
 }
 
 void TQsIDIndex::Build(TQsBaseItem *Root)
@@ -494,11 +505,13 @@ void TQsIDIndex::AddTree(TQsBaseItem *Item)
     if (!Item)
         return;
     const quint32 id = Item->GetIDValue();
-    const auto first = FFirst.constFind(id);
-    if (first == FFirst.cend())
-        FFirst.insert(id, Item);
-    else if (first.value() != Item)
-        FRepeated[id].append(Item);
+    if (!FOnlyExpected || FExpected.contains(id)) {
+        const auto first = FFirst.constFind(id);
+        if (first == FFirst.cend())
+            FFirst.insert(id, Item);
+        else if (first.value() != Item)
+            FRepeated[id].append(Item);
+    }
     // Walked in place: a list of a hundred thousand rows is not copied on the way.
     if (const auto *list = KeptCast<const IList>(Item)) {
         const int count = list->Count();

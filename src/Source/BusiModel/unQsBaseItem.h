@@ -16,6 +16,7 @@
 #include <QDomElement>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -399,12 +400,17 @@ std::vector<Intf *> TQsBaseItem::ChildrenAs() const
 class TQsIDIndex
 {
 public:
+    // Clear also forgets what ExpectPath asked for.
     void Clear();
     // Clear, then AddTree(Root).
     void Build(TQsBaseItem *Root);
     // Adds Item and everything below it; a root whose parts are not in its IList (the
     // project) adds each part's tree.
     void AddTree(TQsBaseItem *Item);
+    // Says that Path will be looked up: once asked, AddTree keeps only the items whose ID
+    // ends such a path (the walk is the same), so an index made to link a few thousand
+    // entries does not hold every row of the project. Ask before AddTree.
+    void ExpectPath(QStringView Path);
     int Count() const { return int(FFirst.size()); }
 
     TQsBaseItem *FindByID(const QString &ID) const;
@@ -421,6 +427,9 @@ private:
     QHash<quint32, TQsBaseItem *> FFirst;
     // Items that repeat an ID already in FFirst, in walk order.
     QHash<quint32, QList<TQsBaseItem *>> FRepeated;
+    // The IDs ExpectPath named; every ID while it was never asked.
+    QSet<quint32> FExpected;
+    bool FOnlyExpected = false;
 };
 
 // Reads the first segment of an ID path (up to its first full stop) as an ID, exactly as

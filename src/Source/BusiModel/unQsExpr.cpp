@@ -2,18 +2,66 @@
 
 #include "gloQsConst.h"
 #include "unCalcObj.h"
+#include "unCharScan.h"
 #include "unQsEnhancedCalcObj.h"
 #include "unQsSAXHandler.h"
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 bool IsNumberChar(QChar ch)
 {
     return (ch >= u'0' && ch <= u'9') || ch == u'.';
+}
+
+// The first "." that starts a run of digits and full stops longer than one character, -1
+// when there is none. Most numbers of an expression have a fraction, so the full stops are
+// judged eight at a time, each with the characters on either side.
+qsizetype FirstBareFraction(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype size = text.size();
+    const auto bare = [&](qsizetype i) {
+        return p[i] == u'.' && i + 1 < size && IsNumberChar(p[i + 1]) && (i == 0 || !IsNumberChar(p[i - 1]));
+    };
+    if (size < 2)
+        return -1;
+    if (bare(0))
+        return 0;
+    qsizetype i = 1;
+#if defined(__SSE2__)
+    const __m128i dot = _mm_set1_epi16(u'.');
+    const __m128i zeroChar = _mm_set1_epi16(u'0');
+    const __m128i nine = _mm_set1_epi16(9);
+    const __m128i zero = _mm_setzero_si128();
+    const auto numberChars = [&](__m128i v) {
+        // A digit: v - '0' is 0..9 (below '0' the difference wraps far above 9).
+        const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, zeroChar), nine), zero);
+        return _mm_or_si128(digit, _mm_cmpeq_epi16(v, dot));
+    };
+    for (; i + 9 <= size; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i dots = _mm_cmpeq_epi16(here, dot);
+        if (_mm_movemask_epi8(dots) == 0)
+            continue;
+        const __m128i before = numberChars(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1)));
+        const __m128i after = numberChars(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 1)));
+        if (const int mask = _mm_movemask_epi8(_mm_andnot_si128(before, _mm_and_si128(dots, after))))
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < size; ++i)
+        if (bare(i))
+            return i;
+    return -1;
 }
 
 // Every run of digits and full stops that begins with "." and is longer than one character
@@ -24,10 +72,7 @@ QString NormalizeNumbers(const QString &text)
     // copy, so a row keeps one copy of its expression text, not two.
     const QChar *chars = text.constData();
     const qsizetype size = text.size();
-    qsizetype first = -1;
-    for (qsizetype i = 0; i + 1 < size && first < 0; ++i)
-        if (chars[i] == u'.' && IsNumberChar(chars[i + 1]) && (i == 0 || !IsNumberChar(chars[i - 1])))
-            first = i;
+    const qsizetype first = FirstBareFraction(text);
     if (first < 0)
         return text;
     QString result;
@@ -49,36 +94,85 @@ QString NormalizeNumbers(const QString &text)
     return result;
 }
 
+// A bracket of any kind, full-width or not, as the round one of its side; any other
+// character as it is.
+QChar RoundBracketOf(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'｛':
+    case u'（':
+    case u'{':
+    case u'[':
+        return u'(';
+    case u'｝':
+    case u'）':
+    case u'}':
+    case u']':
+        return u')';
+    default:
+        return ch;
+    }
+}
+
 // What is left after the remarks: every other bracket, full-width or not, is a round one.
 void MakeBracketsRound(QString &text)
 {
-    const auto roundOf = [](QChar ch) -> QChar {
-        switch (ch.unicode()) {
-        case u'｛':
-        case u'（':
-        case u'{':
-        case u'[':
-            return u'(';
-        case u'｝':
-        case u'）':
-        case u'}':
-        case u']':
-            return u')';
-        default:
-            return ch;
-        }
-    };
-    // Read first: a text without such brackets stays shared with the row's own text.
-    const QChar *from = text.constData();
-    const QChar *end = from + text.size();
-    const QChar *p = from;
-    // Digits, operators and round brackets all come before "[": one comparison passes them.
-    while (p < end && (p->unicode() < u'[' || roundOf(*p) == *p))
-        ++p;
-    if (p == end)
+    // Read first: a text without such brackets stays shared with the row's own text. The
+    // full-width ones stand above U+FF07.
+    const qsizetype first = IndexOfAnyChar<u'\uFF07'>(text, 0, {u'[', u']', u'{', u'}'});
+    if (first < 0)
         return;
-    for (qsizetype i = p - from; i < text.size(); ++i)
-        text[i] = roundOf(text[i]);
+    for (qsizetype i = first; i < text.size(); ++i)
+        text[i] = RoundBracketOf(text[i]);
+}
+
+// A character the remark pass must look at: an ASCII square bracket or brace, or one above
+// U+FF07 (the full-width brackets and braces are there).
+bool IsBracketOrWide(char16_t ch)
+{
+    return (ch | 0x20) == u'{' || (ch | 0x20) == u'}' || ch > u'\uFF07';
+}
+
+// The index of the first such character at or after From, -1 when there is none. "[" and
+// "]" differ from "{" and "}" by one bit, so two comparisons find all four.
+qsizetype NextBracketOrWide(QStringView text, qsizetype from)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i bit = _mm_set1_epi16(0x20);
+    const __m128i openBrace = _mm_set1_epi16(u'{');
+    const __m128i closeBrace = _mm_set1_epi16(u'}');
+    const __m128i wide = _mm_set1_epi16(short(0xFF07));
+    const __m128i zero = _mm_setzero_si128();
+    const auto hits = [&](__m128i v) {
+        const __m128i folded = _mm_or_si128(v, bit);
+        const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi16(folded, openBrace), _mm_cmpeq_epi16(folded, closeBrace));
+        // Units not above U+FF07 leave nothing after the saturating subtraction.
+        const __m128i notWide = _mm_cmpeq_epi16(_mm_subs_epu16(v, wide), zero);
+        return _mm_or_si128(_mm_andnot_si128(notWide, _mm_cmpeq_epi16(zero, zero)), brackets);
+    };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = hits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        const __m128i b = hits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(a, b))))
+            return i + __builtin_ctz(mask);
+    }
+#endif
+    for (; i < size; ++i)
+        if (IsBracketOrWide(p[i]))
+            return i;
+    return -1;
+}
+
+// The remarks between the one-character marks Open and Close taken out and the other
+// brackets made round, in one pass: StripRemarkText and then MakeBracketsRound. Each mark
+// is a bracket or a character above U+FF07 (every remark style's are).
+bool StripRemarksRoundBrackets(const QString &text, QChar open, QChar close, QString &kept)
+{
+    return StripOneCharRemarks(
+        text, open, close, [&](qsizetype from) { return NextBracketOrWide(text, from); }, RoundBracketOf, kept);
 }
 
 bool IsExprEndTag(const QString &TagName)
@@ -130,7 +224,15 @@ int TQsExpr::Calculate(IScript *Script)
     // The text without its remarks is made for each calculation, never kept: every row of a
     // project would otherwise hold a second copy of its expression.
     QString prepared;
-    if (!StripRemarkText(FText, FRemarkSymbol.Open, FRemarkSymbol.Close, prepared))
+    const QString &open = FRemarkSymbol.Open;
+    const QString &close = FRemarkSymbol.Close;
+    if (open.size() == 1 && close.size() == 1 && IsBracketOrWide(open[0].unicode()) &&
+        IsBracketOrWide(close[0].unicode())) {
+        if (!StripRemarksRoundBrackets(FText, open[0], close[0], prepared))
+            return Finish(-1, false, 0);
+        return Evaluate(Script, prepared);
+    }
+    if (!StripRemarkText(FText, open, close, prepared))
         return Finish(-1, false, 0);
     MakeBracketsRound(prepared);
     return Evaluate(Script, prepared);

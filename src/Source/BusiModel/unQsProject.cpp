@@ -698,6 +698,12 @@ void TQsProject::ResolveStoredLinks()
     if (!books && (!FSymbolTable || FSymbolTable->Count() == 0))
         return;
     TQsIDIndex index;
+    // Without work books only the symbol table's entries are looked up: the index holds
+    // the rows they name, not every row.
+    if (!books)
+        for (int i = 0; i < FSymbolTable->Count(); ++i)
+            if (const TQsSymbolTableItem *entry = FSymbolTable->Entry(i); !entry->LinkedItem())
+                index.ExpectPath(entry->GetItemIdPath());
     if (FSubSectionList)
         index.AddTree(FSubSectionList.get());
     // As FindByIDPath does: the project's own first segment is not compared, and a path

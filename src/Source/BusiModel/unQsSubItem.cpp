@@ -1,6 +1,7 @@
 #include "unQsSubItem.h"
 
 #include "gloQsConst.h"
+#include "unCharScan.h"
 #include "unNumberText.h"
 #include "unOptionList.h"
 #include "unQsEnhancedCalcObj.h"
@@ -99,10 +100,18 @@ QString SameQuotaMarker(int Style)
 
 TQsSubItem::TQsSubItem() : TQsSubItem(true) {}
 
-TQsSubItem::TQsSubItem(bool WithCreator)
-    : FExpr(std::make_unique<TQsExpr>()),
-      FCalcType(DefaultCalcType.toString()),
-      FWithCreator(WithCreator)
+namespace {
+
+// One text shared by the rows that keep the default.
+const QString &DefaultCalcTypeText()
+{
+    static const QString text = DefaultCalcType.toString();
+    return text;
+}
+
+} // namespace
+
+TQsSubItem::TQsSubItem(bool WithCreator) : FCalcType(DefaultCalcTypeText()), FWithCreator(WithCreator)
 {
     FExpr->SetIsVarList(true);
 }
@@ -114,8 +123,8 @@ void TQsSubItem::AssignStoredExpression(const QString &Text)
     // first character is sought first: a long expression seldom holds it at all.
     FHasSameQuota = false;
     const QStringView text(Text);
-    for (qsizetype at = text.indexOf(SameQuotaWord.front()); at >= 0 && !FHasSameQuota;
-         at = text.indexOf(SameQuotaWord.front(), at + 1))
+    for (qsizetype at = IndexOfAnyChar(text, 0, {SameQuotaWord.front().unicode()}); at >= 0 && !FHasSameQuota;
+         at = IndexOfAnyChar(text, at + 1, {SameQuotaWord.front().unicode()}))
         FHasSameQuota = text.sliced(at).startsWith(SameQuotaWord);
 }
 
@@ -235,6 +244,9 @@ TQsSubItem::TSameQuotaTexts TQsSubItem::OwnCalcTexts()
         }
         return {};
     }
+    // A marker holds the word: a text without it needs no search for one.
+    if (!FHasSameQuota)
+        return {FCalcExpression, FCalcExpression};
     return ApplySameQuotaMarkers(FCalcExpression);
 }
 

@@ -203,7 +203,7 @@ public:
     TQsCalcError GetStoredError() const { return FCalcError; }
     void SetStoredError(TQsCalcError Value) { FCalcError = Value; }
     bool GetExprDone() const { return FExprDone; }
-    TQsExpr *GetExpr() const { return FExpr.get(); }
+    TQsExpr *GetExpr() const { return FExpr; }
     // The stored expression (ASCII operator signs), as it stands.
     QString StoredCalcExpression() const { return FCalcExpression; }
 
@@ -455,7 +455,9 @@ protected:
     TQsSumMode FSumMode = smSummed;
     QString FNotation;
     QString FUnits;
-    std::unique_ptr<TQsExpr> FExpr;
+    // Held in the row itself: one block less for every row of a project.
+    TQsExpr FOwnExpr;
+    TQsExpr *const FExpr = &FOwnExpr;
     QString FSymbol;
     QString FQuotaSpec;
     TQsImpType FImpType = itQuota;

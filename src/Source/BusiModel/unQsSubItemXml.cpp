@@ -11,6 +11,7 @@
 #include "unQsXmlFunc.h"
 #include "unTextUtils.h"
 
+#include "unCharScan.h"
 #include "unCommaText.h"
 #include "unNumberText.h"
 #include "unQsError.h"
@@ -101,37 +102,10 @@ double RequiredQuantity(const TSaxAttributes &Attributes, QStringView Element)
 
 // Expressions typed with full-width square brackets are stored with the ASCII ones that
 // name symbols.
-bool IsFullWidthBracket(char16_t U)
-{
-    return U >= u'【' && (U == u'【' || U == u'［' || U == u'】' || U == u'］');
-}
-
-bool HasFullWidthBracket(QStringView Text)
-{
-    // The four stand beyond U+00FF, where the digits and signs of an expression do not:
-    // four units at a time are passed over while none of them has a high byte.
-    const char16_t *units = Text.utf16();
-    const qsizetype n = Text.size();
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 word;
-        std::memcpy(&word, units + i, sizeof(word));
-        if ((word & 0xFF00FF00FF00FF00ull) != 0 &&
-            (IsFullWidthBracket(units[i]) || IsFullWidthBracket(units[i + 1]) || IsFullWidthBracket(units[i + 2]) ||
-             IsFullWidthBracket(units[i + 3])))
-            return true;
-    }
-    for (; i < n; ++i) {
-        if (IsFullWidthBracket(units[i]))
-            return true;
-    }
-    return false;
-}
-
 QString NormalizeBrackets(QString Text)
 {
     // One look first: an expression with none of them keeps sharing the attribute's text.
-    if (!HasFullWidthBracket(Text))
+    if (IndexOfAnyChar(Text, 0, {u'【', u'［', u'】', u'］'}) < 0)
         return Text;
     Text.replace(u'【', u'[');
     Text.replace(u'［', u'[');

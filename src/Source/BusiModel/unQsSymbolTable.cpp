@@ -328,6 +328,9 @@ bool TQsSymbolTable::EvaluateAll()
 int TQsSymbolTable::LinkEntries(const std::function<TObject *(const QString &Path)> &Find)
 {
     int linked = 0;
+    // Most entries of a file that was just read get their link here: the table of links
+    // grows once, not step by step.
+    FByLinkedItem.reserve(qsizetype(FItems.size()));
     for (TQsSymbolTableItem *entry : FItems) {
         if (entry->LinkedItem() || entry->GetItemIdPath().isEmpty())
             continue;

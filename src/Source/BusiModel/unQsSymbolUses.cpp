@@ -30,6 +30,11 @@ void TQsSymbolUseIndex::SetUses(TObject *User, const QStringList &Names, bool Wa
 {
     if (!User)
         return;
+    // Most rows read no symbol: they are known to the index by their absence.
+    if (Names.isEmpty()) {
+        Forget(User);
+        return;
+    }
     QStringList keys;
     keys.reserve(Names.size());
     for (const QString &line : Names) {

@@ -87,6 +87,55 @@ TEST(CalcText, StripBraceComments)
     }
 }
 
+// The remark reading, one character at a time: an open mark starts a remark (also inside
+// one), a close mark ends it, and one outside a remark stops the reading.
+bool PlainStripRemarks(const QString &Text, QChar Open, QChar Close, QString &Stripped)
+{
+    Stripped.clear();
+    bool inRemark = false;
+    for (const QChar ch : Text) {
+        if (ch == Open) {
+            inRemark = true;
+        } else if (ch == Close) {
+            if (!inRemark)
+                return false;
+            inRemark = false;
+        } else if (!inRemark) {
+            Stripped += ch;
+        }
+    }
+    return !inRemark;
+}
+
+// Long texts of every remark style, with marks at every place of the blocks the search
+// reads at once: the same answer and the same characters kept as the plain reading.
+TEST(CalcText, StripRemarkTextReadsLongTextsAsThePlainReading)
+{
+    const struct
+    {
+        QChar Open;
+        QChar Close;
+    } styles[] = {{u'{', u'}'}, {u'｛', u'｝'}, {u'[', u']'}};
+    const QString filler = QStringLiteral("1.5*2工[{｛");
+    quint32 seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (const auto &style : styles)
+        for (int round = 0; round < 400; ++round) {
+            QString text;
+            const int size = int(next() % 70);
+            for (int i = 0; i < size; ++i) {
+                const quint32 pick = next() % 24;
+                text += pick == 0 ? style.Open : pick == 1 ? style.Close : filler[pick % filler.size()];
+            }
+            QString expected;
+            const bool ok = PlainStripRemarks(text, style.Open, style.Close, expected);
+            QString stripped = QStringLiteral("old");
+            ASSERT_EQ(StripRemarkText(text, QStringView(&style.Open, 1), QStringView(&style.Close, 1), stripped), ok)
+                << text.toStdString();
+            ASSERT_EQ(stripped, expected) << text.toStdString();
+        }
+}
+
 TEST(CalcText, UnaryMinusToZero)
 {
     const std::pair<const char *, const char *> rows[] = {

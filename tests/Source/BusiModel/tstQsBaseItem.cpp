@@ -228,6 +228,46 @@ TEST(QsBaseItemLookup, TheIndexFindsWhatTheWalksFind)
         EXPECT_EQ(index.FindBelowTop(QString::fromLatin1(missing)), nullptr) << missing;
 }
 
+// An index told which paths it will be asked for holds only their items, and finds each of
+// them where the full index finds it: also the item of a repeated ID that is not the first
+// of the walk, and nothing for a path that was not expected.
+TEST(QsBaseItemLookup, AnIndexOfExpectedPathsFindsThemAsTheFullIndex)
+{
+    TTestProject project;
+    for (int i = 0; i < 3; ++i) {
+        TTestNode *section = project.AddNode(QStringLiteral("s%1").arg(i));
+        for (int j = 0; j < 3; ++j)
+            section->AddNode(QStringLiteral("i%1").arg(j));
+    }
+    project.Loading = true;
+    TTestNode *repeated = project.Node(2)->AddNode(QStringLiteral("dup"));
+    repeated->SetID(project.Node(0)->Node(1)->GetIDValue());
+    project.Loading = false;
+    const auto below = [](TQsBaseItem *Item) {
+        const QString path = Item->GetIDPath();
+        return path.sliced(path.indexOf(u'.') + 1);
+    };
+    TQsBaseItem *wanted[] = {project.Node(0)->Node(1), repeated, project.Node(1), project.Node(2)->Node(2)};
+    TQsIDIndex full;
+    full.Build(&project);
+    TQsIDIndex some;
+    for (TQsBaseItem *item : wanted)
+        some.ExpectPath(item->GetIDPath());
+    some.ExpectPath(u"1.x");   // no ID: expects nothing
+    some.AddTree(&project);
+    EXPECT_EQ(some.Count(), 3) << "the repeated ID is one entry";
+    for (TQsBaseItem *item : wanted) {
+        EXPECT_EQ(some.FindBelowTop(below(item)), item) << qPrintable(item->GetIDPath());
+        EXPECT_EQ(some.FindBelowTop(below(item)), full.FindBelowTop(below(item)));
+    }
+    EXPECT_EQ(some.FindBelowTop(below(project.Node(1)->Node(0))), nullptr) << "not expected";
+    EXPECT_NE(full.FindBelowTop(below(project.Node(1)->Node(0))), nullptr);
+    // Cleared, it holds every item again.
+    some.Clear();
+    some.AddTree(&project);
+    EXPECT_EQ(some.Count(), full.Count());
+}
+
 // ---- Tree operations --------------------------------------------------------------------
 
 TEST(QsBaseItemTree, RootLayerExpandAndCollapse)

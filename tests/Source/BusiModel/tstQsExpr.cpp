@@ -126,6 +126,84 @@ TEST_F(QsExpr, EvaluatesAsTheTable)
         }
     }
     EXPECT_TRUE(Messages.Texts().isEmpty()) << qPrintable(Messages.Texts().join(u'\n'));
+    // The same rows inside blanks, so that remarks, brackets and signs stand at every place
+    // of the blocks the text passes read at once: the same outcome.
+    for (const auto &row : rows)
+        for (const int pad : {5, 8, 15, 16, 23}) {
+            const QString text = QString(pad, u' ') + QString::fromUtf8(row.text) + QString(pad % 7, u' ');
+            SCOPED_TRACE(text.toStdString());
+            TQsExpr expr;
+            Configure(expr, row.style, row.kind);
+            expr.SetText(text);
+            EXPECT_EQ(expr.Calculate(&Project), row.result);
+            EXPECT_DOUBLE_EQ(expr.GetValue(), row.value);
+            EXPECT_EQ(expr.GetCalcError(), row.error);
+            EXPECT_EQ(expr.GetCalculated(), row.calculated);
+        }
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << qPrintable(Messages.Texts().join(u'\n'));
+}
+
+// Generated texts of every remark style, with remarks, brackets of every kind, full-width
+// characters and names: the expression evaluates exactly what its calculator gives for the
+// text with the remarks stripped (as StripRemarkText strips them) and every other bracket
+// made round, and fails where the stripping fails.
+TEST_F(QsExpr, EvaluatesTheTextStrippedOfRemarksWithRoundBrackets)
+{
+    const auto roundOf = [](QChar ch) {
+        switch (ch.unicode()) {
+        case u'{': case u'[': case u'｛': case u'（': return QChar(u'(');
+        case u'}': case u']': case u'｝': case u'）': return QChar(u')');
+        default: return ch;
+        }
+    };
+    const struct
+    {
+        int Style;
+        QChar Open;
+        QChar Close;
+    } styles[] = {{0, u'{', u'}'}, {1, u'｛', u'｝'}, {2, u'[', u']'}};
+    const QString strays[] = {QStringLiteral("]"), QStringLiteral("｛"), QStringLiteral("}"), QStringLiteral("［")};
+    quint32 seed = 11;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    int calculated = 0;
+    for (const auto &style : styles) {
+        // Terms, remarks of the style after them, the other styles' marks as brackets round
+        // a term, and now and then a stray mark.
+        QStringList pieces = {QStringLiteral("+2*1.5"), QStringLiteral("*（3-.25）"), QStringLiteral("+_MAX(1,(2))"),
+                              QStringLiteral("*宽"), QStringLiteral("+.5"), QStringLiteral("-(2)^2"),
+                              style.Open + QStringLiteral("墙Ｘ") + style.Close};
+        for (const auto &other : styles)
+            if (other.Style != style.Style)
+                pieces.append(QStringLiteral("+") + other.Open + QStringLiteral("长-1") + other.Close + QStringLiteral("*3"));
+        for (int round = 0; round < 300; ++round) {
+            QString text = QStringLiteral("1");
+            for (int n = int(next() % 30); n > 0; --n)
+                text += pieces[qsizetype(next() % quint32(pieces.size()))];
+            if (round % 8 == 0)
+                text.insert(qsizetype(next() % quint32(text.size() + 1)), strays[next() % std::size(strays)]);
+            TQsExpr expr;
+            Configure(expr, style.Style, ckVarList);
+            expr.SetText(text);
+            // The text as kept, with the zeros of its leading fractions.
+            QString expected;
+            const bool ok = StripRemarkText(expr.GetText(), QStringView(&style.Open, 1), QStringView(&style.Close, 1),
+                                            expected);
+            for (QChar &ch : expected)
+                ch = roundOf(ch);
+            const int result = expr.Calculate(&Project);
+            if (!ok) {
+                ASSERT_EQ(result, -1) << text.toStdString();
+                continue;
+            }
+            double direct = 0;
+            ASSERT_EQ(result, GlobalEnhancedCalcObj->Calc(&Project, expected, direct)) << text.toStdString();
+            if (expr.GetCalculated()) {
+                ASSERT_EQ(expr.GetValue(), direct) << text.toStdString();
+                ++calculated;
+            }
+        }
+    }
+    EXPECT_GT(calculated, 600) << "most generated texts are expressions";
 }
 
 TEST_F(QsExpr, ChoosesTheCalculatorBySwitches)
@@ -262,6 +340,15 @@ TEST(QsExprText, LeadingFullStopsGetTheirZero)
         expr.SetText(QString::fromUtf8(row.text));
         EXPECT_EQ(expr.GetText(), QString::fromUtf8(row.stored)) << row.text;
     }
+    // Inside long texts, at every place of the blocks the search reads at once.
+    for (const auto &row : rows)
+        for (int k = 0; k < 14; ++k) {
+            const QString head = QStringLiteral("2+").repeated(k);
+            const QString tail = QStringLiteral("+2").repeated(k % 5);
+            TQsExpr expr;
+            expr.SetText(head + QString::fromUtf8(row.text) + tail);
+            EXPECT_EQ(expr.GetText(), head + QString::fromUtf8(row.stored) + tail) << row.text << " " << k;
+        }
 }
 
 TEST(QsExprText, RemarkPairs)

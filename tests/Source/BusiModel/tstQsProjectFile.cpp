@@ -280,6 +280,10 @@ void BuildSymbolBook(TQsProject &Project)
     TQsSubSection *finish = AddSection(Project, QStringLiteral("装饰"));
     AddQuota(finish, QStringLiteral("外墙面积"), QStringLiteral("外墙长*3.3"), QStringLiteral("外墙面积"));
     AddQuota(finish, QStringLiteral("合计"), QStringLiteral("l2+外墙面积[合]"));
+    // A long expression, so that its remarks, brackets, signs and fractions stand in the
+    // blocks the text passes read at once: 4.2 + 11.88 + 3.96 - 9 + 3.
+    AddQuota(finish, QStringLiteral("长式"),
+             QStringLiteral("(.5+1.25)*2.4-(-0.3)*外墙长[说明文字较长的备注]+_MAX(1.2,（0.9+.1）)*3.3-L1/4+12.5*0.24[末]"));
 }
 
 TEST_F(ProjectFileTest, SymbolsAcrossSectionsCalculateAfterOpeningAsBeforeSaving)
@@ -291,6 +295,7 @@ TEST_F(ProjectFileTest, SymbolsAcrossSectionsCalculateAfterOpeningAsBeforeSaving
     const std::vector<TRowResult> before = Results(project);
     // 130.68 less the doors and windows, 12.6 and the first lintels' 1.728 in hundredths.
     EXPECT_DOUBLE_EQ(FindRow(project, QStringLiteral("外墙面"))->GetQuantity(), 116.35);
+    EXPECT_DOUBLE_EQ(FindRow(project, QStringLiteral("长式"))->GetQuantity(), 14.04);
     for (const TRowResult &row : before)
         EXPECT_EQ(row.Error, ceCorrect) << row.Place.toStdString();
 

@@ -550,6 +550,8 @@ TEST_F(SubItemTest, BillRowTakesItsNumberFromTheQuotaRowBelow)
         {"negative quota keeps the number", "3{同定额}+2", false, QuotaRow, "-5", "3{同定额}+2", 5},
         {"editing reads the text as stored", "3{同定额}+2", true, QuotaRow, "4", "3{同定额}+2", 5},
         {"every marker", "1 {同定额}*2+1.5E{同定额}", false, QuotaRow, "4", "4{同定额}*2+4{同定额}", 12},
+        {"no marker keeps the text", "3*2+1", false, QuotaRow, "4", "3*2+1", 7},
+        {"the word in another remark is no marker", "3{同定额 }+2{额同定额}", false, QuotaRow, "4", "3{同定额 }+2{额同定额}", 5},
     };
     for (const Case &c : cases) {
         TQsProject project;
