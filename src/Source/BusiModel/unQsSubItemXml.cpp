@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace {
