@@ -20,8 +20,9 @@ int main(int argc, char **argv)
 
     auto main = std::make_unique<TfrmMain>(QApplication::arguments().mid(1));
     main->InitMainWindow();
-    // The print data module, the Excel sheet import and the version check start here once
+    // The print data module; the Excel sheet import and the version check start here once
     // they are there.
+    CreatePrintModule();
     splash->SetMessage(QStringLiteral("正在检测软件版本更新信息..."));
     splash.reset();
 
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     ScheduleScreenshotsIfAsked(main.get());
     const int result = QApplication::exec();
     main.reset();
+    FreePrintModule();
     FreeProgramUnits();
     return result;
 }

@@ -76,6 +76,17 @@ void SetInputEnabled(bool enable)
     EnableAppInput(enable);
 }
 
+void SetProgressStoppable(bool stoppable)
+{
+    if (g_service)
+        g_service->SetStoppable(stoppable);
+}
+
+bool ProgressStopRequested()
+{
+    return g_service && g_service->StopRequested();
+}
+
 void HideProgress()
 {
     HideMsg();
@@ -124,6 +135,8 @@ void TRecordingProgressService::ShowMsgText(const QString &text, quint16 positio
     if (!FShowing)
         ++FTimesShown;
     FShowing = true;
+    if (OnText)
+        OnText(text);
 }
 
 void TRecordingProgressService::HideMsg()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The shared progress window "提示信息" and its short-hand procedures. Every layer may
 // report the progress of long work through the procedures below; the user interface
 // installs the real window (a service), tests install TRecordingProgressService. Without
@@ -25,6 +27,10 @@ public:
     virtual bool IsShowing() const = 0;
     // Enables or disables user input (only the focused modal form when there is one).
     virtual void EnableAppInput(bool enable) = 0;
+    // Work that can be stopped offers the window's stop button while it runs; switching it
+    // on forgets an earlier request.
+    virtual void SetStoppable(bool stoppable) { (void)stoppable; }
+    virtual bool StopRequested() const { return false; }
 };
 
 // The service in force, or nullptr.
@@ -43,6 +49,9 @@ void SetProgressMax(qint64 max);
 void StepProgress(int delta = 1);
 bool IsProgressShowing();
 void SetInputEnabled(bool enable);
+// Offers or withdraws the progress window's stop button; whether the user pressed it.
+void SetProgressStoppable(bool stoppable);
+bool ProgressStopRequested();
 void HideProgress();
 
 // Hides the progress window and enables input again when it goes out of scope, so a long
@@ -76,6 +85,18 @@ public:
     void Step(int delta) override;
     bool IsShowing() const override { return FShowing; }
     void EnableAppInput(bool enable) override { FInputEnabled = enable; }
+    void SetStoppable(bool stoppable) override
+    {
+        FStoppable = stoppable;
+        if (stoppable)
+            FStopRequested = false;
+    }
+    bool StopRequested() const override { return FStopRequested; }
+    bool Stoppable() const { return FStoppable; }
+    // What the user's press of the stop button does.
+    void RequestStop() { FStopRequested = true; }
+    // Called on every text the work shows (a test presses the stop button from here).
+    std::function<void(const QString &text)> OnText;
 
     QString Text() const { return FText; }
     int Position() const { return FPosition; }
@@ -93,4 +114,6 @@ private:
     int FTimesShown = 0;
     bool FShowing = false;
     bool FInputEnabled = true;
+    bool FStoppable = false;
+    bool FStopRequested = false;
 };

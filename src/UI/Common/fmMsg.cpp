@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,9 +76,20 @@ TfrmMsg::TfrmMsg(QWidget *parent)
     lblClose->setCursor(Qt::PointingHandCursor);
     connect(lblClose, &QLabel::linkActivated, this, [this] { hide(); });
 
+    btnStop = new QPushButton(QStringLiteral("停止"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setFocusPolicy(Qt::NoFocus);
+    btnStop->hide();
+    connect(btnStop, &QPushButton::clicked, this, [this] {
+        FStopRequested = true;
+        LabMsg->setText(QStringLiteral("正在停止，请稍候...."));
+        btnStop->setEnabled(false);
+    });
+
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(pbWorking, 0, Qt::AlignVCenter);
     bottom->addStretch();
+    bottom->addWidget(btnStop);
     bottom->addWidget(lblClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 8);
@@ -147,6 +160,19 @@ void TfrmMsg::ShowMsgText(const QString &text, quint16 position)
     ShowAndPaint(true);
 }
 
+void TfrmMsg::SetStoppable(bool stoppable)
+{
+    if (stoppable)
+        FStopRequested = false;
+    btnStop->setEnabled(true);
+    btnStop->setVisible(stoppable);
+    // Above a modal window the button can only be pressed when this window is modal too;
+    // the windows below take no input during the work anyway. Modality changes only while
+    // the window is hidden.
+    if (!isVisible())
+        setWindowModality(stoppable ? Qt::ApplicationModal : Qt::NonModal);
+}
+
 void TfrmMsg::HideMsg()
 {
     tmrWorking->stop();
@@ -194,6 +220,12 @@ void TfrmMsg::EnableAppInput(bool enable)
 
 bool TfrmMsg::eventFilter(QObject *watched, QEvent *event)
 {
+    // Esc anywhere stops stoppable work, as the stop button does.
+    if (btnStop->isVisible() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        btnStop->click();
+        return true;
+    }
     if (!FInputEnabled && IsInputEvent(event->type())) {
         // Input reaches a widget through the application, so every widget is seen here. A
         // box that the work itself shows (a question, a failure) must be answerable.

@@ -41,11 +41,16 @@ public:
     // progress window itself and a box the work shows meanwhile stay usable.
     void EnableAppInput(bool enable) override;
     bool InputEnabled() const { return FInputEnabled; }
+    // The stop button "停止" shows while stoppable work runs; pressing it asks the work to
+    // stop (it ends at its next safe point).
+    void SetStoppable(bool stoppable) override;
+    bool StopRequested() const override { return FStopRequested; }
 
     QLabel *LabMsg = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QProgressBar *pbWorking = nullptr;
     QLabel *lblClose = nullptr;
+    class QPushButton *btnStop = nullptr;
     QTimer *tmrWorking = nullptr;
 
 protected:
@@ -62,4 +67,5 @@ private:
     QPointer<QWidget> FModalAtDisable;
     bool FInstalled = false;
     bool FInputEnabled = true;
+    bool FStopRequested = false;
 };

@@ -1,5 +1,6 @@
 #include "unAppStartup.h"
 
+#include "duPrint.h"
 #include "fmKtErrMsg.h"
 #include "fmMsg.h"
 #include "unQsHistory.h"
@@ -83,6 +84,18 @@ void FreeProgramUnits()
     units.Progress = nullptr;
     FreeBusiUnits();
     units.Up = false;
+}
+
+void CreatePrintModule()
+{
+    if (!dmPrint)
+        dmPrint = new TdmPrint;
+}
+
+void FreePrintModule()
+{
+    delete dmPrint;
+    dmPrint = nullptr;
 }
 
 bool ProgramUnitsUp()

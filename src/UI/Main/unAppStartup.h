@@ -22,6 +22,11 @@ void InitProgramUnits();
 void FreeProgramUnits();
 bool ProgramUnitsUp();
 
+// The print data module dmPrint, made after the main window as the start-up sequence has
+// it (a damaged Print.dict says so once), and freed before the units go.
+void CreatePrintModule();
+void FreePrintModule();
+
 // The shared progress window and the error collector's window, while the units are up.
 TfrmMsg *ProgressWindow();
 TfrmKtErrMsg *ErrorWindow();

@@ -7,6 +7,7 @@
 #include "fmCalcAndNote.h"
 #include "fmDeleteQDDE.h"
 #include "fmHideGridCol.h"
+#include "fmPreview.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "unQsCalcExprBookDataView.h"
@@ -714,7 +715,6 @@ void TQsProjectWiring::ConnectActions()
     });
     // Windows that are not part of the program yet.
     const std::pair<const char *, const char16_t *> notBuilt[] = {
-        {"AcPrint", u"打印预览"},
         {"AcExportZBListing", u"导出招标清单文件"},
         {"AcExportSZTBList06", u"导出省05导则XML投标清单"},
         {"actExportQHJHWJ", u"导出启衡工程信息交换文件"},
@@ -722,6 +722,13 @@ void TQsProjectWiring::ConnectActions()
     };
     for (const auto &[name, window] : notBuilt)
         on(name, [caption = QString::fromUtf16(window)] { ShowNotBuiltYet(caption); });
+    on("AcPrint", [this] {
+        EndBookEditing();
+        TfrmPreview preview(W);
+        preview.LoadProject(W->GetProject());
+        preview.ShowTemplateTab();
+        preview.exec();
+    });
     on("AcExportSZTBList08", [this] { ExportTenderList08(false); });
     // The editor's own clipboard commands go to the control that has the focus.
     for (const auto &[name, slot] : {std::pair{"actCopy", "copy"}, std::pair{"actCut", "cut"}, std::pair{"actPaste", "paste"}})
