@@ -137,7 +137,7 @@ bool FolderIsInside(const QString &Folder, const QString &Parent)
     return f == p || f.startsWith(IncludeTrailingSlash(p));
 }
 
-bool ImportTemplateLibrary(const QString &Source, const QString &Library, QString &Error)
+bool ImportTemplateLibrary(const QString &Source, const QString &Library, QString &Error, const TQsFolderCopy &Copy)
 {
     const QString library = QDir::cleanPath(Library);
     const QString defaultName = QsPrintConst::DefaultTemplate + QsPrintConst::TemplateExt;
@@ -151,7 +151,7 @@ bool ImportTemplateLibrary(const QString &Source, const QString &Library, QStrin
         Error = QStringLiteral("导入失败！原有模板库无法移到备份目录%1，模板库没有改变。").arg(QDir::toNativeSeparators(backup));
         return false;
     }
-    const bool copied = CopyFolder(Source, library) && QFileInfo(JoinPath(library, defaultName)).isFile();
+    const bool copied = (Copy ? Copy(Source, library) : CopyFolder(Source, library)) && QFileInfo(JoinPath(library, defaultName)).isFile();
     if (copied) {
         if (hadLibrary)
             DeleteFolder(backup);

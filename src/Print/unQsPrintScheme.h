@@ -56,7 +56,10 @@ QString UniqueBackupFolder(const QString &Base);
 // step puts the old library back from the backup. On success the backup goes to the trash.
 // False with the message for the user in Error (which says where the old library is when
 // it could not be put back).
-bool ImportTemplateLibrary(const QString &Source, const QString &Library, QString &Error);
+// Copy copies a folder tree (CopyFolder; tests put a failing one).
+using TQsFolderCopy = std::function<bool(const QString &Source, const QString &Dest)>;
+bool ImportTemplateLibrary(const QString &Source, const QString &Library, QString &Error,
+                           const TQsFolderCopy &Copy = TQsFolderCopy());
 
 // Whether Folder is Parent or lies inside it (paths compared as the file system names them).
 bool FolderIsInside(const QString &Folder, const QString &Parent);

@@ -156,10 +156,12 @@ public:
 private:
     void Tick()
     {
-        if (++FCalls % 64 != 0 || FClock.elapsed() < 100)
+        if (++FCalls % 16 != 0)
             return;
-        FClock.restart();
-        QCoreApplication::processEvents();
+        if (FClock.elapsed() >= 100) {
+            FClock.restart();
+            QCoreApplication::processEvents();
+        }
         if (ProgressStopRequested())
             FStop = true;
     }

@@ -1,0 +1,238 @@
+// The scheme file format and the two managers on a template and scheme library of the
+// test's own: renaming keeps the schemes' order, a library import with an earlier backup
+// folder, a delete with one template that cannot go, entries added and removed in the
+// order the user dragged.
+
+#include "tstPreviewFixture.h"
+
+#include "fmInputBoxes.h"
+#include "fmScheme.h"
+#include "fmTemplet.h"
+#include "unGbkCodec.h"
+#include "unQsAllPrintDataView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace QsPreviewTest;
+
+namespace {
+
+// Answers the next input box with Text.
+void AnswerInput(const QString &Text)
+{
+    QsTest::WhenModal([Text](QWidget *W) {
+        auto *box = qobject_cast<TfrmInputBox *>(W);
+        ASSERT_NE(box, nullptr);
+        box->Edit()->setText(Text);
+        QTest::mouseClick(box->OkButton(), Qt::LeftButton);
+    });
+}
+
+QTreeWidgetItem *Child(QTreeWidgetItem *Parent, const QString &Text)
+{
+    for (int i = 0; Parent && i < Parent->childCount(); ++i)
+        if (Parent->child(i)->text(0) == Text)
+            return Parent->child(i);
+    return nullptr;
+}
+
+TEST(SchemeFile, WritesGbkWithCrLfAndReadsBothEncodings)
+{
+    const QStringList lines{QStringLiteral("【计算书】工程量计算书"), QStringLiteral("【汇总表】分部工程量汇总表")};
+    const QByteArray bytes = EncodeSchemeLines(lines);
+    EXPECT_EQ(bytes, ToGbk(lines.join("\r\n") + "\r\n"));
+    EXPECT_EQ(DecodeSchemeBytes(bytes), lines);
+    // A name GBK cannot hold is kept: the file is then UTF-8 with a byte-order mark.
+    const QStringList wide{QStringLiteral("【计算书】工程量计算书"), QStringLiteral("【计算书】𠀀号楼")};
+    const QByteArray utf8 = EncodeSchemeLines(wide);
+    EXPECT_TRUE(utf8.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(DecodeSchemeBytes(utf8), wide);
+    // Lines ended by LF alone, a last line without an end, empty lines.
+    EXPECT_EQ(DecodeSchemeBytes(ToGbk(QStringLiteral("甲\n\r\n乙"))), QStringList({"甲", "乙"}));
+}
+
+class Managers : public TPreviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        TPreviewFixture::SetUp();
+        WriteBytes(SchemeFile("甲/一.sch"), EncodeSchemeLines({CoverEntry, BookEntry, SummaryEntry}));
+        WriteBytes(SchemeFile("乙/二.sch"), EncodeSchemeLines({SummaryEntry, QStringLiteral("【计算书】工程量计算书")}));
+        // A scheme without the name, in UTF-8 with a byte-order mark: it must stay as it is.
+        WriteBytes(SchemeFile("乙/三.sch"), "\xEF\xBB\xBF" + CoverEntry.toUtf8() + "\r\n");
+    }
+    QStringList Lines(const QString &Relative) const
+    {
+        QStringList lines;
+        ReadSchemeFile(SchemeFile(Relative), lines);
+        return lines;
+    }
+};
+
+TEST_F(Managers, RenamingATemplateRenamesItInTheSchemesWhereItStands)
+{
+    TfrmTemplet window;
+    QTreeWidgetItem *category = Child(window.tvTemplet->topLevelItem(0), "计算书");
+    ASSERT_NE(category, nullptr);
+    window.tvTemplet->setCurrentItem(category);
+    ASSERT_TRUE(window.TemplateNames().contains("工程量计算书"));
+    EXPECT_TRUE(window.stbTemplet->text().startsWith(QStringLiteral("当前类型：计算书    共")));
+    const QByteArray untouched = ReadBytes(SchemeFile("乙/三.sch"));
+    for (int i = 0; i < window.lvTemplet->topLevelItemCount(); ++i)
+        if (window.lvTemplet->topLevelItem(i)->text(0) == "工程量计算书")
+            window.lvTemplet->setCurrentItem(window.lvTemplet->topLevelItem(i));
+    AnswerInput("计算书新名");
+    window.actFileRename->trigger();
+    EXPECT_TRUE(QFileInfo::exists(TemplateFile("计算书", "计算书新名")));
+    EXPECT_FALSE(QFileInfo::exists(TemplateFile("计算书", "工程量计算书")));
+    const QString renamed = QStringLiteral("【计算书】计算书新名");
+    EXPECT_EQ(Lines("甲/一.sch"), QStringList({CoverEntry, renamed, SummaryEntry}));
+    EXPECT_EQ(Lines("乙/二.sch"), QStringList({SummaryEntry, renamed}));
+    EXPECT_EQ(ReadBytes(SchemeFile("乙/三.sch")), untouched);
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join('|').toStdString();
+}
+
+TEST_F(Managers, DeletingReportsTheTemplateThatCouldNotGoInOneSummary)
+{
+    TfrmTemplet window;
+    window.tvTemplet->setCurrentItem(Child(window.tvTemplet->topLevelItem(0), "汇总表"));
+    ASSERT_EQ(window.lvTemplet->topLevelItemCount(), 2);
+    QFile::setPermissions(TemplateFile("汇总表", "分部工程量汇总表"), QFile::ReadOwner | QFile::ReadGroup);
+    window.lvTemplet->selectAll();
+    Messages.Answer({mrYes});
+    window.actFileDel->trigger();
+    ASSERT_EQ(window.lvTemplet->topLevelItemCount(), 1);
+    EXPECT_EQ(window.lvTemplet->topLevelItem(0)->text(0), QStringLiteral("分部工程量汇总表"));
+    EXPECT_FALSE(window.lvTemplet->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(QFileInfo::exists(TemplateFile("汇总表", "分部工程量汇总表")));
+    EXPECT_FALSE(QFileInfo::exists(TemplateFile("汇总表", "分部工程量汇总表(不合并)")));
+    ASSERT_EQ(Messages.Shown().size(), 2); // the question, then one summary
+    const QString summary = Messages.Texts().last();
+    EXPECT_TRUE(summary.contains(QStringLiteral("已成功删除1个模板")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("模板文件分部工程量汇总表正在被使用或者是只读文件，无法删除！")));
+}
+
+TEST_F(Managers, ALibraryImportUsesABackupFolderOfItsOwnAndRestoresOnFailure)
+{
+    // An earlier "bak" of the user's stays as it is.
+    WriteBytes(Dir.filePath("bak/keep.txt"), "mine");
+    const QString source = Dir.filePath("import/库");
+    ASSERT_TRUE(CopyFolder(Dir.filePath("报表/打印模板库"), source));
+    WriteBytes(source + "/新类别/新模板.fr3", ReadBytes(TemplateFile("封面", "封面")));
+    TfrmTemplet window;
+    window.OnChooseFolder = [&](const QString &) { return source; };
+    Messages.Answer({mrYes});
+    window.actImportTPL->trigger();
+    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("模板库导入成功！"));
+    EXPECT_TRUE(QFileInfo::exists(TemplateFile("新类别", "新模板")));
+    EXPECT_EQ(ReadBytes(Dir.filePath("bak/keep.txt")), "mine");
+    EXPECT_NE(Child(window.tvTemplet->topLevelItem(0), "新类别"), nullptr);
+
+    // A library whose copy fails half-way: the library before it comes back.
+    const QString library = Dir.filePath("报表/打印模板库");
+    QString error;
+    const auto failing = [](const QString &, const QString &Dest) {
+        WriteBytes(Dest + "/半个.fr3", "<qsreport");
+        return false;
+    };
+    EXPECT_FALSE(ImportTemplateLibrary(source, library, error, failing));
+    EXPECT_EQ(error, QStringLiteral("导入失败！原有模板库已恢复。"));
+    EXPECT_TRUE(QFileInfo::exists(TemplateFile("新类别", "新模板")));
+    EXPECT_FALSE(QFileInfo::exists(library + "/半个.fr3"));
+    EXPECT_EQ(ReadBytes(Dir.filePath("bak/keep.txt")), "mine");
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("bak1")));
+
+    // A folder that is no template library is refused before anything moves.
+    window.OnChooseFolder = [&](const QString &) { return Dir.filePath("import"); };
+    Messages.Clear();
+    window.actImportTPL->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("导入失败！这不是本系统的模板库，无法导入。")});
+}
+
+TEST_F(Managers, ExportingIntoTheLibraryIsRefused)
+{
+    TfrmTemplet window;
+    window.tvTemplet->setCurrentItem(Child(window.tvTemplet->topLevelItem(0), "封面"));
+    window.lvTemplet->selectAll();
+    window.OnChooseFolder = [&](const QString &) { return Dir.filePath("报表/打印模板库/计算书"); };
+    window.actExport->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("不允许将模板导出到模板库中！")});
+    Messages.Clear();
+    window.OnChooseFolder = [&](const QString &) { return Dir.path(); };
+    window.actExport->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("已成功导出1个模板！")});
+    EXPECT_EQ(ReadBytes(Dir.filePath("封面.fr3")), ReadBytes(TemplateFile("封面", "封面")));
+}
+
+TEST_F(Managers, SchemeEntriesKeepTheDraggedOrderWhenAddedAndRemoved)
+{
+    TfrmScheme window;
+    window.show();
+    QTreeWidgetItem *folder = Child(window.tvScheme->topLevelItem(0), "甲");
+    ASSERT_NE(folder, nullptr);
+    window.tvScheme->setCurrentItem(Child(folder, "一"));
+    EXPECT_EQ(window.ShownEntries(), QStringList({CoverEntry, BookEntry, SummaryEntry}));
+    EXPECT_EQ(window.stbScheme->text(), QStringLiteral("方案名称:一    共3个模板"));
+    // A drop below the last row moves the entry to the end.
+    EXPECT_EQ(window.lvScheme->DropRow(QPoint(5, window.lvScheme->viewport()->height() - 2)), 2);
+    window.MoveEntry(0, 2);
+    EXPECT_EQ(Lines("甲/一.sch"), QStringList({BookEntry, SummaryEntry, CoverEntry}));
+
+    QTreeWidgetItem *templates = Child(window.tvTemplet->topLevelItem(0), "计算书");
+    window.tvTemplet->setCurrentItem(Child(templates, "工程量计算书(横向)"));
+    window.actToolInsert->trigger();
+    const QString wide = QStringLiteral("【计算书】工程量计算书(横向)");
+    EXPECT_EQ(Lines("甲/一.sch"), QStringList({BookEntry, SummaryEntry, CoverEntry, wide}));
+    window.actToolInsert->trigger();
+    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("本方案中已经含有\"%1\"模板，不需要添加！").arg(wide));
+
+    window.lvScheme->setCurrentItem(window.lvScheme->topLevelItem(1));
+    Messages.Answer({mrYes});
+    window.actToolRemove->trigger();
+    EXPECT_EQ(Lines("甲/一.sch"), QStringList({BookEntry, CoverEntry, wide}));
+    EXPECT_EQ(window.ShownEntries(), Lines("甲/一.sch"));
+    EXPECT_EQ(window.lvScheme->topLevelItem(0)->background(0).color(), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(window.lvScheme->topLevelItem(1)->background(0).color(), QColor(Qt::white));
+}
+
+TEST_F(Managers, SchemesAreMadeRenamedEmptiedAndDeleted)
+{
+    TfrmScheme window;
+    QTreeWidgetItem *folder = Child(window.tvScheme->topLevelItem(0), "甲");
+    window.tvScheme->setCurrentItem(Child(folder, "一"));
+    // New beside the selected scheme.
+    AnswerInput("新方案");
+    window.actFileNew->trigger();
+    EXPECT_TRUE(QFileInfo::exists(SchemeFile("甲/新方案.sch")));
+    ASSERT_NE(Child(folder, "新方案"), nullptr);
+    // Rename to a name that exists is refused.
+    window.tvScheme->setCurrentItem(Child(folder, "新方案"));
+    AnswerInput("一");
+    window.actFileRename->trigger();
+    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("方案库中已经包含一个名为\"一\"的打印方案，请另取一个名字！"));
+    AnswerInput("改名");
+    window.actFileRename->trigger();
+    EXPECT_TRUE(QFileInfo::exists(SchemeFile("甲/改名.sch")));
+    EXPECT_EQ(window.tvScheme->currentItem()->text(0), QStringLiteral("改名"));
+    // Emptying and deleting.
+    window.tvScheme->setCurrentItem(Child(folder, "一"));
+    Messages.Answer({mrYes});
+    window.actClear->trigger();
+    EXPECT_TRUE(Lines("甲/一.sch").isEmpty());
+    Messages.Answer({mrYes});
+    window.actFileDel->trigger();
+    EXPECT_FALSE(QFileInfo::exists(SchemeFile("甲/一.sch")));
+    EXPECT_EQ(Child(folder, "一"), nullptr);
+    // A folder is no scheme.
+    window.tvScheme->setCurrentItem(folder);
+    Messages.Clear();
+    window.actClear->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("请先选中一个打印方案！")});
+}
+
+} // namespace
