@@ -127,6 +127,7 @@ QString StartUpText()
 #include "fmAbout.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
+#include "fmPreview.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "fmProjectCharacter.h"
@@ -136,6 +137,7 @@ QString StartUpText()
 #include "unQsProject.h"
 #include "unQsProjectActions.h"
 #include "unQsProjectWiring.h"
+#include "unQsCommands.h"
 #include "unQsRibbon.h"
 #include "unQsSubItem.h"
 
@@ -209,6 +211,37 @@ void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
     widget->grab().save(QDir(folder).filePath(name));
 }
 
+// The print command of the ribbon pressed on the active project: the preview comes up, the
+// calculation book is chosen from the template tree (a double-click) and shown; the picture
+// is taken, the preview closed and the program quits.
+void GrabPreview(TfrmMain *window, const QString &folder, const QString &name)
+{
+    QAction *print = window->Commands()->Find(QStringLiteral("AcPrint"));
+    if (!print || !window->ActiveProject()) {
+        QCoreApplication::quit();
+        return;
+    }
+    QTimer::singleShot(800, window, [folder, name] {
+        auto *preview = qobject_cast<TfrmPreview *>(QApplication::activeModalWidget());
+        if (!preview) {
+            QCoreApplication::quit();
+            return;
+        }
+        QTreeWidgetItem *root = preview->tvTemplet->topLevelItem(0);
+        for (int c = 0; root && c < root->childCount(); ++c)
+            for (int t = 0; t < root->child(c)->childCount(); ++t)
+                if (root->child(c)->text(0) == QStringLiteral("计算书")
+                    && root->child(c)->child(t)->text(0) == QStringLiteral("工程量计算书"))
+                    preview->tvTempletDblClick(root->child(c)->child(t));
+        QTimer::singleShot(800, preview, [preview, folder, name] {
+            GrabScreen(folder, name);
+            preview->reject();
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        });
+    });
+    print->trigger();
+}
+
 // Every tab of the ribbon (ribbon-1.png ...), then the pop-up menus of the active project
 // window's tree and book (popup-tree.png, popup-book.png), its details and its sorted summary
 // (details.png, summary.png), then the program quits.
@@ -246,9 +279,9 @@ void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
             project->pgProject->setCurrentWidget(project->cvgCalcBook);
             // Last, as it puts an item into the sample project.
             ShowCharacterPanel(window);
-            QTimer::singleShot(400, window, [folder] {
+            QTimer::singleShot(400, window, [window, folder] {
                 GrabScreen(folder, QStringLiteral("panels.png"));
-                QCoreApplication::quit();
+                GrabPreview(window, folder, QStringLiteral("preview.png"));
             });
         });
     });
@@ -265,6 +298,17 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
     // Without a window manager nothing maximises the window: it is given the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window->setGeometry(screen->availableGeometry());
+    // Only the print preview (preview.png), for the pictures at smaller screens.
+    if (qEnvironmentVariableIsSet("QS_SCREENSHOT_PREVIEW_ONLY")) {
+        QTimer::singleShot(2500, window, [window, folder] {
+            const QList<TfrmProject *> projects = window->ProjectWindows();
+            if (!projects.isEmpty())
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
+                    frame->showMaximized();
+            GrabPreview(window, folder, qEnvironmentVariable("QS_SCREENSHOT_PREVIEW_ONLY"));
+        });
+        return;
+    }
     // Each picture after the window has had time to open its files and paint.
     QTimer::singleShot(2500, window, [window, folder] {
         GrabScreen(folder, QStringLiteral("main.png"));

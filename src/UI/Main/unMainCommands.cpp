@@ -5,6 +5,7 @@
 #include "fmMain.h"
 
 #include "fmProject.h"
+#include "fmScheme.h"
 #include "unQsMessageBox.h"
 #include "unQsProjectWiring.h"
 
@@ -192,7 +193,10 @@ void TfrmMain::CreateProjectCommands()
     // The program's settings and help.
     add("actColorDefine", "界面颜色设置", Always, "colors", notBuilt("界面颜色设置"));
     add("actSystemPrecision", "系统精度设置", HasActiveProject, "precision", notBuilt("系统精度设置"));
-    add("AcScheme", "打印方案管理", Always, "print", notBuilt("打印方案管理"));
+    add("AcScheme", "打印方案管理", Always, "print", [this] {
+        TfrmScheme schemes(this);
+        schemes.exec();
+    });
     add("actTemplateManage", "表格模板管理", Always, "templates", notBuilt("表格模板管理"));
     add("actDefParam", "系统默认参数设置", Always, "settings", notBuilt("系统默认参数设置"));
     add("AcFeedBack", "客户信息反馈", Always, "feedback", notBuilt("客户信息反馈"));

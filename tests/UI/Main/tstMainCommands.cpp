@@ -1,5 +1,7 @@
 #include "tstMainFixture.h"
 
+#include "fmPreview.h"
+#include "tstQsModalDriver.h"
 #include "fmProject.h"
 #include "unQsProjectWiring.h"
 #include "unQsSubItem.h"
@@ -231,7 +233,6 @@ TEST_F(MainCommandsTest, CommandsWithoutTheirWindowSaySo)
 {
     OpenOne();
     const QList<QPair<const char *, QString>> Cases = {
-        {"AcPrint", QStringLiteral("“打印预览”窗口尚未完成，暂时不能使用。")},
         {"AcNewQsFile", QStringLiteral("“新建工程”窗口尚未完成，暂时不能使用。")},
         {"dxBarExp11XML", QStringLiteral("“导出省11导则XML投标清单”窗口尚未完成，暂时不能使用。")},
         {"AcExportSZQDFile08", QStringLiteral("“导出省08导则XML投标清单”窗口尚未完成，暂时不能使用。")},
@@ -243,6 +244,24 @@ TEST_F(MainCommandsTest, CommandsWithoutTheirWindowSaySo)
         Window->Command(QString::fromLatin1(Name))->trigger();
         EXPECT_EQ(FMessages.Texts(), QStringList{Text});
     }
+}
+
+// The ribbon's print command opens the print preview of the active project, modally.
+TEST_F(MainCommandsTest, ThePrintCommandOpensThePreviewOfTheActiveProject)
+{
+    TfrmProject *Project = OpenOne();
+    TQsProject *Shown = nullptr;
+    QString Caption;
+    QsTest::WhenModal([&](QWidget *W) {
+        if (auto *Preview = qobject_cast<TfrmPreview *>(W)) {
+            Shown = Preview->Project();
+            Caption = Preview->windowTitle();
+        }
+        qobject_cast<QDialog *>(W)->reject();
+    });
+    Window->Command(QStringLiteral("AcPrint"))->trigger();
+    EXPECT_EQ(Shown, Project->GetProject());
+    EXPECT_EQ(Caption, QStringLiteral("打印预览"));
 }
 
 TEST_F(MainCommandsTest, TheColumnWidthSwitchKeepsWhatTheTableHoldsInMemory)
