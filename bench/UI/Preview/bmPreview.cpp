@@ -17,6 +17,7 @@
 #include "unQsReportPreview.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -82,24 +83,33 @@ void PeakMemory(benchmark::State &State)
     State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+// Manual time: from the print command (the window made) to the first page painted; the
+// whole preparation behind the progress window is reported as all_pages_ms.
 void BM_OpenPreviewToFirstPage(benchmark::State &State)
 {
     TSetting &s = Setting();
     int pages = 0;
+    double all = 0;
     for (auto _ : State) {
         RememberBook();
+        QElapsedTimer clock;
+        clock.start();
+        double first = -1;
         TfrmPreview preview(nullptr, s.Module.get());
+        preview.OnFirstPageShown = [&] { first = clock.nsecsElapsed() / 1e9; };
         preview.resize(1366, 768);
         preview.LoadProject(s.Project.get());
         preview.ShowTemplateTab();
         preview.show();
-        preview.Preview->repaint();
+        while (preview.Preview->PageCount() == 0 && clock.elapsed() < 60000)
+            QApplication::processEvents();
+        all = clock.nsecsElapsed() / 1e6;
         pages = preview.Preview->PageCount();
-        State.PauseTiming();
+        State.SetIterationTime(first >= 0 ? first : all / 1e3);
         preview.hide();
-        State.ResumeTiming();
     }
     State.counters["pages"] = pages;
+    State.counters["all_pages_ms"] = all;
     PeakMemory(State);
 }
 
@@ -130,5 +140,5 @@ void BM_PrintBookToPdf(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_OpenPreviewToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenPreviewToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_PrintBookToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -126,7 +126,9 @@ QString NumberedOutputFile(const QString &File, int Job)
 class TStoppablePreparation
 {
 public:
-    explicit TStoppablePreparation(TQsReport &Report)
+    // FirstPage runs once, as soon as the first page is complete (a second one has begun).
+    explicit TStoppablePreparation(TQsReport &Report, std::function<void()> FirstPage = {})
+        : FReport(Report), FFirstPage(std::move(FirstPage))
     {
         for (TQsUserDataset *d : Report.Datasets()) {
             FSaved.emplace_back(d, d->OnCheckEOF);
@@ -158,6 +160,11 @@ private:
     {
         if (++FCalls % 16 != 0)
             return;
+        if (FFirstPage && FReport.Prepared().PageCount() >= 2) {
+            const auto firstPage = std::move(FFirstPage);
+            FFirstPage = nullptr;
+            firstPage();
+        }
         if (FClock.elapsed() >= 100) {
             FClock.restart();
             QCoreApplication::processEvents();
@@ -166,6 +173,8 @@ private:
             FStop = true;
     }
 
+    TQsReport &FReport;
+    std::function<void()> FFirstPage;
     std::vector<std::pair<TQsUserDataset *, std::function<void(TQsUserDataset &, bool &)>>> FSaved;
     QElapsedTimer FClock;
     int FCalls = 0;
@@ -516,7 +525,12 @@ void TfrmPreview::LoadProject(TQsProject *Project)
     if (clbPrnList->count() > 0)
         module.SetCurrentReportName(clbPrnList->item(0)->text());
     FillSubSectionList();
-    ShowFirstEntry();
+    // The first report is prepared once the window is on screen, so that its first page
+    // shows while the rest is prepared.
+    if (isVisible())
+        ShowFirstEntry();
+    else
+        FFirstEntryPending = true;
     if (Project)
         FAllView->SetDataObject(Project);
 }
@@ -553,8 +567,17 @@ void TfrmPreview::SavePrintList()
 void TfrmPreview::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
+    // The lists take at most a third of a small screen; the pages the rest.
     if (!FActivated)
-        QTimer::singleShot(0, this, [this] { FormActivate(); });
+        Splitter->setSizes({std::min(420, width() * 3 / 10), std::max(0, width() - std::min(420, width() * 3 / 10))});
+    if (!FActivated)
+        QTimer::singleShot(0, this, [this] {
+            if (FFirstEntryPending) {
+                FFirstEntryPending = false;
+                ShowFirstEntry();
+            }
+            FormActivate();
+        });
 }
 
 void TfrmPreview::changeEvent(QEvent *Event)
@@ -922,10 +945,33 @@ TfrmPreview::TGenResult TfrmPreview::Generate(const QString &Entry)
     }
     bool ok = false;
     {
-        TStoppablePreparation preparation(module.Report);
+        // The first page goes on screen while the rest is prepared: a copy of it, as the
+        // prepared pages grow (and move) until the engine is done.
+        TStoppablePreparation preparation(module.Report, [this, &module] {
+            if (!isVisible())
+                return;
+            const TQsPreparedReport &all = module.Report.Prepared();
+            FFirstPage = std::make_unique<TQsPreparedReport>();
+            for (const TQsFontSpec &font : all.Fonts())
+                FFirstPage->FontIndex(font);
+            const TQsPreparedPage &page = all.Page(0);
+            FFirstPage->AddPage(page.Width, page.Height, page.Paper, page.Orientation) = page;
+            // A figure the engine fills in at the end (the page total) stands in the private
+            // use area until then.
+            for (TQsDisplayItem &item : FFirstPage->Page(0).Items)
+                for (QChar &ch : item.Text)
+                    if (ch.category() == QChar::Other_PrivateUse)
+                        ch = u'…';
+            Preview->SetReport(FFirstPage.get());
+            Preview->repaint();
+            if (OnFirstPageShown)
+                OnFirstPageShown();
+        });
         ok = module.PrepareReport();
         FStopped = preparation.Stopped();
     }
+    Preview->Clear();
+    FFirstPage.reset();
     if (!ok) {
         ShowError(module.LastError());
         FCurrentEntry.clear();

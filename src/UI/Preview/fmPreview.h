@@ -100,6 +100,8 @@ public:
     QPrinter &Printer();
     // The pause before each printed list entry, in milliseconds.
     static int PrintPauseMs;
+    // Called once the first page of a report being prepared is on screen (the benchmark).
+    std::function<void()> OnFirstPageShown;
     // Whether the last preparation was stopped by the user.
     bool PreparationStopped() const { return FStopped; }
 
@@ -191,6 +193,8 @@ private:
     TQsProject *FProject = nullptr;
     QStringList FDefaultSchemes;
     bool FActivated = false;
+    bool FFirstEntryPending = false;
+    std::unique_ptr<class TQsPreparedReport> FFirstPage;
     bool FLoaded = false;
     bool FHistoryDamaged = false;
     bool FSaved = false;
