@@ -82,6 +82,24 @@ int IndexOfEntry(const QStringList &Lines, const QString &Entry)
     return -1;
 }
 
+QStringList SortedSubFolders(const QString &Folder)
+{
+    QStringList folders;
+    ListSubFolders(folders, Folder, false);
+    folders.sort(Qt::CaseInsensitive);
+    return folders;
+}
+
+QStringList TemplateNames(const QString &CategoryFolder)
+{
+    QStringList files, names;
+    ListFilesByExt(files, CategoryFolder, QsPrintConst::TemplateExt, false, false);
+    for (const QString &file : files)
+        names.append(ExtractFileNameNoExt(file));
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
 QStringList ListSchemeFiles(const QString &Library)
 {
     QStringList files;

@@ -84,21 +84,13 @@ void SetSubtree(QTreeWidgetItem *Node, Qt::CheckState State)
     }
 }
 
-QStringList SortedNoCase(QStringList List)
-{
-    std::sort(List.begin(), List.end(), [](const QString &A, const QString &B) {
-        return A.compare(B, Qt::CaseInsensitive) < 0;
-    });
-    return List;
-}
-
 // Scheme nodes for the ".sch" files of Folder under Parent, each with its lines below it.
 void AddSchemeNodes(QTreeWidgetItem *Parent, const QString &Folder, bool Sorted)
 {
     QStringList files;
     ListFilesByExt(files, Folder, QsPrintConst::SchemeExt, false, false);
     if (Sorted)
-        files = SortedNoCase(files);
+        files.sort(Qt::CaseInsensitive);
     for (const QString &file : files) {
         const QString path = JoinPath(Folder, file);
         QTreeWidgetItem *scheme = NewNode(Parent, ExtractFileNameNoExt(file), nkScheme, path);
@@ -622,9 +614,7 @@ void TfrmPreview::BuildSchemeTree()
     root->setCheckState(0, Qt::Unchecked);
     root->setData(0, KindRole, nkRoot);
     const QString library = SchemeLibraryFolder();
-    QStringList folders;
-    ListSubFolders(folders, library, false);
-    for (const QString &folder : SortedNoCase(folders)) {
+    for (const QString &folder : SortedSubFolders(library)) {
         QTreeWidgetItem *node = NewNode(root, folder, nkFolder, JoinPath(library, folder));
         AddSchemeNodes(node, JoinPath(library, folder), false);
     }
@@ -642,16 +632,9 @@ void TfrmPreview::BuildTemplateTree()
     root->setCheckState(0, Qt::Unchecked);
     root->setData(0, KindRole, nkRoot);
     const QString library = ReportTemplateFolder();
-    QStringList categories;
-    ListSubFolders(categories, library, false);
-    for (const QString &category : SortedNoCase(categories)) {
+    for (const QString &category : SortedSubFolders(library)) {
         QTreeWidgetItem *node = NewNode(root, category, nkCategory);
-        QStringList files;
-        ListFilesByExt(files, JoinPath(library, category), QsPrintConst::TemplateExt, false, false);
-        QStringList names;
-        for (const QString &file : files)
-            names.append(ExtractFileNameNoExt(file));
-        for (const QString &name : SortedNoCase(names))
+        for (const QString &name : TemplateNames(JoinPath(library, category)))
             NewNode(node, name, nkTemplate);
     }
     tvTemplet->expandAll();

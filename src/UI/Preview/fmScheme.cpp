@@ -27,14 +27,6 @@ namespace {
 
 constexpr int PathRole = Qt::UserRole;
 
-QStringList SortedNoCase(QStringList List)
-{
-    std::sort(List.begin(), List.end(), [](const QString &A, const QString &B) {
-        return A.compare(B, Qt::CaseInsensitive) < 0;
-    });
-    return List;
-}
-
 QTreeWidgetItem *SchemeNode(QTreeWidgetItem *Parent, const QString &File)
 {
     auto *node = new QTreeWidgetItem(Parent, {ExtractFileNameNoExt(File)});
@@ -47,7 +39,9 @@ void AddSchemeFiles(QTreeWidgetItem *Parent, const QString &Folder, bool Sorted)
 {
     QStringList files;
     ListFilesByExt(files, Folder, QsPrintConst::SchemeExt, false, false);
-    for (const QString &file : Sorted ? SortedNoCase(files) : files)
+    if (Sorted)
+        files.sort(Qt::CaseInsensitive);
+    for (const QString &file : files)
         SchemeNode(Parent, JoinPath(Folder, file));
 }
 
@@ -214,9 +208,7 @@ void TfrmScheme::BuildSchemeTree()
     tvScheme->clear();
     auto *root = new QTreeWidgetItem(tvScheme, {QStringLiteral("打印方案库")});
     const QString library = SchemeLibraryFolder();
-    QStringList folders;
-    ListSubFolders(folders, library, false);
-    for (const QString &folder : SortedNoCase(folders)) {
+    for (const QString &folder : SortedSubFolders(library)) {
         auto *node = new QTreeWidgetItem(root, {folder});
         node->setIcon(0, QsIcon(QStringLiteral("open")));
         AddSchemeFiles(node, JoinPath(library, folder), true);
@@ -231,16 +223,10 @@ void TfrmScheme::BuildTemplateTree()
     tvTemplet->clear();
     auto *root = new QTreeWidgetItem(tvTemplet, {QStringLiteral("模板库")});
     const QString library = ReportTemplateFolder();
-    QStringList categories;
-    ListSubFolders(categories, library, false);
-    for (const QString &category : SortedNoCase(categories)) {
+    for (const QString &category : SortedSubFolders(library)) {
         auto *node = new QTreeWidgetItem(root, {category});
         node->setIcon(0, QsIcon(QStringLiteral("open")));
-        QStringList files, names;
-        ListFilesByExt(files, JoinPath(library, category), QsPrintConst::TemplateExt, false, false);
-        for (const QString &file : files)
-            names.append(ExtractFileNameNoExt(file));
-        for (const QString &name : SortedNoCase(names))
+        for (const QString &name : TemplateNames(JoinPath(library, category)))
             new QTreeWidgetItem(node, {name});
     }
     root->setExpanded(true);

@@ -30,14 +30,6 @@
 
 namespace {
 
-QStringList SortedNoCase(QStringList List)
-{
-    std::sort(List.begin(), List.end(), [](const QString &A, const QString &B) {
-        return A.compare(B, Qt::CaseInsensitive) < 0;
-    });
-    return List;
-}
-
 QString DefaultTemplateFile()
 {
     return ReportTemplateFolder() + QsPrintConst::DefaultTemplate + QsPrintConst::TemplateExt;
@@ -158,14 +150,10 @@ void TfrmTemplet::BuildCategoryTree()
     tvTemplet->clear();
     auto *root = new QTreeWidgetItem(tvTemplet, {QStringLiteral("模板库")});
     const QString library = ReportTemplateFolder();
-    QStringList categories;
-    ListSubFolders(categories, library, false);
-    for (const QString &category : SortedNoCase(categories)) {
+    for (const QString &category : SortedSubFolders(library)) {
         auto *node = new QTreeWidgetItem(root, {category});
         node->setIcon(0, QsIcon(QStringLiteral("open")));
-        QStringList subs;
-        ListSubFolders(subs, JoinPath(library, category), false);
-        for (const QString &sub : SortedNoCase(subs))
+        for (const QString &sub : SortedSubFolders(JoinPath(library, category)))
             new QTreeWidgetItem(node, {sub});
     }
     root->setExpanded(true);
@@ -193,13 +181,8 @@ QString TfrmTemplet::TemplateFile(const QString &Name) const
 void TfrmTemplet::tvTempletChange()
 {
     FNames.clear();
-    if (!SelectedCategory().isEmpty()) {
-        QStringList files;
-        ListFilesByExt(files, CategoryFolder(), QsPrintConst::TemplateExt, false, false);
-        for (const QString &file : files)
-            FNames.append(ExtractFileNameNoExt(file));
-        FNames = SortedNoCase(FNames);
-    }
+    if (!SelectedCategory().isEmpty())
+        FNames = ::TemplateNames(CategoryFolder());
     FillTemplateList();
 }
 
