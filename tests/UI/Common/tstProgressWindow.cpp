@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -136,4 +137,31 @@ TEST(ProgressWindowLife, FreeingTheWindowUninstallsIt)
     EXPECT_EQ(ProgressService(), nullptr);
     EXPECT_FALSE(IsProgressShowing());
     StepProgress(1);   // nothing to do, and nothing breaks
+}
+
+// Stoppable work offers "停止"; the button (or Esc while input is off) asks the work to stop,
+// and the next stoppable work starts without the old request.
+TEST_F(ProgressWindow, TheStopButtonAsksStoppableWorkToStop)
+{
+    SetProgressStoppable(true);
+    {
+        TProgressScope scope(QStringLiteral("正在准备报表，请稍候...."));
+        ASSERT_TRUE(FWindow.btnStop->isVisible());
+        EXPECT_FALSE(ProgressStopRequested());
+        QTest::mouseClick(FWindow.btnStop, Qt::LeftButton);
+        EXPECT_TRUE(ProgressStopRequested());
+    }
+    SetProgressStoppable(false);
+    EXPECT_FALSE(FWindow.btnStop->isVisibleTo(&FWindow));
+
+    SetProgressStoppable(true);
+    EXPECT_FALSE(ProgressStopRequested());
+    {
+        TProgressScope scope(QStringLiteral("正在准备报表，请稍候...."));
+        QWidget other;
+        other.show();
+        QTest::keyClick(&other, Qt::Key_Escape);
+        EXPECT_TRUE(ProgressStopRequested());
+    }
+    SetProgressStoppable(false);
 }
