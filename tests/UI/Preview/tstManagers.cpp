@@ -154,6 +154,32 @@ TEST_F(Managers, ALibraryImportUsesABackupFolderOfItsOwnAndRestoresOnFailure)
     EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("导入失败！这不是本系统的模板库，无法导入。")});
 }
 
+TEST_F(Managers, ANewTemplateIsACopyOfTheDefaultOpenedInTheDesigner)
+{
+    TfrmTemplet window;
+    QStringList designed;
+    window.OnDesign = [&](const QString &File) {
+        designed << File;
+        return true;
+    };
+    // Without a category there is nothing to make it in.
+    window.actFileNew->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("请先选择一个模板类别")});
+    window.tvTemplet->setCurrentItem(Child(window.tvTemplet->topLevelItem(0), "封面"));
+    AnswerInput("新封面");
+    window.actFileNew->trigger();
+    const QByteArray blank = ReadBytes(Dir.filePath("报表/打印模板库/default.fr3"));
+    EXPECT_EQ(ReadBytes(TemplateFile("封面", "新封面")), blank);
+    EXPECT_EQ(designed, QStringList{TemplateFile("封面", "新封面")});
+    // The name of one that exists, confirmed: replaced, and listed once.
+    AnswerInput("封面");
+    Messages.Answer({mrYes});
+    window.actFileNew->trigger();
+    EXPECT_EQ(ReadBytes(TemplateFile("封面", "封面")), blank);
+    EXPECT_EQ(window.TemplateNames(), QStringList({"新封面", "封面"}));
+    EXPECT_EQ(window.lvTemplet->topLevelItemCount(), 2);
+}
+
 TEST_F(Managers, ExportingIntoTheLibraryIsRefused)
 {
     TfrmTemplet window;
