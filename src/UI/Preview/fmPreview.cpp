@@ -408,11 +408,8 @@ void TfrmPreview::CreateLayout()
     upperLayout->addWidget(tbPrnList);
     upperLayout->addWidget(lists, 1);
     connect(clbPrnList, &QListWidget::itemClicked, this, [this] { clbPrnListClick(); });
-    connect(clbPrnList, &QListWidget::currentRowChanged, this, [this](int Row) {
-        // The keyboard moves the selection: show the entry it lands on, as a click would.
-        if (Row >= 0 && clbPrnList->hasFocus() && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
-            clbPrnListClick();
-    });
+    // Enter on an entry shows it, as a click does.
+    connect(clbPrnList, &QListWidget::itemActivated, this, [this] { clbPrnListClick(); });
     connect(chklstSubSection, &QListWidget::itemChanged, this,
             [this](QListWidgetItem *Item) { chklstSubSectionClickCheck(Item); });
     connect(chklstSubSection, &QListWidget::itemClicked, this,

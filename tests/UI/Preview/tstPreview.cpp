@@ -111,6 +111,11 @@ TEST_F(Preview, TheProjectsSchemeFillsTheListAtTheFirstActivationAndAClickShowsI
     EXPECT_EQ(Window->CheckedEntries().size(), 3);
     EXPECT_EQ(Window->CurrentEntry(), SummaryEntry);
 
+    // The keyboard: down to the next entry, Enter shows it.
+    Window->clbPrnList->setFocus();
+    QTest::keyClick(Window->clbPrnList, Qt::Key_Down);
+    QTest::keyClick(Window->clbPrnList, Qt::Key_Return);
+    EXPECT_EQ(Window->CurrentEntry(), CoverEntry);
     ClickEntry(2);
     EXPECT_EQ(Window->CurrentEntry(), BookEntry);
     EXPECT_EQ(Module->CurrentReportName(), BookEntry);
