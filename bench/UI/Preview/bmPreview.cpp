@@ -119,6 +119,9 @@ void BM_PrintBookToPdf(benchmark::State &State)
     RememberBook();
     TfrmPreview preview(nullptr, s.Module.get());
     preview.LoadProject(s.Project.get());
+    preview.show();
+    while (preview.Preview->PageCount() == 0)
+        QApplication::processEvents();
     TfrmPreview::PrintPauseMs = 0;
     const QString pdf = s.Dir.filePath("book.pdf");
     preview.OnPrintDialog = [&](QPrinter &Printer, QWidget *) {
