@@ -111,8 +111,9 @@ bool MakeListTemplate(const QString &File, const QString &Title, const QList<TCo
 // The calculation book: every line of every item.
 bool MakeCalcBook(const QString &File, bool Landscape, bool Notes)
 {
+    // The item's own serial number stands on its first line.
     QList<TColumn> columns = {
-        {QStringLiteral("序号"), QStringLiteral("[!Line"), 5, THorizontalAlign::Center},
+        {QStringLiteral("序号"), QStringLiteral("[!Section"), 5, THorizontalAlign::Center},
         {QStringLiteral("编号"), QStringLiteral("[!ItemCode_CAM"), 12, THorizontalAlign::Left},
         {QStringLiteral("项目名称"), QStringLiteral("[!ItemName_CAM"), Landscape ? 24.0 : 16.0, THorizontalAlign::Left},
         {QStringLiteral("单位"), QStringLiteral("[!Units"), 6, THorizontalAlign::Center},

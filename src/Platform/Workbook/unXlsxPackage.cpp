@@ -972,26 +972,8 @@ bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace)
     if (!WritePackage(zipPath, &error))
         return fail(QStringLiteral("工作簿无法写出：%1").arg(error));
 
-    QFile packed(zipPath);
-    if (!packed.open(QIODevice::ReadOnly))
-        return fail(packed.errorString());
-    TSafeFileWriter writer(File);
-    bool ok = writer.Open(packed.size());
-    while (ok && !packed.atEnd()) {
-        const QByteArray chunk = packed.read(1 << 20);
-        if (chunk.isEmpty() && !packed.atEnd()) {
-            writer.Abort();
-            return fail(packed.errorString());
-        }
-        ok = writer.Write(chunk);
-    }
-    if (ok)
-        ok = writer.Commit();
-    if (!ok) {
-        if (NoSpace)
-            *NoSpace = writer.NoSpace();
-        return fail(writer.ErrorString());
-    }
+    if (!SafeCopyFile(zipPath, File, &error, NoSpace))
+        return fail(error);
     FFilePath = File;
     return true;
 }
