@@ -102,6 +102,8 @@ void TExcelReport::Open(const QString &TemplateFile)
     FTemplateColumns = std::min(FTemplate->LastColumn(), TemplateColumnLimit);
     FStyleCache.clear();
     FMergeRule.clear();
+    FBandPlaceholders.clear();
+    FCopiedPlaceholders.clear();
 
     FColumnNumbers = false;
     const TCellRange used = FTemplate->UsedRange();
@@ -328,6 +330,19 @@ bool TExcelReport::CopyBand(const QString &Band, int Level)
     }
     FCopiedFirst = destFirst;
     FCopiedLast = destFirst + (last - first);
+    const quint64 key = (quint64(quint32(first)) << 32) | quint32(last);
+    auto cells = FBandPlaceholders.find(key);
+    if (cells == FBandPlaceholders.end()) {
+        std::vector<std::pair<int, int>> found;
+        for (int r = first; r <= last; ++r)
+            for (int c = 2; c <= std::max(FTemplateColumns, 2); ++c)
+                if (FTemplate->Kind(r, c) == TCellKind::Text && FTemplate->Text(r, c).contains(QLatin1String("[!")))
+                    found.push_back({r - first, c});
+        cells = FBandPlaceholders.insert(key, std::move(found));
+    }
+    FCopiedPlaceholders.clear();
+    for (const auto &[offset, column] : *cells)
+        FCopiedPlaceholders.push_back({destFirst + offset, column});
     FLastBand = Band;
     FNextRow = FCopiedLast + 1;
     ShowProgress();
@@ -356,49 +371,48 @@ void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Valu
     const bool headOrFoot = FLastBand.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0
                             || FLastBand.compare(QLatin1String("GroupHead"), Qt::CaseInsensitive) == 0
                             || FLastBand.compare(QLatin1String("GroupFoot"), Qt::CaseInsensitive) == 0;
-    const int columns = std::max(FTemplateColumns, 2);
-    for (int r = FCopiedFirst; r <= FCopiedLast; ++r)
-        for (int c = 2; c <= columns; ++c) {
-            if (FOutput->Kind(r, c) != TCellKind::Text)
+    // Only cells that held a placeholder when the band was copied can hold one now.
+    for (const auto &[r, c] : FCopiedPlaceholders) {
+        if (FOutput->Kind(r, c) != TCellKind::Text)
+            continue;
+        const QString text = FOutput->Text(r, c);
+        if (!text.contains(QLatin1String("[!")))
+            continue;
+        if (text == Placeholder) {
+            if (Value.isValid() && !Value.isNull() && !(Value.typeId() == QMetaType::QString && Value.toString().isEmpty()))
+                FOutput->SetValue(r, c, Value);
+            else
+                FOutput->SetValue(r, c, QVariant());
+        } else {
+            const QStringList words = text.split(QLatin1Char(' '));
+            const bool found = std::any_of(words.cbegin(), words.cend(),
+                                           [&Placeholder](const QString &word) { return word.trimmed() == Placeholder; });
+            if (!found)
                 continue;
-            const QString text = FOutput->Text(r, c);
-            if (!text.contains(QLatin1String("[!")))
-                continue;
-            if (text == Placeholder) {
-                if (Value.isValid() && !Value.isNull() && !(Value.typeId() == QMetaType::QString && Value.toString().isEmpty()))
-                    FOutput->SetValue(r, c, Value);
-                else
-                    FOutput->SetValue(r, c, QVariant());
-            } else {
-                const QStringList words = text.split(QLatin1Char(' '));
-                const bool found = std::any_of(words.cbegin(), words.cend(),
-                                               [&Placeholder](const QString &word) { return word.trimmed() == Placeholder; });
-                if (!found)
-                    continue;
-                QString replaced = text;
-                replaced.replace(Placeholder, ValueText(Value), Qt::CaseInsensitive);
-                FOutput->SetText(r, c, replaced);
-            }
-            if (merge)
-                MergeWithAbove(r, c, Placeholder);
-            if (!fit)
-                continue;
-            if (dataBand && FPagingColumn > 0) {
-                const bool mergedSideways = FOutput->InsideOneMergedArea(TCellRange{r, c - 1, r, c})
-                                            || FOutput->InsideOneMergedArea(TCellRange{r, c, r, c + 1});
-                if (mergedSideways)
-                    FitMergedCellHeight(r, c);
-                else
-                    FitRowKeepingHeight(r);
-            } else if (dataBand) {
-                if (c == 2)
-                    FOutput->FitRowHeight(r);
-                else
-                    FitRowKeepingHeight(r);
-            } else if (headOrFoot) {
-                FitMergedCellHeight(r, c);
-            }
+            QString replaced = text;
+            replaced.replace(Placeholder, ValueText(Value), Qt::CaseInsensitive);
+            FOutput->SetText(r, c, replaced);
         }
+        if (merge)
+            MergeWithAbove(r, c, Placeholder);
+        if (!fit)
+            continue;
+        if (dataBand && FPagingColumn > 0) {
+            const bool mergedSideways = FOutput->InsideOneMergedArea(TCellRange{r, c - 1, r, c})
+                                        || FOutput->InsideOneMergedArea(TCellRange{r, c, r, c + 1});
+            if (mergedSideways)
+                FitMergedCellHeight(r, c);
+            else
+                FitRowKeepingHeight(r);
+        } else if (dataBand) {
+            if (c == 2)
+                FOutput->FitRowHeight(r);
+            else
+                FitRowKeepingHeight(r);
+        } else if (headOrFoot) {
+            FitMergedCellHeight(r, c);
+        }
+    }
 }
 
 void TExcelReport::FitRowKeepingHeight(int Row)
@@ -468,7 +482,8 @@ bool TExcelReport::MergeAllowedByTemplate(int Column, const QString &Placeholder
 void TExcelReport::MergeWithAbove(int Row, int Column, const QString &Placeholder)
 {
     bool parentCheck = false;
-    if (Row <= 1 || !MergeAllowedByTemplate(Column, Placeholder, parentCheck))
+    // A blank cell equals no cell above it that is not blank: it never merges.
+    if (Row <= 1 || FOutput->IsBlank(Row, Column) || !MergeAllowedByTemplate(Column, Placeholder, parentCheck))
         return;
     if (parentCheck) {
         const int left = Column - 1;

@@ -125,4 +125,8 @@ private:
     // What the template says about merging each placeholder: 0 not allowed, 1 allowed,
     // 2 allowed when the column to the left continues its block.
     QHash<QString, int> FMergeRule;
+    // The cells of each template band that hold a placeholder (row offset, column), and
+    // those of the rows copied last, where fields are replaced.
+    QHash<quint64, std::vector<std::pair<int, int>>> FBandPlaceholders;
+    std::vector<std::pair<int, int>> FCopiedPlaceholders;
 };

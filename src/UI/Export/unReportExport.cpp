@@ -15,6 +15,7 @@
 #include "unSafeWrite.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -26,6 +27,12 @@ const QString Succeeded = QStringLiteral("报表已成功导出！");
 const QString Failed = QStringLiteral("报表导出失败！");
 const QString InUse = QStringLiteral("报表文件已经被打开，请关闭后再导出！");
 const QString NoRoom = QStringLiteral("磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。");
+
+// The folder with a trailing "/"; a relative one is taken relative to the program folder.
+QString ExportFolder(const QString &Folder)
+{
+    return IncludeTrailingSlash(QDir(ProgramFolder).absoluteFilePath(Folder));
+}
 
 QString SubNameOf(TObject *Row, bool &Known)
 {
@@ -59,7 +66,7 @@ bool TReportExporter::ConfirmOverwrite(const QString &File, bool AutoOverwrite) 
 
 bool TReportExporter::ExportReportFile(const QString &Folder, const QString &Name, const QString &Extension, bool AutoOverwrite)
 {
-    const QString target = IncludeTrailingSlash(Folder) + Name + Extension;
+    const QString target = ExportFolder(Folder) + Name + Extension;
     if (!ConfirmOverwrite(target, AutoOverwrite))
         return false;
     if (IsFileInUse(target)) {
@@ -96,7 +103,7 @@ bool TReportExporter::PrepareView(const QString &Report)
 bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entries, int Option, const QString &Folder,
                                              const QString &Name, bool AutoOverwrite, int Bits)
 {
-    const QString folder = IncludeTrailingSlash(Folder);
+    const QString folder = ExportFolder(Folder);
     const QString dest = folder + Name + WorkbookExtension();
     TQnExcelFilesExAndImport templates;
     if (!templates.Open(TemplateDatabase))

@@ -114,11 +114,13 @@ TEST_F(ExcelReport, PlainTemplateWritesTitleEveryDataRowAndSummary)
     int dataRowAsked = 0;
     FBuilder.OnDataRow = [&](ICorvexDataView *, int) { return ++dataRowAsked, true; };
     QList<int> columns;
+    TRecordingProgressService progress;
+    bool inputOffWhileBuilding = true;
     FBuilder.OnFieldValue = [&](const QString &Name, QVariant &, int Column, TObject *) {
         if (Name == u"Col")
             columns << Column;
+        inputOffWhileBuilding &= progress.IsShowing() && !progress.InputEnabled();
     };
-    TRecordingProgressService progress;
     auto book = Build("plain.xlsx", rows.View(), ExcelOwnWorkbook | ExcelFitHeights);
     ASSERT_EQ(book->SheetCount(), 1); // the template sheet is gone
     const TWorksheet *sheet = book->Sheet(0);
@@ -149,6 +151,7 @@ TEST_F(ExcelReport, PlainTemplateWritesTitleEveryDataRowAndSummary)
     EXPECT_TRUE(progress.Text().startsWith(QStringLiteral("正在构造Excel报表...")));
     EXPECT_FALSE(progress.IsShowing());
     EXPECT_TRUE(progress.InputEnabled());
+    EXPECT_TRUE(inputOffWhileBuilding); // nothing can close the window that started it
 }
 
 TEST_F(ExcelReport, BandsWithoutFieldsAndPageBands)
