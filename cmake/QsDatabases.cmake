@@ -128,8 +128,17 @@ qs_add_database("${QS_PROGRAM_DIR}/清单定额库/13清单定额库/清单定�
 # The common formulas and the Excel report templates, in the system-data folder.
 qs_add_database("${QS_PROGRAM_DIR}/系统数据/Formula.FDB" READ_ONLY
   SCRIPTS ${QS_SYSTEM_SOURCES}/Formula.sql)
+# The Excel templates' rows are made from the workbooks in 源/Excel模板/.
+file(GLOB QS_EXCEL_TEMPLATES CONFIGURE_DEPENDS "${QS_SYSTEM_SOURCES}/Excel模板/*.xlsx")
+set(QS_EXCEL_TEMPLATE_ROWS "${CMAKE_BINARY_DIR}/firebird/ReportFormsExcelData-rows.sql")
+add_custom_command(OUTPUT "${QS_EXCEL_TEMPLATE_ROWS}"
+  COMMAND ${CMAKE_COMMAND} "-DQS_TEMPLATE_FOLDER=${QS_SYSTEM_SOURCES}/Excel模板" "-DQS_TEMPLATE_SQL=${QS_EXCEL_TEMPLATE_ROWS}"
+          -P "${CMAKE_SOURCE_DIR}/cmake/QsExcelTemplateRows.cmake"
+  DEPENDS ${QS_EXCEL_TEMPLATES} "${CMAKE_SOURCE_DIR}/cmake/QsExcelTemplateRows.cmake"
+  COMMENT "Collecting the Excel report templates"
+  VERBATIM)
 qs_add_database("${QS_PROGRAM_DIR}/系统数据/ReportFormsExcelData.FDB" READ_ONLY
-  SCRIPTS ${QS_SYSTEM_SOURCES}/ReportFormsExcelData.sql)
+  SCRIPTS ${QS_SYSTEM_SOURCES}/ReportFormsExcelData.sql "${QS_EXCEL_TEMPLATE_ROWS}")
 
 get_property(qs_database_files GLOBAL PROPERTY QS_DATABASE_FILES)
 add_custom_target(ProgramDatabases ALL DEPENDS ${qs_database_files})

@@ -5,7 +5,7 @@
 
 #include "duPrint.h"
 #include "gloQsConst.h"
-#include "tstQsItemTree.h"
+#include "bchLargeBook.h"
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
@@ -20,12 +20,7 @@
 
 #include <memory>
 
-using namespace QsItemTree;
-
 namespace {
-
-// Items per sub-section, as an estimator keeps them.
-constexpr int kItemsPerSection = 500;
 
 struct TBook
 {
@@ -40,18 +35,7 @@ TBook &Book(int Items)
     if (book.Items == Items)
         return book;
     book = TBook();
-    book.Project = std::make_unique<TQsProject>();
-    TQsSubSection *section = nullptr;
-    for (int i = 0; i < Items; ++i) {
-        if (i % kItemsPerSection == 0)
-            section = AddSection(*book.Project, QStringLiteral("第%1分部").arg(i / kItemsPerSection + 1));
-        TQsSubItem *item = AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"),
-                                    QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1));
-        item->SetItemCode(QStringLiteral("A1-%1").arg(i % 90 + 1));
-        item->SetUnits(QStringLiteral("m3"));
-        item->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
-    }
-    Recalculate(*book.Project);
+    book.Project = MakeLargeCalcBook(Items);
     ProgramFolder = QStringLiteral(QS_SOURCE_DIR "/data/");
     book.Module = std::make_unique<TdmPrint>();
     book.Module->SetProject(book.Project.get());

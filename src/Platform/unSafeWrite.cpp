@@ -235,3 +235,36 @@ bool IsReadOnlyFile(const QFileInfo &info)
 {
     return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
 }
+
+bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, bool *NoSpace)
+{
+    if (NoSpace)
+        *NoSpace = false;
+    QFile source(Source);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (Error)
+            *Error = source.errorString();
+        return false;
+    }
+    TSafeFileWriter writer(Target);
+    bool ok = writer.Open(source.size());
+    while (ok && !source.atEnd()) {
+        const QByteArray piece = source.read(1 << 20);
+        if (piece.isEmpty()) {
+            writer.Abort();
+            if (Error)
+                *Error = source.errorString();
+            return false;
+        }
+        ok = writer.Write(piece);
+    }
+    if (ok)
+        ok = writer.Commit();
+    if (!ok) {
+        if (NoSpace)
+            *NoSpace = writer.NoSpace();
+        if (Error)
+            *Error = writer.ErrorString();
+    }
+    return ok;
+}

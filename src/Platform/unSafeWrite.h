@@ -76,3 +76,7 @@ TFreeSpaceProbe SetFreeDiskSpaceProbe(TFreeSpaceProbe probe);
 // so that a program run with the rights to write anything still sees a file the user
 // marked read-only.
 bool IsReadOnlyFile(const QFileInfo &info);
+
+// Copies the file Source over Target through TSafeFileWriter, in pieces; false with the
+// reason in Error, and NoSpace set when the file system lacked room.
+bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error = nullptr, bool *NoSpace = nullptr);

@@ -1,7 +1,7 @@
 /* The Excel templates of the reports, one workbook per key. FileName is the workbook's
    file name with every "." turned into "\" (a report's template is stored under the report
-   name followed by "\xls"); File holds the workbook itself. Templates are installation data:
-   the table ships empty until report workbooks are added. */
+   name followed by "\xls"); File holds the workbook itself. The rows are made by the build
+   from the .xlsx workbooks in Excel模板/ (cmake/QsExcelTemplateRows.cmake). */
 CREATE TABLE "ReportFormsInf" (
   "ID"       INTEGER NOT NULL,
   "FileName" VARCHAR(255) NOT NULL,

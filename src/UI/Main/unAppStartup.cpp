@@ -125,6 +125,7 @@ QString StartUpText()
 // ---- Pictures of the windows ------------------------------------------------------------------
 
 #include "fmAbout.h"
+#include "fmExportRpt.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
 #include "fmPreview.h"
@@ -144,7 +145,9 @@ QString StartUpText()
 #include "CorvexGrid.h"
 #include "unCorvexProviderIntf.h"
 
+#include <QComboBox>
 #include <QDockWidget>
+#include <QPushButton>
 
 #include <QDir>
 #include <QMdiSubWindow>
@@ -332,6 +335,18 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 layouts.show();
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
                 layouts.hide();
+                {
+                    // The print preview's export wizard, on both its pages.
+                    TfrmExportRpt wizard(window);
+                    wizard.Init({{QStringLiteral("【计算书】工程量计算书"), true}, {QStringLiteral("【汇总表】分部工程量汇总表"), true}},
+                                0, QStringLiteral("示例工程"));
+                    wizard.show();
+                    GrabWidget(&wizard, folder, QStringLiteral("export-1.png"));
+                    wizard.sbNext->click();
+                    wizard.cbPath->setEditText(QDir::homePath() + QStringLiteral("/报表/"));
+                    GrabWidget(&wizard, folder, QStringLiteral("export.png"));
+                    wizard.hide();
+                }
                 // The project window of the sample project, filling the work area, with
                 // its calculated book.
                 const QList<TfrmProject *> projects = window->ProjectWindows();

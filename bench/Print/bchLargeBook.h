@@ -1,0 +1,27 @@
+#pragma once
+
+// The calculation book of a large project, for the print and export benchmarks: sub-sections
+// of 500 quota items, as an estimator keeps them, each with an expression, a code, a unit
+// and a remark, calculated.
+
+#include "tstQsItemTree.h"
+
+#include <memory>
+
+inline std::unique_ptr<TQsProject> MakeLargeCalcBook(int Items)
+{
+    constexpr int itemsPerSection = 500;
+    auto project = std::make_unique<TQsProject>();
+    TQsSubSection *section = nullptr;
+    for (int i = 0; i < Items; ++i) {
+        if (i % itemsPerSection == 0)
+            section = QsItemTree::AddSection(*project, QStringLiteral("第%1分部").arg(i / itemsPerSection + 1));
+        TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"),
+                                                QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1));
+        item->SetItemCode(QStringLiteral("A1-%1").arg(i % 90 + 1));
+        item->SetUnits(QStringLiteral("m3"));
+        item->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
+    }
+    QsItemTree::Recalculate(*project);
+    return project;
+}

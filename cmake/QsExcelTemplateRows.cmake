@@ -1,0 +1,21 @@
+# Writes the rows of "ReportFormsInf" for every .xlsx workbook in a folder: the key is the
+# report name followed by "\xls", the file is the workbook itself as a binary literal.
+#   cmake -DQS_TEMPLATE_FOLDER=<folder> -DQS_TEMPLATE_SQL=<output .sql> -P cmake/QsExcelTemplateRows.cmake
+foreach(var QS_TEMPLATE_FOLDER QS_TEMPLATE_SQL)
+  if("${${var}}" STREQUAL "")
+    message(FATAL_ERROR "QsExcelTemplateRows: ${var} is not set")
+  endif()
+endforeach()
+file(GLOB templates LIST_DIRECTORIES false "${QS_TEMPLATE_FOLDER}/*.xlsx")
+list(SORT templates)
+set(sql "/* Made by the build from ${QS_TEMPLATE_FOLDER}; do not edit. */\n")
+set(id 0)
+foreach(template IN LISTS templates)
+  math(EXPR id "${id} + 1")
+  get_filename_component(name "${template}" NAME_WE)
+  file(READ "${template}" hex HEX)
+  string(REPLACE "'" "''" key "${name}")
+  string(APPEND sql "INSERT INTO \"ReportFormsInf\" (\"ID\", \"FileName\", \"File\") VALUES (${id}, '${key}\\xls', x'${hex}');\n")
+endforeach()
+file(WRITE "${QS_TEMPLATE_SQL}.tmp" "${sql}")
+file(RENAME "${QS_TEMPLATE_SQL}.tmp" "${QS_TEMPLATE_SQL}")

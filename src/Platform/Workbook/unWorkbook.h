@@ -1,0 +1,319 @@
+#pragma once
+
+// Workbooks in the .xlsx format (Office Open XML spreadsheets): a zip of XML parts, read and
+// written through libzip. A workbook holds worksheets of typed cells (numbers, texts,
+// booleans, error values) with plain formulas, styles kept by their index in the book's
+// style table, column widths, row heights, merged areas, page breaks and the page setup
+// with the print area and the print titles. A legacy binary .xls workbook is refused.
+//
+// Worksheets keep their cells compactly (texts and formulas live once in the book's string
+// pool), and a save streams every sheet to a temporary file row by row, so a sheet of some
+// hundred thousand rows is never built as one document in memory. The finished file is put
+// in place through the safe writer: a failed save leaves the previous file whole.
+
+#include "unCellRef.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TWorkbook;
+
+enum class TCellKind : quint8 { Blank, Number, Text, Boolean, Error };
+
+enum class THorizontalAlign : quint8 { General, Left, Center, Right };
+enum class TVerticalAlign : quint8 { Bottom, Center, Top };
+
+// What a new style asks for; AddStyle finds an equal one before it makes one.
+struct TCellStyleSpec
+{
+    QString FontName = QStringLiteral("宋体");
+    double FontSize = 11;
+    bool Bold = false;
+    bool Italic = false;
+    THorizontalAlign HAlign = THorizontalAlign::General;
+    TVerticalAlign VAlign = TVerticalAlign::Bottom;
+    bool Wrap = false;
+    bool Border = false; // a thin line on all four sides
+    QString NumberFormat; // empty: General
+};
+
+// The style table of a book ("cellXfs" and the fonts, fills, borders and number formats
+// they use). A cell's style is an index into it; 0 is the book's default style.
+class TWorkbookStyles
+{
+public:
+    TWorkbookStyles();
+
+    int Count() const { return int(FXfs.size()); }
+    double FontSize(int Style) const;
+    QString FontName(int Style) const;
+    bool IsBold(int Style) const;
+    bool Wraps(int Style) const;
+    THorizontalAlign HAlign(int Style) const;
+    QString NumberFormat(int Style) const;
+
+    int AddStyle(const TCellStyleSpec &Spec);
+    // The index in this table of style Style of another book's table, added when there is
+    // no equal one yet: several books' styles meet in one without duplicates.
+    int ImportStyle(const TWorkbookStyles &From, int Style);
+
+    // Parsing and writing styles.xml (used by TWorkbook).
+    bool Read(const QByteArray &Xml, QString *Error);
+    QByteArray Write() const;
+
+private:
+    struct TXf
+    {
+        int NumFmt = 0;
+        int Font = 0;
+        int Fill = 0;
+        int Border = 0;
+        int XfId = 0;
+        QString Attributes; // further attributes, as written (' name="value"'...)
+        QString Children;   // the child elements (alignment, protection), as written
+    };
+    int FindOrAddPart(QStringList &Parts, const QString &Xml);
+    int FindOrAddNumFmt(const QString &Code);
+    int FindOrAddXf(const TXf &Xf);
+    const TXf *Xf(int Style) const;
+    QString FontPart(int Style) const;
+
+    QStringList FFonts;
+    QStringList FFills;
+    QStringList FBorders;
+    QHash<int, QString> FNumFmts; // custom formats by id (164 and above, or as read)
+    std::vector<TXf> FXfs;
+    QHash<QString, int> FXfIndex;
+    QString FCellStyleXfs; // kept as read
+    QString FCellStyles;
+    QString FDxfs;
+    mutable std::vector<double> FFontSizes; // by font, -1 until read
+};
+
+struct TPageSetup
+{
+    enum TOrientation { DefaultOrientation, Portrait, Landscape };
+    int PaperSize = 0; // 0: not set; 9 is A4
+    TOrientation Orientation = DefaultOrientation;
+    int Scale = 0;     // 0: not set
+    bool HasMargins = false;
+    double LeftMargin = 0.7; // inches
+    double RightMargin = 0.7;
+    double TopMargin = 0.75;
+    double BottomMargin = 0.75;
+    double HeaderMargin = 0.3;
+    double FooterMargin = 0.3;
+    bool PrintGridlines = false;
+    QString OddHeader; // the header and footer codes as stored ("&L...&C...&R...")
+    QString OddFooter;
+    QString PrintArea;      // "B1:K40" (no sheet name); a defined name of the book
+    QString PrintTitleRows; // "$1:$3"
+    QString PrintTitleColumns;
+
+    void SetMargins(double Left, double Right, double Top, double Bottom, double Header, double Footer);
+    // The right part of the page header, the left and centre parts kept.
+    void SetRightHeader(const QString &Text);
+    QString RightHeader() const;
+};
+
+struct TCell
+{
+    double Number = 0;
+    quint32 Text = 0;    // string pool index of a text or error value
+    quint32 Formula = 0; // string pool index of the A1 formula, 0 for none
+    quint32 Style = 0;
+    TCellKind Kind = TCellKind::Blank;
+};
+
+class TWorksheet
+{
+public:
+    TWorksheet(TWorkbook *Book, const QString &Name);
+
+    TWorkbook *Workbook() const { return FBook; }
+    const QString &Name() const { return FName; }
+    // Refused (false, name unchanged) as TWorkbook::CheckSheetName refuses it.
+    bool Rename(const QString &Name);
+
+    // A blank cell reads as an invalid (null) variant; numbers as double, texts as
+    // QString, booleans as bool; an error value as its text.
+    QVariant Value(int Row, int Column) const;
+    TCellKind Kind(int Row, int Column) const;
+    bool IsBlank(int Row, int Column) const { return Kind(Row, Column) == TCellKind::Blank; }
+    // The cell as text: a text as it is, a number in its shortest form, "TRUE"/"FALSE".
+    QString Text(int Row, int Column) const;
+    // A null variant blanks the cell (its style stays); a double, integer, bool or text
+    // sets that kind; anything else is stored as its text. The formula is cleared.
+    void SetValue(int Row, int Column, const QVariant &Value);
+    void SetNumber(int Row, int Column, double Value);
+    void SetText(int Row, int Column, const QString &Value);
+
+    // The A1 formula without "=", empty for none. A leading "=" is dropped; Cached, when
+    // given, is the value the formula last gave (as SetValue takes it), else the cached
+    // value stays as it is.
+    QString Formula(int Row, int Column) const;
+    void SetFormula(int Row, int Column, const QString &Formula, const QVariant &Cached = QVariant());
+    QString FormulaR1C1(int Row, int Column) const;
+    void SetFormulaR1C1(int Row, int Column, const QString &Formula);
+
+    int Style(int Row, int Column) const;
+    void SetStyle(int Row, int Column, int Style);
+    void ClearCell(int Row, int Column);
+
+    // Rows and columns that hold a cell (a value, formula or style); invalid when none.
+    TCellRange UsedRange() const;
+    int LastRow() const;
+    int LastColumn() const;
+
+    double DefaultColumnWidth() const { return FDefaultColumnWidth; }
+    void SetDefaultColumnWidth(double Width) { FDefaultColumnWidth = Width; }
+    double ColumnWidth(int Column) const; // in characters
+    void SetColumnWidth(int Column, double Width);
+    bool ColumnHidden(int Column) const;
+    void SetColumnHidden(int Column, bool Hidden);
+
+    double DefaultRowHeight() const { return FDefaultRowHeight; }
+    void SetDefaultRowHeight(double Height) { FDefaultRowHeight = Height; }
+    // In points; the default height for a row without its own.
+    double RowHeight(int Row) const;
+    bool HasRowHeight(int Row) const;
+    void SetRowHeight(int Row, double Height);
+    // The height the row's content needs: its lines (and wrapped lines) at its fonts'
+    // sizes; merged cells do not count. The default height for an empty row.
+    double ContentHeight(int Row) const;
+    void FitRowHeight(int Row) { SetRowHeight(Row, ContentHeight(Row)); }
+
+    const std::vector<TCellRange> &MergedAreas() const { return FMerges; }
+    // Merges the range into one area; areas it meets are taken into it.
+    void Merge(const TCellRange &Range);
+    void Unmerge(const TCellRange &Range);
+    std::optional<TCellRange> MergedAreaAt(int Row, int Column) const;
+    // The range lies inside one merged area (a single cell only when it is merged).
+    bool InsideOneMergedArea(const TCellRange &Range) const;
+
+    // Page breaks stand before the row (column) given, so 1 is never one.
+    const std::vector<int> &RowBreaks() const { return FRowBreaks; }
+    void AddRowBreak(int Row);
+    bool HasRowBreak(int Row) const;
+    const std::vector<int> &ColumnBreaks() const { return FColumnBreaks; }
+    void AddColumnBreak(int Column);
+
+    TPageSetup &PageSetup() { return FPageSetup; }
+    const TPageSetup &PageSetup() const { return FPageSetup; }
+
+    // Copies the cells of Source (a range of another or the same sheet, of any book) to the
+    // block starting at (DestRow, DestColumn): values, formulas (relative references follow),
+    // styles (taken into this book's table) and the merged areas inside the range. Row
+    // heights and column widths are the caller's. A caller that copies from one sheet of
+    // another book again and again keeps StyleCache (source style -> style here) for it.
+    void CopyRange(const TWorksheet &From, const TCellRange &Source, int DestRow, int DestColumn,
+                   QHash<quint32, int> *StyleCache = nullptr);
+
+    // Internals for the reader and writer.
+    const TCell *CellAt(int Row, int Column) const;
+    struct TRowData
+    {
+        std::vector<TCell> Cells; // by column - 1
+        double Height = 0;        // 0: the default height
+        bool Hidden = false;
+    };
+    const std::vector<TRowData> &Rows() const { return FRows; }
+    struct TColumnData
+    {
+        double Width = 0; // 0: the default width
+        bool Hidden = false;
+    };
+    const std::vector<TColumnData> &Columns() const { return FColumns; }
+
+private:
+    friend class TWorkbook;
+    friend class TXlsxReader;
+    TCell &CellRef(int Row, int Column);
+    TRowData &RowRef(int Row);
+    TColumnData &ColumnRef(int Column);
+    void IndexMerge(int Index);
+    std::vector<int> AreasMeeting(const TCellRange &Range) const;
+
+    TWorkbook *FBook;
+    QString FName;
+    std::vector<TRowData> FRows;
+    std::vector<TColumnData> FColumns;
+    double FDefaultColumnWidth = 9;
+    double FDefaultRowHeight = 14.25;
+    std::vector<TCellRange> FMerges;
+    QHash<quint64, int> FMergeOfCell; // every covered cell -> index into FMerges
+    std::vector<int> FRowBreaks;
+    std::vector<int> FColumnBreaks;
+    TPageSetup FPageSetup;
+};
+
+class TWorkbook
+{
+public:
+    TWorkbook();
+    ~TWorkbook();
+    TWorkbook(const TWorkbook &) = delete;
+    TWorkbook &operator=(const TWorkbook &) = delete;
+
+    // Replaces the book by the file's content; false with the reason (the book then stays
+    // empty). A legacy .xls file is refused with LegacyFormatMessage.
+    bool Load(const QString &File, QString *Error = nullptr);
+    // Writes the book through the safe writer; false with the reason. NoSpace tells
+    // whether the file system lacked room.
+    bool Save(const QString &File, QString *Error = nullptr, bool *NoSpace = nullptr);
+    // Removes every sheet and style; the book is as new.
+    void Clear();
+    // The file last loaded or saved.
+    const QString &FilePath() const { return FFilePath; }
+
+    int SheetCount() const { return int(FSheets.size()); }
+    TWorksheet *Sheet(int Index) const; // 0-based; nullptr outside
+    TWorksheet *Sheet(const QString &Name) const;
+    int IndexOf(const TWorksheet *Sheet) const;
+    // A new sheet at Index (appended when outside 0..count); an empty or refused name
+    // gives the first free "SheetN".
+    TWorksheet *AddSheet(const QString &Name = {}, int Index = -1);
+    bool DeleteSheet(int Index);
+    int ActiveSheet() const { return FActiveSheet; }
+    void SetActiveSheet(int Index);
+
+    // Why a sheet name is refused (empty when it is accepted): empty, 32 characters or
+    // more, one of [ ] : * ? / \, a leading or trailing apostrophe, or the name of
+    // another sheet of the book (letter case ignored).
+    QString CheckSheetName(const QString &Name, const TWorksheet *Self = nullptr) const;
+
+    TWorkbookStyles &Styles() { return FStyles; }
+    const TWorkbookStyles &Styles() const { return FStyles; }
+
+    // The book's strings; index 0 is the empty text.
+    quint32 Intern(const QString &Text);
+    const QString &StringAt(quint32 Index) const { return FStrings[Index]; }
+
+    static QString LegacyFormatMessage(const QString &File);
+    // The file is a legacy binary workbook (by its extension or its content).
+    static bool IsLegacyWorkbook(const QString &File);
+
+private:
+    friend class TXlsxReader;
+    struct TDefinedName
+    {
+        QString Name;
+        int LocalSheet = -1;
+        QString Text;
+    };
+    bool WritePackage(const QString &ZipPath, QString *Error) const;
+
+    std::vector<std::unique_ptr<TWorksheet>> FSheets;
+    TWorkbookStyles FStyles;
+    std::vector<QString> FStrings;
+    QHash<QString, quint32> FStringIndex;
+    std::vector<TDefinedName> FOtherNames;
+    int FActiveSheet = 0;
+    QString FFilePath;
+};

@@ -1,0 +1,602 @@
+#include "unExcelReport.h"
+
+#include "unProgressService.h"
+#include "unQsError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The template's columns A to R.
+constexpr int TemplateColumnLimit = 18;
+// A band search looks this many rows below the next output row.
+constexpr int BandWindow = 299;
+constexpr double TemplateRowHeight = 14.25;
+
+QString MarkerAt(const TWorksheet *Sheet, int Row)
+{
+    return Sheet->Kind(Row, 1) == TCellKind::Text ? Sheet->Text(Row, 1) : QString();
+}
+
+bool IsMergeMarked(const QString &Text)
+{
+    return Text.contains(QLatin1String("_CAM")) || Text.contains(QLatin1String("_CGM"));
+}
+
+QString ValueText(const QVariant &Value)
+{
+    if (!Value.isValid() || Value.isNull())
+        return {};
+    if (Value.typeId() == QMetaType::Double) {
+        const double number = Value.toDouble();
+        return QString::number(number, 'g', 15);
+    }
+    return Value.toString();
+}
+
+} // namespace
+
+TExcelReport::TExcelReport() : FTemplateBook(std::make_unique<TWorkbook>()), FResultBook(std::make_unique<TWorkbook>()) {}
+
+TExcelReport::~TExcelReport()
+{
+    CloseProgress();
+}
+
+const QStringList &TExcelReport::BandNames()
+{
+    static const QStringList names = {QStringLiteral("Title"),    QStringLiteral("GroupHead"), QStringLiteral("Data"),
+                                      QStringLiteral("GroupFoot"), QStringLiteral("PageFoot"),  QStringLiteral("PageHead"),
+                                      QStringLiteral("Summary")};
+    return names;
+}
+
+void TExcelReport::ResetResult()
+{
+    while (FResultBook->SheetCount() > 0)
+        FResultBook->DeleteSheet(FResultBook->SheetCount() - 1);
+    FResultBook->Clear();
+    FResultReady = false;
+}
+
+TWorkbook *TExcelReport::OutputBook() const
+{
+    return (FBits & ExcelOneWorkbook) && !(FBits & ExcelOwnWorkbook) ? FResultBook.get() : FTemplateBook.get();
+}
+
+void TExcelReport::NameOutputSheet(TWorksheet *Sheet)
+{
+    // A name the book refuses leaves the sheet with the name it has.
+    if (FBits & ExcelSheetPerGroup) {
+        Sheet->Rename(FSheetBaseName + QLatin1Char('_') + QString::number(FSheetCounter));
+        ++FSheetCounter;
+    } else {
+        Sheet->Rename(FSheetBaseName);
+    }
+}
+
+TWorksheet *TExcelReport::AddOutputSheet(TWorkbook *Book)
+{
+    TWorksheet *sheet = Book->AddSheet();
+    sheet->SetDefaultRowHeight(TemplateRowHeight);
+    // The report's columns are as wide as the template's.
+    sheet->SetDefaultColumnWidth(FTemplate->DefaultColumnWidth());
+    for (int c = 1; c <= std::max(FTemplateColumns, int(FTemplate->Columns().size())); ++c)
+        if (FTemplate->ColumnWidth(c) != FTemplate->DefaultColumnWidth())
+            sheet->SetColumnWidth(c, FTemplate->ColumnWidth(c));
+    return sheet;
+}
+
+void TExcelReport::Open(const QString &TemplateFile)
+{
+    QString error;
+    if (!FTemplateBook->Load(TemplateFile, &error))
+        throw EQsError(error);
+    FTemplateFile = TemplateFile;
+    FTemplate = FTemplateBook->Sheet(0);
+    FTemplateColumns = std::min(FTemplate->LastColumn(), TemplateColumnLimit);
+    FStyleCache.clear();
+    FMergeRule.clear();
+    FBandPlaceholders.clear();
+    FCopiedPlaceholders.clear();
+
+    FColumnNumbers = false;
+    const TCellRange used = FTemplate->UsedRange();
+    if (used.IsValid())
+        for (int r = used.FirstRow; r <= used.LastRow && !FColumnNumbers; ++r)
+            for (int c = used.FirstColumn; c <= used.LastColumn; ++c)
+                if (FTemplate->Kind(r, c) == TCellKind::Text && FTemplate->Text(r, c).contains(QLatin1String("_Dyn"))) {
+                    FColumnNumbers = true;
+                    break;
+                }
+    FindPagingColumn();
+
+    if (FBits & ExcelOwnWorkbook) {
+        FOutput = AddOutputSheet(FTemplateBook.get());
+    } else if (FBits & ExcelOneWorkbook) {
+        if (!FResultReady) {
+            if (!FResultBook->Load(TemplateFile, &error))
+                throw EQsError(error);
+            FResultBook->DeleteSheet(FResultBook->ActiveSheet());
+            FResultReady = true;
+        }
+        FOutput = AddOutputSheet(FResultBook.get());
+    } else {
+        FOutput = AddOutputSheet(FTemplateBook.get());
+    }
+    NameOutputSheet(FOutput);
+    FTemplate->SetDefaultRowHeight(TemplateRowHeight);
+    FNextRow = 1;
+    FCopiedFirst = FCopiedLast = 0;
+    FLastBand.clear();
+    ShowProgress(true);
+    CollectFields();
+}
+
+void TExcelReport::ShowProgress(bool Force)
+{
+    if (!Force && FProgressTimer.isValid() && FProgressTimer.elapsed() < 150)
+        return;
+    FProgressTimer.start();
+    const QString text = ProgressTitle() + QLatin1Char('\n') + QStringLiteral("第%1行").arg(FNextRow);
+    if (!FProgressShown) {
+        // Input stays off while the report is built, so the window that started it cannot
+        // be closed under it.
+        ::ShowProgress(text);
+        SetInputEnabled(false);
+        FProgressShown = true;
+    } else {
+        ShowMsgText(text, 0);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TExcelReport::CloseProgress()
+{
+    if (!FProgressShown)
+        return;
+    FProgressShown = false;
+    HideProgress();
+    SetInputEnabled(true);
+}
+
+void TExcelReport::FindPagingColumn()
+{
+    FPagingColumn = -1;
+    const int last = FTemplate->LastRow();
+    int dataRows = 0;
+    int firstData = 0;
+    for (int r = 1; r <= last; ++r)
+        if (MarkerAt(FTemplate, r).compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0) {
+            if (!firstData)
+                firstData = r;
+            ++dataRows;
+        }
+    if (dataRows <= 1)
+        return;
+    for (int c = 1; c <= TemplateColumnLimit; ++c)
+        if (FTemplate->InsideOneMergedArea(TCellRange{firstData, c, firstData + 1, c})) {
+            FPagingColumn = c;
+            return;
+        }
+}
+
+bool TExcelReport::FindBandLoosely(const QString &Band, int Window, int &First, int &Last) const
+{
+    First = Last = 0;
+    for (int r = 1; r <= Window; ++r) {
+        if (!MarkerAt(FTemplate, r).contains(Band))
+            continue;
+        First = r;
+        Last = r;
+        while (Last + 1 <= Window && MarkerAt(FTemplate, Last + 1).contains(Band))
+            ++Last;
+        return true;
+    }
+    return false;
+}
+
+bool TExcelReport::FindBand(const QString &Band, int Level, int Window, int &First, int &Last) const
+{
+    First = Last = 0;
+    if (Level < 0) {
+        for (int r = 1; r <= Window; ++r) {
+            if (MarkerAt(FTemplate, r) != Band)
+                continue;
+            int last = r;
+            while (MarkerAt(FTemplate, last + 1) == Band)
+                ++last;
+            if (last > Window)
+                return false; // the band does not end within the rows searched
+            First = r;
+            Last = last;
+            return true;
+        }
+        return false;
+    }
+    // The level footer: from the first numbered footer row to the last one of a level up to
+    // Level; a footer of a higher level ends it.
+    static const QString marker = QStringLiteral("GroupFoot");
+    int first = 0;
+    int last = 0;
+    for (int r = 1; r <= Window; ++r) {
+        const QString text = MarkerAt(FTemplate, r);
+        if (!text.startsWith(marker)) {
+            if (first)
+                break;
+            continue;
+        }
+        if (text.size() == marker.size())
+            continue; // "GroupFoot" alone is no level footer row
+        bool ok = false;
+        const int level = text.mid(marker.size()).toInt(&ok);
+        if (!ok)
+            throw EQsError(QStringLiteral("Excel模板第%1行的标记“%2”不是正确的分组尾标记。").arg(r).arg(text));
+        if (level > Level)
+            break;
+        if (!first)
+            first = r;
+        last = r;
+    }
+    if (!first)
+        return false;
+    First = first;
+    Last = last;
+    return true;
+}
+
+int TExcelReport::HighestFooterLevel() const
+{
+    static const QString marker = QStringLiteral("GroupFoot");
+    int highest = 0;
+    const int last = FTemplate ? FTemplate->LastRow() : 0;
+    for (int r = 1; r <= last; ++r) {
+        const QString text = MarkerAt(FTemplate, r);
+        if (!text.startsWith(marker))
+            continue;
+        bool ok = false;
+        const int level = text.mid(marker.size()).toInt(&ok);
+        if (ok)
+            highest = std::max(highest, level);
+    }
+    return highest;
+}
+
+void TExcelReport::CollectFields()
+{
+    FFields.clear();
+    const TCellRange used = FTemplate->UsedRange();
+    if (!used.IsValid())
+        return;
+    for (const QString &band : BandNames()) {
+        int first = 0;
+        int last = 0;
+        if (!FindBandLoosely(band, BandWindow + 1, first, last))
+            continue;
+        for (int r = first; r <= last; ++r)
+            for (int c = used.FirstColumn; c <= used.LastColumn; ++c) {
+                if (FTemplate->Kind(r, c) != TCellKind::Text)
+                    continue;
+                const QString text = FTemplate->Text(r, c);
+                if (text.contains(QLatin1String("_CGroup")) || text.contains(QLatin1String("_CGM")))
+                    FFields.append({QStringLiteral("GroupHead"), text});
+                if (!text.contains(QLatin1String("[!")))
+                    continue;
+                const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (words.size() < 2) {
+                    FFields.append({band, text});
+                    continue;
+                }
+                for (const QString &word : words)
+                    if (word.contains(QLatin1String("[!")))
+                        FFields.append({band, word.trimmed()});
+            }
+    }
+}
+
+bool TExcelReport::HasFields(const QString &Band) const
+{
+    return std::any_of(FFields.cbegin(), FFields.cend(), [&Band](const auto &field) { return field.first == Band; });
+}
+
+bool TExcelReport::HasGroups() const
+{
+    return HasFields(QStringLiteral("GroupHead"));
+}
+
+bool TExcelReport::CopyBand(const QString &Band, int Level)
+{
+    int first = 0;
+    int last = 0;
+    if (!FindBand(Band, Level, FNextRow + BandWindow, first, last))
+        return false;
+    FBandFirst = first;
+    FBandLast = last;
+    const int columns = std::max(1, FTemplateColumns);
+    FOutput->CopyRange(*FTemplate, TCellRange{first, 1, last, columns}, FNextRow, 1, &FStyleCache);
+    const int destFirst = FNextRow;
+    for (int r = first; r <= last; ++r) {
+        const int dest = destFirst + (r - first);
+        if (FTemplate->HasRowHeight(r))
+            FOutput->SetRowHeight(dest, FTemplate->RowHeight(r));
+        else
+            FOutput->SetRowHeight(dest, FTemplate->DefaultRowHeight());
+        FOutput->SetValue(dest, 1, QVariant());
+    }
+    FCopiedFirst = destFirst;
+    FCopiedLast = destFirst + (last - first);
+    const quint64 key = (quint64(quint32(first)) << 32) | quint32(last);
+    auto cells = FBandPlaceholders.find(key);
+    if (cells == FBandPlaceholders.end()) {
+        std::vector<std::pair<int, int>> found;
+        for (int r = first; r <= last; ++r)
+            for (int c = 2; c <= std::max(FTemplateColumns, 2); ++c)
+                if (FTemplate->Kind(r, c) == TCellKind::Text && FTemplate->Text(r, c).contains(QLatin1String("[!")))
+                    found.push_back({r - first, c});
+        cells = FBandPlaceholders.insert(key, std::move(found));
+    }
+    FCopiedPlaceholders.clear();
+    for (const auto &[offset, column] : *cells)
+        FCopiedPlaceholders.push_back({destFirst + offset, column});
+    FLastBand = Band;
+    FNextRow = FCopiedLast + 1;
+    ShowProgress();
+    return true;
+}
+
+int TExcelReport::PlaceholderColumn(const QString &Placeholder) const
+{
+    if (!FColumnNumbers || !FCopiedFirst)
+        return -1;
+    const int columns = std::max(FTemplateColumns, 2);
+    for (int r = FCopiedFirst; r <= FCopiedLast; ++r)
+        for (int c = 2; c <= columns; ++c)
+            if (FOutput->Kind(r, c) == TCellKind::Text && FOutput->Text(r, c) == Placeholder)
+                return c;
+    return -1;
+}
+
+void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Value)
+{
+    if (!FCopiedFirst)
+        return;
+    const bool merge = IsMergeMarked(Placeholder);
+    const bool fit = FBits & ExcelFitHeights;
+    const bool dataBand = FLastBand == u"Data";
+    const bool headOrFoot = FLastBand.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0
+                            || FLastBand.compare(QLatin1String("GroupHead"), Qt::CaseInsensitive) == 0
+                            || FLastBand.compare(QLatin1String("GroupFoot"), Qt::CaseInsensitive) == 0;
+    // Only cells that held a placeholder when the band was copied can hold one now.
+    for (const auto &[r, c] : FCopiedPlaceholders) {
+        if (FOutput->Kind(r, c) != TCellKind::Text)
+            continue;
+        const QString text = FOutput->Text(r, c);
+        if (!text.contains(QLatin1String("[!")))
+            continue;
+        if (text == Placeholder) {
+            if (Value.isValid() && !Value.isNull() && !(Value.typeId() == QMetaType::QString && Value.toString().isEmpty()))
+                FOutput->SetValue(r, c, Value);
+            else
+                FOutput->SetValue(r, c, QVariant());
+        } else {
+            const QStringList words = text.split(QLatin1Char(' '));
+            const bool found = std::any_of(words.cbegin(), words.cend(),
+                                           [&Placeholder](const QString &word) { return word.trimmed() == Placeholder; });
+            if (!found)
+                continue;
+            QString replaced = text;
+            replaced.replace(Placeholder, ValueText(Value), Qt::CaseInsensitive);
+            FOutput->SetText(r, c, replaced);
+        }
+        if (merge)
+            MergeWithAbove(r, c, Placeholder);
+        if (!fit)
+            continue;
+        if (dataBand && FPagingColumn > 0) {
+            const bool mergedSideways = FOutput->InsideOneMergedArea(TCellRange{r, c - 1, r, c})
+                                        || FOutput->InsideOneMergedArea(TCellRange{r, c, r, c + 1});
+            if (mergedSideways)
+                FitMergedCellHeight(r, c);
+            else
+                FitRowKeepingHeight(r);
+        } else if (dataBand) {
+            if (c == 2)
+                FOutput->FitRowHeight(r);
+            else
+                FitRowKeepingHeight(r);
+        } else if (headOrFoot) {
+            FitMergedCellHeight(r, c);
+        }
+    }
+}
+
+void TExcelReport::FitRowKeepingHeight(int Row)
+{
+    const double before = FOutput->RowHeight(Row);
+    const double fitted = FOutput->ContentHeight(Row);
+    FOutput->SetRowHeight(Row, std::max(before, fitted));
+}
+
+void TExcelReport::FitMergedCellHeight(int Row, int Column)
+{
+    if (FOutput->IsBlank(Row, Column))
+        return;
+    double width = FOutput->ColumnWidth(Column);
+    for (int h = Column - 1; h >= 1; --h)
+        if (FOutput->InsideOneMergedArea(TCellRange{Row, h, Row, Column}))
+            width += FOutput->ColumnWidth(h);
+    for (int h = Column + 1; h <= XlsxMaxColumns; ++h) {
+        if (!FOutput->InsideOneMergedArea(TCellRange{Row, Column, Row, h}))
+            break;
+        width += FOutput->ColumnWidth(h);
+    }
+    if (width <= 0)
+        return;
+    const double size = FOutput->Workbook()->Styles().FontSize(FOutput->Style(Row, Column)) / 9.0;
+    const qsizetype length = FOutput->Text(Row, Column).size();
+    const double lines = std::ceil(double(length) * 1.6 * size / width);
+    const double height = std::ceil(size * FOutput->DefaultRowHeight() * lines);
+    if (height > FOutput->RowHeight(Row))
+        FOutput->SetRowHeight(Row, height);
+}
+
+bool TExcelReport::MergeAllowedByTemplate(int Column, const QString &Placeholder, bool &NeedsParentCheck)
+{
+    NeedsParentCheck = false;
+    const QString key = QString::number(Column) + QLatin1Char('|') + Placeholder;
+    auto it = FMergeRule.constFind(key);
+    if (it == FMergeRule.cend()) {
+        int rule = 0;
+        const TCellRange used = FTemplate->UsedRange();
+        int foundRow = 0;
+        if (used.IsValid())
+            for (int r = used.FirstRow; r <= used.LastRow && !foundRow; ++r)
+                for (int c = used.FirstColumn; c <= used.LastColumn; ++c)
+                    if (FTemplate->Kind(r, c) == TCellKind::Text && FTemplate->Text(r, c) == Placeholder) {
+                        foundRow = r;
+                        break;
+                    }
+        if (foundRow) {
+            rule = 1; // reaching row 1 on an empty cell allows the merge
+            for (int r = foundRow; r >= 1; --r) {
+                if (Column - 1 < 1)
+                    break;
+                const QString text = FTemplate->Text(r, Column - 1);
+                if (text.isEmpty())
+                    continue;
+                rule = IsMergeMarked(text) ? 2 : 1;
+                break;
+            }
+        }
+        it = FMergeRule.insert(key, rule);
+    }
+    NeedsParentCheck = *it == 2;
+    return *it != 0;
+}
+
+void TExcelReport::MergeWithAbove(int Row, int Column, const QString &Placeholder)
+{
+    bool parentCheck = false;
+    // A blank cell equals no cell above it that is not blank: it never merges.
+    if (Row <= 1 || FOutput->IsBlank(Row, Column) || !MergeAllowedByTemplate(Column, Placeholder, parentCheck))
+        return;
+    if (parentCheck) {
+        const int left = Column - 1;
+        QString text = FOutput->Text(Row, left);
+        for (int d = 1; text.isEmpty() && Row - d >= 1; ++d) {
+            if (!FOutput->InsideOneMergedArea(TCellRange{Row - d, left, Row, left}))
+                break;
+            text = FOutput->Text(Row - d, left);
+        }
+        QString above;
+        for (int r = Row - 1; r >= 1 && above.isEmpty(); --r)
+            above = FOutput->Text(r, left);
+        if (text != above)
+            return;
+    }
+    int r = Row - 1;
+    while (r >= 1 && FOutput->IsBlank(r, Column))
+        --r;
+    if (r < 1 || FOutput->Text(r, Column) != FOutput->Text(Row, Column))
+        return;
+    FOutput->Merge(TCellRange{r, Column, Row, Column});
+    // A merged area shows the value of its first cell only.
+    for (int below = r + 1; below <= Row; ++below)
+        FOutput->SetValue(below, Column, QVariant());
+}
+
+void TExcelReport::NextSheet()
+{
+    if (!FOutput || FSectionCount < FSheetCounter)
+        return;
+    FOutput = AddOutputSheet(OutputBook());
+    NameOutputSheet(FOutput);
+    FNextRow = 1;
+    FCopiedFirst = FCopiedLast = 0;
+}
+
+void TExcelReport::SetupPage()
+{
+    if (!FOutput)
+        return;
+    TPageSetup &page = FOutput->PageSetup();
+    page.PaperSize = 9;
+    page.SetMargins(0.394, 0.394, 0.394, 0.394, page.HeaderMargin, 0);
+    const int lastColumn = std::clamp(FOutput->LastColumn(), 2, TemplateColumnLimit);
+    const int lastRow = std::max(1, FOutput->LastRow());
+    page.PrintArea = QStringLiteral("B1:") + ColumnLetters(lastColumn) + QString::number(lastRow);
+    if (FBits & ExcelSheetPerGroup) {
+        page.HeaderMargin = 0.9;
+        page.PrintTitleRows = QStringLiteral("$1:$3");
+    } else {
+        page.HeaderMargin = 0.1;
+    }
+    if (!FSheetBaseName.contains(QStringLiteral("封面")))
+        page.SetRightHeader(QStringLiteral("第&P页 共&N页"));
+    page.PrintGridlines = false;
+    page.Orientation = FLandscape ? TPageSetup::Landscape : TPageSetup::Portrait;
+    if (FPagingColumn > 0)
+        SetBlockPageBreaks();
+    FOutput->SetColumnHidden(1, true);
+}
+
+void TExcelReport::SetBlockPageBreaks()
+{
+    const double usable = (FLandscape ? 538.46 : 785.018) - 17;
+    double afterBreak = usable;
+    if (FBits & ExcelSheetPerGroup) {
+        const int last = FTemplate->LastRow();
+        for (int r = 1; r <= last; ++r) {
+            if (MarkerAt(FTemplate, r).toUpper() == u"DATA")
+                break;
+            afterBreak -= FTemplate->RowHeight(r);
+        }
+    }
+    double remaining = usable;
+    const int lastRow = FOutput->LastRow();
+    const int column = FPagingColumn;
+    for (int r = 1; r <= lastRow;) {
+        int end = r;
+        while (end + 1 < lastRow && FOutput->InsideOneMergedArea(TCellRange{r, column, end + 1, column}))
+            ++end;
+        double height = 0;
+        for (int k = r; k <= end; ++k)
+            height += FOutput->RowHeight(k);
+        if (height >= remaining) {
+            FOutput->AddRowBreak(r);
+            remaining = afterBreak;
+        }
+        remaining -= height;
+        if (FOutput->HasRowBreak(end + 1))
+            remaining = usable;
+        r = end + 1;
+    }
+}
+
+void TExcelReport::Finish(const QString &ResultFile)
+{
+    QString error;
+    bool noSpace = false;
+    TWorkbook *book = nullptr;
+    if (FBits & ExcelOwnWorkbook || !(FBits & ExcelOneWorkbook)) {
+        FTemplateBook->DeleteSheet(0);
+        book = FTemplateBook.get();
+    } else {
+        book = FResultBook.get();
+    }
+    // The template file is a working copy of the export: the result goes to ResultFile
+    // through the safe writer, so a failed save leaves whatever was there whole.
+    if (!ResultFile.isEmpty() && FTemplateFile != ResultFile)
+        QFile::remove(FTemplateFile);
+    const QString target = ResultFile.isEmpty() ? FTemplateFile : ResultFile;
+    if (!book->Save(target, &error, &noSpace)) {
+        if (noSpace)
+            throw EQsError(QStringLiteral("磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。"));
+        throw EQsError(QStringLiteral("Excel报表无法保存到“%1”：%2").arg(target, error));
+    }
+}

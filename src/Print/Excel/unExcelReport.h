@@ -1,0 +1,132 @@
+#pragma once
+
+// Excel template reports. A template is a workbook whose first sheet is laid out as the
+// report should look: column A marks the band of each row ("Title", "PageHead",
+// "GroupHead", "Data", "GroupFoot", "GroupFoot1", ..., "PageFoot", "Summary"), and cells
+// hold field placeholders "[!Name" with optional suffixes (_CGroupN, _CGM, _CAM, _Dyn,
+// _Pic). TExcelReport works on the workbooks: it copies bands to the output sheet,
+// replaces placeholders, merges equal cells down a column, fits row heights, breaks pages
+// and saves. TExcelReportBuilder (unExcelReportBuilder) decides which band to write when.
+
+#include "unWorkbook.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// Option bits of a build.
+enum : int {
+    ExcelOneWorkbook = 1,    // every report of an export into one result workbook
+    ExcelOwnWorkbook = 2,    // the report's sheet goes into the template's own workbook
+    ExcelGroupPageBreak = 4, // a page break at every group end
+    ExcelSheetPerGroup = 8,  // a new worksheet for every group
+    ExcelFitHeights = 16,    // row heights follow the content of filled cells
+};
+
+class TExcelReport
+{
+public:
+    TExcelReport();
+    ~TExcelReport();
+
+    static const QStringList &BandNames();
+    static QString ProgressTitle() { return QStringLiteral("正在构造Excel报表..."); }
+
+    void SetBits(int Bits) { FBits = Bits; }
+    int Bits() const { return FBits; }
+    void SetLandscape(bool Landscape) { FLandscape = Landscape; }
+    void SetFirstSheetNumber(int N) { FSheetCounter = N; }
+    void SetSectionCount(int N) { FSectionCount = N; }
+    void SetSheetName(const QString &Name) { FSheetBaseName = Name; }
+    // Empties the result workbook; the next build that collects reports reloads it.
+    void ResetResult();
+
+    // Loads the template, finds the paging column, prepares the output sheet and
+    // collects the fields. Raises EQsError when the template cannot be read.
+    void Open(const QString &TemplateFile);
+    // Copies a band to the next output rows: the rows whose column A is exactly Band, or
+    // with Level >= 0 the footer block of that level. False when the band is not found.
+    bool CopyBand(const QString &Band, int Level = -1);
+    // Replaces the placeholder in the rows copied last.
+    void ReplaceField(const QString &Placeholder, const QVariant &Value);
+    void NextSheet();
+    void SetupPage();
+    void SetBlockPageBreaks();
+    // Saves the result (ResultFile) and removes the working copies. Raises EQsError when
+    // the file cannot be written; the file at ResultFile is then as it was.
+    void Finish(const QString &ResultFile);
+    // Hides the progress window (also when a build fails).
+    void CloseProgress();
+
+    // The template's fields: (band, placeholder) in the order collected.
+    const QList<QPair<QString, QString>> &Fields() const { return FFields; }
+    bool HasFields(const QString &Band) const;
+    bool HasGroups() const;
+    // The largest level number after "GroupFoot" in column A, 0 when there is none.
+    int HighestFooterLevel() const;
+    bool ColumnNumbers() const { return FColumnNumbers; }
+    // The first column from B of the rows copied last whose text is exactly Placeholder;
+    // -1 when none or when the template has no "_Dyn".
+    int PlaceholderColumn(const QString &Placeholder) const;
+    int PagingColumn() const { return FPagingColumn; }
+    int NextRow() const { return FNextRow; }
+    TWorksheet *OutputSheet() const { return FOutput; }
+    TWorksheet *TemplateSheet() const { return FTemplate; }
+    TWorkbook *ResultBook() const { return FResultBook.get(); }
+    TWorkbook *TemplateBook() const { return FTemplateBook.get(); }
+
+    // Rows of the template that form a band: exact match of the column-A text within the
+    // rows 1 to Window; with Level >= 0 the level footer. false when none.
+    bool FindBand(const QString &Band, int Level, int Window, int &First, int &Last) const;
+    // The template rows whose marker contains Band (field collection).
+    bool FindBandLoosely(const QString &Band, int Window, int &First, int &Last) const;
+
+private:
+    void CollectFields();
+    void FindPagingColumn();
+    TWorksheet *AddOutputSheet(TWorkbook *Book);
+    void NameOutputSheet(TWorksheet *Sheet);
+    void FitMergedCellHeight(int Row, int Column);
+    void FitRowKeepingHeight(int Row);
+    void MergeWithAbove(int Row, int Column, const QString &Placeholder);
+    bool MergeAllowedByTemplate(int Column, const QString &Placeholder, bool &NeedsParentCheck);
+    void ShowProgress(bool Force = false);
+    TWorkbook *OutputBook() const;
+
+    std::unique_ptr<TWorkbook> FTemplateBook;
+    std::unique_ptr<TWorkbook> FResultBook;
+    TWorksheet *FTemplate = nullptr;
+    TWorksheet *FOutput = nullptr;
+    QHash<quint32, int> FStyleCache; // template style -> output book style
+    int FNextRow = 1;
+    int FBandFirst = 0;
+    int FBandLast = 0;
+    int FCopiedFirst = 0;
+    int FCopiedLast = 0;
+    int FTemplateColumns = 0;
+    bool FLandscape = false;
+    int FBits = 0;
+    int FPagingColumn = -1;
+    int FSheetCounter = 1;
+    int FSectionCount = 0;
+    QString FSheetBaseName;
+    QString FTemplateFile;
+    QString FLastBand;
+    QList<QPair<QString, QString>> FFields;
+    bool FColumnNumbers = false;
+    bool FResultReady = false;
+    bool FProgressShown = false;
+    QElapsedTimer FProgressTimer;
+    // What the template says about merging each placeholder: 0 not allowed, 1 allowed,
+    // 2 allowed when the column to the left continues its block.
+    QHash<QString, int> FMergeRule;
+    // The cells of each template band that hold a placeholder (row offset, column), and
+    // those of the rows copied last, where fields are replaced.
+    QHash<quint64, std::vector<std::pair<int, int>>> FBandPlaceholders;
+    std::vector<std::pair<int, int>> FCopiedPlaceholders;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// Walks the rows of a data view and writes the bands of an Excel template report: the
+// title, the data rows (grouped by the template's group keys, with group heads and level
+// footers), the summary; then the page setup and the save.
+
+#include "unExcelReport.h"
+
+#include <QVariant>
+
+#include <functional>
+
+class ICorvexDataView;
+class TObject;
+
+// FieldName is the bare field name; Value holds what was found so far and may be changed;
+// Column is the output column of the placeholder (-1 when not asked for, -2 when the row
+// has no property of that name while groups are compared); Row is the row object (null
+// for "SysDate").
+using TExcelFieldValueEvent = std::function<void(const QString &FieldName, QVariant &Value, int Column, TObject *Row)>;
+// False skips the Data band of the row in a grouped report.
+using TExcelDataRowEvent = std::function<bool(ICorvexDataView *View, int RowIndex)>;
+
+class TExcelReportBuilder
+{
+public:
+    TExcelReportBuilder();
+    ~TExcelReportBuilder();
+
+    TExcelFieldValueEvent OnFieldValue;
+    TExcelDataRowEvent OnDataRow;
+
+    void ResetResult() { FReport.ResetResult(); }
+    void SetFirstSheetNumber(int N) { FReport.SetFirstSheetNumber(N); }
+    void SetSectionCount(int N) { FReport.SetSectionCount(N); }
+    void SetSheetName(const QString &Name) { FReport.SetSheetName(Name); }
+
+    // Builds one report from the template file into ResultFile. Raises EQsError on a
+    // template that cannot be read, a bad footer marker or a result that cannot be saved;
+    // the progress window is gone in every case.
+    void Build(ICorvexDataView *View, const QString &TemplateFile, bool Landscape, int Bits, const QString &ResultFile);
+
+    TExcelReport &Report() { return FReport; }
+
+    // "[!Name_CGM1" -> "Name": the name handed to the value callback.
+    static QString BareFieldName(const QString &Placeholder);
+
+private:
+    void EmitBand(const QString &Band, bool Level = false);
+    void EmitGroupedRows();
+    int CompareGroupValues();
+    QVariant GetFieldValue(const QString &Placeholder);
+    TObject *CurrentRow() const;
+
+    TExcelReport FReport;
+    ICorvexDataView *FView = nullptr;
+    int FRow = 0;
+    int FChangedLevel = -1;
+    int FFooterLevel = 0;
+    QList<QPair<QString, QString>> FGroupKeys; // placeholder, value stored
+};

@@ -1,0 +1,79 @@
+#include "unQnExcelFilesExAndImport.h"
+
+#include "gloQsConst.h"
+#include "unMessageService.h"
+#include "unQsError.h"
+#include "unSafeWrite.h"
+#include "unUniDACDB.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TQnExcelFilesExAndImport::TQnExcelFilesExAndImport() = default;
+TQnExcelFilesExAndImport::~TQnExcelFilesExAndImport() = default;
+
+QString TQnExcelFilesExAndImport::DatabaseKey(const QString &Key)
+{
+    QString key = Key;
+    key.replace(QLatin1Char('.'), QLatin1Char('\\'));
+    if (!Key.contains(QLatin1String(".xls")) && !Key.contains(QLatin1String("\\xls")))
+        key += QStringLiteral("\\xls");
+    return key;
+}
+
+bool TQnExcelFilesExAndImport::Open(const QString &DatabaseFile)
+{
+    const QString path = DatabaseFile.isEmpty() ? SystemDataFilePath(ReportTemplateDbName) : DatabaseFile;
+    FDB = QFileInfo::exists(path) ? GetUniDACFactory()->GetDB(path) : nullptr;
+    if (!FDB) {
+        ShowInformation(QStringLiteral("打开ReportFormsExcelData.FDB出错"));
+        return false;
+    }
+    if (!FDB->Connected() && FDB->Connect(path) != 0) {
+        ShowInformation(QStringLiteral("无法打开数据库") + QStringLiteral("系统数据/") + QStringLiteral("ReportFormsExcelData.FDB"));
+        FDB = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool TQnExcelFilesExAndImport::ExtractTemplate(const QString &Key, const QString &TargetFile, bool ReplaceSilently)
+{
+    if (Key.isEmpty() || TargetFile.isEmpty())
+        return false;
+    const QString folder = QFileInfo(TargetFile).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    if (!FDB)
+        throw EQsError(QStringLiteral("打开ReportFormsExcelData.FDB出错"));
+    const QString key = DatabaseKey(Key);
+    std::unique_ptr<TDBQuery> query(
+        FDB->OpenQuery(QStringLiteral(R"(SELECT * FROM "ReportFormsInf" WHERE "FileName" = ?)"), {key}));
+    if (!query)
+        throw EQsError(QStringLiteral("读取Excel模板数据库出错。"));
+    if (query->IsEmpty() || query->RecordCount() != 1) {
+        QString shown = Key;
+        shown.replace(QLatin1Char('\\'), QLatin1Char('.'));
+        ShowWarning(QStringLiteral("数据库中还未录入文件:") + shown);
+        return false;
+    }
+    query->First();
+    if (query->IsNull(QStringLiteral("File"))) {
+        ShowWarning(QStringLiteral("数据库中的:") + key + QStringLiteral(".xlsx文件为空!"));
+        return false;
+    }
+    QString target = TargetFile;
+    if (QFileInfo(TargetFile).suffix().isEmpty())
+        target += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(target) && !ReplaceSilently
+        && !ConfirmYesNo(TargetFile + QStringLiteral(" 文件已存在,是否覆盖？"), false, TMsgKind::Warning))
+        return false;
+    // Written through the safe writer: an existing file is replaced only by a whole one.
+    QString error;
+    if (!SafeWriteFile(target, query->AsBytes(QStringLiteral("File")), &error)) {
+        ShowWarning(error);
+        return false;
+    }
+    return QFileInfo::exists(target);
+}

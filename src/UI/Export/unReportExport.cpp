@@ -1,0 +1,254 @@
+#include "unReportExport.h"
+
+#include "gloQsConst.h"
+#include "unCorvexDataViewIntf.h"
+#include "unEditProps.h"
+#include "unMessageService.h"
+#include "unPlatformPaths.h"
+#include "unQnExcelFilesExAndImport.h"
+#include "unQsAllPrintDataView.h"
+#include "unQsError.h"
+#include "unQsPrintDataView.h"
+#include "unQsProject.h"
+#include "unQsSubItem.h"
+#include "unQsSummary.h"
+#include "unSafeWrite.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Succeeded = QStringLiteral("报表已成功导出！");
+const QString Failed = QStringLiteral("报表导出失败！");
+const QString InUse = QStringLiteral("报表文件已经被打开，请关闭后再导出！");
+const QString NoRoom = QStringLiteral("磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。");
+
+// The folder with a trailing "/"; a relative one is taken relative to the program folder.
+QString ExportFolder(const QString &Folder)
+{
+    return IncludeTrailingSlash(QDir(ProgramFolder).absoluteFilePath(Folder));
+}
+
+QString SubNameOf(TObject *Row, bool &Known)
+{
+    Known = true;
+    if (auto *item = dynamic_cast<TQsSubItem *>(Row))
+        return item->GetSubName();
+    if (auto *summary = dynamic_cast<TQsSummaryItem *>(Row))
+        return summary->GetSubName();
+    Known = false;
+    return {};
+}
+
+} // namespace
+
+TReportExporter::TReportExporter()
+{
+    FBuilder.OnFieldValue = [this](const QString &FieldName, QVariant &Value, int Column, TObject *Row) {
+        GetTemplateFieldValue(FieldName, Value, Column, Row);
+    };
+    FBuilder.OnDataRow = [this](ICorvexDataView *View, int RowIndex) { return IsDataRow(View, RowIndex); };
+}
+
+TReportExporter::~TReportExporter() = default;
+
+bool TReportExporter::ConfirmOverwrite(const QString &File, bool AutoOverwrite) const
+{
+    if (AutoOverwrite || !QFileInfo::exists(File))
+        return true;
+    return ConfirmYesNo(File + QStringLiteral("文件已存在，是否覆盖？"));
+}
+
+bool TReportExporter::ExportReportFile(const QString &Folder, const QString &Name, const QString &Extension, bool AutoOverwrite)
+{
+    const QString target = ExportFolder(Folder) + Name + Extension;
+    if (!ConfirmOverwrite(target, AutoOverwrite))
+        return false;
+    if (IsFileInUse(target)) {
+        ShowWarning(InUse);
+        return false;
+    }
+    QTemporaryDir work(PrivateTempFolder() + QStringLiteral("export-XXXXXX"));
+    const QString temp = work.filePath(QFileInfo(target).fileName() + QLatin1Char('~'));
+    QString error;
+    if (!work.isValid() || !SavePreparedReport || !SavePreparedReport(temp, &error)) {
+        ShowInformation(QStringLiteral("导出失败！"));
+        return false;
+    }
+    bool noSpace = false;
+    if (!SafeCopyFile(temp, target, &error, &noSpace)) {
+        ShowInformation(noSpace ? NoRoom : QStringLiteral("导出失败！"));
+        return false;
+    }
+    ShowInformation(Succeeded);
+    return true;
+}
+
+bool TReportExporter::PrepareView(const QString &Report)
+{
+    if (Report.contains(QStringLiteral("汇总")))
+        FLastSubName.clear();
+    if (View) {
+        View->SetupForReport(Report);
+        View->Rebuild();
+    }
+    return Report.contains(QStringLiteral("横向"));
+}
+
+bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entries, int Option, const QString &Folder,
+                                             const QString &Name, bool AutoOverwrite, int Bits)
+{
+    const QString folder = ExportFolder(Folder);
+    const QString dest = folder + Name + WorkbookExtension();
+    TQnExcelFilesExAndImport templates;
+    if (!templates.Open(TemplateDatabase))
+        return false;
+    if (IsFileInUse(dest)) {
+        ShowWarning(InUse);
+        return false;
+    }
+    // The templates' working copies: this export's own folder in the private temporary one.
+    QTemporaryDir work(PrivateTempFolder() + QStringLiteral("export-XXXXXX"));
+    if (!work.isValid()) {
+        ShowInformation(Failed);
+        return false;
+    }
+    const int sections = View ? int(View->SectionNames().size()) : 0;
+    auto build = [&](const QString &Report, const QString &Copy, int BuildBits, const QString &Result) {
+        if (!templates.ExtractTemplate(Report + QStringLiteral("\\xls"), Copy, true))
+            return false;
+        const bool landscape = PrepareView(Report);
+        FBuilder.SetFirstSheetNumber(1);
+        FBuilder.SetSectionCount(View ? int(View->SectionNames().size()) : sections);
+        FBuilder.SetSheetName(Report);
+        FBuilder.Build(View, Copy, landscape, BuildBits, Result);
+        return true;
+    };
+
+    if (Option == ExportShown) {
+        if (!ConfirmOverwrite(dest, AutoOverwrite))
+            return false;
+        const QString report = GetReportDisplayName(CurrentReportName ? CurrentReportName() : QString());
+        bool written = false;
+        try {
+            FBuilder.ResetResult();
+            written = build(report, work.filePath(report + WorkbookExtension()),
+                            (Bits & ~ExcelOneWorkbook) | ExcelOwnWorkbook | ExcelGroupPageBreak | ExcelFitHeights, dest);
+        } catch (const EQsError &error) {
+            ShowInformation(Failed + QLatin1Char('\r') + error.Message());
+            return false;
+        }
+        if (written)
+            ShowInformation(Succeeded);
+        return written;
+    }
+
+    const bool oneBook = Bits & ExcelOneWorkbook;
+    if (oneBook && !ConfirmOverwrite(dest, AutoOverwrite))
+        return false;
+    int chosen = 0;
+    int written = 0;
+    try {
+        FBuilder.ResetResult();
+        for (int i = 0; i < Entries.size(); ++i) {
+            if (Option == ExportChecked && !Entries[i].Checked)
+                continue;
+            ++chosen;
+            if (SelectEntry)
+                SelectEntry(i);
+            const QString report = GetReportDisplayName(Entries[i].Entry);
+            QString result = dest;
+            QString copy = work.filePath(report + QStringLiteral("_Template_BACK") + WorkbookExtension());
+            if (!oneBook) {
+                result = folder + report + WorkbookExtension();
+                copy = work.filePath(report + WorkbookExtension());
+                if (IsFileInUse(result)) {
+                    ShowWarning(InUse);
+                    continue;
+                }
+                if (!AutoOverwrite && QFileInfo::exists(result)
+                    && !ConfirmYesNo(result + QStringLiteral(" 文件已存在,是否覆盖？"), false, TMsgKind::Warning))
+                    continue;
+            }
+            if (build(report, copy, Bits | ExcelGroupPageBreak | ExcelFitHeights, result))
+                ++written;
+        }
+    } catch (const EQsError &error) {
+        ShowInformation(Failed + QLatin1Char('\r') + error.Message());
+        return false;
+    }
+    if (chosen == 0)
+        ShowInformation(QStringLiteral("列表中没有选中的报表，没有导出任何报表。"));
+    else if (written == 0)
+        ShowInformation(Failed);
+    else
+        ShowInformation(Succeeded);
+    return written > 0;
+}
+
+void TReportExporter::GetTemplateFieldValue(const QString &FieldName, QVariant &Value, int Column, TObject *Row)
+{
+    Q_UNUSED(Column);
+    if (FieldName == u"ItemQuantity" || FieldName == u"Quantity")
+        Value = Value.toString();
+    if (!Value.toString().isEmpty())
+        return;
+    const QString field = FieldName.trimmed().toUpper();
+    bool known = false;
+    const QString subName = SubNameOf(Row, known);
+    if (field == u"LINE") {
+        if (!known)
+            return;
+        if (subName != FLastSubName) {
+            FLastSubName = subName;
+            FLineCounter = 1;
+        } else {
+            ++FLineCounter;
+        }
+        Value = FLineCounter;
+        return;
+    }
+    if (field == u"PRJNAME" || field == u"NAME") {
+        if (auto *item = dynamic_cast<TQsSubItem *>(Row))
+            Value = field == u"NAME" ? item->GetSubName() : item->GetPrjName();
+        else if (auto *summary = dynamic_cast<TQsSummaryItem *>(Row))
+            Value = field == u"NAME" ? summary->GetSubName() : summary->GetPrjName();
+        return;
+    }
+    if (field == u"SUBNAME") {
+        // The sub-section of any print row: the group key of our templates.
+        if (known)
+            Value = subName;
+        else if (auto *line = dynamic_cast<TQsPrintDataItem *>(Row))
+            Value = line->GetSubName();
+        return;
+    }
+    static const QHash<QString, QString> survey = {
+        {QStringLiteral("JSCORP"), QStringLiteral("JsCorp")}, {QStringLiteral("JSCORPNO"), QStringLiteral("JSCorpNo")},
+        {QStringLiteral("BZCORP"), QStringLiteral("BzCorp")}, {QStringLiteral("BZMAN"), QStringLiteral("BzMan")},
+        {QStringLiteral("BZNO"), QStringLiteral("BzNo")},     {QStringLiteral("SHMAN"), QStringLiteral("SHMan")},
+        {QStringLiteral("SHNO"), QStringLiteral("SHNo")},     {QStringLiteral("BZTYPE"), QStringLiteral("BzType")},
+        {QStringLiteral("SGCORP"), QStringLiteral("SgCorp")},
+    };
+    const TQsPrjSurvey *prjSurvey = Project ? Project->GetPrjSurvey() : nullptr;
+    if (field == u"BZDATE") {
+        Value = prjSurvey ? QLocale::system().toString(prjSurvey->GetBzDate().date(), QLocale::ShortFormat) : QString();
+        return;
+    }
+    const auto it = survey.constFind(field);
+    QString text;
+    if (it != survey.cend() && prjSurvey)
+        GetStrPropByName(prjSurvey, *it, text);
+    Value = text;
+}
+
+bool TReportExporter::IsDataRow(ICorvexDataView *View, int RowIndex)
+{
+    auto *item = View ? dynamic_cast<TQsSubItem *>(View->GetRowObject(RowIndex)) : nullptr;
+    return !(item && item->GetIsDivideItem());
+}
