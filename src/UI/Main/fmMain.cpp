@@ -2,9 +2,11 @@
 
 #include "fmAbout.h"
 #include "fmManageLayout.h"
+#include "fmNewGc.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "unQsProjectWiring.h"
+#include "unQsCalcBookGrid.h"
 #include "fmProjectCharacter.h"
 #include "fmSplash.h"
 #include "unLayoutFiles.h"
@@ -747,6 +749,27 @@ void TfrmMain::OpenFileCommand()
         return;
     }
     OpenProjectFile(path);
+}
+
+void TfrmMain::NewProjectCommand()
+{
+    // The dialog goes when the command ends, whatever the answer; the new window has its own
+    // copy of the project by then.
+    TfrmNewGC dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TQsProject *source = dialog.Project();
+    TfrmProject *window = OpenCommandLineFile(QString());
+    if (!window)
+        return;
+    window->SetNewDocumentName(source->GetName());
+    window->InitNewProject(source);
+    // The navigator takes the new project's edition and pricing kind.
+    window->FormActivate();
+    ClearItemCharacters();
+    FRibbon->SetDocumentName(window->windowTitle());
+    window->cvgCalcBook->setFocus();
+    UpdateActions();
 }
 
 void TfrmMain::SaveCommand(bool saveAs)

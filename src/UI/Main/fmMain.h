@@ -164,6 +164,8 @@ private:
     void FreeDockedForms();
     TfrmProject *CreateProjectWindow(const QString &caption);
     void OpenFileCommand();
+    // "新建": the new project dialog, then a project window for what it collected.
+    void NewProjectCommand();
     void SaveCommand(bool saveAs);
     void CloseCommand();
     void OpenProgramFile(const QString &fileName, const QString &missing);

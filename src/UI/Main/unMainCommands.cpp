@@ -62,7 +62,7 @@ void TfrmMain::CreateProjectCommands()
         return action;
     };
 
-    add("AcNewQsFile", "新建", Always, "new", notBuilt("新建工程"), QKeySequence::New);
+    add("AcNewQsFile", "新建", Always, "new", [this] { NewProjectCommand(); }, QKeySequence::New);
     add("AcPrint", "打印", HasActiveChild, "print", forward("AcPrint"), QKeySequence::Print);
     add("actAutoCalc", "重新计算", HasActiveChild, "calculate", [this] {
         if (TfrmProject *window = ActiveProject())

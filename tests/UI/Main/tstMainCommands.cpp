@@ -233,7 +233,6 @@ TEST_F(MainCommandsTest, CommandsWithoutTheirWindowSaySo)
 {
     OpenOne();
     const QList<QPair<const char *, QString>> Cases = {
-        {"AcNewQsFile", QStringLiteral("“新建工程”窗口尚未完成，暂时不能使用。")},
         {"dxBarExp11XML", QStringLiteral("“导出省11导则XML投标清单”窗口尚未完成，暂时不能使用。")},
         {"AcExportSZQDFile08", QStringLiteral("“导出省08导则XML投标清单”窗口尚未完成，暂时不能使用。")},
         {"actDefParam", QStringLiteral("“系统默认参数设置”窗口尚未完成，暂时不能使用。")},

@@ -1,0 +1,208 @@
+#include "fmNewGc.h"
+
+#include "CorvexGrid.h"
+#include "gloQsConst.h"
+#include "tstQsModalDriver.h"
+#include "unBusiEnvInitial.h"
+#include "unMessageService.h"
+#include "unQsPrjSurvey.h"
+#include "unQsProject.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder with four library folders; three carry the marker file, and one of them
+// is named without the two digits of its year.
+class NewProjectDialog : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitBusiUnits(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Folder.isValid());
+        const QString root = Folder.path() + QStringLiteral("/");
+        for (const char *name : {"08清单定额库", "13清单定额库", "99无标记库", "清单库"}) {
+            const QString library = root + LibraryFolder.toString() + QString::fromUtf8(name);
+            ASSERT_TRUE(QDir().mkpath(library));
+            if (QString::fromUtf8(name) != QStringLiteral("99无标记库")) {
+                QFile marker(library + QStringLiteral("/清单定额数据库.ini"));
+                ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+            }
+        }
+        Saved = ProgramFolder;
+        ProgramFolder = root;
+        Dialog = std::make_unique<TfrmNewGC>();
+        Dialog->show();
+        Dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get()));
+    }
+    void TearDown() override
+    {
+        Dialog.reset();
+        ProgramFolder = Saved;
+    }
+
+    QStringList SectionNames() const
+    {
+        QStringList names;
+        const auto *list = dynamic_cast<TQsSubSectionList *>(Dialog->Project()->GetSubSectionList());
+        for (int i = 0; list && i < list->Count(); ++i)
+            names << list->Section(i)->GetName();
+        return names;
+    }
+    // Clicks the name cell of a data row and types the text over it, as a user does.
+    void TypeSectionName(int DataRow, const QString &Text)
+    {
+        TCorvexGrid *grid = Dialog->cvgSection;
+        const QRect cell = grid->CellRect(1, DataRow + grid->FixedRows());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        // A key typed on a selected cell opens its editor over the cell's text, selected.
+        QsTest::TypeText(grid, Text.left(1));
+        ASSERT_TRUE(grid->EditorMode());
+        QWidget *editor = grid->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        QsTest::TypeText(editor, Text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    QTemporaryDir Folder;
+    QString Saved;
+    TScriptedMessageService Messages;
+    std::unique_ptr<TfrmNewGC> Dialog;
+};
+
+TEST_F(NewProjectDialog, StartsWithTheDefaultsAndTheMarkedLibraries)
+{
+    EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("新建工程"));
+    EXPECT_EQ(Dialog->edtPrjName->text(), QStringLiteral("新建工程"));
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("土建分部"), QStringLiteral("安装分部")}));
+    EXPECT_TRUE(Dialog->rBtnQD->isChecked());
+    EXPECT_EQ(Dialog->cbb1->currentText(), QStringLiteral("预算"));
+    EXPECT_EQ(Dialog->cbb1->count(), 4);
+    QStringList libraries;
+    for (int i = 0; i < Dialog->cmbQDDE->count(); ++i)
+        libraries << Dialog->cmbQDDE->itemText(i);
+    EXPECT_EQ(libraries, QStringList({QStringLiteral("08清单定额库"), QStringLiteral("13清单定额库")}));
+    EXPECT_EQ(Dialog->cvgSection->GetCellText(0, 1 + Dialog->cvgSection->FixedRows()), QStringLiteral("2"));
+}
+
+TEST_F(NewProjectDialog, OkChecksTheNameAndTheSectionsInOrder)
+{
+    struct TCase
+    {
+        const char *Name;
+        QString ProjectName;
+        QString Message;
+    } Cases[] = {
+        {"empty", "", "工程名称不能为空！"},
+        {"blanks only", "   ", "工程名称不能为空！"},
+        {"61 characters", QString(61, u'工'), "工程名称太长！请输入60个字符以内的名称！"},
+        {"a slash", "综合楼/一期", "工程名称不能含有非法字符，请重新输入！"},
+        {"a question mark", "综合楼?", "工程名称不能含有非法字符，请重新输入！"},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Messages.Clear();
+        Dialog->edtPrjName->setText(Case.ProjectName);
+        QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+        ASSERT_EQ(Messages.Texts(), QStringList({Case.Message}));
+        EXPECT_EQ(Messages.Shown().first().Kind, TMsgKind::Information);
+        EXPECT_TRUE(Dialog->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), Dialog->edtPrjName);
+    }
+    // A sub-section named with blanks only blocks OK and focuses the grid.
+    Messages.Clear();
+    Dialog->edtPrjName->setText(QString(60, u'工'));
+    TypeSectionName(1, QStringLiteral("   "));
+    QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+    EXPECT_EQ(Messages.Texts(), QStringList({QStringLiteral("默认分部的名称不能为空，请输入分部名称！")}));
+    EXPECT_TRUE(Dialog->isVisible());
+    // Sixty characters and a named sub-section pass.
+    Messages.Clear();
+    TypeSectionName(1, QStringLiteral("给排水"));
+    QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+    EXPECT_TRUE(Messages.Texts().isEmpty());
+    EXPECT_EQ(Dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Dialog->Project()->GetName(), QString(60, u'工'));
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("土建分部"), QStringLiteral("给排水")}));
+}
+
+TEST_F(NewProjectDialog, SectionsAreAddedAndTheLastOneStays)
+{
+    QTest::mouseClick(Dialog->btnAddSection, Qt::LeftButton);
+    EXPECT_EQ(SectionNames().last(), QStringLiteral("未命名分部"));
+    EXPECT_EQ(SectionNames().size(), 3);
+    // Deleting works on the row the user clicked.
+    TCorvexGrid *grid = Dialog->cvgSection;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, grid->FixedRows()).center());
+    QTest::mouseClick(Dialog->btnDeleteSection, Qt::LeftButton);
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("安装分部"), QStringLiteral("未命名分部")}));
+    QTest::mouseClick(Dialog->btnDeleteSection, Qt::LeftButton);
+    QTest::mouseClick(Dialog->btnDeleteSection, Qt::LeftButton);
+    EXPECT_EQ(SectionNames().size(), 1);
+    EXPECT_EQ(Messages.Texts(), QStringList({QStringLiteral("不能删除，工程至少要有一个分部！")}));
+}
+
+TEST_F(NewProjectDialog, OkFillsTheSurveyAndThePricingKind)
+{
+    Dialog->edtPrjName->clear();
+    QTest::keyClicks(Dialog->edtPrjName, "Office");
+    Dialog->edtBZDW->setText(QStringLiteral("某造价咨询公司"));
+    Dialog->edtJSCorp->setText(QStringLiteral("某建设单位"));
+    Dialog->cbb1->setCurrentIndex(1);
+    Dialog->edtBZR->setText(QStringLiteral("张三"));
+    Dialog->edtBZRID->setText(QStringLiteral("闽001"));
+    Dialog->edtSHR->setText(QStringLiteral("李四"));
+    Dialog->edtSHRID->setText(QStringLiteral("闽002"));
+    Dialog->dtpdate->setDateTime(QDateTime(QDate(2024, 5, 6), QTime(8, 30)));
+    Dialog->cmbQDDE->setCurrentIndex(Dialog->cmbQDDE->findText(QStringLiteral("13清单定额库")));
+    QTest::mouseClick(Dialog->rBtnDE, Qt::LeftButton);
+    QTest::keyClick(Dialog->edtPrjName, Qt::Key_Return);
+    ASSERT_EQ(Dialog->result(), QDialog::Accepted);
+    const TQsProject *project = Dialog->Project();
+    const TQsPrjSurvey *survey = project->GetPrjSurvey();
+    EXPECT_EQ(survey->GetPrjName(), QStringLiteral("Office"));
+    EXPECT_EQ(project->GetName(), QStringLiteral("Office"));
+    EXPECT_EQ(survey->GetQDDEYear(), QStringLiteral("2013"));
+    EXPECT_EQ(survey->GetBzDate(), QDateTime(QDate(2024, 5, 6), QTime(8, 30)));
+    const std::pair<const char *, QString> fields[] = {
+        {"BzCorp", "某造价咨询公司"}, {"JsCorp", "某建设单位"}, {"BzType", "结算"}, {"BzMan", "张三"},
+        {"BzNo", "闽001"},            {"SHMan", "李四"},       {"SHNo", "闽002"},
+    };
+    for (const auto &[field, value] : fields) {
+        QVariant stored;
+        ASSERT_EQ(survey->GetPropValue(QString::fromLatin1(field), stored), 0) << field;
+        EXPECT_EQ(stored.toString(), value) << field;
+    }
+    QVariant pattern;
+    ASSERT_EQ(project->GetPropValue(QStringLiteral("CostPattern"), pattern), 0);
+    EXPECT_EQ(pattern.toString(), QStringLiteral("定额"));
+}
+
+TEST(NewProjectLibraryYear, TakesTheEditionsFirstTwoDigits)
+{
+    struct TCase
+    {
+        QString Edition;
+        QString Year;
+    } Cases[] = {{"13清单定额库", "2013"}, {"08清单定额库", "2008"}, {"清单库", ""}, {"1", ""}, {"１３库", ""}};
+    for (const TCase &Case : Cases)
+        EXPECT_EQ(LibraryYearOfEdition(Case.Edition), Case.Year) << Case.Edition.toStdString();
+}
+
+} // namespace
