@@ -18,6 +18,7 @@
 #include "unQsCalcExprBookDataView.h"
 #include "unQsStbFile.h"
 #include "unQsSubSpec.h"
+#include "unQsClipBoard.h"
 
 #include "gloQsConst.h"
 
@@ -73,11 +74,14 @@ protected:
         TOption *Units = Options.CreateOption(QStringLiteral("单位列表"));
         for (const char *Unit : {"m", "m2", "m3", "t"})
             Units->AddItem(QString::fromUtf8(Unit), QString::fromUtf8(Unit));
+        FreeClipBoards();
+        CreateClipBoards();
     }
     void TearDown() override
     {
         Window.reset();
         Navigator.reset();
+        FreeClipBoards();
         GlobalOptionList = FSavedOptions;
         GlobalColorList = FSavedColors;
         SysStbFile = FSavedSettings;
@@ -254,8 +258,7 @@ TEST_F(TypingRoad, ClickTypeAndClose)
     Key(Qt::Key_Escape);
     Click(QStringLiteral("Units"), HeadRow(Item(2)));
     // The list the click dropped down is closed first.
-    if (QApplication::activePopupWidget())
-        Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
     ASSERT_TRUE(Grid()->EditorMode());
     Key(Qt::Key_Return);
     EXPECT_EQ(Grid()->CurrentField(), QStringLiteral("ItemCode"));
@@ -269,6 +272,7 @@ TEST_F(TypingRoad, ClickTypeAndClose)
     Key(Qt::Key_Escape);
     ASSERT_FALSE(Grid()->EditorMode());
     Key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(SubSpecClipBoard->IsEmpty());
     Click(QStringLiteral("ItemName"), HeadRow(Made));
     Key(Qt::Key_Escape);
     Project()->SetModified(false);
