@@ -18,6 +18,7 @@
 #include "unQsCalcExprBookDataView.h"
 #include "unQsStbFile.h"
 #include "unQsSubSpec.h"
+#include "unQsSubSectionList.h"
 #include "unQsClipBoard.h"
 
 #include "gloQsConst.h"
@@ -317,6 +318,25 @@ TEST_F(TypingRoad, AClearedBillExpressionReadsBackAsShown)
     Open(Path);
     EXPECT_EQ(Item(1)->ReadQuantity(), Shown);
     EXPECT_EQ(Item(1)->ReadCalcError(), ceCorrect);
+}
+
+} // namespace
+
+namespace {
+
+// The shown sub-section deleted while its editor is open: the editor writes its text and
+// the rows go before the items are freed (AddressSanitizer watches the order).
+TEST_F(TypingRoad, DeletingTheShownSubSectionWhileEditing)
+{
+    Open(WriteRoadProject());
+    Click(QStringLiteral("ItemName"), HeadRow(Item(0)));
+    ASSERT_TRUE(Grid()->EditorMode());
+    Type(QStringLiteral("甲"));
+    Messages.Answer({mrYes});
+    EXPECT_TRUE(Window->RunCommand(QStringLiteral("actDeleteSection")));
+    EXPECT_EQ(Window->ShownSubSection(), nullptr);
+    EXPECT_EQ(Project()->GetSections()->Count(), 0);
+    EXPECT_TRUE(Modified());
 }
 
 } // namespace
