@@ -31,8 +31,6 @@
 #include "unQsStbFile.h"
 #include "unQsSubSectionList.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -964,10 +962,6 @@ void TfrmMain::RunFirstShow()
     if (!FFirstShow)
         return;
     FFirstShow = false;
-    // Now that the window has its size on the screen: the calculation book gets most of the
-    // height, the navigator below it a third at most.
-    if (QDockWidget *navigator = DockPanel(QStringLiteral("PrjSelQuotaListing")); navigator && navigator->isVisible())
-        resizeDocks({navigator}, {std::min(kBottomPanelHeight, height() / 3)}, Qt::Vertical);
     const QString path = GetCmdLineProjectFile();
     if (path.isEmpty())
         RecoverAutoSavedProjects();
