@@ -3,11 +3,14 @@
 #include "unAppStartup.h"
 #include "unHugePageHeap.h"
 #include "unQsApplication.h"
+#include "unSessionSignals.h"
 
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts, so that every thread blocks them.
+    BlockSessionSignals();
     UseHugePageHeap(argv);
     TQsApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulon2009"));
@@ -26,6 +29,7 @@ int main(int argc, char **argv)
     splash->SetMessage(QStringLiteral("正在检测软件版本更新信息..."));
     splash.reset();
 
+    TQsSessionSignals sessionEnd([window = main.get()](int) { window->EndSession(); });
     main->showMaximized();
     ScheduleScreenshotsIfAsked(main.get());
     const int result = QApplication::exec();

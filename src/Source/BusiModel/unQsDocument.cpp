@@ -161,7 +161,7 @@ TQsDocument::TQsDocument(QObject *Owner) : FOwner(Owner), FProject(std::make_uni
 
 TQsDocument::~TQsDocument()
 {
-    const QString autoSave = GetAutoSavePath();
+    const QString autoSave = FKeepAutoSave ? QString() : GetAutoSavePath();
     if (!autoSave.isEmpty() && QFileInfo::exists(autoSave))
         QFile::remove(autoSave);
 }
@@ -512,6 +512,14 @@ int TQsDocument::AutoSave()
     int notSaved = 1;
     SaveCopy(GetAutoSavePath(), notSaved);
     return 0;
+}
+
+int TQsDocument::AutoSaveForSessionEnd()
+{
+    int notSaved = 1;
+    SaveCopy(GetAutoSavePath(), notSaved);
+    FKeepAutoSave = notSaved == 0;
+    return notSaved == 0 ? 0 : 1;
 }
 
 QString TQsDocument::GetAutoSavePath()

@@ -118,6 +118,10 @@ public:
     // A document with a file of its own, or one recovered from an auto-save file, saves a
     // copy under GetAutoSavePath; the outcome is not reported. Always 0.
     int AutoSave();
+    // At the end of a session (SIGTERM, SIGINT): the copy is written even of a document that
+    // never had a file, and it stays when the document is freed, so that the next start
+    // offers it.
+    int AutoSaveForSessionEnd();
     // Takes the auto-save file of an earlier run, from which this document was just read,
     // as its own auto-save file: auto-saves go on into it while the document is new, and
     // it is removed only when the project has been saved to a file of its own or the
@@ -147,6 +151,7 @@ private:
     qsizetype FTextSizeHint = 0;
     bool FIsNew = true;
     bool FRecovered = false;
+    bool FKeepAutoSave = false;
 };
 
 // ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + Ext (".qsk" or

@@ -90,12 +90,7 @@ void TfrmColProperty::Setup(TQsWorkSheet *Sheet, TQsWorkCol *Col, bool EditMode)
     cbbGroup->setEnabled(!EditMode);
 
     cbbUnits->clear();
-    if (GlobalOptionList)
-        if (TOption *units = GlobalOptionList->FindOption(QStringLiteral("单位列表"))) {
-            QStringList codes;
-            units->GetCodes(codes);
-            cbbUnits->addItems(codes);
-        }
+    cbbUnits->addItems(GlobalOptionCodes(QStringLiteral("单位列表")));
     // A unit outside the list leaves the box empty, as the list knows no such entry.
     cbbUnits->setCurrentIndex(cbbUnits->findText(Col->GetUnits(), Qt::MatchExactly));
     if (cbbUnits->currentIndex() < 0)

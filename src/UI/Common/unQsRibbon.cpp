@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -85,7 +86,65 @@ QString TQsRibbonGroup::Caption() const
 
 QList<QToolButton *> TQsRibbonGroup::Buttons() const
 {
-    return findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<QToolButton *> buttons = findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    buttons.removeAll(FCollapsed);
+    return buttons;
+}
+
+void TQsRibbonGroup::SetSize(TSize size)
+{
+    if (size == TSize::Collapsed && !FCollapsed) {
+        FCollapsed = new QToolButton(this);
+        FCollapsed->setObjectName(QStringLiteral("QsRibbonGroupCollapsed"));
+        FCollapsed->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        FCollapsed->setIconSize(QSize(kLargeIcon, kLargeIcon));
+        FCollapsed->setAutoRaise(true);
+        FCollapsed->setFocusPolicy(Qt::TabFocus);
+        FCollapsed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        FCollapsed->setPopupMode(QToolButton::InstantPopup);
+        FCollapsed->setText(Caption());
+        FCollapsedMenu = new QMenu(FCollapsed);
+        FCollapsed->setMenu(FCollapsedMenu);
+        connect(FCollapsedMenu, &QMenu::aboutToShow, this, &TQsRibbonGroup::FillCollapsedMenu);
+        FButtons->addWidget(FCollapsed);
+    }
+    FSize = size;
+    const QList<QToolButton *> buttons = Buttons();
+    for (QToolButton *button : buttons) {
+        button->setVisible(size != TSize::Collapsed);
+        const bool large = size == TSize::Large;
+        button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        button->setIconSize(large ? QSize(kLargeIcon, kLargeIcon) : QSize(kSmallIcon + 4, kSmallIcon + 4));
+        button->setMinimumWidth(large ? 52 : 0);
+        if (!large && button->toolTip().isEmpty())
+            button->setToolTip(button->text());
+    }
+    FCaption->setVisible(size != TSize::Collapsed);
+    if (FCollapsed) {
+        FCollapsed->setVisible(size == TSize::Collapsed);
+        if (!buttons.isEmpty())
+            FCollapsed->setIcon(buttons.first()->icon());
+    }
+    // Measured at once by the bar: the button hints changed with their style.
+    FButtons->invalidate();
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
+}
+
+void TQsRibbonGroup::FillCollapsedMenu()
+{
+    // The same actions as the buttons, so that enabled states and shortcuts agree.
+    FCollapsedMenu->clear();
+    for (QToolButton *button : Buttons()) {
+        if (QMenu *menu = button->menu()) {
+            QAction *sub = FCollapsedMenu->addMenu(menu);
+            sub->setText(button->text());
+            sub->setIcon(button->icon());
+        } else if (QAction *action = button->defaultAction()) {
+            FCollapsedMenu->addAction(action);
+        }
+    }
 }
 
 // ---- Application menu ------------------------------------------------------------------------
@@ -303,6 +362,7 @@ TQsRibbonBar::TQsRibbonBar(QWidget *parent) : QWidget(parent)
     FPages->setObjectName(QStringLiteral("QsRibbonPages"));
     FPages->setFixedHeight(86);
     connect(FTabs, &QTabBar::currentChanged, FPages, &QStackedWidget::setCurrentIndex);
+    connect(FTabs, &QTabBar::currentChanged, this, [this] { FitGroups(); });
 
     auto *quickRow = new QHBoxLayout;
     quickRow->setContentsMargins(4, 0, 4, 0);
@@ -425,6 +485,37 @@ bool TQsRibbonBar::SetColorScheme(const QString &name)
 void TQsRibbonBar::ShowApplicationMenu()
 {
     FAppMenu->Popup(FAppButton->mapToGlobal(QPoint(0, FAppButton->height())));
+}
+
+void TQsRibbonBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FitGroups();
+}
+
+void TQsRibbonBar::FitGroups()
+{
+    const int tab = FPages->currentIndex();
+    QWidget *page = FPages->currentWidget();
+    if (!page || tab < 0 || tab >= FGroups.size())
+        return;
+    // Measuring lays the page out, which may resize the bar: that resize is this fit's own.
+    if (FFitting)
+        return;
+    FFitting = true;
+    const QList<TQsRibbonGroup *> &groups = FGroups.at(tab);
+    const int available = width();
+    const auto needed = [page] {
+        page->layout()->invalidate();
+        page->layout()->activate();
+        return page->layout()->sizeHint().width();
+    };
+    for (TQsRibbonGroup *group : groups)
+        group->SetSize(TQsRibbonGroup::TSize::Large);
+    for (const auto size : {TQsRibbonGroup::TSize::Small, TQsRibbonGroup::TSize::Collapsed})
+        for (auto it = groups.crbegin(); it != groups.crend() && needed() > available; ++it)
+            (*it)->SetSize(size);
+    FFitting = false;
 }
 
 void TQsRibbonBar::paintEvent(QPaintEvent *event)

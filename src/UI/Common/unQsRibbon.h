@@ -31,13 +31,26 @@ public:
     QToolButton *AddMenuButton(const QString &name, const QString &caption, const QIcon &icon, QMenu *menu);
     void AddWidget(QWidget *widget);
     QString Caption() const;
+    // The buttons of the group's commands (not the button of a collapsed group).
     QList<QToolButton *> Buttons() const;
+
+    // How much room the group takes: large buttons with their captions, small icons (the
+    // caption in the tool tip), or one button that drops the commands down as a menu.
+    enum class TSize { Large, Small, Collapsed };
+    void SetSize(TSize size);
+    TSize Size() const { return FSize; }
+    // The button of the collapsed group; null until the group first collapses.
+    QToolButton *CollapsedButton() const { return FCollapsed; }
 
 private:
     QToolButton *AddLargeButton();
+    void FillCollapsedMenu();
 
     QHBoxLayout *FButtons;
     QLabel *FCaption;
+    QToolButton *FCollapsed = nullptr;
+    QMenu *FCollapsedMenu = nullptr;
+    TSize FSize = TSize::Large;
 };
 
 // The application menu: the file commands on the left and the pane "最近文档" on the
@@ -121,11 +134,16 @@ public:
     // Shows the application menu under its button.
     void ShowApplicationMenu();
 
+    // The groups of the shown page made to fit its width: from the right, large buttons
+    // become small icons, then groups collapse into drop-down buttons.
+    void FitGroups();
+
 signals:
     void DocumentNameChanged(const QString &name);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QToolButton *FAppButton;
@@ -136,4 +154,5 @@ private:
     QList<QList<TQsRibbonGroup *>> FGroups;
     QString FDocumentName;
     QString FColorScheme;
+    bool FFitting = false;
 };

@@ -995,6 +995,17 @@ void TfrmMain::RunFirstShow()
     UpdateActions();
 }
 
+void TfrmMain::EndSession()
+{
+    for (TfrmProject *window : ProjectWindows()) {
+        if (window->GetProject() && window->GetProject()->GetModified())
+            window->GetDocument()->AutoSaveForSessionEnd();
+        window->SetCloseWithoutQuestion(true);
+    }
+    close();
+    QApplication::quit();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
     // Each project window asks about its unsaved project; one that is kept open keeps the

@@ -82,6 +82,10 @@ public:
     TfrmProject *OpenCommandLineFile(const QString &path);
     // Offers to restore the projects that the last run left in the auto-save folder.
     void RecoverAutoSavedProjects();
+    // The session ends (SIGTERM, SIGINT): every modified project is written to its
+    // auto-save copy, which the next start offers, and the program closes as on "退出"
+    // without a question.
+    void EndSession();
     // The command-line file: the arguments joined with single blanks (an unquoted path with
     // blanks arrives in pieces), as an absolute path; empty without arguments.
     QString GetCmdLineProjectFile() const;

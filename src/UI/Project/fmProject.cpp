@@ -11,6 +11,7 @@
 #include "unProgressService.h"
 #include "unQnWorkDirReader.h"
 #include "unQsDocument.h"
+#include "unSafeWrite.h"
 #include "unQsProject.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsProjectFiles.h"
@@ -21,11 +22,14 @@
 #include "unQsSubSectionList.h"
 #include "unQsSubSpec.h"
 #include "unQsSymbolTable.h"
+#include "unOptionList.h"
+#include "unQsItemCreator.h"
 
 #include "CorvexGrid.h"
 #include "unQsCalcBookBinding.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
+#include "unQsCalcExprBookRowItem.h"
 #include "unQsCalcBookViewRows.h"
 #include "unQsLiveEntryPath.h"
 #include "unCorvexDataProvider.h"
@@ -58,6 +62,12 @@ QString ReadOnlyQuestion(const QString &FileName)
     return QStringLiteral("文件 \"%1\" 是只读文件，是否仍然覆盖？").arg(QFileInfo(FileName).fileName());
 }
 
+// A failure's message with the reason the document gives, on a line of its own.
+QString WithReason(const QString &Message, const QString &Reason)
+{
+    return Reason.isEmpty() ? Message : Message + u'\r' + Reason;
+}
+
 bool SameFile(const QString &A, const QString &B)
 {
     return QFileInfo(A).absoluteFilePath().compare(QFileInfo(B).absoluteFilePath(), Qt::CaseInsensitive) == 0;
@@ -83,6 +93,7 @@ TfrmProject::TfrmProject(QWidget *Parent)
             MainServices()->GetSpecialtyList(&List);
         return List;
     };
+    cvgCalcBook->UnitCodes = [] { return GlobalOptionCodes(QStringLiteral("单位列表")); };
     cvgCalcBook->setObjectName(QStringLiteral("cvgCalcBook"));
     CvgInvetory = new TCorvexGrid;
     CvgInvetory->setObjectName(QStringLiteral("CvgInvetory"));
@@ -201,18 +212,63 @@ void TfrmProject::ToggleBookSwitch(bool &Shown, bool &Switch, QStringView Record
 void TfrmProject::SetCalcBookRows(ICalcBookLiveRows *Rows)
 {
     FLivePath = Rows ? std::make_unique<TQsLiveEntryPath>(cvgCalcBook, Rows, [this] { return GetProject(); }) : nullptr;
+    if (!FLivePath)
+        return;
+    FLivePath->ApplyItemCode = [this](TQsSubItem *Item, const QString &Code) {
+        return FWiring ? FWiring->ApplyItemCode(Item, Code) : nullptr;
+    };
+    FLivePath->RebuildTree = [this] { RebuildSectionTree(); };
 }
 
 void TfrmProject::HookCalcBook()
 {
     // The characteristics panel follows the item under the cursor.
-    cvgCalcBook->OnAfterSelectCell = [this](QObject *, int, int OldRow, int, int NewRow) {
+    cvgCalcBook->OnAfterSelectCell = [this](QObject *, int OldCol, int OldRow, int, int NewRow) {
+        // Leaving the expression of a bill item: it calculates by its own rules again (an
+        // empty one takes the quota's quantity) and its rows show that.
+        if (cvgCalcBook->FieldOfCol(OldCol) == u"ExprNotain") {
+            auto *Left = dynamic_cast<TQsSubItem *>(FCalcBook->Rows().ItemOfRow(OldRow));
+            if (Left && !dynamic_cast<TQsSubSpec *>(Left) && Left->IsListing() && GetProject()) {
+                GetProject()->Calculate();
+                FCalcBook->Refresh(nullptr);
+            }
+        }
         if (OldRow != NewRow && MainServices())
             MainServices()->ShowItemCharacters(CurrentSubItem());
     };
     cvgCalcBook->OnEditorTextChanged = [this] {
         if (FLivePath)
             FLivePath->EditorChange();
+    };
+    // Enter in the unit goes on to the code of the next item (or of the blank row that makes
+    // items of its kind).
+    cvgCalcBook->OnSelectNextCell = [this](QObject *, int, int CurRow, int &NextCol, int &NextRow) {
+        if (cvgCalcBook->CurrentField() != u"Units")
+            return;
+        const TQsCalcBookViewRows &Rows = FCalcBook->Rows();
+        TObject *Current = Rows.ItemOfRow(CurRow);
+        if (!Current)
+            return;
+        const bool Spec = dynamic_cast<TQsSubSpec *>(Current) != nullptr;
+        for (int Row = CurRow + 1; Row < cvgCalcBook->RowCount(); ++Row) {
+            TObject *Item = Rows.ItemOfRow(Row);
+            const TQsItemCreator *Creator = Item ? nullptr : Rows.CreatorOfRow(Row);
+            const bool SameKindBlank =
+                Creator && (Creator->GetItemClass().ClassName() == u"TQsSubSpec") == Spec;
+            if ((Item && Item != Current) || SameKindBlank) {
+                // The code shows on the item's first expression row.
+                const int Head = Item ? FCalcBook->View().FirstExprRowIndex(Item) : -1;
+                NextRow = Head >= 0 ? cvgCalcBook->DataRowToRow(Head) : Row;
+                for (int Col = 0; Col < cvgCalcBook->ColCount(); ++Col)
+                    if (cvgCalcBook->FieldOfCol(Col) == u"ItemCode")
+                        NextCol = Col;
+                return;
+            }
+        }
+    };
+    cvgCalcBook->OnWorkBook = [this](int Row) {
+        TObject *Item = FCalcBook->Rows().ItemOfRow(Row);
+        OpenWorkBook(Item ? Item : FCalcBook->Rows().CreatorOfRow(Row));
     };
     cvgCalcBook->OnEditButtonClick = [this](QObject *, int, int ARow, const QString &FieldName, QString &, bool &) {
         if (!FLivePath)
@@ -237,9 +293,32 @@ void TfrmProject::HookCalcBook()
         // A blank row has no check mark of its own to show.
         else if (FieldName == u"Selected" && FCalcBook && FCalcBook->Rows().CreatorOfRow(cvgCalcBook->DataRowToRow(ARow)))
             Value.clear();
+        auto *Row = dynamic_cast<TQsCalcExprBookRowItem *>(cdpCalcBook->GetRowDataObj(ARow));
+        TQsSubItem *Item = Row ? Row->GetSubItem() : nullptr;
+        if (!Item)
+            return;
+        const bool Spec = dynamic_cast<TQsSubSpec *>(Item) != nullptr;
+        // A sub-spec is summed and priced with its item.
+        if (Spec && (FieldName == u"SumMode" || FieldName == u"CalcType"))
+            Value.clear();
     };
-    cdpCalcBook->OnGetProviderText = Display;
     cdpCalcBook->OnGetProviderEditText = Display;
+    cdpCalcBook->OnGetProviderText = [this, Display](QObject *Sender, int ARow, const QString &FieldName, QString &Value,
+                                                     int &Result) {
+        Display(Sender, ARow, FieldName, Value, Result);
+        auto *Row = dynamic_cast<TQsCalcExprBookRowItem *>(cdpCalcBook->GetRowDataObj(ARow));
+        TQsSubItem *Item = Row ? Row->GetSubItem() : nullptr;
+        if (!Item)
+            return;
+        // The audit figures stand on every expression row of an item.
+        if (FieldName == u"PreQuantity" && Row->GetIsExpr())
+            Value = ShownPreQuantity(*Item);
+        else if (FieldName == u"Differential" && Row->GetIsExpr())
+            Value = ShownDifferential(*Item);
+        // Sub-spec numbers show while "显示子规格序号" is on.
+        else if (FieldName == u"Index" && dynamic_cast<TQsSubSpec *>(Item) && !ShowSubSpecIndex())
+            Value.clear();
+    };
     // A column sized by dragging: the rows wrap with a new expression width, and the
     // project keeps the widths.
     cvgCalcBook->OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
@@ -487,19 +566,25 @@ bool TfrmProject::CanPasteItems() const
     return FWiring->CanPasteItems();
 }
 
+bool TfrmProject::ShowSubSpecIndex() const
+{
+    const QAction *Action = FWiring ? FWiring->Action(QStringLiteral("actShowOrHideIndex")) : nullptr;
+    return !Action || Action->isChecked();
+}
+
 bool TfrmProject::IsQuotaRowSelected() const
 {
     return FWiring->IsQuotaRowSelected();
 }
 
-QString TfrmProject::AskSaveName(const QString &Proposal)
+QString TfrmProject::AskSaveName(const QString &Proposal, const QString &Title)
 {
     QString Folder;
     GetSysDefSetting(QStringLiteral("DefSavePath"), Folder);
     const QString Start = QFileInfo(Proposal).isAbsolute() || Folder.isEmpty() ? Proposal : JoinPath(Folder, Proposal);
     if (IQsMainServices *Services = MainServices())
-        return Services->SaveFileDlg(this, QStringLiteral("保存"), Start, ProjectFileFilter());
-    return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), Start, ProjectFileFilter());
+        return Services->SaveFileDlg(this, Title, Start, ProjectFileFilter());
+    return QFileDialog::getSaveFileName(this, Title, Start, ProjectFileFilter());
 }
 
 QString TfrmProject::CheckedSaveName(const QString &Chosen, const QString &BadNameMessage)
@@ -525,7 +610,8 @@ bool TfrmProject::SaveDocumentTo(const QString &FileName, bool ShowProgressWindo
 {
     const QFileInfo Info(FileName);
     bool OverwriteReadOnly = false;
-    if (Info.exists() && !Info.isWritable()) {
+    // The document's own rule of read-only files, which holds for root as for anyone.
+    if (IsReadOnlyFile(Info)) {
         // A read-only file is replaced only when the user says so.
         if (!ConfirmYesNo(ReadOnlyQuestion(FileName), false))
             return false;
@@ -559,7 +645,7 @@ bool TfrmProject::Save()
         if (QFileInfo::exists(Name) && !ConfirmYesNo(SOverwrite))
             return false;
         if (!SaveDocumentTo(Name, true)) {
-            ShowInformation(QStringLiteral("保存失败！"));
+            ShowInformation(WithReason(QStringLiteral("保存失败！"), FDocument->LastError()));
             return false;
         }
         FDocument->SetFileName(Name);
@@ -569,7 +655,7 @@ bool TfrmProject::Save()
         if (QFileInfo::exists(Name))
             BackupProjectFile(Name);
         if (!SaveDocumentTo(Name, false)) {
-            ShowInformation(QStringLiteral("保存失败！"));
+            ShowInformation(WithReason(QStringLiteral("保存失败！"), FDocument->LastError()));
             return false;
         }
     }
@@ -588,7 +674,7 @@ bool TfrmProject::SaveAs()
         return false;
     const QString Proposal = FDocument->GetFileName().isEmpty() ? ProposeSaveName(QString(), Project->GetName())
                                                                   : WithProjectExt(FDocument->GetFileName());
-    const QString Chosen = AskSaveName(Proposal);
+    const QString Chosen = AskSaveName(Proposal, QStringLiteral("另存为"));
     if (Chosen.isEmpty())
         return false;
     const QString Name = CheckedSaveName(Chosen, SaveAsBadNameMessage());
@@ -605,7 +691,7 @@ bool TfrmProject::SaveAs()
     if (Exists && !Own)
         BackupProjectFile(Name);
     if (!SaveDocumentTo(Name, true)) {
-        ShowInformation(QStringLiteral("另存为失败！"));
+        ShowInformation(WithReason(QStringLiteral("另存为失败！"), FDocument->LastError()));
         return false;
     }
     FDocument->SetFileName(Name);
@@ -622,7 +708,6 @@ bool TfrmProject::AutoBackup()
     if (!Project)
         return false;
     const bool HasFile = !FDocument->GetIsNew() && QFileInfo(FDocument->GetFileName()).isFile();
-    const bool WasNew = FDocument->GetIsNew();
     const QString BaseName = HasFile ? QFileInfo(FDocument->GetFileName()).fileName() : Project->GetName();
     const QString Identity =
         HasFile ? QFileInfo(FDocument->GetFileName()).absoluteFilePath() : FBackupIdentity.toString();
@@ -637,17 +722,30 @@ bool TfrmProject::AutoBackup()
     }
     Folder = IncludeTrailingSlash(Folder);
     const QString Target = Folder + AutoBackupFileName(BaseName, Identity);
+    // Only what the program wrote itself goes, by the register in its own data folder.
+    QStringList Written = ReadAutoBackupRegister();
     QString CountText;
     if (GetSysDefSetting(QStringLiteral("AutoBackUpCount"), CountText))
-        RotateAutoBackups(Folder, Target, CountText.trimmed().toInt(), HasFile ? FDocument->GetFileName() : QString());
+        for (const QString &Gone : RotateAutoBackups(Folder, Target, CountText.trimmed().toInt(),
+                                                     HasFile ? FDocument->GetFileName() : QString(), Written))
+            Written.removeAll(Gone);
+    if (!PrepareAutoBackupTarget(Target)) {
+        ShowInformation(QStringLiteral("自动备份文件失败！"));
+        return false;
+    }
 
     StoreColumnWidths();
     int NotSaved = 1;
     {
         TProgressScope Progress(SBackingUp);
-        FDocument->Save(Target, NotSaved);
+        // A copy, as the auto-save makes: the document keeps its name, its state and a
+        // recovered project its recovery copy.
+        FDocument->SaveCopy(Target, NotSaved);
     }
-    FDocument->SetIsNew(WasNew);
+    const QString Registered = QFileInfo(Target).absoluteFilePath();
+    Written.removeAll(Registered);
+    Written << Registered;
+    WriteAutoBackupRegister(Written);
     if (NotSaved != 0) {
         ShowInformation(QStringLiteral("自动备份文件失败！"));
         return false;
@@ -672,7 +770,7 @@ int TfrmProject::RecalculateAll()
 bool TfrmProject::CanClose()
 {
     TQsProject *Project = GetProject();
-    if (!Project || !Project->GetModified())
+    if (!Project || !Project->GetModified() || FCloseWithoutQuestion)
         return true;
     const QString Name = DisplayName();
     const int Answer =

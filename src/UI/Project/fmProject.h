@@ -64,6 +64,8 @@ public:
 
     // The close query: true when the window may close (saved, or the user said No).
     bool CanClose();
+    // The session ends: the window closes without asking about its project.
+    void SetCloseWithoutQuestion(bool Value) { FCloseWithoutQuestion = Value; }
 
     // IQsFrmObserver
     void Refresh() override;
@@ -149,6 +151,8 @@ public:
     void SetExprColumnWidthVertical();
     // What the main window's commands ask of the book: something to paste, a quota row.
     bool CanPasteItems() const;
+    // "显示子规格序号": the sub-spec rows show their numbers.
+    bool ShowSubSpecIndex() const;
     bool IsQuotaRowSelected() const;
 
     QTreeWidget *tvSubSection = nullptr;
@@ -169,7 +173,7 @@ private:
     // The chosen name expanded, checked and given its extension; empty when refused (the
     // message has been shown).
     QString CheckedSaveName(const QString &Chosen, const QString &BadNameMessage);
-    QString AskSaveName(const QString &Proposal);
+    QString AskSaveName(const QString &Proposal, const QString &Title = QStringLiteral("保存"));
     bool IsOpenInOtherWindow(const QString &FileName) const;
     void AfterLoad();
     // Shown flips; the process-wide Switch and the setting follow when they differ; the
@@ -181,6 +185,7 @@ private:
     std::unique_ptr<TQsDocument> FDocument;
     TfrmQuotietyInputBox *FQuotietyBox = nullptr;
     TQsProjectWiring *FWiring = nullptr;
+    bool FCloseWithoutQuestion = false;
     TQsSubSection *FShownSubSection = nullptr;
     QPointer<QWidget> FLastFocused;
     std::unique_ptr<TQsCalcBookBinding> FCalcBook;

@@ -41,6 +41,24 @@ TQsCalcBookGrid::TQsCalcBookGrid(QWidget *Parent)
         HookEditor(Edit);
     // Keys pressed in the open editor reach this event too.
     OnKeyDown = [this](QObject *, int &Key, Qt::KeyboardModifiers Shift) { KeyDownRules(Key, Shift); };
+    OnMouseDown = [this](QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        MouseDownRules(Button, X, Y);
+    };
+}
+
+void TQsCalcBookGrid::MouseDownRules(Qt::MouseButton Button, int X, int Y)
+{
+    if (Button != Qt::LeftButton)
+        return;
+    const TGridCoord Cell = MouseCoord(X, Y);
+    if (Cell.X < 0 || Cell.Y < FixedRows() || Cell.Y >= RowCount())
+        return;
+    // A user who clicks into a text goes on typing after it.
+    if (TCorvexColumn *Column = Cell.X > 0 ? ColumnOf(Cell.X) : nullptr; Column && Column->CanEdit())
+        Column->SetInplaceEditorCursor(ecTail);
+    // The box of a message shown on the press must not take the release as a drag.
+    if (OnWorkBook && IsWorkBookCell(FieldOfCol(Cell.X), FactsOf(Cell.Y)))
+        QMetaObject::invokeMethod(this, [this, Row = Cell.Y] { OnWorkBook(Row); }, Qt::QueuedConnection);
 }
 
 QString TQsCalcBookGrid::FieldOfCol(int ACol) const
@@ -91,6 +109,10 @@ bool TQsCalcBookGrid::ExprEditorKeyPress(QChar &Key)
     if (!Changed)
         return false;
     Key = QChar();
+    if (Changed->Text == Edit->text()) {
+        Edit->setCursorPosition(Changed->Caret);
+        return true;
+    }
     Edit->setText(Changed->Text);
     Edit->setCursorPosition(Changed->Caret);
     if (OnEditorTextChanged)
@@ -101,7 +123,8 @@ bool TQsCalcBookGrid::ExprEditorKeyPress(QChar &Key)
 void TQsCalcBookGrid::KeyDownRules(int &Key, Qt::KeyboardModifiers Shift)
 {
     const bool Editing = EditorMode();
-    const TCalcBookShortcut Shortcut = CalcBookShortcut(Key, Shift, Editing, true, true);
+    const TPasteStates Paste = PasteStates ? PasteStates() : TPasteStates{};
+    const TCalcBookShortcut Shortcut = CalcBookShortcut(Key, Shift, Editing, Paste.PasteSubItem, Paste.PasteSubSpec);
     // The editor copies its own selected text.
     if (Shortcut != TCalcBookShortcut::None && Shortcut != TCalcBookShortcut::CopyText) {
         if (OnShortcut)
@@ -109,11 +132,17 @@ void TQsCalcBookGrid::KeyDownRules(int &Key, Qt::KeyboardModifiers Shift)
         Key = 0;
         return;
     }
+    const QString Field = CurrentField();
+    const TCalcBookRowFacts Facts = FactsOf(Row());
+    if (!Editing && Shift == Qt::NoModifier && OnWorkBook && IsWorkBookCell(Field, Facts)
+        && (Key == Qt::Key_F2 || Key == Qt::Key_Return || Key == Qt::Key_Enter)) {
+        Key = 0;
+        OnWorkBook(Row());
+        return;
+    }
     TCorvexInplaceEdit *Edit = InplaceEditor();
     if (!Editing || !Edit || Shift != Qt::NoModifier)
         return;
-    const QString Field = CurrentField();
-    const TCalcBookRowFacts Facts = FactsOf(Row());
     if (Field == u"ItemCode" && Facts.Kind == TCalcBookRowFacts::rkLine && (Key == Qt::Key_Up || Key == Qt::Key_Down)) {
         Key = 0;
         return;

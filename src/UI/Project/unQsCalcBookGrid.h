@@ -32,8 +32,14 @@ public:
     std::function<QStringList()> UnitCodes;
     std::function<QStringList()> Specialties;
 
+    // What "粘贴子目" and "粘贴子规格" may do on the current row now: Ctrl+V runs the one
+    // that is enabled.
+    std::function<TPasteStates()> PasteStates;
     // A shortcut of the item commands (copy, cut, paste, delete the checked items).
     std::function<void(TCalcBookShortcut Shortcut)> OnShortcut;
+    // The work book of a grid row's item (or of the blank row) is asked for: a click, F2 or
+    // Enter on its cell.
+    std::function<void(int GridRow)> OnWorkBook;
     // The editor's text changed (typed, pasted, or a bracket or sign put in by the key
     // rules): the live path writes it.
     std::function<void()> OnEditorTextChanged;
@@ -48,6 +54,9 @@ protected:
 private:
     TCalcBookRowFacts FactsOf(int GridRow) const;
     void HookEditor(TCorvexInplaceEdit *Edit);
+    // A left click: from now on the editor of an editable column puts the caret at the end
+    // of its text; the work book cell opens the work book.
+    void MouseDownRules(Qt::MouseButton Button, int X, int Y);
     // Ctrl+C, Ctrl+X, Ctrl+V, Delete and the arrow keys across display lines.
     void KeyDownRules(int &Key, Qt::KeyboardModifiers Shift);
 };

@@ -91,6 +91,11 @@ bool IsCoefficientButtonCell(const QString &FieldName, const TCalcBookRowFacts &
            Row.SumMode == u"汇总计算";
 }
 
+bool IsWorkBookCell(const QString &FieldName, const TCalcBookRowFacts &Row)
+{
+    return FieldName == u"WorkBook" && ((IsHead(Row) && !Row.SubSpec) || Row.Kind == TCalcBookRowFacts::rkItemBlank);
+}
+
 TCorvexButtonStyle CalcBookCellButtonStyle(const QString &FieldName, const TCalcBookRowFacts &Row,
                                            TCorvexButtonStyle Style)
 {

@@ -77,6 +77,9 @@ TCorvexButtonStyle CalcBookCellButtonStyle(const QString &FieldName, const TCalc
 // The coefficient button: an expression line of a list or quota item summed from at least
 // one sub-spec.
 bool IsCoefficientButtonCell(const QString &FieldName, const TCalcBookRowFacts &Row);
+// The work book cell: on the head row of a list or quota item and on the blank row for new
+// items a click, F2 or Enter opens the item's work book.
+bool IsWorkBookCell(const QString &FieldName, const TCalcBookRowFacts &Row);
 // The pick list of a cell: only head rows offer one. Units are the codes of the option
 // "单位列表"; Specialties the navigator's (without "清单" on a sub-spec's row).
 QStringList CalcBookPickList(const QString &FieldName, const TCalcBookRowFacts &Row, const QStringList &Units,

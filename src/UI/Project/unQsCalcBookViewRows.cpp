@@ -54,7 +54,7 @@ TCalcBookRowFacts TQsCalcBookViewRows::Facts(int GridRow, bool WithPlace) const
     facts.SubSpec = spec != nullptr;
     facts.Head = row->IsHeadRow();
     facts.IsExpr = row->GetIsExpr();
-    facts.ExprReadOnly = row->IsExprReadOnly();
+    facts.ExprReadOnly = row->IsExprReadOnly() || row->ShowsSubSpecSum();
     facts.Position = row->GetItemIndex();
     facts.ListCount = row->RowList()->Count();
     facts.ImpType = spec ? QString() : item->GetImpType();

@@ -175,6 +175,12 @@ bool TQsCalcExprBookRowItem::IsExprReadOnly() const
     return FIsExpr && list && list->FirstLineOnly();
 }
 
+bool TQsCalcExprBookRowItem::ShowsSubSpecSum() const
+{
+    const TQsCalcExprBookRowItemList *list = RowList();
+    return FIsExpr && list && list->ShowsSubSpecSum();
+}
+
 bool TQsCalcExprBookRowItem::GetIsCalcCorrect() const
 {
     return GetCalcError() == ceCorrect;
@@ -270,7 +276,7 @@ QString TQsCalcExprBookRowItem::GetExprNotain() const
 
 bool TQsCalcExprBookRowItem::WriteExprNotain(const QString &Value)
 {
-    if (IsExprReadOnly())
+    if (IsExprReadOnly() || ShowsSubSpecSum())
         return false;
     if (FIsExpr) {
         SetCalcExpr(Value);
@@ -521,6 +527,7 @@ int TQsCalcExprBookRowItemList::Build(TObject *Item)
     FLineCount = 0;
     FFirstLineOnly = false;
     FDerived = false;
+    FSubSpecSum = false;
     FSourceExpression.clear();
     if (!FItem)
         return -1;
@@ -528,6 +535,7 @@ int TQsCalcExprBookRowItemList::Build(TObject *Item)
     // A sub-spec always shows all its lines: it is listed only below an expanded
     // item, and a collapse that reached it through its item hides nothing of its own.
     FFirstLineOnly = !isSpec && (!FItem->GetExpanded() || (FItem->IsSummed() && !DispSubSpecSumExpr));
+    FSubSpecSum = !isSpec && !FFirstLineOnly && FItem->IsSummed();
     MakeRows(WrapItem());
     return 0;
 }

@@ -90,6 +90,9 @@ public:
     // item, or one summed from its sub-specs while their expression is not
     // shown): the cell shows a number that is no expression, so it cannot be written.
     bool IsExprReadOnly() const;
+    // The expression row of an item summed from its sub-specs while their expressions are
+    // shown ("3＋12"): the text is theirs, so the item's cell takes no typing either.
+    bool ShowsSubSpecSum() const;
 
     // ---- Fields -------------------------------------------------------------------------
     // Refreshed whenever the row's display text is computed (GetExprNotain).
@@ -242,6 +245,8 @@ public:
     // The shown expression was not the stored one: a summed item, or a bill row whose
     // number comes from the row below. Such rows change when other items do.
     bool ShowsDerivedExpression() const { return FDerived; }
+    // The item is summed from its sub-specs and their expressions are shown as its own.
+    bool ShowsSubSpecSum() const { return FSubSpecSum; }
 
     TQsCalcExprBookRowItem *Row(int Index) const;
     // The first expression row; null when none.
@@ -289,4 +294,5 @@ private:
     int FRowsPerLine = 2;
     bool FFirstLineOnly = false;
     bool FDerived = false;
+    bool FSubSpecSum = false;
 };

@@ -96,6 +96,7 @@ TQsSubItem *PutNavigatorItem(TfrmProject *Window, TfrmPrjSelQuotaListing &Naviga
         MarkMeasureItem(item.get(), [&Navigator](const QString &code) { return Navigator.ListTypeName(code); });
 
     const TQsCurrentRow row = CurrentRowOfObject(rowObject);
+    const bool wasListing = row.Item && row.Item->IsListing();
     TQsSubItem *placed = PutLibraryItem(Command, std::move(item), row, Window->ShownSubSection());
     if (!placed)
         return nullptr;
@@ -103,6 +104,9 @@ TQsSubItem *PutNavigatorItem(TfrmProject *Window, TfrmPrjSelQuotaListing &Naviga
         project->SetModified(true);
     // A replaced item has rows to make again; a new one needs the rows of the sub-section.
     Window->RefreshCalcBook(placed == row.Item ? placed : nullptr);
+    // The tree lists the list items: a new one, or one a quota replaced.
+    if (wasListing || placed->IsListing())
+        Window->RebuildSectionTree();
     const int gridRow = GridRowOfItem(Window, placed);
     if (gridRow >= 0)
         Window->cvgCalcBook->SetRow(gridRow);

@@ -43,6 +43,10 @@ int WeightedLength(const QString &Text)
 std::optional<TLiveKeyEdit> ExprEditorKey(const QString &Text, int Caret, QChar Key, bool SignsFullWidth)
 {
     Caret = qBound(0, Caret, int(Text.size()));
+    // A closing bracket typed right before the same one (the pair put it there) steps over
+    // it, as the natural keys of "3{长}*2" mean.
+    if ((Key == u']' || Key == u'}' || Key == u'｝') && Caret < Text.size() && Text.at(Caret) == Key)
+        return TLiveKeyEdit{Text, Caret + 1};
     if (Key == u'[')
         return InsertAt(Text, Caret, QStringLiteral("[]"), 1);
     if (Key == u'{')

@@ -29,7 +29,8 @@ struct TLiveKeyEdit
     int Caret = 0;
 };
 // "[" "{" "｛" insert their pair with the caret between; on an expression row or a blank
-// row, "+" "-" "*" "/" insert their full-width sign. Caret is a character position within
+// row, "+" "-" "*" "/" insert their full-width sign; "]" "}" "｝" right before the same
+// bracket move the caret over it. Caret is a character position within
 // Text (clamped); a selection is left alone.
 std::optional<TLiveKeyEdit> ExprEditorKey(const QString &Text, int Caret, QChar Key, bool SignsFullWidth);
 

@@ -79,12 +79,23 @@ void TQsLiveEntryPath::WriteCellLive(int GridRow, const QString &Text, const QSt
     TObject *Item = FRows->ItemOfRow(GridRow);
     const bool Kind = FRows->IsExprRow(GridRow);
     const int Offset = Expr ? FRows->ByteOffsetOfRow(GridRow) + BytePos : 0;
+    // While the keystroke is written, calculated and the rows made again, the item's text
+    // is the user's as typed, even empty: no rule of the item puts a text of its own in
+    // (an empty bill expression would show the quota's quantity).
+    auto *Edited = Expr ? dynamic_cast<TQsSubItem *>(Item) : nullptr;
+    if (Edited)
+        Edited->SetEditing(true);
     FRows->WriteRow(GridRow, FieldName, Text);
     if (TQsProject *Project = FProject ? FProject() : nullptr)
         Project->Calculate();
     FRows->Refresh(Item);
     if (Expr)
         PlaceCaret(Item, Offset, Kind);
+    if (Edited) {
+        Edited->SetEditing(false);
+        // What the item calculates without the flag is calculated when the cell is left.
+        Edited->NotifyChange(Edited, ndUp);
+    }
     ColorEditor();
 }
 
@@ -171,8 +182,16 @@ void TQsLiveEntryPath::BeforeSetEditText(int GridRow, int &HRValue, QVariant &Va
     } else if (FieldName == u"Selected") {
         if (!Item)
             Value = false;
-    } else if (FieldName == u"ItemCode") {
-        Value = ItemCodeWithoutBlanks(Value.toString());
+    } else if (FieldName == u"ItemCode" || FieldName == u"Quota") {
+        const QString Code = ItemCodeWithoutBlanks(Value.toString());
+        if (FieldName == u"ItemCode")
+            Value = Code;
+        auto *Row = dynamic_cast<TQsSubItem *>(Item);
+        if (TQsSubItem *Found = Row && ApplyItemCode ? ApplyItemCode(Row, Code) : nullptr) {
+            Value = FieldName == u"ItemCode" ? Found->GetItemCode() : Found->GetQuota();
+            if (TCorvexInplaceEdit *Edit = FGrid->InplaceEditor())
+                Edit->setText(FieldName == u"ItemCode" ? Value.toString() : QString());
+        }
     } else if (FieldName == u"PreQuantity") {
         if (!IsPreQuantityInRange(Value.toString())) {
             ShowInformation(PreQuantityRangeMessage());
@@ -197,14 +216,23 @@ void TQsLiveEntryPath::BeforeSetEditText(int GridRow, int &HRValue, QVariant &Va
     }
 }
 
-void TQsLiveEntryPath::AfterSetEditText(int, const QString &FieldName)
+void TQsLiveEntryPath::AfterSetEditText(int GridRow, const QString &FieldName)
 {
     if (FieldName == u"ExprNotain")
         return;
-    if (TQsProject *Project = FProject ? FProject() : nullptr)
+    auto *Item = dynamic_cast<TQsSubItem *>(FRows ? FRows->ItemOfRow(GridRow) : nullptr);
+    const bool ListItem = Item && !dynamic_cast<TQsSubSpec *>(Item) && Item->IsListing();
+    const bool TreeShows = (ListItem && (FieldName == u"Quota" || FieldName == u"ItemCode" || FieldName == u"ItemName"))
+                           || (Item && FieldName == u"ImpType");
+    TQsProject *Project = FProject ? FProject() : nullptr;
+    if (Project) {
+        Project->SetModified(true);
         Project->Calculate();
+    }
     if (FRows)
         FRows->Refresh(nullptr);
+    if (TreeShows && RebuildTree)
+        RebuildTree();
 }
 
 bool TQsLiveEntryPath::EditCoefficient(int GridRow, TfrmQuotietyInputBox &Box, const std::function<int()> &Exec)

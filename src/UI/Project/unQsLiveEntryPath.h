@@ -22,6 +22,7 @@ class TfrmQuotietyInputBox;
 class TQsCalcBookGrid;
 class TQsItemCreator;
 class TQsProject;
+class TQsSubItem;
 
 class ICalcBookLiveRows
 {
@@ -66,6 +67,12 @@ public:
     // The coefficient button of an item summed from its sub-specs: the box asks
     // for the coefficient, which the item keeps as text. True when it was changed.
     bool EditCoefficient(int GridRow, TfrmQuotietyInputBox &Box, const std::function<int()> &Exec);
+
+    // A code committed into the code cell (or the quota) of Item, looked up in the library;
+    // the item when it was found and filled. Unset: no look-up.
+    std::function<TQsSubItem *(TQsSubItem *Item, const QString &Code)> ApplyItemCode;
+    // The sub-section tree shows a list item's code and name, and which items are list items.
+    std::function<void()> RebuildTree;
 
 private:
     void WriteCellLive(int GridRow, const QString &Text, const QString &FieldName, int BytePos);

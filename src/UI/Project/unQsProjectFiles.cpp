@@ -2,12 +2,18 @@
 
 #include "gloQsConst.h"
 #include "unPlatformPaths.h"
+#include "unSafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -99,28 +105,77 @@ bool IsAutoBackupFileName(const QString &FileName)
     return Pattern.match(FileName).hasMatch();
 }
 
-QStringList RotateAutoBackups(const QString &Folder, const QString &Target, int Count, const QString &Keep)
+QStringList RotateAutoBackups(const QString &Folder, const QString &Target, int Count, const QString &Keep,
+                              const QStringList &Written)
 {
     QStringList Deleted;
     if (Count <= 0 || QFileInfo::exists(Target))
         return Deleted;
-    const QString KeepPath = Keep.isEmpty() ? QString() : QFileInfo(Keep).absoluteFilePath();
-    QStringList Candidates;
-    const QFileInfoList Entries = QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &Entry : Entries) {
-        if (Entry.isSymLink() || !Entry.isFile() || !IsAutoBackupFileName(Entry.fileName()))
+    // The project's own file by the path the file system resolves, so that a folder reached
+    // through a link is the same folder.
+    const QString KeepPath = Keep.isEmpty() ? QString() : QFileInfo(Keep).canonicalFilePath();
+    const QString Here = QFileInfo(Folder).canonicalFilePath();
+    QSet<QString> Seen;
+    QFileInfoList Candidates;
+    for (const QString &Path : Written) {
+        const QFileInfo Entry(Path);
+        if (Entry.isSymLink() || !Entry.isFile() || Entry.fileName().startsWith(u'.')
+            || !IsAutoBackupFileName(Entry.fileName()) || QFileInfo(Entry.absolutePath()).canonicalFilePath() != Here)
             continue;
-        if (!KeepPath.isEmpty() && Entry.absoluteFilePath() == KeepPath)
+        const QString Real = Entry.canonicalFilePath();
+        if (Real.isEmpty() || Real == KeepPath || Seen.contains(Real))
             continue;
-        Candidates << Entry.absoluteFilePath();
+        Seen.insert(Real);
+        Candidates << Entry;
     }
-    std::sort(Candidates.begin(), Candidates.end(),
-              [](const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    std::sort(Candidates.begin(), Candidates.end(), [](const QFileInfo &A, const QFileInfo &B) {
+        const QDateTime TA = A.lastModified(), TB = B.lastModified();
+        return TA != TB ? TA < TB : A.fileName() < B.fileName();
+    });
     const int Remove = int(Candidates.size()) - Count + 1;
     for (int I = 0; I < Remove; ++I)
-        if (QFile::remove(Candidates.at(I)))
-            Deleted << Candidates.at(I);
+        if (QFile::remove(Candidates.at(I).absoluteFilePath()))
+            Deleted << Candidates.at(I).absoluteFilePath();
     return Deleted;
+}
+
+QString AutoBackupRegisterPath()
+{
+    const QString Root = ProgramFolder.isEmpty() ? DetectProgramFolder() : ProgramFolder;
+    return Root + QStringLiteral("自动备份记录.txt");
+}
+
+QStringList ReadAutoBackupRegister()
+{
+    QFile File(AutoBackupRegisterPath());
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    QStringList Paths;
+    for (const QByteArray &Line : File.readAll().split('\n'))
+        if (const QString Path = QString::fromUtf8(Line).trimmed(); !Path.isEmpty() && !Paths.contains(Path))
+            Paths << Path;
+    return Paths;
+}
+
+bool WriteAutoBackupRegister(const QStringList &Paths)
+{
+    QByteArray Data;
+    for (const QString &Path : Paths)
+        Data += Path.toUtf8() + '\n';
+    return SafeWriteFile(AutoBackupRegisterPath(), Data);
+}
+
+bool PrepareAutoBackupTarget(const QString &Target)
+{
+    const QByteArray Native = QFile::encodeName(Target);
+    struct stat Status = {};
+    if (::lstat(Native.constData(), &Status) == 0)
+        return S_ISREG(Status.st_mode);
+    const int Handle = ::open(Native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (Handle < 0)
+        return false;
+    ::close(Handle);
+    return true;
 }
 
 QString DefaultAutoBackupFolder()

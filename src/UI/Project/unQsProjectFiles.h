@@ -50,11 +50,25 @@ QString AutoBackupFileName(const QString &BaseName, const QString &Identity);
 bool IsAutoBackupFileName(const QString &FileName);
 
 // Before a project's first backup file is written into Folder: when Target (a file name in
-// Folder) does not exist yet and Count > 0, the timed backup files there, sorted by path
-// without regard to case, lose their first ones until Count - 1 remain. Only files that
-// AutoBackupFileName could have made are counted and deleted; other files, folders and
-// Keep (the project's own file, when it lies there) are never touched. The deleted paths.
-QStringList RotateAutoBackups(const QString &Folder, const QString &Target, int Count, const QString &Keep = {});
+// Folder) does not exist yet and Count > 0, the timed backup files there that the program
+// wrote itself (Written: the paths of the register) lose their oldest ones, by time of last
+// change, until Count - 1 remain. A file the register does not name (a user's
+// "报价.deadbeef.qsf" too), a hidden file, a link, a folder and Keep (the project's own
+// file, however its path is spelled) are never touched. The deleted paths.
+QStringList RotateAutoBackups(const QString &Folder, const QString &Target, int Count, const QString &Keep,
+                              const QStringList &Written);
+
+// The register of the timed backups the program wrote: one full path a line, in the
+// program's data folder (never in the backup folder, which may be shared).
+QString AutoBackupRegisterPath();
+QStringList ReadAutoBackupRegister();
+// True when written.
+bool WriteAutoBackupRegister(const QStringList &Paths);
+
+// Makes Target ready to take a timed backup: a link found there (planted in a shared
+// folder) is refused, a missing file is created exclusively, without following links,
+// readable by its owner only. False when Target cannot be used.
+bool PrepareAutoBackupTarget(const QString &Target);
 
 // The folder used when the backup folder setting is missing or cannot be created: the
 // program folder's "自动备份/".

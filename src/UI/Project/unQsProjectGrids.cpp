@@ -3,6 +3,9 @@
 #include "CorvexGrid.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookSummaryColWidth.h"
+#include "unNumberText.h"
+#include "unQsExpr.h"
+#include "unQsSubItem.h"
 
 #include <span>
 
@@ -225,4 +228,19 @@ TQsSummarySort SummaryTitleClick(TCorvexGrid *Grid, int Col)
             if (columns->GetColumn(i)->Title()->Caption() != titles.at(i))
                 columns->GetColumn(i)->Title()->SetCaption(titles.at(i));
     return sort;
+}
+
+QString ShownPreQuantity(TQsSubItem &Item)
+{
+    const QString text = Item.GetPreQuantity();
+    double number = 0;
+    if (TryStrToFloat(text.trimmed(), number) && TryRoundByDigits(qint8(Item.GetDigits(QStringLiteral("Qty"))), number, number))
+        return FloatToStr(number);
+    return text;
+}
+
+QString ShownDifferential(TQsSubItem &Item)
+{
+    QVariant differential;
+    return Item.GetPropValue(QStringLiteral("Differential"), differential) == 0 ? differential.toString() : QString();
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class TCorvexGrid;
+class TQsSubItem;
 class TCorvexGridColumns;
 class TQsCalcBookColWidth;
 class TQsCalcBookSummaryColWidth;
@@ -19,6 +20,12 @@ inline constexpr int ExprWidthVertical = 330;
 // The columns of the calculation book, the list and quota details and the summary, in their
 // order with titles, widths and alignments; the columns a grid had go first.
 void SetupCalcBookColumns(TCorvexGrid *Grid);
+
+// The pre-audit quantity as the book and the details show it: a number rounded to the
+// item's quantity digits in the shortest general form, any other text as it stands.
+QString ShownPreQuantity(TQsSubItem &Item);
+// The item's difference between its quantity and its pre-audit quantity, as text.
+QString ShownDifferential(TQsSubItem &Item);
 void SetupInventoryColumns(TCorvexGrid *Grid);
 void SetupSummaryColumns(TCorvexGrid *Grid);
 

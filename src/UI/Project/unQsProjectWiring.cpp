@@ -16,6 +16,7 @@
 #include "unQsCalcExprBookDataView.h"
 
 #include "unBusiEnvInitial.h"
+#include "unMainServicesIntf.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 #include "unQsClipBoard.h"
@@ -146,10 +147,27 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
         if (name)
             W->RunCommand(QString::fromLatin1(name));
     };
+    W->cvgCalcBook->PasteStates = [this] {
+        TQsCalcBookGrid *grid = W->cvgCalcBook;
+        const TQsCurrentRow row = CurrentRow();
+        const bool items = W->ShownSubSection() && SubItemClipBoard && !SubItemClipBoard->IsEmpty()
+                           && SubItemPastePlace(row, W->ShownSubSection()).Owner != nullptr;
+        const bool specs = SubSpecClipBoard && !SubSpecClipBoard->IsEmpty() && SubSpecPastePlace(row).Owner != nullptr;
+        return CalcBookPasteStates(grid->RowFacts ? grid->RowFacts(grid->Row()) : TCalcBookRowFacts(), items, specs);
+    };
     QLineEdit *editor = W->cvgCalcBook->Editor();
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The editor's pop-up by its column: the item menu over the item's own fields, the
+    // editing menu over the expression, none elsewhere.
     connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &Pos) {
-        FActions->pmSystem->popup(editor->mapToGlobal(Pos));
+        TQsCalcBookGrid *grid = W->cvgCalcBook;
+        if (grid->Col() < 0 || grid->Col() >= grid->ColCount())
+            return;
+        const QString field = grid->CurrentField();
+        if (field == u"Section" || field == u"Quota" || field == u"ItemCode" || field == u"ItemName")
+            FActions->pmSubItem->popup(editor->mapToGlobal(Pos));
+        else if (field == u"ExprNotain")
+            FActions->pmSystem->popup(editor->mapToGlobal(Pos));
     });
     connect(FActions->pmSystem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareEditorMenu);
 
@@ -167,6 +185,8 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
     if (SysStbFile && SysStbFile->FindRecordSet(QStringLiteral("LstCode")))
         if (TCorvexColumn *column = FindColumnByFieldName(*W->cvgCalcBook->Columns(), QStringLiteral("ListingCode")))
             column->SetVisible(ReadBookSwitch(u"LstCode", u"ShowListingCode"));
+    // Sub-spec numbers show until the settings say otherwise.
+    Action(QStringLiteral("actShowOrHideIndex"))->setChecked(true);
     if (SysStbFile && SysStbFile->FindRecordSet(QStringLiteral("Idx")))
         Action(QStringLiteral("actShowOrHideIndex"))->setChecked(ReadBookSwitch(u"Idx", u"ShowIndex"));
 }
@@ -366,7 +386,15 @@ void TQsProjectWiring::DeleteSection()
     if (!section)
         return;
     TQsSubSection *next = nullptr;
-    if (!DeleteSubSection(Project(), section, next))
+    // The editor writes its text and the rows go before the items they show are freed.
+    const auto letGo = [this, section] {
+        EndBookEditing();
+        if (W->ShownSubSection() == section)
+            W->ShowSubSection(nullptr);
+        if (MainServices())
+            MainServices()->ShowItemCharacters(nullptr);
+    };
+    if (!DeleteSubSection(Project(), section, next, letGo))
         return;
     // The views show the sub-section before the deleted one, or nothing after the first.
     W->ShowSubSection(next);
@@ -457,17 +485,9 @@ void TQsProjectWiring::SetupGrids()
         } else if (Field == u"ImpType") {
             Value = ImpTypeText(Value);
         } else if (Field == u"PreQuantity") {
-            const QString text = item->GetPreQuantity();
-            bool isNumber = false;
-            double number = text.trimmed().toDouble(&isNumber);
-            if (isNumber && TryRoundByDigits(qint8(item->GetDigits(QStringLiteral("Qty"))), number, number))
-                Value = FloatToStr(number);
-            else
-                Value = text;
+            Value = ShownPreQuantity(*item);
         } else if (Field == u"Differential") {
-            QVariant differential;
-            if (item->GetPropValue(QStringLiteral("Differential"), differential) == 0)
-                Value = differential.toString();
+            Value = ShownDifferential(*item);
         } else if (Field == u"CalcType") {
             Value = item->GetCalcType();
         }

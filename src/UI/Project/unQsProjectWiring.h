@@ -108,6 +108,11 @@ public:
     void TickAll(bool Tick);
     void CopyResult();
     void CopyExpression();
+    // A code typed or chosen for Item, looked up in the library within the navigator's
+    // specialty and chapter: name, quota, unit and specialty filled; a bill item takes the
+    // next serial of that code in its sub-section and the library's characteristics. Item
+    // when found, else null (Item unchanged).
+    TQsSubItem *ApplyItemCode(TQsSubItem *Item, const QString &Code);
     // "插入注释": the remark bracket of the project's style typed into the editor.
     void InsertRemark();
     void ShowColumnDialog();

@@ -185,13 +185,10 @@ void TQsProjectWiring::PrepareItemMenu()
 
 bool TQsProjectWiring::CanPasteItems() const
 {
-    if (!W->ShownSubSection())
+    if (!W->ShownSubSection() || !W->cvgCalcBook->PasteStates)
         return false;
-    const TQsCurrentRow row = CurrentRow();
-    const bool items = SubItemClipBoard && !SubItemClipBoard->IsEmpty()
-                       && SubItemPastePlace(row, W->ShownSubSection()).Owner != nullptr;
-    const bool specs = SubSpecClipBoard && !SubSpecClipBoard->IsEmpty() && SubSpecPastePlace(row).Owner != nullptr;
-    return items || specs;
+    const TPasteStates states = W->cvgCalcBook->PasteStates();
+    return states.PasteSubItem || states.PasteSubSpec;
 }
 
 bool TQsProjectWiring::CanInsertNote() const
@@ -199,7 +196,7 @@ bool TQsProjectWiring::CanInsertNote() const
     TCorvexGrid *grid = W->cvgCalcBook;
     const int dataRow = grid->RowToDataRow(grid->Row());
     return W->pgProject->currentWidget() == W->cvgCalcBook && W->cvgCalcBook->CurrentField() == u"ExprNotain"
-           && dataRow >= 0 && dataRow < W->cdpCalcBook->GetRowCount()
+           && W->cvgCalcBook->EditorMode() && dataRow >= 0 && dataRow < W->cdpCalcBook->GetRowCount()
            && dynamic_cast<TQsCalcExprBookRowItem *>(W->cdpCalcBook->GetRowDataObj(dataRow));
 }
 
@@ -450,6 +447,7 @@ void TQsProjectWiring::MoveCurrentItem(int Delta)
         return;
     }
     if (MoveItem(item, Delta) >= 0) {
+        Project()->SetModified(true);
         RefreshBook(item);
         if (!IsSpec(item)) {
             W->RebuildSectionTree();
@@ -491,6 +489,35 @@ void TQsProjectWiring::CopyResult()
 {
     if (TQsSubItem *item = OwnItem(CurrentRow()))
         QGuiApplication::clipboard()->setText(FloatToStr(item->ReadQuantity()));
+}
+
+TQsSubItem *TQsProjectWiring::ApplyItemCode(TQsSubItem *Item, const QString &Code)
+{
+    if (!Item || Code.isEmpty())
+        return nullptr;
+    TfrmPrjSelQuotaListing *navigator = W->Navigator();
+    const QString specialty = navigator ? navigator->GetSpecialty() : QString();
+    const QString chapter = navigator ? navigator->GetChapterCode() : QString();
+    bool ambiguous = false;
+    const bool spec = IsSpec(Item);
+    const int found = spec ? LookupQuotaItemByCode(Code, specialty, chapter, ambiguous, Item)
+                           : LookupLibraryItemByCode(Code, specialty, chapter, ambiguous, Item);
+    if (found != 0)
+        return nullptr;
+    if (ambiguous && navigator)
+        navigator->ShowSpecialtyHint();
+    if (!spec && Item->IsListing()) {
+        TQsSubSection *section = Item->GetSubSection();
+        const QString serial = section ? section->NextListingSerial(Item) : QStringLiteral("001");
+        const QString listNo = Item->GetListNo().isEmpty() ? Code : Item->GetListNo();
+        Item->SetCompCode(serial);
+        Item->SetQuota(listNo + serial + u'|' + Item->GetQuotaTail());
+        Item->SetItemCode(listNo + serial);
+        Item->LoadCharactorsFromDB();
+    }
+    if (navigator)
+        Item->SetListingYear(navigator->GetLibraryYear());
+    return Item;
 }
 
 void TQsProjectWiring::CopyExpression()
@@ -567,13 +594,17 @@ void TQsProjectWiring::SetAuditInitPending(bool Pending)
 void TQsProjectWiring::CopyQuantitiesToPreQuantities()
 {
     ForEachItem(Project(), [](TQsSubItem *Item) { Item->SetPreQuantity(FloatToStr(Item->ReadQuantity())); });
+    if (Project())
+        Project()->SetModified(true);
     RefreshBook(OwnItem(CurrentRow()));
     BindViews(W->ShownSubSection());
 }
 
 void TQsProjectWiring::ClearPreQuantities()
 {
-    ForEachItem(Project(), [](TQsSubItem *Item) { Item->SetPreQuantity(QString()); });
+    ForEachItem(Project(), [](TQsSubItem *Item) { Item->SetPreQuantity(QStringLiteral("0")); });
+    if (Project())
+        Project()->SetModified(true);
     RefreshBook(OwnItem(CurrentRow()));
     BindViews(W->ShownSubSection());
 }
@@ -638,6 +669,7 @@ void TQsProjectWiring::CalcAndAnnotate()
     if (!row || row->GetIsExpr())
         return;
     row->WriteExprNotain(OverwriteAnnotation(row->GetExprNotain(), GbkLength(before), GbkLength(selected), dialog.Result()));
+    Project()->SetModified(true);
     grid->update();
 }
 

@@ -64,7 +64,8 @@ TQsSubSection *InsertSubSection(TQsProject *Project, TQsBaseItem *Selected, cons
     return inserted;
 }
 
-bool DeleteSubSection(TQsProject *Project, TQsSubSection *Section, TQsSubSection *&ShowNext)
+bool DeleteSubSection(TQsProject *Project, TQsSubSection *Section, TQsSubSection *&ShowNext,
+                      const std::function<void()> &BeforeRemove)
 {
     TQsSubSectionList *list = SectionsOf(Project);
     const int index = list ? list->IndexOf(Section) : -1;
@@ -73,6 +74,8 @@ bool DeleteSubSection(TQsProject *Project, TQsSubSection *Section, TQsSubSection
     if (!ConfirmYesNo(QStringLiteral("是否要删除该分部！"), true, TMsgKind::Information))
         return false;
     ShowNext = index == 0 ? nullptr : list->Section(index - 1);
+    if (BeforeRemove)
+        BeforeRemove();
     list->Remove(Section);
     Project->NotifyChange(Project, ndDown);
     Project->Calculate();

@@ -31,7 +31,10 @@ TQsSubSection *InsertSubSection(TQsProject *Project, TQsBaseItem *Selected, cons
 // "删除分部" after the question "是否要删除该分部！". ShowNext becomes the sub-section the
 // views show afterwards: the one before, or null for the first. False when nothing was
 // deleted (no sub-section, or No).
-bool DeleteSubSection(TQsProject *Project, TQsSubSection *Section, TQsSubSection *&ShowNext);
+// BeforeRemove runs once the user said yes, before the sub-section is freed: whatever shows
+// its items lets them go there.
+bool DeleteSubSection(TQsProject *Project, TQsSubSection *Section, TQsSubSection *&ShowNext,
+                      const std::function<void()> &BeforeRemove = {});
 // "上移" (-1), "下移" (+1). False when it cannot move.
 bool MoveSubSection(TQsProject *Project, TQsSubSection *Section, int Delta);
 // "重命名": a sub-section ("重命名分部") or the project ("重命名工程名称"); other nodes

@@ -11,6 +11,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QSet>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(Ribbon, TabsOfCaptionedGroupsShowTheActions)
@@ -51,6 +54,54 @@ TEST(Ribbon, TabsOfCaptionedGroupsShowTheActions)
     EXPECT_TRUE(ribbon.SetColorScheme(QStringLiteral("Orange")));
     EXPECT_FALSE(ribbon.SetColorScheme(QStringLiteral("Blue")));
     EXPECT_EQ(ribbon.ColorScheme(), QStringLiteral("Orange"));
+}
+
+// As the window narrows, groups take small icons and then collapse into drop-down buttons
+// from the right; no caption runs into another, and every command stays reachable.
+TEST(Ribbon, GroupsShrinkAndCollapseToFitTheWidth)
+{
+    TQsRibbonBar ribbon;
+    const int home = ribbon.AddTab(QStringLiteral("首页"));
+    std::vector<std::unique_ptr<QAction>> actions;
+    const char *groups[][5] = {{"文件", "新建", "打开", "关闭", "保存"},
+                               {"子目/子规格编辑", "剪切", "复制", "粘贴", "定位定额"},
+                               {"选择", "选择全部", "取消选择", "插入注释", "计算及注释"},
+                               {"计算式", "纵向宽度", "横向宽度", "重新计算", "另存为"},
+                               {"审核", "进入审核", "退出审核", "重置审核", "退出"}};
+    for (const auto &group : groups) {
+        TQsRibbonGroup *g = ribbon.AddGroup(home, QString::fromUtf8(group[0]));
+        for (int i = 1; i < 5; ++i) {
+            actions.push_back(std::make_unique<QAction>(QString::fromUtf8(group[i])));
+            g->AddAction(actions.back().get());
+        }
+    }
+    ribbon.show();
+    for (const int width : {1600, 1066, 800, 420}) {
+        ribbon.resize(width, ribbon.sizeHint().height());
+        QTest::qWait(20);
+        QSet<QAction *> reachable;
+        for (TQsRibbonGroup *group : ribbon.Groups(home)) {
+            if (group->Size() == TQsRibbonGroup::TSize::Collapsed) {
+                ASSERT_TRUE(group->CollapsedButton() && group->CollapsedButton()->isVisible()) << width << " " << (group->CollapsedButton() != nullptr) << group->isVisible();
+                emit group->CollapsedButton()->menu()->aboutToShow();
+                for (QAction *action : group->CollapsedButton()->menu()->actions())
+                    reachable.insert(action);
+                continue;
+            }
+            for (QToolButton *button : group->Buttons()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << width << " " << button->text().toStdString();
+                reachable.insert(button->defaultAction());
+            }
+        }
+        EXPECT_EQ(reachable.size(), actions.size()) << width;
+    }
+    // Wide: all large; narrow: the right-hand groups collapsed first.
+    ribbon.resize(1600, ribbon.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ribbon.Groups(home).first()->Size(), TQsRibbonGroup::TSize::Large);
+    ribbon.resize(420, ribbon.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ribbon.Groups(home).last()->Size(), TQsRibbonGroup::TSize::Collapsed);
 }
 
 TEST(Ribbon, TheApplicationMenuAsksForItsPaneAndTakesKeys)

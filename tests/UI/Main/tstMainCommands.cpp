@@ -206,7 +206,7 @@ TEST_F(MainCommandsTest, ExitAndResetLeaveAudit)
     EXPECT_EQ(FMessages.Texts(), (QStringList{QStringLiteral("重置审核将清空整个工程的审前量，是否继续？"),
                                               QStringLiteral("重置审核将清空整个工程的审前量，是否继续？"),
                                               QStringLiteral("已将整个工程的审前量清空。")}));
-    EXPECT_TRUE(FirstSection(Project)->Row(0)->GetPreQuantity().isEmpty());
+    EXPECT_EQ(FirstSection(Project)->Row(0)->GetPreQuantity(), QStringLiteral("0"));
     EXPECT_TRUE(Project->Wiring()->GetAuditInitPending());
     Window->UpdateActions();
     EXPECT_FALSE(Window->Command(QStringLiteral("actResetIndicator"))->isEnabled());

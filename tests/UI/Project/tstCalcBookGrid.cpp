@@ -190,13 +190,20 @@ TEST_F(CalcBookGridTest, ShortcutsOutsideTheEditorActOnItems)
     Grid->setFocus();
     Grid->SetCol(colExpr);
     Grid->SetRow(2);
+    // Ctrl+V runs the paste that the states of the moment enable.
+    TPasteStates Paste{true, true, true};
+    Grid->PasteStates = [&Paste] { return Paste; };
     QTest::keyClick(Grid, Qt::Key_X, Qt::ControlModifier);
     QTest::keyClick(Grid, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(Grid, Qt::Key_Delete);
+    Paste = {true, false, true};
+    QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
+    Paste = {false, false, false};
+    QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
     const std::vector<TCalcBookShortcut> Expected = {TCalcBookShortcut::CutItems, TCalcBookShortcut::CopyItems,
                                                      TCalcBookShortcut::PasteSubItem,
-                                                     TCalcBookShortcut::DeleteItems};
+                                                     TCalcBookShortcut::DeleteItems, TCalcBookShortcut::PasteSubSpec};
     EXPECT_EQ(Shortcuts, Expected);
     // In the editor the editor keeps them.
     Shortcuts.clear();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -91,49 +92,80 @@ TEST(ProjectFiles, AutoBackupNamesOfProjectsNeverCollide)
     EXPECT_FALSE(IsAutoBackupFileName("notes.txt"));
 }
 
-TEST(ProjectFiles, RotationKeepsTheCountAndTouchesOnlyBackups)
+TEST(ProjectFiles, RotationDeletesOnlyItsOwnBackupsOldestFirst)
 {
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
     const QString F = Dir.path() + "/";
-    QStringList Backups;
+    // Five backups the program wrote, "e" the oldest and "a" the newest.
+    QStringList Written;
+    const QDateTime Now = QDateTime::currentDateTime();
+    int Age = 0;
     for (const char *Name : {"a", "B", "c", "d", "e"}) {
-        Backups << AutoBackupFileName(Name, Name);
-        Touch(F + Backups.last());
+        Written << F + AutoBackupFileName(Name, Name);
+        Touch(Written.last());
+        QFile File(Written.last());
+        ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(File.setFileTime(Now.addSecs(-60 * ++Age), QFileDevice::FileModificationTime));
     }
-    // Foreign entries: a plain project file, a text file, a folder whose name looks like a
-    // backup, and the project's own file lying in the folder.
-    Touch(F + "own.qsf");
+    // Files of the user's whose names match the pattern, a hidden one the register names,
+    // a folder, and the project's own file, named in the register through a linked folder.
+    Touch(F + "综合楼.20241231.qsf");
+    Touch(F + "报价.deadbeef.qsf");
     Touch(F + "readme.txt");
+    const QString Hidden = F + ".x.0badcafe.qsf";
+    Touch(Hidden);
     ASSERT_TRUE(QDir(F).mkdir(AutoBackupFileName("folder", "folder")));
     const QString Own = F + AutoBackupFileName("own", "keep");
     Touch(Own);
+    ASSERT_TRUE(QFile::link(Dir.path(), Dir.path() + "-link"));
+    const QString OwnByLink = Dir.path() + "-link/" + QFileInfo(Own).fileName();
+    Written << Hidden << F + AutoBackupFileName("folder", "folder") << OwnByLink << F + "报价.deadbeef.qsf.gone";
 
     const QString Target = F + AutoBackupFileName("new", "new");
-    const QStringList Deleted = RotateAutoBackups(F, Target, 3, Own);
-    // Five backups, count 3: the three that sort first (case ignored) go, so that with the
-    // new file the folder holds three of them.
-    QStringList Sorted = Backups;
-    std::sort(Sorted.begin(), Sorted.end(), [](const QString &X, const QString &Y) {
-        return X.compare(Y, Qt::CaseInsensitive) < 0;
-    });
+    const QStringList Deleted = RotateAutoBackups(F, Target, 3, Own, Written);
+    // Count 3: the three oldest go ("e", "d", "c"), the new file makes the third.
     ASSERT_EQ(Deleted.size(), 3);
-    for (int I = 0; I < 3; ++I)
-        EXPECT_EQ(QFileInfo(Deleted.at(I)).fileName(), Sorted.at(I));
-    for (int I = 3; I < 5; ++I)
-        EXPECT_TRUE(QFileInfo::exists(F + Sorted.at(I)));
-    EXPECT_TRUE(QFileInfo::exists(F + "own.qsf"));
-    EXPECT_TRUE(QFileInfo::exists(F + "readme.txt"));
+    EXPECT_EQ(QFileInfo(Deleted.at(0)).fileName(), AutoBackupFileName("e", "e"));
+    EXPECT_EQ(QFileInfo(Deleted.at(1)).fileName(), AutoBackupFileName("d", "d"));
+    EXPECT_EQ(QFileInfo(Deleted.at(2)).fileName(), AutoBackupFileName("c", "c"));
+    EXPECT_TRUE(QFileInfo::exists(Written.at(0)));
+    EXPECT_TRUE(QFileInfo::exists(Written.at(1)));
+    for (const char *Kept : {"综合楼.20241231.qsf", "报价.deadbeef.qsf", "readme.txt"})
+        EXPECT_TRUE(QFileInfo::exists(F + QString::fromUtf8(Kept))) << Kept;
+    EXPECT_TRUE(QFileInfo::exists(Hidden));
     EXPECT_TRUE(QFileInfo(F + AutoBackupFileName("folder", "folder")).isDir());
     EXPECT_TRUE(QFileInfo::exists(Own));
 
     // The second run for the same project: its file exists, nothing is deleted.
     Touch(Target);
     const QStringList Before = Entries(F);
-    EXPECT_TRUE(RotateAutoBackups(F, Target, 3, Own).isEmpty());
+    EXPECT_TRUE(RotateAutoBackups(F, Target, 3, Own, Written).isEmpty());
     EXPECT_EQ(Entries(F), Before);
     // No count, nothing deleted.
-    EXPECT_TRUE(RotateAutoBackups(F, F + AutoBackupFileName("other", "other"), 0).isEmpty());
+    EXPECT_TRUE(RotateAutoBackups(F, F + AutoBackupFileName("other", "other"), 0, Own, Written).isEmpty());
+    QFile::remove(Dir.path() + "-link");
+}
+
+// A link planted at a backup's name is never written through; a missing name is made
+// exclusively.
+TEST(ProjectFiles, ABackupTargetIsNeverALink)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString F = Dir.path() + "/";
+    Touch(F + "victim.txt");
+    const QString Planted = F + AutoBackupFileName("东区", "id");
+    ASSERT_TRUE(QFile::link(F + "victim.txt", Planted));
+    EXPECT_FALSE(PrepareAutoBackupTarget(Planted));
+    ASSERT_TRUE(QFile::link(F + "nothing-yet.txt", F + "dangling.0badcafe.qsf"));
+    EXPECT_FALSE(PrepareAutoBackupTarget(F + "dangling.0badcafe.qsf"));
+    EXPECT_FALSE(QFileInfo::exists(F + "nothing-yet.txt"));
+    const QString Fresh = F + AutoBackupFileName("西区", "id");
+    EXPECT_TRUE(PrepareAutoBackupTarget(Fresh));
+    EXPECT_TRUE(QFileInfo(Fresh).isFile());
+    EXPECT_EQ(QFileInfo(Fresh).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_TRUE(PrepareAutoBackupTarget(Fresh));
 }
 
 } // namespace

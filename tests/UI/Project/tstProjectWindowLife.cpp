@@ -188,16 +188,17 @@ TEST_F(ProjectWindowTest, AReadOnlyFileIsReplacedOnlyWhenTheUserSaysSo)
     const QString Path = WriteProject(QStringLiteral("ro.qsf"));
     TfrmProject Window;
     ASSERT_TRUE(Window.OpenFile(Path));
+    // Whoever runs the program, root included, is asked.
     ASSERT_TRUE(QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
-    if (QFileInfo(Path).isWritable())
-        GTEST_SKIP() << "running with rights that write read-only files";
     const QByteArray Before = ReadAll(Path);
     FirstItem(Window)->SetCalcExpression(QStringLiteral("7"));
     Messages.Answer({mrNo});
     EXPECT_FALSE(Window.Save());
     EXPECT_EQ(ReadAll(Path), Before);
-    EXPECT_FALSE(QFileInfo(Path).isWritable());
-    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("保存失败！"));
+    EXPECT_FALSE(QFileInfo(Path).permissions() & QFileDevice::WriteOwner);
+    ASSERT_EQ(Messages.Texts().size(), 2);
+    EXPECT_EQ(Messages.Texts().first(), QStringLiteral("文件 \"ro.qsf\" 是只读文件，是否仍然覆盖？"));
+    EXPECT_TRUE(Messages.Texts().last().startsWith(QStringLiteral("保存失败！")));
     Messages.Clear();
     Messages.Answer({mrYes});
     EXPECT_TRUE(Window.Save());

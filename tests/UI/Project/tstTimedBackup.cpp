@@ -3,6 +3,7 @@
 #include "unQsProjectFiles.h"
 #include "unQsStbFile.h"
 
+#include <QDateTime>
 #include <QFile>
 
 namespace {
@@ -48,16 +49,26 @@ private:
     TQsStbFile *FPrevious = nullptr;
 };
 
-TEST_F(TimedBackupTest, RotationKeepsTheCountAndNeverTouchesForeignEntries)
+TEST_F(TimedBackupTest, RotationDeletesOnlyWhatItWroteOldestFirst)
 {
     QDir().mkpath(BackupDir);
+    // Five backups of earlier runs, in the register, "a" the oldest.
     QStringList Old;
+    QStringList Register;
+    const QDateTime Now = QDateTime::currentDateTime();
+    int Age = 10;
     for (const char *Name : {"a", "b", "c", "d", "e"}) {
         Old << AutoBackupFileName(Name, Name);
         Touch(Old.last());
+        QFile File(BackupDir + Old.last());
+        ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(File.setFileTime(Now.addSecs(-60 * Age--), QFileDevice::FileModificationTime));
+        Register << BackupDir + Old.last();
     }
-    Touch(QStringLiteral("notes.txt"));
-    Touch(QStringLiteral("plain.qsf"));
+    ASSERT_TRUE(WriteAutoBackupRegister(Register));
+    // The user's own files, two of them named as backups were once named.
+    for (const char *Name : {"notes.txt", "plain.qsf", "综合楼.20241231.qsf", "报价.deadbeef.qsf"})
+        Touch(QString::fromUtf8(Name));
     QDir().mkpath(BackupDir + QStringLiteral("sub"));
 
     const QString Path = WriteProject(QStringLiteral("东区.qsf"));
@@ -65,16 +76,21 @@ TEST_F(TimedBackupTest, RotationKeepsTheCountAndNeverTouchesForeignEntries)
     ASSERT_TRUE(Window.OpenFile(Path));
     ASSERT_TRUE(Window.AutoBackup());
     const QString Mine = AutoBackupFileName(QStringLiteral("东区.qsf"), QFileInfo(Path).absoluteFilePath());
-    // Count 3 with five backups there: the three that sort first go; the new file makes
-    // the third.
+    // Count 3 with five backups there: the three oldest go; the new file makes the third.
     QStringList Expected = {Old.at(3), Old.at(4), Mine, QStringLiteral("notes.txt"), QStringLiteral("plain.qsf"),
-                            QStringLiteral("sub")};
+                            QStringLiteral("sub"), QStringLiteral("综合楼.20241231.qsf"), QStringLiteral("报价.deadbeef.qsf")};
     Expected.sort();
-    QStringList Now = Entries();
-    Now.sort();
-    EXPECT_EQ(Now, Expected);
+    QStringList Now2 = Entries();
+    Now2.sort();
+    EXPECT_EQ(Now2, Expected);
     EXPECT_EQ(Progress.Text(), QStringLiteral("正在自动备份文件，请稍候...."));
     EXPECT_FALSE(Progress.IsShowing());
+    // The register names what is there of the program's backups.
+    QStringList Registered = ReadAutoBackupRegister();
+    Registered.sort();
+    QStringList Left = {BackupDir + Old.at(3), BackupDir + Old.at(4), BackupDir + Mine};
+    Left.sort();
+    EXPECT_EQ(Registered, Left);
 
     // A second run overwrites its own file and deletes nothing.
     ASSERT_TRUE(Window.AutoBackup());
@@ -84,6 +100,48 @@ TEST_F(TimedBackupTest, RotationKeepsTheCountAndNeverTouchesForeignEntries)
     // The document keeps its file and its state.
     EXPECT_EQ(Window.GetDocument()->GetFileName(), Path);
     EXPECT_FALSE(Window.GetDocument()->GetIsNew());
+}
+
+// A link planted at the backup's name in the folder is not written through.
+TEST_F(TimedBackupTest, APlantedLinkIsNotFollowed)
+{
+    QDir().mkpath(BackupDir);
+    const QString Path = WriteProject(QStringLiteral("东区.qsf"));
+    const QString Victim = Folder + QStringLiteral("victim.txt");
+    {
+        QFile File(Victim);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write("keep");
+    }
+    const QString Mine = AutoBackupFileName(QStringLiteral("东区.qsf"), QFileInfo(Path).absoluteFilePath());
+    ASSERT_TRUE(QFile::link(Victim, BackupDir + Mine));
+    TfrmProject Window;
+    ASSERT_TRUE(Window.OpenFile(Path));
+    Messages.Clear();
+    EXPECT_FALSE(Window.AutoBackup());
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("自动备份文件失败！")});
+    QFile File(Victim);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), QByteArray("keep"));
+}
+
+// The timed backup of a project recovered from an auto-save file is a copy: the recovery
+// copy stays, and the document stays a new one that saves under a name of its own.
+TEST_F(TimedBackupTest, ARecoveredProjectKeepsItsRecoveryCopy)
+{
+    const QString Path = WriteProject(QStringLiteral("东区.qsf"));
+    const QString Recovery = Folder + QStringLiteral("东区.ktconsv");
+    ASSERT_TRUE(QFile::copy(Path, Recovery));
+    TfrmProject Window;
+    ASSERT_TRUE(Window.OpenFile(Recovery));
+    Window.GetDocument()->AdoptRecoveryFile(Recovery);
+    Window.SetNewDocumentName(QStringLiteral("东区"));
+    ASSERT_TRUE(Window.AutoBackup());
+    EXPECT_TRUE(QFileInfo::exists(Recovery));
+    EXPECT_TRUE(Window.GetDocument()->IsRecovered());
+    EXPECT_TRUE(Window.GetDocument()->GetIsNew());
+    EXPECT_EQ(Window.GetDocument()->GetAutoSavePath(), Recovery);
+    EXPECT_EQ(Entries().size(), 1);
 }
 
 TEST_F(TimedBackupTest, ANeverSavedProjectStaysNewAndNamesNeverCollide)

@@ -15,6 +15,14 @@ void FreeGlobalOptionList()
     GlobalOptionList = nullptr;
 }
 
+QStringList GlobalOptionCodes(const QString &Name)
+{
+    QStringList Codes;
+    if (const TOption *Option = GlobalOptionList ? GlobalOptionList->FindOption(Name) : nullptr)
+        Option->GetCodes(Codes);
+    return Codes;
+}
+
 TOptionList::TOptionList() = default;
 
 TOptionList::~TOptionList() = default;

@@ -60,3 +60,5 @@ extern TOptionList *GlobalOptionList;
 // A fresh, empty GlobalOptionList (a list left from before is freed first).
 TOptionList *CreateGlobalOptionList();
 void FreeGlobalOptionList();
+// The codes of the global option Name, in their order; none without the list or the option.
+QStringList GlobalOptionCodes(const QString &Name);

@@ -1,0 +1,342 @@
+// The calculation book used as a new user uses it: mouse clicks into cells and plain key
+// presses only (no caret put, no editor opened by the test), each step checked on the
+// stored text, the quantity and the project's modified flag. The library of the suite
+// (tests/data/Library) answers the codes typed.
+
+#include "tstProjectWindowFixture.h"
+
+#include "UnQsColorList.h"
+#include "fmPrjSelQuotaListing.h"
+#include "qsTestSupport.h"
+#include "tstCorvexGridFixture.h"
+#include "tstLibraryFixture.h"
+#include "../../Source/Storage/tstDatabaseFixture.h"
+#include "tstQsModalDriver.h"
+#include "unBusiEnvInitial.h"
+#include "unOptionList.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
+#include "unQsStbFile.h"
+#include "unQsSubSpec.h"
+#include "unQsSubSectionList.h"
+#include "unQsClipBoard.h"
+
+#include "gloQsConst.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace QsItemTree;
+
+class TypingRoad : public ProjectWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectWindowTest::SetUp();
+        ASSERT_FALSE(LibraryTest::ProgramRoot().isEmpty()) << LibraryTest::BuildError().toStdString();
+        ShowNotationRows = true;
+        ShowCreatorRows = true;
+        // The test library in the program folder of this test, the default edition.
+        const QString Edition = ProgramFolder + QStringLiteral("清单定额库/") + LibraryTest::Edition13;
+        QDir().mkpath(Edition);
+        ASSERT_TRUE(QFile::copy(LibraryTest::DatabaseOf(LibraryTest::Edition13), Edition + QStringLiteral("/清单定额数据库.FDB")));
+        QsTest::WriteText(Edition, QStringLiteral("清单定额数据库.ini"), QStringLiteral("[清单定额库]\n"));
+        FSavedLibrary = CurrentLibraryName;
+        CurrentLibraryName.clear();
+        FSavedSettings = SysStbFile;
+        Settings = std::make_unique<TQsStbFile>();
+        TQsStbRecordSet *Set = Settings->AddRecordSet(QStringLiteral("SYSDEF"));
+        Set->SetInverted(true);
+        Set->AddField(QStringLiteral("PropName"), true, false);
+        Set->AddField(QStringLiteral("Value"), false, true);
+        Set->AddRecord({QStringLiteral("DefQDDE"), LibraryTest::Edition13});
+        // The book as it first shows: notation rows, blank rows and sub-spec numbers.
+        for (const auto &[Name, Field] : {std::pair{"Notation", "ShowNotation"}, std::pair{"Creator", "ShowCreator"},
+                                          std::pair{"Idx", "ShowIndex"}}) {
+            TQsStbRecordSet *Switch = Settings->AddRecordSet(QString::fromLatin1(Name));
+            Switch->SetInverted(true);
+            Switch->AddField(QStringLiteral("PropName"), true, false);
+            Switch->AddField(QStringLiteral("Value"), false, true);
+            Switch->AddRecord({QString::fromLatin1(Field), QStringLiteral("是")});
+        }
+        SysStbFile = Settings.get();
+        FSavedColors = GlobalColorList;
+        ASSERT_EQ(Colors.LoadDefineFile(QsTest::ProgramDataPath(QStringLiteral("系统数据/ColorDefine.xml"))), 0);
+        GlobalColorList = &Colors;
+        // The units the drop-down offers.
+        FSavedOptions = GlobalOptionList;
+        GlobalOptionList = &Options;
+        TOption *Units = Options.CreateOption(QStringLiteral("单位列表"));
+        for (const char *Unit : {"m", "m2", "m3", "t"})
+            Units->AddItem(QString::fromUtf8(Unit), QString::fromUtf8(Unit));
+        FreeClipBoards();
+        CreateClipBoards();
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        Navigator.reset();
+        FreeClipBoards();
+        GlobalOptionList = FSavedOptions;
+        GlobalColorList = FSavedColors;
+        SysStbFile = FSavedSettings;
+        CurrentLibraryName = FSavedLibrary;
+        ProjectWindowTest::TearDown();
+    }
+
+    // 平整场地 (a bill item, 36+12), 挖沟槽土方 (a bill item whose quantity comes from the
+    // quota below it), 人工挖沟槽 (a quota, 7), 回填方 (a bill item with the sub-specs 2 and 3).
+    QString WriteRoadProject()
+    {
+        TQsDocument Doc;
+        TQsProject *Project = Doc.GetProject();
+        Project->SetName(QStringLiteral("样例"));
+        Project->SetPropValue(QStringLiteral("CostPattern"), QStringLiteral("清单"));
+        Project->SetRemarkBracketStyle(rbsBrace);
+        TQsSubSection *Section = AddSection(*Project, QStringLiteral("土方工程"));
+        const auto Bill = [&](const char *Code, const char *Name, const char *Expr) {
+            TQsSubItem *Item = AddListing(Section, QString::fromUtf8(Name), QString::fromUtf8(Expr));
+            Item->SetCompCode(QStringLiteral("001"));
+            Item->SetItemCode(QString::fromUtf8(Code));
+            Item->SetUnits(QStringLiteral("m2"));
+            return Item;
+        };
+        Bill("010101001001", "平整场地", "36+12");
+        Bill("010101003001", "挖沟槽土方", "");
+        TQsSubItem *Quota = AddQuota(Section, QStringLiteral("人工挖沟槽"), QStringLiteral("7"));
+        Quota->SetItemCode(QStringLiteral("A1-4"));
+        TQsSubItem *Fill = Bill("010103001001", "回填方", "");
+        AddSubSpec(Fill, QStringLiteral("2"));
+        AddSubSpec(Fill, QStringLiteral("3"));
+        Recalculate(*Project);
+        const QString Path = Folder + QStringLiteral("样例.qsf");
+        int NotSaved = 1;
+        EXPECT_EQ(Doc.Save(Path, NotSaved), 0);
+        return Path;
+    }
+
+    void Open(const QString &Path)
+    {
+        Navigator = std::make_unique<TfrmPrjSelQuotaListing>();
+        Navigator->OpenLibrary();
+        Window = std::make_unique<TfrmProject>();
+        Window->SetNavigator(Navigator.get());
+        ASSERT_TRUE(Window->OpenFile(Path));
+        Window->resize(1600, 700);
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        Window->FormActivate();
+        Main.Active = Window.get();
+    }
+
+    TQsCalcBookGrid *Grid() const { return Window->cvgCalcBook; }
+    TQsProject *Project() const { return Window->GetProject(); }
+    TQsSubItem *Item(int Index) const
+    {
+        TQsSubSection *Section = Window->ShownSubSection();
+        return Section && Index < Section->Count() ? Section->Row(Index) : nullptr;
+    }
+    int Col(const QString &Field) const
+    {
+        for (int c = 0; c < Grid()->ColCount(); ++c)
+            if (Grid()->FieldOfCol(c) == Field)
+                return c;
+        return -1;
+    }
+    int HeadRow(const TObject *Item) const
+    {
+        return Grid()->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Item));
+    }
+    int LastRow() const { return Grid()->RowCount() - 1; }
+    QString Cell(const QString &Field, int Row) const { return Grid()->GetCellText(Col(Field), Row); }
+
+    // A left click into the cell, somewhere left of its middle.
+    void Click(const QString &Field, int Row)
+    {
+        const QRect Rect = Grid()->CellRect(Col(Field), Row);
+        ASSERT_FALSE(Rect.isEmpty()) << Field.toStdString() << " " << Row;
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(Rect.left() + 4, Rect.center().y()));
+    }
+    QWidget *Focus() const { return QApplication::focusWidget(); }
+    void Type(const QString &Text) { TypeChars(Focus(), Text); }
+    void Key(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) { QTest::keyClick(Focus(), Qt::Key(Key), Modifiers); }
+    QLineEdit *Editor() const { return Grid()->InplaceEditor(); }
+    bool Modified() const { return Project()->GetModified(); }
+
+    TQsColorList Colors;
+    TOptionList Options;
+    std::unique_ptr<TQsStbFile> Settings;
+    std::unique_ptr<TfrmPrjSelQuotaListing> Navigator;
+    std::unique_ptr<TfrmProject> Window;
+
+private:
+    QString FSavedLibrary;
+    TQsStbFile *FSavedSettings = nullptr;
+    TQsColorList *FSavedColors = nullptr;
+    TOptionList *FSavedOptions = nullptr;
+};
+
+TEST_F(TypingRoad, ClickTypeAndClose)
+{
+    const QString Path = WriteRoadProject();
+    Open(Path);
+    ASSERT_EQ(Item(0)->GetItemName(), QStringLiteral("平整场地"));
+    EXPECT_FALSE(Modified());
+
+    // A click into the expression and "+1": the text goes to the end of the expression.
+    Click(QStringLiteral("ExprNotain"), HeadRow(Item(0)));
+    ASSERT_TRUE(Editor()->isVisible());
+    ASSERT_TRUE(ShowNotationRows && ShowCreatorRows);
+    Type(QStringLiteral("+1"));
+    EXPECT_EQ(Item(0)->StoredCalcExpression(), QStringLiteral("36+12+1"));
+    EXPECT_EQ(Item(0)->ReadQuantity(), 49);
+    EXPECT_TRUE(Modified());
+
+    // The bill item that takes the quota's quantity: cleared and typed anew.
+    Click(QStringLiteral("ExprNotain"), HeadRow(Item(1)));
+    EXPECT_EQ(Editor()->text(), QStringLiteral("7{同定额}"));
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Item(1)->StoredCalcExpression(), QString());
+    Type(QStringLiteral("100"));
+    EXPECT_EQ(Item(1)->StoredCalcExpression(), QStringLiteral("100"));
+    EXPECT_EQ(Item(1)->ReadQuantity(), 100);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("100"));
+
+    // A closing brace right before the one the pair put in steps over it.
+    Type(QStringLiteral("{a}*2"));
+    EXPECT_EQ(Item(1)->StoredCalcExpression(), QStringLiteral("100{a}*2"));
+    EXPECT_EQ(Item(1)->ReadQuantity(), 200);
+
+    // A code typed over the first item's code is looked up when the cell is left.
+    Project()->SetModified(false);
+    Click(QStringLiteral("ItemCode"), HeadRow(Item(0)));
+    ASSERT_TRUE(Editor()->isVisible());
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Type(QStringLiteral("010101002"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Item(0)->GetItemName(), QStringLiteral("挖一般土方"));
+    EXPECT_EQ(Item(0)->GetUnits(), QStringLiteral("m3"));
+    EXPECT_TRUE(Item(0)->GetItemCode().startsWith(QStringLiteral("010101002"))) << Item(0)->GetItemCode().toStdString();
+    EXPECT_EQ(Item(0)->GetItemCode().size(), 12);
+    EXPECT_EQ(Item(0)->ReadQuantity(), 49);
+    EXPECT_TRUE(Modified());
+    // The tree shows the new code and name.
+    bool NodeShown = false;
+    for (QTreeWidgetItemIterator It(Window->tvSubSection); *It; ++It)
+        NodeShown = NodeShown || (*It)->text(0) == Item(0)->GetItemCode() + QStringLiteral("|挖一般土方");
+    EXPECT_TRUE(NodeShown);
+
+    // A code typed into the blank row makes a new item from the library.
+    Key(Qt::Key_Escape);
+    Click(QStringLiteral("ItemCode"), LastRow());
+    ASSERT_TRUE(Grid()->EditorMode()) << LastRow() << " " << Grid()->Row() << " " << Grid()->CurrentField().toStdString();
+    Type(QStringLiteral("010101001"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Window->ShownSubSection()->Count(), 5);
+    TQsSubItem *Made = Item(4);
+    EXPECT_EQ(Made->GetItemName(), QStringLiteral("平整场地"));
+    EXPECT_EQ(Made->GetUnits(), QStringLiteral("m2"));
+    EXPECT_TRUE(Made->GetItemCode().startsWith(QStringLiteral("010101001")));
+
+    // The unit drop-down offers the unit list; Enter in the unit goes on to the next item's
+    // code.
+    Key(Qt::Key_Escape);
+    Click(QStringLiteral("Units"), HeadRow(Item(2)));
+    ASSERT_TRUE(Grid()->EditorMode());
+    QStringList Offered;
+    quint32 Rows = 0;
+    Grid()->OnPickListGetOption(Grid(), Col(QStringLiteral("Units")), HeadRow(Item(2)), QStringLiteral("Units"), Offered,
+                                Rows);
+    EXPECT_EQ(Offered, QStringList({"m", "m2", "m3", "t"}));
+    Key(Qt::Key_Escape);
+    Click(QStringLiteral("Units"), HeadRow(Item(2)));
+    // The list the click dropped down is closed first.
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Grid()->EditorMode());
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid()->CurrentField(), QStringLiteral("ItemCode"));
+    EXPECT_EQ(Grid()->Row(), HeadRow(Item(3)));
+
+    // Ctrl+C on a sub-spec's row and Ctrl+V on another item's row: the sub-spec is pasted.
+    Key(Qt::Key_Escape);
+    TQsSubItem *Fill = Item(3);
+    ASSERT_EQ(Fill->Count(), 2);
+    Click(QStringLiteral("ItemName"), HeadRow(Fill->GetItem(0)));
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(Grid()->EditorMode());
+    Key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(SubSpecClipBoard->IsEmpty());
+    Click(QStringLiteral("ItemName"), HeadRow(Made));
+    Key(Qt::Key_Escape);
+    Project()->SetModified(false);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(Made->Count(), 1);
+    EXPECT_EQ(static_cast<TQsSubItem *>(Made->GetItem(0))->StoredCalcExpression(), QStringLiteral("2"));
+    EXPECT_TRUE(Modified());
+
+    // The close question: "是" saves, and the file gives back what was typed and shown.
+    const double Shown = Item(1)->ReadQuantity();
+    Messages.Answer({mrYes, mrOk});
+    EXPECT_TRUE(Window->close());
+    EXPECT_TRUE(Messages.Texts().value(0).contains(QStringLiteral("未保存"))) << Messages.Texts().join(u'\n').toStdString();
+    Window.reset();
+    Open(Path);
+    EXPECT_EQ(Item(0)->StoredCalcExpression(), QStringLiteral("36+12+1"));
+    EXPECT_EQ(Item(1)->StoredCalcExpression(), QStringLiteral("100{a}*2"));
+    EXPECT_EQ(Item(1)->ReadQuantity(), Shown);
+    EXPECT_EQ(Item(1)->ReadCalcError(), ceCorrect);
+    EXPECT_EQ(Item(4)->Count(), 1);
+    EXPECT_FALSE(Modified());
+}
+
+// A cleared bill expression left as it is: what the book shows after leaving it is what the
+// reopened file shows.
+TEST_F(TypingRoad, AClearedBillExpressionReadsBackAsShown)
+{
+    const QString Path = WriteRoadProject();
+    Open(Path);
+    Click(QStringLiteral("ExprNotain"), HeadRow(Item(1)));
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_Escape);
+    Click(QStringLiteral("ItemName"), HeadRow(Item(0)));
+    const double Shown = Item(1)->ReadQuantity();
+    EXPECT_EQ(Shown, 7);
+    EXPECT_EQ(Item(1)->ReadCalcError(), ceCorrect);
+    EXPECT_TRUE(Modified());
+    Messages.Answer({mrYes, mrOk});
+    EXPECT_TRUE(Window->close());
+    Window.reset();
+    Open(Path);
+    EXPECT_EQ(Item(1)->ReadQuantity(), Shown);
+    EXPECT_EQ(Item(1)->ReadCalcError(), ceCorrect);
+}
+
+} // namespace
+
+namespace {
+
+// The shown sub-section deleted while its editor is open: the editor writes its text and
+// the rows go before the items are freed (AddressSanitizer watches the order).
+TEST_F(TypingRoad, DeletingTheShownSubSectionWhileEditing)
+{
+    Open(WriteRoadProject());
+    Click(QStringLiteral("ItemName"), HeadRow(Item(0)));
+    ASSERT_TRUE(Grid()->EditorMode());
+    Type(QStringLiteral("甲"));
+    Messages.Answer({mrYes});
+    EXPECT_TRUE(Window->RunCommand(QStringLiteral("actDeleteSection")));
+    EXPECT_EQ(Window->ShownSubSection(), nullptr);
+    EXPECT_EQ(Project()->GetSections()->Count(), 0);
+    EXPECT_TRUE(Modified());
+}
+
+} // namespace
