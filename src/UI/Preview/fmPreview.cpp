@@ -2,6 +2,8 @@
 
 #include "fmInputBoxes.h"
 #include "fmSaveScheme.h"
+#include "fmExportRpt.h"
+#include "unReportExport.h"
 #include "unQsMessageBox.h"
 #include "unQsSkin.h"
 
@@ -276,7 +278,7 @@ void TfrmPreview::CreateActions()
     connect(actShowTplList, &QAction::toggled, this, [this](bool On) { actShowTplListExecute(On); });
     connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
     connect(actPage, &QAction::triggered, this, [this] { actPageExecute(); });
-    connect(actExport, &QAction::triggered, this, [this] { ExportReportFile(); });
+    connect(actExport, &QAction::triggered, this, [this] { ExportReports(); });
     connect(actFirst, &QAction::triggered, this, [this] { Preview->First(); });
     connect(actPrev, &QAction::triggered, this, [this] { Preview->Prior(); });
     connect(actNext, &QAction::triggered, this, [this] { Preview->Next(); });
@@ -1252,12 +1254,57 @@ void TfrmPreview::actSavePrnListExecute()
 
 // ---- The report export ------------------------------------------------------------------------------
 
-void TfrmPreview::ExportReportFile()
+QList<TExportListEntry> TfrmPreview::ExportEntries() const
 {
-    ShowNotBuiltYet(QStringLiteral("导出报表"));
+    QList<TExportListEntry> entries;
+    for (int i = 0; i < clbPrnList->count(); ++i)
+        entries.append({clbPrnList->item(i)->text(), clbPrnList->item(i)->checkState() == Qt::Checked});
+    return entries;
 }
 
-void TfrmPreview::ExportExcelByTemplates()
+void TfrmPreview::PrepareExporter()
 {
-    ShowNotBuiltYet(QStringLiteral("导出报表"));
+    if (!FExporter)
+        FExporter = std::make_unique<TReportExporter>();
+    FExporter->Project = FProject;
+    FExporter->View = FAllView.get();
+    FExporter->SavePreparedReport = [this](const QString &File, QString *Error) {
+        QString reason;
+        const bool saved = Module().Report.Prepared().SaveToFile(File, reason);
+        if (Error)
+            *Error = reason;
+        return saved;
+    };
+    FExporter->SelectEntry = [this](int Index) {
+        clbPrnList->setCurrentRow(Index);
+        ShowSelectedReport();
+    };
+    FExporter->CurrentReportName = [this] { return Module().CurrentReportName(); };
+}
+
+// "导出报表": the wizard chooses the kind, the reports, the folder and the name.
+void TfrmPreview::ExportReports()
+{
+    if (!FProject)
+        return;
+    if (clbPrnList->currentRow() < 0) {
+        ShowWarning(QStringLiteral("导出报表前，请先选中一张报表。"));
+        return;
+    }
+    const QList<TExportListEntry> entries = ExportEntries();
+    TfrmExportRpt wizard(this);
+    wizard.Init(entries, clbPrnList->currentRow(), FProject->GetName());
+    if (ExportWizard ? !ExportWizard(wizard) : wizard.exec() != QDialog::Accepted)
+        return;
+    PrepareExporter();
+    if (wizard.KindCode() == 5) {
+        FExporter->ExportReportFile(wizard.Folder(), wizard.FileName(), wizard.Extension(), wizard.AutoOverwrite());
+    } else {
+        actExport->setEnabled(false);
+        FExporter->ExportExcelByTemplates(entries, wizard.Option(), wizard.Folder(), wizard.FileName(),
+                                          wizard.AutoOverwrite(), wizard.GetExcelOptions());
+        ShowSelectedReport();
+        actExport->setEnabled(true);
+    }
+    clbPrnListClick();
 }

@@ -75,8 +75,10 @@ public:
     bool PrintEntry(const QString &Entry, bool &First);
     void actSavePrnListExecute();
     // The report export: the export wizard's entry points.
-    void ExportReportFile();
-    void ExportExcelByTemplates();
+    // The report export: the wizard, then the report file or the Excel workbooks.
+    void ExportReports();
+    // The wizard's run; tests answer it (true: OK). Null: shown modally.
+    std::function<bool(class TfrmExportRpt &Wizard)> ExportWizard;
 
     // ---- The print list -----------------------------------------------------------------
     QStringList Entries() const;
@@ -202,6 +204,9 @@ private:
     bool FStopped = false;
     QString FCurrentEntry;
     std::unique_ptr<TQsAllPrintDataView> FAllView;
+    std::unique_ptr<class TReportExporter> FExporter;
+    QList<struct TExportListEntry> ExportEntries() const;
+    void PrepareExporter();
     std::unique_ptr<QPrinter> FOwnPrinter;
     QPrinter *FPrinter = nullptr;
     // The output file chosen in the print dialog, when printing to a file: each job of a run

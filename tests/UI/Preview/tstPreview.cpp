@@ -5,6 +5,7 @@
 
 #include "fmInputBoxes.h"
 #include "fmPreview.h"
+#include "fmExportRpt.h"
 #include "fmSaveScheme.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsHistoryFile.h"
@@ -12,6 +13,8 @@
 #include "unGbkCodec.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -304,6 +307,41 @@ TEST_F(Preview, ALongPreparationCanBeStoppedFromTheProgressWindow)
     // The next request prepares it whole.
     Window->ShowSelectedReport();
     EXPECT_EQ(Window->Preview->PageCount(), full);
+}
+
+// "导出报表" runs the wizard and does what it chose: the report on screen as a report file;
+// the Excel form goes to the template database (which this program folder does not have).
+TEST_F(Preview, TheExportCommandWritesWhatTheWizardChose)
+{
+    RememberList({BookEntry, SummaryEntry});
+    Open();
+    ClickEntry(0);
+    ASSERT_EQ(Window->CurrentEntry(), BookEntry);
+    QDir(Dir.path()).mkpath(QStringLiteral("导出"));
+    const auto run = [this](int Form, const QString &Name) {
+        Window->ExportWizard = [this, Form, Name](TfrmExportRpt &Wizard) {
+            Wizard.show();
+            Wizard.lvExportList->setFocus();
+            QTest::keyClick(Wizard.lvExportList, Qt::Key_Home);
+            for (int i = 0; i < Form; ++i)
+                QTest::keyClick(Wizard.lvExportList, Qt::Key_Down);
+            QTest::keyClick(Wizard.lvExportList, Qt::Key_Return);
+            Wizard.cbPath->setEditText(Dir.filePath(QStringLiteral("导出")));
+            Wizard.edtName->setText(Name);
+            QTest::mouseClick(Wizard.sbNext, Qt::LeftButton);
+            return Wizard.result() == QDialog::Accepted;
+        };
+        Window->actExport->trigger();
+    };
+    run(1, QStringLiteral("计算书"));
+    EXPECT_TRUE(QFileInfo(Dir.filePath(QStringLiteral("导出/计算书.vpx"))).size() > 0) << Messages.Texts().join('|').toStdString();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
+    Messages.Clear();
+    run(0, QStringLiteral("教学楼"));
+    EXPECT_TRUE(Messages.Texts().contains(QStringLiteral("打开ReportFormsExcelData.FDB出错")))
+        << Messages.Texts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("导出/教学楼.xlsx"))));
+    EXPECT_EQ(Window->CurrentEntry(), BookEntry);
 }
 
 } // namespace
