@@ -86,12 +86,16 @@ int TQsAllPrintDataView::Rebuild()
     if (!FProject || GetDataObject() != FProject) {
         ReplaceRows({}, {});
         FHeaders.clear();
+        FSummaries.clear();
         return -1;
     }
     std::vector<std::unique_ptr<TQsPrintDataItemList>> lists;
     std::vector<TObject *> rows;
+    // The old rows point into these until the new rows replace them.
     auto oldHeaders = std::move(FHeaders);
+    auto oldSummaries = std::move(FSummaries);
     FHeaders.clear();
+    FSummaries.clear();
     BuildRows(lists, rows);
     ReplaceRows(std::move(lists), std::move(rows));
     return 0;
@@ -118,15 +122,14 @@ void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItem
         auto *section = dynamic_cast<TQsSubSection *>(sections->GetItem(i));
         if (!section)
             return;
-        IList *source = section;
-        if (merged) {
-            section->RebuildSummary();
-            source = section->GetSummaryList();
-            if (!source)
-                return;
-        }
         if (!section->GetIsPrint())
             continue;
+        IList *source = section;
+        if (merged) {
+            FSummaries.push_back(std::make_unique<TQsSummaryList>());
+            BuildPrintSummary(section, *FSummaries.back());
+            source = FSummaries.back().get();
+        }
         if (source->Count() == 0)
             AddSectionHeader(i, Rows);
         const QString subName = i < FSectionNames.size() ? FSectionNames[i] : section->GetName();
@@ -156,6 +159,21 @@ void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItem
                 }
         }
     }
+}
+
+void BuildPrintSummary(TQsSubSection *Section, TQsSummaryList &List)
+{
+    List.Clear();
+    if (!Section)
+        return;
+    std::vector<TQsSubItem *> rows;
+    rows.reserve(size_t(Section->Count()));
+    for (int i = 0; i < Section->Count(); ++i)
+        rows.push_back(Section->Row(i));
+    List.AddSubItems(rows);
+    for (int i = 0; i < List.Count(); ++i)
+        if (TQsSummaryItem *line = List.Line(i))
+            line->SetItemSort(QString::number(i + 1));
 }
 
 // ---- Print-list entries --------------------------------------------------------------------

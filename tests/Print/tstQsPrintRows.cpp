@@ -347,6 +347,35 @@ TEST_F(PrintModule, SummaryAndItemDatasetsAndTheSurvey)
               QStringList({"第一分部", "A1-1|", "第三分部", "A1-9|"}));
 }
 
+// The merged summary prints from a list of the module's own, numbered line by line; the
+// section's own summary list (what the project window shows, in the user's order) stays as
+// it was. Each detail view is built once per sub-section.
+TEST_F(PrintModule, TheSummaryIsTheModulesOwnNumberedAndEachViewIsBuiltOnce)
+{
+    AddQuota(Third, "回填", "2*3")->SetItemCode("A1-9");
+    AddQuota(Third, "夯实", "4")->SetItemCode("A1-10");
+    Recalculate(Project);
+    Third->RebuildSummary();
+    TQsSummaryList *shown = Third->GetSummaryList();
+    shown->Sort({"ItemCode"}, {false});
+    ASSERT_EQ(shown->Count(), 2);
+    TQsSummaryItem *firstShown = shown->Line(0);
+    const QString firstCode = firstShown->ItemCode();
+    EXPECT_EQ(Trace("dstSectionSummary", {"分部汇兑_序号", "分部汇兑_编号", "分部汇兑_工程量", "分部汇兑_相同项"}),
+              QStringList({"第一分部", "1|A1-1|174|1", "第三分部", "1|A1-9|12|2", "2|A1-10|4|1"}));
+    ASSERT_EQ(shown->Count(), 2);
+    EXPECT_EQ(shown->Line(0), firstShown);
+    EXPECT_EQ(shown->Line(0)->ItemCode(), firstCode);
+    EXPECT_TRUE(shown->Line(0)->ItemSort().isEmpty());
+
+    int filtered = 0;
+    Module->ViewVertical()->OnRowFilter = [&](TObject *, bool &) { ++filtered; };
+    Trace("dstCalcExprRowVertical", {"纵向计算书行_定额编号"});
+    // One item in the first section, three in the third: each seen once.
+    EXPECT_EQ(filtered, 4);
+    Module->ViewVertical()->OnRowFilter = nullptr;
+}
+
 TEST_F(PrintModule, LoadTemplateDeclaresTheDictionaryAndRefusesDamagedFiles)
 {
     QTemporaryDir dir;
