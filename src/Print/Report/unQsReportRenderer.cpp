@@ -14,8 +14,6 @@
 
 namespace {
 
-// Horizontal room between a text and its frame.
-constexpr double kTextGap = 2;
 
 QPageLayout LayoutOf(const TQsPreparedPage &P)
 {
@@ -133,7 +131,10 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
             flags |= It.VAlign == 0 ? Qt::AlignTop : It.VAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
             if (It.Wrap)
                 flags |= Qt::TextWordWrap;
-            P.drawText(It.Rect.adjusted(kTextGap, 0, -kTextGap, 0), flags, It.Text);
+            // The engine fitted the text to its cell with page metrics; a device whose
+            // metrics differ a little must not cut its ends off.
+            flags |= Qt::TextDontClip;
+            P.drawText(It.Rect.adjusted(QsReportTextGap, 0, -QsReportTextGap, 0), flags, It.Text);
         }
         if (It.Frame && It.PenWidth > 0) {
             pen.setColor(Qt::black);
