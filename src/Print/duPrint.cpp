@@ -4,6 +4,7 @@
 #include "unPlainDataView.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsPrintDataNoRemarkView.h"
+#include "unQsPrintDataView.h"
 #include "unQsPrintDataWithRemarkView.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
@@ -201,6 +202,13 @@ void TdmPrint::SetupDatasets()
         TBaseDataView *view = d.View;
         const int kind = d.Kind;
         d.Dataset->OnCheckEOF = [this, view, kind](TQsUserDataset &D, bool &Eof) { BindDetail(D, *view, kind, Eof); };
+        // The lines of one item make a block: a record continues the one before it unless
+        // it is the first line of an item (the one that carries the quantity).
+        if (kind == 0)
+            d.Dataset->OnCheckContinues = [view](TQsUserDataset &D, bool &Continues) {
+                auto *row = dynamic_cast<TQsPrintDataItem *>(view->GetRowObject(2 * D.RecNo() + 1));
+                Continues = row && !row->GetShowQuantity();
+            };
         d.Dataset->OnFirst = [this](TQsUserDataset &D) {
             if (std::find(FUnbound.begin(), FUnbound.end(), &D) == FUnbound.end())
                 FUnbound.push_back(&D);

@@ -15,7 +15,10 @@ void TQsAllPrintDataItemList::CreateRows(TQsSubItem *Item, const QStringList &No
                                          const QStringList &ExpressionLines)
 {
     Clear();
-    const int lines = ReportName.contains(QStringLiteral("_审核")) ? 1 : std::max(1, LineCount);
+    QStringList notation = NotationLines, expression = ExpressionLines;
+    if (IsAuditReport(ReportName))
+        JoinAuditLines(notation, expression);
+    const int lines = IsAuditReport(ReportName) ? 1 : std::max(1, LineCount);
     const bool correct = Item->GetCalculated() && Item->GetStoredError() == QsCheckErr::ceCorrect;
     for (int k = 0; k < lines; ++k) {
         auto row = std::make_unique<TQsPrintDataItem>();
@@ -24,8 +27,8 @@ void TQsAllPrintDataItemList::CreateRows(TQsSubItem *Item, const QStringList &No
         row->SetIsCalcCorrect(correct);
         row->SetPrjName(Item->GetPrjName());
         row->SetSubName(Item->GetSubName());
-        row->StoreTexts(k < NotationLines.size() ? NotationLines[k] : QString(),
-                        k < ExpressionLines.size() ? ExprSignsToHalfWidth(ExpressionLines[k]) : QString());
+        row->StoreTexts(k < notation.size() ? notation[k] : QString(),
+                        k < expression.size() ? ExprSignsToHalfWidth(expression[k]) : QString());
         row->SetOwner(this);
         FRows.push_back(std::move(row));
     }

@@ -109,7 +109,7 @@ TEST_F(PrintRows, AShortNotationIsPaddedOverEveryExpressionLine)
     EXPECT_TRUE(n3->GetNotation().trimmed().isEmpty());
 }
 
-TEST_F(PrintRows, AnAuditReportPrintsTheFirstLineOfEachItem)
+TEST_F(PrintRows, AnAuditReportPrintsEachItemOnOneLinePairWithTheWholeExpression)
 {
     AddQuota(Section, "A", QString(60, '1'));
     TQsPrintDataWithRemarkView view;
@@ -117,7 +117,13 @@ TEST_F(PrintRows, AnAuditReportPrintsTheFirstLineOfEachItem)
     view.SetDataObject(Section);
     view.SetReportName(QStringLiteral("【计算书】工程量计算书_审核"));
     view.Rebuild();
-    EXPECT_EQ(view.GetRowCount(), 2);
+    ASSERT_EQ(view.GetRowCount(), 2);
+    // The one line pair holds the whole expression (three wrapped lines), so that what is
+    // printed agrees with the quantity; the notation has no blank padding lines.
+    auto *expr = static_cast<TQsPrintDataItem *>(view.GetRowObject(1));
+    EXPECT_EQ(expr->GetCalcExpr().count(u'\n'), 2);
+    EXPECT_EQ(expr->GetCalcExpr().remove(u'\n'), QString(60, '1'));
+    EXPECT_TRUE(static_cast<TQsPrintDataItem *>(view.GetRowObject(0))->GetNotation().isEmpty());
     view.SetReportName(QStringLiteral("【计算书】工程量计算书"));
     view.Rebuild();
     EXPECT_EQ(view.GetRowCount(), 6);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -248,13 +249,17 @@ private:
     void EndPage();
     void NewPage()
     {
+        // Headers and footers are no blocks.
+        const bool blocks = std::exchange(FBlocks, false);
         EndPage();
         StartPage();
+        FBlocks = blocks;
     }
     // Expands, measures and lays out a band at the current record.
     TBandCopy MakeBand(const TCompiledBand &B, bool Continued = false);
-    // Puts a band copy on the page at Y. Blocks: Top/Bottom tell whether the copy opens or
-    // closes its block on this page (frames inside a block are left out).
+    // Puts a band copy on the page at Y. While blocks are placed, a frame line is drawn only
+    // on a block's outer edge: Top/Bottom tell whether the copy opens or closes its block
+    // on this page.
     void PutBand(TBandCopy &Copy, double Y, bool Top = true, bool Bottom = true);
     // Places a band at the current position, starting a new page when it does not fit.
     void PrintBand(const TCompiledBand *B);
@@ -285,6 +290,7 @@ private:
     bool FPageHasData = false;
     bool FInMaster = false;
     bool FInDetail = false;
+    bool FBlocks = false; // detail records are being placed as blocks
     // The master band stands on this page with none of its details after it yet: a page
     // break now takes it along (from this item on).
     int FMasterItems = -1;
@@ -523,9 +529,9 @@ void TPreparer::PutBand(TBandCopy &Copy, double Y, bool Top, bool Bottom)
         it.Rect.translate(x0, Y);
         Copy.Frames[i] = it.Frame;
         if (it.Kind == TQsItemKind::Text) {
-            if (!Top || !(Copy.Edges[i] & 1))
+            if (FBlocks && (!Top || !(Copy.Edges[i] & 1)))
                 it.Frame &= quint8(~flTop);
-            if (!Bottom || !(Copy.Edges[i] & 2))
+            if (FBlocks && (!Bottom || !(Copy.Edges[i] & 2)))
                 it.Frame &= quint8(~flBottom);
             if (Copy.HasMarks) {
                 it.Text.replace(QChar(kPageMark), page);
@@ -672,7 +678,9 @@ void TPreparer::RunDetail(TQsUserDataset *Detail)
             block.push_back(MakeBand(*data));
             Detail->Next();
         }
+        FBlocks = bool(Detail->OnCheckContinues);
         PlaceBlock(block);
+        FBlocks = false;
         first = false;
     }
     FInDetail = false;
