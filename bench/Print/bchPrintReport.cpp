@@ -45,8 +45,12 @@ TBook &Book(int Items)
     for (int i = 0; i < Items; ++i) {
         if (i % kItemsPerSection == 0)
             section = AddSection(*book.Project, QStringLiteral("第%1分部").arg(i / kItemsPerSection + 1));
-        TQsSubItem *item = AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"),
-                                    QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1));
+        // Expressions of 5 to 40 terms; every eighth row a bill row.
+        QString expr = QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1);
+        for (int t = 5; t < 5 + (i * 7) % 36; t += 5)
+            expr += QStringLiteral("+%1.25*0.24*(3.9-0.12)").arg(t);
+        TQsSubItem *item = i % 8 == 0 ? AddListing(section, QStringLiteral("现浇混凝土 矩形柱 C30 断面周长1.8m以内"), expr)
+                                      : AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"), expr);
         item->SetItemCode(QStringLiteral("A1-%1").arg(i % 90 + 1));
         item->SetUnits(QStringLiteral("m3"));
         item->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
@@ -97,6 +101,28 @@ void BM_WritePdf(benchmark::State &State)
     ReportMemory(State);
 }
 
+// What the user waits for when the book goes to PDF: the pages prepared and written, with
+// the pages streaming through their window. Run it alone for its peak:
+//   build/bench/PrintBench --benchmark_filter=BM_CalcBookPdf/100000
+void BM_CalcBookPdf(benchmark::State &State)
+{
+    TBook &book = Book(int(State.range(0)));
+    QTemporaryDir dir;
+    QString error;
+    int pages = 0, resident = 0;
+    for (auto _ : State) {
+        book.Module->PrepareReport();
+        const TQsPreparedReport &report = book.Module->Report.Prepared();
+        TQsReportRenderer(report).WritePdf(dir.filePath("book.pdf"), error);
+        pages = report.PageCount();
+        resident = report.ResidentPageCount();
+    }
+    State.counters["pages"] = pages;
+    State.counters["pages_in_memory"] = resident;
+    State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
+    ReportMemory(State);
+}
+
 void BM_WriteAndReadVpx(benchmark::State &State)
 {
     TBook &book = Book(int(State.range(0)));
@@ -121,6 +147,7 @@ void BM_WriteAndReadVpx(benchmark::State &State)
 
 BENCHMARK(BM_PrepareCalcBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePdf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CalcBookPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteAndReadVpx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

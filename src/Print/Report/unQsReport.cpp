@@ -758,9 +758,11 @@ bool TPreparer::Run(QString &Error)
     PrintBand(Band(TQsBandKind::ReportSummary));
     EndPage();
     // The second pass: the page count is known now.
-    const QString total = QString::number(FPageNo);
+    std::vector<int> pages;
     for (const auto &[page, item] : FDeferred)
-        FOut.Page(page).Items[size_t(item)].Text.replace(QChar(kTotalPagesMark), total);
+        if (pages.empty() || pages.back() != page)
+            pages.push_back(page);
+    FOut.ReplaceMark(QChar(kTotalPagesMark), QString::number(FPageNo), pages);
     return true;
 }
 
@@ -909,6 +911,7 @@ TQsUserDataset *TQsReport::FindDataset(const QString &UserName) const
 bool TQsReport::PrepareReport(QString *Error)
 {
     TProgressScope progress(QStringLiteral("正在准备报表，请稍候...."));
+    const TQsHeapTopKept heap;
     TPreparer preparer(*this, FDate);
     QString err;
     const bool ok = preparer.Run(err);
