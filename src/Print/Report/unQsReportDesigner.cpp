@@ -890,8 +890,8 @@ TQsPropertyPanel::TQsPropertyPanel(TQsReportDesigner &D) : FD(D)
     more->addWidget(FHideZero);
     // A blank text takes no room: what lies below moves up and the band shrinks.
     FCollapse = new QCheckBox(QStringLiteral("空时收起"));
-    more->addWidget(FCollapse);
     text->addRow(QString(), more);
+    text->addRow(QString(), FCollapse);
     flag(FWrap, QStringLiteral("自动换行"), &TQsReportObject::WordWrap);
     flag(FHideZero, QStringLiteral("零值不显示"), &TQsReportObject::HideZero);
     flag(FCollapse, QStringLiteral("空时收起"), &TQsReportObject::CollapseIfEmpty);
