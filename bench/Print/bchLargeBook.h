@@ -1,8 +1,8 @@
 #pragma once
 
 // The calculation book of a large project, for the print and export benchmarks: sub-sections
-// of 500 quota items, as an estimator keeps them, each with an expression, a code, a unit
-// and a remark, calculated.
+// of 500 items, as an estimator keeps them, each with an expression of 5 to 40 terms, a code,
+// a unit and a remark, every eighth a bill row, calculated.
 
 #include "tstQsItemTree.h"
 
@@ -16,8 +16,12 @@ inline std::unique_ptr<TQsProject> MakeLargeCalcBook(int Items)
     for (int i = 0; i < Items; ++i) {
         if (i % itemsPerSection == 0)
             section = QsItemTree::AddSection(*project, QStringLiteral("第%1分部").arg(i / itemsPerSection + 1));
-        TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"),
-                                                QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1));
+        QString expr = QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1);
+        for (int t = 5; t < 5 + (i * 7) % 36; t += 5)
+            expr += QStringLiteral("+%1.25*0.24*(3.9-0.12)").arg(t);
+        TQsSubItem *item =
+            i % 8 == 0 ? QsItemTree::AddListing(section, QStringLiteral("现浇混凝土 矩形柱 C30 断面周长1.8m以内"), expr)
+                       : QsItemTree::AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"), expr);
         item->SetItemCode(QStringLiteral("A1-%1").arg(i % 90 + 1));
         item->SetUnits(QStringLiteral("m3"));
         item->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));

@@ -81,6 +81,28 @@ void BM_WritePdf(benchmark::State &State)
     ReportMemory(State);
 }
 
+// What the user waits for when the book goes to PDF: the pages prepared and written, with
+// the pages streaming through their window. Run it alone for its peak:
+//   build/bench/PrintBench --benchmark_filter=BM_CalcBookPdf/100000
+void BM_CalcBookPdf(benchmark::State &State)
+{
+    TBook &book = Book(int(State.range(0)));
+    QTemporaryDir dir;
+    QString error;
+    int pages = 0, resident = 0;
+    for (auto _ : State) {
+        book.Module->PrepareReport();
+        const TQsPreparedReport &report = book.Module->Report.Prepared();
+        TQsReportRenderer(report).WritePdf(dir.filePath("book.pdf"), error);
+        pages = report.PageCount();
+        resident = report.ResidentPageCount();
+    }
+    State.counters["pages"] = pages;
+    State.counters["pages_in_memory"] = resident;
+    State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
+    ReportMemory(State);
+}
+
 void BM_WriteAndReadVpx(benchmark::State &State)
 {
     TBook &book = Book(int(State.range(0)));
@@ -105,6 +127,7 @@ void BM_WriteAndReadVpx(benchmark::State &State)
 
 BENCHMARK(BM_PrepareCalcBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePdf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CalcBookPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteAndReadVpx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

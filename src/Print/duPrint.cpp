@@ -4,6 +4,7 @@
 #include "unPlainDataView.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsPrintDataNoRemarkView.h"
+#include "unQsPrintDataView.h"
 #include "unQsPrintDataWithRemarkView.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
@@ -12,6 +13,8 @@
 #include "unQsSummary.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 TdmPrint *dmPrint = nullptr;
 
@@ -116,6 +119,7 @@ TdmPrint::TdmPrint(const QString &DictFile)
     FVerticalNoRemark = std::make_unique<TQsPrintDataNoRemarkView>();
     FSummaryView = std::make_unique<TPlainDataView>();
     FItemView = std::make_unique<TPlainDataView>();
+    FSummaryList = std::make_unique<TQsSummaryList>();
     FHorizontal->SetLineWidth(500);
     FHorizontalNoRemark->SetLineWidth(500);
     FVertical->SetLineWidth(330);
@@ -198,6 +202,17 @@ void TdmPrint::SetupDatasets()
         TBaseDataView *view = d.View;
         const int kind = d.Kind;
         d.Dataset->OnCheckEOF = [this, view, kind](TQsUserDataset &D, bool &Eof) { BindDetail(D, *view, kind, Eof); };
+        // The lines of one item make a block: a record continues the one before it unless
+        // it is the first line of an item (the one that carries the quantity).
+        if (kind == 0)
+            d.Dataset->OnCheckContinues = [view](TQsUserDataset &D, bool &Continues) {
+                auto *row = dynamic_cast<TQsPrintDataItem *>(view->GetRowObject(2 * D.RecNo() + 1));
+                Continues = row && !row->GetShowQuantity();
+            };
+        d.Dataset->OnFirst = [this](TQsUserDataset &D) {
+            if (std::find(FUnbound.begin(), FUnbound.end(), &D) == FUnbound.end())
+                FUnbound.push_back(&D);
+        };
     }
     for (TQsUserDataset *d : {&dstSubSectionList, &dstCalcExprRowVertical, &dstCalcExprRowHorizontal,
                               &dstCalcExprRowVerticalNoRemark, &dstCalcExprRowHorizontalNoRemark, &dstSectionSummary,
@@ -210,11 +225,15 @@ void TdmPrint::BindDetail(TQsUserDataset &Dataset, TBaseDataView &View, int Kind
     Eof = true;
     if (!FProject || dstSubSectionList.IsEof())
         return;
-    if (Dataset.RecNo() == 0) {
+    // The engine asks at record 0 more than once (before the detail band and as it starts);
+    // the view is built on the first question after First.
+    const auto unbound = std::find(FUnbound.begin(), FUnbound.end(), &Dataset);
+    if (Dataset.RecNo() == 0 && unbound != FUnbound.end()) {
+        FUnbound.erase(unbound);
         TQsSubSection *section = CurrentSection();
-        if (Kind == 1 && section) {
-            section->RebuildSummary();
-            View.SetDataObject(section->GetSummaryList());
+        if (Kind == 1) {
+            BuildPrintSummary(section, *FSummaryList);
+            View.SetDataObject(FSummaryList.get());
         } else
             View.SetDataObject(section);
         View.Rebuild();

@@ -15,11 +15,13 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class TPlainDataView;
 class TQsPrintDataView;
 class TQsProject;
 class TQsSubSection;
+class TQsSummaryList;
 
 class TdmPrint
 {
@@ -98,6 +100,12 @@ private:
     std::unique_ptr<TQsPrintDataView> FVerticalNoRemark;
     std::unique_ptr<TPlainDataView> FSummaryView;
     std::unique_ptr<TPlainDataView> FItemView;
+    // The merged summary printed: the module's own, so that the list the project window
+    // shows (with the user's sort) is never touched by printing.
+    std::unique_ptr<TQsSummaryList> FSummaryList;
+    // The detail datasets whose view is to be bound and rebuilt at their next record 0
+    // (set by First, so a view is built once per master record).
+    std::vector<TQsUserDataset *> FUnbound;
 };
 
 // The message shown when the dictionary cannot be read.

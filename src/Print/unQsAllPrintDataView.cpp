@@ -15,7 +15,10 @@ void TQsAllPrintDataItemList::CreateRows(TQsSubItem *Item, const QStringList &No
                                          const QStringList &ExpressionLines)
 {
     Clear();
-    const int lines = ReportName.contains(QStringLiteral("_审核")) ? 1 : std::max(1, LineCount);
+    QStringList notation = NotationLines, expression = ExpressionLines;
+    if (IsAuditReport(ReportName))
+        JoinAuditLines(notation, expression);
+    const int lines = IsAuditReport(ReportName) ? 1 : std::max(1, LineCount);
     const bool correct = Item->GetCalculated() && Item->GetStoredError() == QsCheckErr::ceCorrect;
     for (int k = 0; k < lines; ++k) {
         auto row = std::make_unique<TQsPrintDataItem>();
@@ -24,8 +27,8 @@ void TQsAllPrintDataItemList::CreateRows(TQsSubItem *Item, const QStringList &No
         row->SetIsCalcCorrect(correct);
         row->SetPrjName(Item->GetPrjName());
         row->SetSubName(Item->GetSubName());
-        row->StoreTexts(k < NotationLines.size() ? NotationLines[k] : QString(),
-                        k < ExpressionLines.size() ? ExprSignsToHalfWidth(ExpressionLines[k]) : QString());
+        row->StoreTexts(k < notation.size() ? notation[k] : QString(),
+                        k < expression.size() ? ExprSignsToHalfWidth(expression[k]) : QString());
         row->SetOwner(this);
         FRows.push_back(std::move(row));
     }
@@ -86,12 +89,16 @@ int TQsAllPrintDataView::Rebuild()
     if (!FProject || GetDataObject() != FProject) {
         ReplaceRows({}, {});
         FHeaders.clear();
+        FSummaries.clear();
         return -1;
     }
     std::vector<std::unique_ptr<TQsPrintDataItemList>> lists;
     std::vector<TObject *> rows;
+    // The old rows point into these until the new rows replace them.
     auto oldHeaders = std::move(FHeaders);
+    auto oldSummaries = std::move(FSummaries);
     FHeaders.clear();
+    FSummaries.clear();
     BuildRows(lists, rows);
     ReplaceRows(std::move(lists), std::move(rows));
     return 0;
@@ -118,15 +125,14 @@ void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItem
         auto *section = dynamic_cast<TQsSubSection *>(sections->GetItem(i));
         if (!section)
             return;
-        IList *source = section;
-        if (merged) {
-            section->RebuildSummary();
-            source = section->GetSummaryList();
-            if (!source)
-                return;
-        }
         if (!section->GetIsPrint())
             continue;
+        IList *source = section;
+        if (merged) {
+            FSummaries.push_back(std::make_unique<TQsSummaryList>());
+            BuildPrintSummary(section, *FSummaries.back());
+            source = FSummaries.back().get();
+        }
         if (source->Count() == 0)
             AddSectionHeader(i, Rows);
         const QString subName = i < FSectionNames.size() ? FSectionNames[i] : section->GetName();
@@ -156,6 +162,21 @@ void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItem
                 }
         }
     }
+}
+
+void BuildPrintSummary(TQsSubSection *Section, TQsSummaryList &List)
+{
+    List.Clear();
+    if (!Section)
+        return;
+    std::vector<TQsSubItem *> rows;
+    rows.reserve(size_t(Section->Count()));
+    for (int i = 0; i < Section->Count(); ++i)
+        rows.push_back(Section->Row(i));
+    List.AddSubItems(rows);
+    for (int i = 0; i < List.Count(); ++i)
+        if (TQsSummaryItem *line = List.Line(i))
+            line->SetItemSort(QString::number(i + 1));
 }
 
 // ---- Print-list entries --------------------------------------------------------------------

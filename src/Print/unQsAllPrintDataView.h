@@ -10,6 +10,13 @@
 #include <QStringList>
 
 class TQsProject;
+class TQsSubSection;
+class TQsSummaryList;
+
+// Fills List with the merged summary of Section's items for printing, numbering its lines
+// from 1 in ItemSort (the printed 序号). The section's own summary list (the one the
+// project window shows, in the user's order) is left alone.
+void BuildPrintSummary(TQsSubSection *Section, TQsSummaryList &List);
 
 class TQsAllPrintDataItemList : public TQsPrintDataItemWithRemarkList
 {
@@ -68,6 +75,8 @@ private:
     bool FMergeItems = false;
     // The header rows of sub-sections without items, owned here until the next rebuild.
     std::vector<std::unique_ptr<TQsSubItem>> FHeaders;
+    // The merged summaries printed, one per sub-section (the view's rows point into them).
+    std::vector<std::unique_ptr<TQsSummaryList>> FSummaries;
 };
 
 // Print-list entries: prefix, "【", category, "】", name.

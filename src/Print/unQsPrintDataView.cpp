@@ -232,6 +232,16 @@ void TQsPrintDataItemList::GetDisplayExpression(TQsSubItem *Item, QString &Text)
     Text = ExprSignsToDisplay(translated);
 }
 
+void TQsPrintDataItemList::JoinAuditLines(QStringList &NotationLines, QStringList &ExpressionLines)
+{
+    QStringList notation;
+    for (const QString &line : NotationLines)
+        if (!line.trimmed().isEmpty())
+            notation << line;
+    NotationLines = QStringList{notation.join(u'\n')};
+    ExpressionLines = QStringList{ExpressionLines.join(u'\n')};
+}
+
 void TQsPrintDataItemList::WrapSubItem(TQsSubItem *Item, QStringList &NotationLines, int &LineCount,
                                        QStringList &ExpressionLines)
 {

@@ -195,6 +195,10 @@ protected:
                       int Pairs, bool WithNotation);
     // The report being printed (for its "_审核" test); empty outside a view.
     QString ReportName() const;
+    static bool IsAuditReport(const QString &Name) { return Name.contains(QStringLiteral("_审核")); }
+    // An audit report prints each item on one line pair: the wrapped lines become one text
+    // each (the notation without its blank padding lines).
+    static void JoinAuditLines(QStringList &NotationLines, QStringList &ExpressionLines);
 
     std::vector<std::unique_ptr<TQsPrintDataItem>> FRows;
     TQsSubItem *FItem = nullptr;

@@ -109,7 +109,7 @@ TEST_F(PrintRows, AShortNotationIsPaddedOverEveryExpressionLine)
     EXPECT_TRUE(n3->GetNotation().trimmed().isEmpty());
 }
 
-TEST_F(PrintRows, AnAuditReportPrintsTheFirstLineOfEachItem)
+TEST_F(PrintRows, AnAuditReportPrintsEachItemOnOneLinePairWithTheWholeExpression)
 {
     AddQuota(Section, "A", QString(60, '1'));
     TQsPrintDataWithRemarkView view;
@@ -117,7 +117,13 @@ TEST_F(PrintRows, AnAuditReportPrintsTheFirstLineOfEachItem)
     view.SetDataObject(Section);
     view.SetReportName(QStringLiteral("【计算书】工程量计算书_审核"));
     view.Rebuild();
-    EXPECT_EQ(view.GetRowCount(), 2);
+    ASSERT_EQ(view.GetRowCount(), 2);
+    // The one line pair holds the whole expression (three wrapped lines), so that what is
+    // printed agrees with the quantity; the notation has no blank padding lines.
+    auto *expr = static_cast<TQsPrintDataItem *>(view.GetRowObject(1));
+    EXPECT_EQ(expr->GetCalcExpr().count(u'\n'), 2);
+    EXPECT_EQ(expr->GetCalcExpr().remove(u'\n'), QString(60, '1'));
+    EXPECT_TRUE(static_cast<TQsPrintDataItem *>(view.GetRowObject(0))->GetNotation().isEmpty());
     view.SetReportName(QStringLiteral("【计算书】工程量计算书"));
     view.Rebuild();
     EXPECT_EQ(view.GetRowCount(), 6);
@@ -345,6 +351,35 @@ TEST_F(PrintModule, SummaryAndItemDatasetsAndTheSurvey)
               QStringList({"第一分部", "挖土方|174|2024-05-07", "第三分部", "回填|6|2024-05-07"}));
     EXPECT_EQ(Trace("dstSubItemSummary", {"分部汇总(不合并相同项)_编号", "项目概况_招标人"}),
               QStringList({"第一分部", "A1-1|", "第三分部", "A1-9|"}));
+}
+
+// The merged summary prints from a list of the module's own, numbered line by line; the
+// section's own summary list (what the project window shows, in the user's order) stays as
+// it was. Each detail view is built once per sub-section.
+TEST_F(PrintModule, TheSummaryIsTheModulesOwnNumberedAndEachViewIsBuiltOnce)
+{
+    AddQuota(Third, "回填", "2*3")->SetItemCode("A1-9");
+    AddQuota(Third, "夯实", "4")->SetItemCode("A1-10");
+    Recalculate(Project);
+    Third->RebuildSummary();
+    TQsSummaryList *shown = Third->GetSummaryList();
+    shown->Sort({"ItemCode"}, {false});
+    ASSERT_EQ(shown->Count(), 2);
+    TQsSummaryItem *firstShown = shown->Line(0);
+    const QString firstCode = firstShown->ItemCode();
+    EXPECT_EQ(Trace("dstSectionSummary", {"分部汇兑_序号", "分部汇兑_编号", "分部汇兑_工程量", "分部汇兑_相同项"}),
+              QStringList({"第一分部", "1|A1-1|174|1", "第三分部", "1|A1-9|12|2", "2|A1-10|4|1"}));
+    ASSERT_EQ(shown->Count(), 2);
+    EXPECT_EQ(shown->Line(0), firstShown);
+    EXPECT_EQ(shown->Line(0)->ItemCode(), firstCode);
+    EXPECT_TRUE(shown->Line(0)->ItemSort().isEmpty());
+
+    int filtered = 0;
+    Module->ViewVertical()->OnRowFilter = [&](TObject *, bool &) { ++filtered; };
+    Trace("dstCalcExprRowVertical", {"纵向计算书行_定额编号"});
+    // One item in the first section, three in the third: each seen once.
+    EXPECT_EQ(filtered, 4);
+    Module->ViewVertical()->OnRowFilter = nullptr;
 }
 
 TEST_F(PrintModule, LoadTemplateDeclaresTheDictionaryAndRefusesDamagedFiles)

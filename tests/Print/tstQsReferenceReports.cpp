@@ -29,7 +29,8 @@ using namespace QsItemTree;
 
 namespace {
 
-// Two sub-sections of a small house foundation, one not printed.
+// A small house foundation: three printed sub-sections of some forty items, one more
+// not printed; quantities kept to 3 decimals.
 void BuildSampleProject(TQsProject &P)
 {
     P.SetName("某住宅楼基础工程");
@@ -64,9 +65,36 @@ void BuildSampleProject(TQsProject &P)
     d->SetUnits("m3");
     d->SetSection("J-1");
     d->SetNotation("垫层每边宽出100");
+    // A long name, a 3-decimal quantity and an expression of several lines.
+    TQsSubItem *e = AddQuota(concrete, "现浇混凝土 矩形柱 C30 断面周长1.8m以内 商品混凝土 泵送", "0.4*0.5*(3.6-0.5)*1.2345");
+    e->SetItemCode("A4-18");
+    e->SetUnits("m3");
+    e->SetSection("KZ-1");
+    TQsSubItem *f = AddQuota(concrete, "现浇混凝土 基础梁 C30",
+                             "0.25*0.5*(6.6*4+3.9*6+4.2*2-0.4*12)+0.25*0.45*(7.2*3+5.4*2-0.4*6)+0.2*0.4*(3.3*8+2.7*4)");
+    f->SetItemCode("A4-22");
+    f->SetUnits("m3");
+    f->SetNotation("JL-1 JL-2 JL-3");
+    // A section long enough to go over page breaks: items with and without notations,
+    // some of many lines, two equal items that the merged summary adds up.
+    TQsSubSection *masonry = AddSection(P, "砌筑工程");
+    const char *names[] = {"M5.0水泥砂浆砌砖基础", "M7.5混合砂浆砌实心砖墙 一砖", "MU10页岩多孔砖墙 240厚 M5.0混合砂浆",
+                           "加气混凝土砌块墙 200厚", "砖砌检查井 圆形 直径1000 井深2.5m以内 M7.5水泥砂浆"};
+    for (int i = 0; i < 34; ++i) {
+        QString expr = QStringLiteral("(%1.2+%2.45)*0.24*%3.9").arg(i % 7 + 3).arg(i % 5 + 1).arg(i % 3 + 2);
+        for (int k = 0; k < i % 4; ++k)
+            expr += QStringLiteral("+(%1.6-0.24*2)*(2.9-0.12)*0.24-1.5*2.1*0.24*%2").arg(k + 4).arg(i % 3 + 1);
+        TQsSubItem *m = AddQuota(masonry, QString::fromUtf8(names[i % 5]), expr);
+        m->SetItemCode(QStringLiteral("A3-%1").arg(i % 5 + 1));
+        m->SetUnits("m3");
+        m->SetSection(QStringLiteral("%1轴").arg(i + 1));
+        if (i % 3 != 1)
+            m->SetNotation(QStringLiteral("%1轴 墙长扣柱，扣门窗洞口 M-%2").arg(i + 1).arg(i % 4 + 1));
+    }
     TQsSubSection *hidden = AddSection(P, "暂不打印");
     AddQuota(hidden, "不打印的项", "1");
     hidden->SetIsPrint(false);
+    SetQtyDigits(P, -3);
     Recalculate(P);
 }
 

@@ -1,16 +1,24 @@
 #include "unQsPreparedReport.h"
 
+#include "unPlatformPaths.h"
 #include "unSafeWrite.h"
 
 #include <QBuffer>
+#include <QDataStream>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <zlib.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 // Every element and attribute name of the report file's payload.
 namespace QsVpxXml {
@@ -559,21 +567,269 @@ QString VpxDamagedMessage(const QString &FileName)
     return QStringLiteral("报表文件“%1”已损坏或不是本程序的报表文件，无法打开。").arg(QFileInfo(FileName).fileName());
 }
 
+// ---- Keeping the heap's top ----
+
+namespace {
+int HeapKeepers = 0;
+}
+
+TQsHeapTopKept::TQsHeapTopKept()
+{
+#if defined(__GLIBC__)
+    // Large blocks come from the heap too, rather than from a mapping of their own that is
+    // made, zeroed and unmapped again for every page.
+    if (HeapKeepers++ == 0) {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    }
+#endif
+}
+
+TQsHeapTopKept::~TQsHeapTopKept()
+{
+#if defined(__GLIBC__)
+    if (--HeapKeepers == 0) {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+#endif
+}
+
+// ---- The page store ---------------------------------------------------------------------
+
+struct TQsPreparedReport::TStore
+{
+    struct TState
+    {
+        qint64 Offset = -1;  // in the file; -1 while never written
+        quint32 Length = 0;  // packed bytes
+        quint32 Raw = 0;     // bytes before packing
+        bool Resident = true;
+        bool Dirty = true;   // changed since it was written
+        bool Marked = false; // the mark is to be replaced when it comes back
+    };
+    std::vector<TState> States;
+    std::deque<int> Resident;
+    std::unique_ptr<QTemporaryFile> File;
+    QChar Mark;
+    QString MarkText;
+    bool Failed = false; // the file cannot be written: every page stays in memory
+
+    QIODevice *Open()
+    {
+        if (!File && !Failed) {
+            File = std::make_unique<QTemporaryFile>(PrivateTempFolder() + QStringLiteral("qsreport-XXXXXX.pages"));
+            if (!File->open()) {
+                File.reset();
+                Failed = true;
+            }
+        }
+        return File.get();
+    }
+};
+
+namespace {
+
+QByteArray PackPage(const TQsPreparedPage &P)
+{
+    QByteArray raw;
+    {
+        QDataStream out(&raw, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(P.Items.size());
+        for (const TQsDisplayItem &it : P.Items)
+            out << quint8(it.Kind) << it.HAlign << it.VAlign << it.Frame << it.Wrap << qint32(it.Font) << it.Color
+                << it.Background << it.PenWidth << it.Rect << it.Text << it.Data;
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(raw.constData()),
+                  uLong(raw.size()), 1) != Z_OK)
+        return QByteArray();
+    packed.resize(qsizetype(size));
+    // The raw length goes first, to unpack into a buffer of the right size.
+    const quint32 n = quint32(raw.size());
+    packed.prepend(reinterpret_cast<const char *>(&n), sizeof n);
+    return packed;
+}
+
+bool UnpackPage(const QByteArray &Packed, TQsPreparedPage &P)
+{
+    if (Packed.size() < qsizetype(sizeof(quint32)))
+        return false;
+    quint32 n = 0;
+    std::memcpy(&n, Packed.constData(), sizeof n);
+    QByteArray raw(qsizetype(n), Qt::Uninitialized);
+    uLongf size = n;
+    if (uncompress(reinterpret_cast<Bytef *>(raw.data()), &size,
+                   reinterpret_cast<const Bytef *>(Packed.constData() + sizeof n), uLong(Packed.size() - sizeof n)) != Z_OK
+        || size != n)
+        return false;
+    QDataStream in(raw);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    in >> count;
+    P.Items.resize(count);
+    for (TQsDisplayItem &it : P.Items) {
+        quint8 kind = 0;
+        qint32 font = 0;
+        in >> kind >> it.HAlign >> it.VAlign >> it.Frame >> it.Wrap >> font >> it.Color >> it.Background >> it.PenWidth
+            >> it.Rect >> it.Text >> it.Data;
+        it.Kind = TQsItemKind(kind);
+        it.Font = font;
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+} // namespace
+
+TQsPreparedReport::TQsPreparedReport() : FStore(std::make_unique<TStore>()) {}
+TQsPreparedReport::~TQsPreparedReport() = default;
+TQsPreparedReport::TQsPreparedReport(TQsPreparedReport &&) noexcept = default;
+TQsPreparedReport &TQsPreparedReport::operator=(TQsPreparedReport &&) noexcept = default;
+
+TQsPreparedReport::TQsPreparedReport(const TQsPreparedReport &Other) : TQsPreparedReport()
+{
+    *this = Other;
+}
+
+TQsPreparedReport &TQsPreparedReport::operator=(const TQsPreparedReport &Other)
+{
+    if (this == &Other)
+        return *this;
+    Clear();
+    FFonts = Other.FFonts;
+    FFontIndex = Other.FFontIndex;
+    FPages.reserve(size_t(Other.PageCount()));
+    for (int i = 0; i < Other.PageCount(); ++i) {
+        FPages.push_back(Other.Page(i));
+        Touch(i);
+    }
+    return *this;
+}
+
 void TQsPreparedReport::Clear()
 {
     FPages.clear();
+    FStore = std::make_unique<TStore>();
     FFonts.clear();
     FFontIndex.clear();
 }
 
+void TQsPreparedReport::Evict(int Index) const
+{
+    TStore::TState &st = FStore->States[size_t(Index)];
+    TQsPreparedPage &page = FPages[size_t(Index)];
+    if (st.Dirty || st.Offset < 0) {
+        QIODevice *file = FStore->Open();
+        const QByteArray packed = file ? PackPage(page) : QByteArray();
+        const qint64 at = file ? file->size() : -1;
+        if (packed.isEmpty() || !file->seek(at) || file->write(packed) != packed.size()) {
+            // No room for it on disk: the page stays, and so do the ones after it.
+            FStore->Failed = true;
+            return;
+        }
+        st.Offset = at;
+        st.Length = quint32(packed.size());
+        st.Dirty = false;
+    }
+    std::vector<TQsDisplayItem>().swap(page.Items);
+    st.Resident = false;
+}
+
+void TQsPreparedReport::Touch(int Index) const
+{
+    if (!FStore)
+        FStore = std::make_unique<TStore>();
+    TStore &store = *FStore;
+    if (store.States.size() < FPages.size()) {
+        // Pages read from a report file arrive in memory all at once.
+        for (size_t i = store.States.size(); i < FPages.size(); ++i) {
+            store.States.emplace_back();
+            store.Resident.push_back(int(i));
+        }
+    }
+    TStore::TState &st = store.States[size_t(Index)];
+    if (!st.Resident) {
+        TQsPreparedPage &page = FPages[size_t(Index)];
+        QByteArray packed(qsizetype(st.Length), Qt::Uninitialized);
+        QIODevice *file = store.File.get();
+        if (!file || !file->seek(st.Offset) || file->read(packed.data(), packed.size()) != packed.size()
+            || !UnpackPage(packed, page))
+            page.Items.clear(); // the store went wrong: the page prints empty, never half
+        if (st.Marked)
+            for (TQsDisplayItem &it : page.Items)
+                if (it.Kind == TQsItemKind::Text)
+                    it.Text.replace(store.Mark, store.MarkText);
+        st.Resident = true;
+        store.Resident.push_back(Index);
+    }
+    while (!store.Failed && store.Resident.size() > size_t(QsPreparedPageWindow)) {
+        const int oldest = store.Resident.front();
+        store.Resident.pop_front();
+        if (oldest == Index) {
+            store.Resident.push_back(oldest);
+            continue;
+        }
+        Evict(oldest);
+        if (store.Failed)
+            store.Resident.push_front(oldest);
+    }
+}
+
+const TQsPreparedPage &TQsPreparedReport::Page(int Index) const
+{
+    Touch(Index);
+    return FPages[size_t(Index)];
+}
+
+TQsPreparedPage &TQsPreparedReport::Page(int Index)
+{
+    Touch(Index);
+    FStore->States[size_t(Index)].Dirty = true;
+    return FPages[size_t(Index)];
+}
+
+int TQsPreparedReport::ResidentPageCount() const
+{
+    int n = 0;
+    for (size_t i = 0; i < FPages.size(); ++i)
+        if (!FStore || i >= FStore->States.size() || FStore->States[i].Resident)
+            ++n;
+    return n;
+}
+
+void TQsPreparedReport::ReplaceMark(QChar Mark, const QString &Text, const std::vector<int> &Pages)
+{
+    Touch(PageCount() > 0 ? PageCount() - 1 : 0);
+    FStore->Mark = Mark;
+    FStore->MarkText = Text;
+    for (int p : Pages) {
+        if (p < 0 || p >= PageCount())
+            continue;
+        TStore::TState &st = FStore->States[size_t(p)];
+        if (!st.Resident) {
+            st.Marked = true;
+            continue;
+        }
+        for (TQsDisplayItem &it : FPages[size_t(p)].Items)
+            if (it.Kind == TQsItemKind::Text)
+                it.Text.replace(Mark, Text);
+        st.Dirty = true;
+    }
+}
+
 TQsPreparedPage &TQsPreparedReport::AddPage(double Width, double Height, const QString &Paper, quint8 Orientation)
 {
-    TQsPreparedPage &p = FPages.emplace_back();
-    p.Width = Width;
-    p.Height = Height;
-    p.Paper = Paper;
-    p.Orientation = Orientation;
-    return p;
+    TQsPreparedPage &added = FPages.emplace_back();
+    added.Width = Width;
+    added.Height = Height;
+    added.Paper = Paper;
+    added.Orientation = Orientation;
+    const int index = PageCount() - 1;
+    Touch(index);
+    return FPages[size_t(index)];
 }
 
 int TQsPreparedReport::FontIndex(const TQsFontSpec &Font)
@@ -592,7 +848,7 @@ QString TQsPreparedReport::PageText(int Index) const
     QString text;
     if (Index < 0 || Index >= PageCount())
         return text;
-    for (const TQsDisplayItem &it : FPages[size_t(Index)].Items)
+    for (const TQsDisplayItem &it : Page(Index).Items)
         if (it.Kind == TQsItemKind::Text) {
             text += it.Text;
             text += QLatin1Char('\n');
@@ -603,8 +859,8 @@ QString TQsPreparedReport::PageText(int Index) const
 QByteArray TQsPreparedReport::ToXml() const
 {
     QByteArray out = FontsXml(FFonts);
-    for (const TQsPreparedPage &p : FPages)
-        AppendPage(out, p);
+    for (int i = 0; i < PageCount(); ++i)
+        AppendPage(out, Page(i));
     out.append("</vpx>\n");
     return out;
 }
@@ -623,7 +879,7 @@ bool TQsPreparedReport::WriteTo(QIODevice &Out, QString &Error) const
     bool ok = z.Add(FontsXml(FFonts));
     QByteArray chunk;
     for (size_t i = 0; ok && i < FPages.size(); ++i) {
-        AppendPage(chunk, FPages[i]);
+        AppendPage(chunk, Page(int(i)));
         if (chunk.size() > 1024 * 1024 || i + 1 == FPages.size()) {
             ok = z.Add(chunk);
             chunk.clear();
@@ -699,6 +955,8 @@ bool TQsPreparedReport::FromXml(const QByteArray &Xml, QString &Error)
     }
     for (int i = 0; i < FFonts.size(); ++i)
         FFontIndex.insert(FontKey(FFonts[i]), i);
+    if (PageCount() > 0)
+        Touch(PageCount() - 1); // beyond the window, the pages read go to the store
     return true;
 }
 

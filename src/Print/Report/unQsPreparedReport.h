@@ -18,6 +18,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // Font style bits.
@@ -66,14 +67,31 @@ struct TQsPreparedPage
     std::vector<TQsDisplayItem> Items;
 };
 
+// The pages of a report. Pages are kept as a stream: only a window of the latest pages
+// added or asked for stays in memory, the others wait, packed, in a temporary file of the
+// report's own and come back when asked for, so that a report of tens of thousands of pages
+// takes no more memory than one of a few hundred. A page reference stays valid until
+// QsPreparedPageWindow other pages have been added or asked for.
 class TQsPreparedReport
 {
 public:
+    TQsPreparedReport();
+    ~TQsPreparedReport();
+    TQsPreparedReport(TQsPreparedReport &&) noexcept;
+    TQsPreparedReport &operator=(TQsPreparedReport &&) noexcept;
+    // A copy streams its pages through a store of its own.
+    TQsPreparedReport(const TQsPreparedReport &Other);
+    TQsPreparedReport &operator=(const TQsPreparedReport &Other);
+
     void Clear();
     int PageCount() const { return int(FPages.size()); }
-    const TQsPreparedPage &Page(int Index) const { return FPages[size_t(Index)]; }
-    TQsPreparedPage &Page(int Index) { return FPages[size_t(Index)]; }
+    const TQsPreparedPage &Page(int Index) const;
+    // A page to change (kept when it leaves memory).
+    TQsPreparedPage &Page(int Index);
     TQsPreparedPage &AddPage(double Width, double Height, const QString &Paper, quint8 Orientation);
+    // Replaces Mark by Text in the texts of the given pages, now for the pages in memory and
+    // as each of the others comes back (the page count, known once every page is made).
+    void ReplaceMark(QChar Mark, const QString &Text, const std::vector<int> &Pages);
 
     const QList<TQsFontSpec> &Fonts() const { return FFonts; }
     // The index of a font in the table, added when new.
@@ -93,13 +111,38 @@ public:
     // The text of every text item of a page, in list order, one per line (for find).
     QString PageText(int Index) const;
 
+    // Pages in memory now (for tests and benchmarks).
+    int ResidentPageCount() const;
+
 private:
     bool WriteTo(class QIODevice &Out, QString &Error) const;
+    // Brings page Index into memory and lets the oldest other pages go beyond the window.
+    void Touch(int Index) const;
+    void Evict(int Index) const;
 
-    std::vector<TQsPreparedPage> FPages;
+    struct TStore;
+    mutable std::vector<TQsPreparedPage> FPages;
+    mutable std::unique_ptr<TStore> FStore;
     QList<TQsFontSpec> FFonts;
     QHash<QString, int> FFontIndex;
 };
+
+// While many pages are made or written, each page allocates and frees buffers at the top of
+// the heap (the page streams of the PDF engine, the pages going to and from the store), and
+// the C library would give the top back to the system and take it again for every page:
+// more than half the work of a long PDF. While one of these lives the top is kept; it is
+// given back once at the end.
+class TQsHeapTopKept
+{
+public:
+    TQsHeapTopKept();
+    ~TQsHeapTopKept();
+    TQsHeapTopKept(const TQsHeapTopKept &) = delete;
+    TQsHeapTopKept &operator=(const TQsHeapTopKept &) = delete;
+};
+
+// Pages kept in memory at most.
+inline constexpr int QsPreparedPageWindow = 96;
 
 // The report file's limits: a file claiming more is refused before anything is allocated.
 inline constexpr quint32 QsVpxMaxPayload = 1024u * 1024u * 1024u; // 1 GiB of XML

@@ -8,16 +8,23 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 
 namespace {
 
-// Stands for [TotalPages#] until the page count is known.
+// Stand for [TotalPages#] until the page count is known and for [Page#] until the band is
+// placed.
 constexpr char16_t kTotalPagesMark = 0xE000;
+constexpr char16_t kPageMark = 0xE001;
+// The smallest size a text shrinks to in order to fit its cell.
+constexpr double kMinShrinkPt = 4;
 
-enum class TSegKind : quint8 { Literal, Field, Page, TotalPages, Date };
+enum class TSegKind : quint8 { Literal, Field, Page, TotalPages, Date, Continued };
 
 struct TSeg
 {
@@ -58,6 +65,8 @@ std::vector<TSeg> ParseText(const QString &Text)
             segs.push_back({TSegKind::TotalPages, QString()});
         else if (name == u"Date")
             segs.push_back({TSegKind::Date, QString()});
+        else if (name == u"Continued#")
+            segs.push_back({TSegKind::Continued, QString()});
         else
             segs.push_back({TSegKind::Field, name});
         i = close;
@@ -73,20 +82,24 @@ QRgb ToRgb(const QColor &C)
 }
 
 // A template object made ready for printing: its font in the report's table and its text
-// cut into fields once.
+// cut into fields once; where it stands in its band.
 struct TCompiledObject
 {
     const TQsReportObject *Obj;
     int Font = 0;
+    TQsFontSpec Spec;
     std::vector<TSeg> Segs;
-    bool Constant = true; // the text has no field and no built-in
-    std::unique_ptr<QFontMetricsF> Metrics; // word wrap only
+    bool Constant = true;  // the text has no field and no built-in
+    bool Fill = false;     // spans the band from its top to its bottom
+    bool AtBottom = false; // reaches the band's bottom
+    std::vector<int> Above; // objects above it that overlap it across
 };
 
 struct TCompiledBand
 {
     const TQsReportBand *Band = nullptr;
     std::vector<TCompiledObject> Objects;
+    std::vector<int> Order; // objects by their tops
 };
 
 QFont MakeFont(const TQsFontSpec &F)
@@ -99,41 +112,110 @@ QFont MakeFont(const TQsFontSpec &F)
     return font;
 }
 
-// Breaks Text into lines no wider than Width, between characters of Chinese text and at
-// blanks of Latin text.
-QString WrapToWidth(const QString &Text, const QFontMetricsF &Metrics, double Width)
+// A 96-dpi device, so that texts are measured in page pixels whatever the screen.
+QPaintDevice *PageDevice()
 {
-    if (Width <= 0)
-        return Text;
-    QString out;
-    const QStringList paragraphs = Text.split(u'\n');
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        if (p)
-            out += u'\n';
-        const QString &para = paragraphs[p];
-        QString line;
-        qsizetype lastBlank = -1;
-        for (QChar c : para) {
-            line += c;
-            if (c == u' ')
-                lastBlank = line.size() - 1;
-            if (line.size() > 1 && Metrics.horizontalAdvance(line) > Width) {
-                if (lastBlank > 0 && c.unicode() < 0x2E80) {
-                    out += line.left(lastBlank);
-                    out += u'\n';
-                    line = line.mid(lastBlank + 1);
-                } else {
-                    out += line.left(line.size() - 1);
-                    out += u'\n';
-                    line = QString(c);
-                }
-                lastBlank = -1;
-            }
-        }
-        out += line;
-    }
-    return out;
+    static QImage *image = [] {
+        auto *i = new QImage(1, 1, QImage::Format_RGB32);
+        i->setDotsPerMeterX(3780); // 96 dpi
+        i->setDotsPerMeterY(3780);
+        return i;
+    }();
+    return image;
 }
+
+// Text measures of one font in page pixels.
+class TMeasure
+{
+public:
+    explicit TMeasure(const TQsFontSpec &Spec) : FMetrics(MakeFont(Spec), PageDevice())
+    {
+        LineSpacing = FMetrics.lineSpacing();
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            FAsciiMax = std::max(FAsciiMax, FMetrics.horizontalAdvance(QChar(c)));
+        for (char16_t c : {u'国', u'＋', u'×', u'÷', u'－', u'（'})
+            FWideMax = std::max(FWideMax, FMetrics.horizontalAdvance(QChar(c)));
+        FWideMax *= 1.05;
+    }
+
+    double LineSpacing = 15;
+
+    // The width of one line; a line that surely fits by the widest of its characters is not
+    // measured, and a number no greater than Room is given for it.
+    double Width(QStringView Line, double Room) const
+    {
+        double bound = 0;
+        for (QChar c : Line) {
+            const char16_t u = c.unicode();
+            if (u < 0x7F)
+                bound += FAsciiMax;
+            else if (u >= 0x2E80 || u == 0xD7 || u == 0xF7)
+                bound += FWideMax;
+            else
+                return FMetrics.horizontalAdvance(Line.toString());
+        }
+        return bound <= Room ? bound : FMetrics.horizontalAdvance(Line.toString());
+    }
+
+    double WidestLine(const QString &Text) const
+    {
+        double widest = 0;
+        for (QStringView line : QStringView(Text).split(u'\n'))
+            widest = std::max(widest, FMetrics.horizontalAdvance(line.toString()));
+        return widest;
+    }
+
+    // Breaks Text into lines no wider than Room, between characters of Chinese text and at
+    // blanks of Latin text.
+    QString Wrap(const QString &Text, double Room) const
+    {
+        if (Room <= 0)
+            return Text;
+        QString out;
+        const QStringList paragraphs = Text.split(u'\n');
+        for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+            if (p)
+                out += u'\n';
+            const QString &para = paragraphs[p];
+            if (Width(para, Room) <= Room) {
+                out += para;
+                continue;
+            }
+            QString line;
+            double width = 0;
+            qsizetype lastBlank = -1;
+            for (QChar c : para) {
+                const double w = FMetrics.horizontalAdvance(c);
+                if (!line.isEmpty() && width + w > Room) {
+                    if (lastBlank > 0 && c.unicode() < 0x2E80 && c != u' ') {
+                        out += line.left(lastBlank);
+                        out += u'\n';
+                        line = line.mid(lastBlank + 1);
+                    } else {
+                        out += line;
+                        out += u'\n';
+                        line.clear();
+                    }
+                    width = FMetrics.horizontalAdvance(line);
+                    lastBlank = -1;
+                    if (c == u' ' && line.isEmpty())
+                        continue; // a blank at a break is not carried to the next line
+                }
+                if (c == u' ')
+                    lastBlank = line.size();
+                line += c;
+                width += w;
+            }
+            out += line;
+        }
+        return out;
+    }
+
+private:
+    QFontMetricsF FMetrics;
+    double FAsciiMax = 0;
+    double FWideMax = 0;
+};
 
 class TPreparer
 {
@@ -146,25 +228,58 @@ public:
     bool Run(QString &Error);
 
 private:
+    // A band made ready to be placed: its display items with band-relative positions.
+    struct TBandCopy
+    {
+        std::vector<TQsDisplayItem> Items;
+        std::vector<quint8> Edges; // per item: 1 top on the band's top edge, 2 bottom on its bottom edge
+        std::vector<quint8> Frames; // per item: its frame lines before PutBand left some out
+        double Height = 0;
+        bool HasMarks = false;     // a text holds the page number or the page count
+    };
+
     void Compile();
     const TCompiledBand *Band(TQsBandKind Kind) const
     {
         const TCompiledBand &b = FBands[int(Kind)];
         return b.Band ? &b : nullptr;
     }
+    const TMeasure *Measure(int Font);
     void StartPage();
     void EndPage();
+    void NewPage()
+    {
+        // Headers and footers are no blocks.
+        const bool blocks = std::exchange(FBlocks, false);
+        EndPage();
+        StartPage();
+        FBlocks = blocks;
+    }
+    // Expands, measures and lays out a band at the current record.
+    TBandCopy MakeBand(const TCompiledBand &B, bool Continued = false);
+    // Puts a band copy on the page at Y. While blocks are placed, a frame line is drawn only
+    // on a block's outer edge: Top/Bottom tell whether the copy opens or closes its block
+    // on this page.
+    void PutBand(TBandCopy &Copy, double Y, bool Top = true, bool Bottom = true);
     // Places a band at the current position, starting a new page when it does not fit.
     void PrintBand(const TCompiledBand *B);
-    void PlaceBand(const TCompiledBand &B, double Y);
-    QString Expand(const TCompiledObject &C, bool &HasTotal);
+    void PlaceBlock(std::vector<TBandCopy> &Block);
+    void BreakPage();
+    QString Expand(const TCompiledObject &C, bool Continued);
+    // Fits a text into its cell: a line wider than the cell shrinks the font, and when
+    // even the smallest font is too wide the text wraps. Returns the text height needed
+    // (0: one line, which any cell shows).
+    double FitText(const TCompiledObject &C, TQsDisplayItem &It);
     bool RunMaster(QString &Error);
     void RunDetail(TQsUserDataset *Detail);
+    double FreshPageRoom() const;
 
     TQsReport &FReport;
     const TQsReportTemplate &FTpl;
     TQsPreparedReport &FOut;
     TCompiledBand FBands[QsBandKindCount];
+    std::vector<std::unique_ptr<TMeasure>> FMeasures; // by font index, made when first asked
+    bool FCanMeasure = false;
     QString FDateText;
     QRectF FContent;
     TQsPreparedPage *FPage = nullptr;
@@ -175,11 +290,30 @@ private:
     bool FPageHasData = false;
     bool FInMaster = false;
     bool FInDetail = false;
+    bool FBlocks = false; // detail records are being placed as blocks
+    // The master band stands on this page with none of its details after it yet: a page
+    // break now takes it along (from this item on).
+    int FMasterItems = -1;
+    double FMasterY = 0;
+    bool FMasterMoved = false; // the next page prints the master band as its own record
     std::vector<std::pair<int, int>> FDeferred; // (page, item) holding the total-pages mark
 };
 
+const TMeasure *TPreparer::Measure(int Font)
+{
+    if (!FCanMeasure || Font < 0)
+        return nullptr;
+    if (size_t(Font) >= FMeasures.size())
+        FMeasures.resize(size_t(Font) + 1);
+    auto &m = FMeasures[size_t(Font)];
+    if (!m)
+        m = std::make_unique<TMeasure>(FOut.Fonts()[Font]);
+    return m.get();
+}
+
 void TPreparer::Compile()
 {
+    FCanMeasure = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     for (const TQsReportBand &band : FTpl.Bands) {
         TCompiledBand &cb = FBands[int(band.Kind)];
         cb.Band = &band;
@@ -187,35 +321,57 @@ void TPreparer::Compile()
             TCompiledObject c;
             c.Obj = &o;
             if (o.Kind == TQsObjectKind::Text) {
-                const TQsFontSpec f = ObjectFontSpec(o);
-                c.Font = FOut.FontIndex(f);
+                c.Spec = ObjectFontSpec(o);
+                c.Font = FOut.FontIndex(c.Spec);
                 c.Segs = ParseText(o.Text);
                 for (const TSeg &s : c.Segs)
                     if (s.Kind != TSegKind::Literal)
                         c.Constant = false;
-                if (o.WordWrap && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-                    c.Metrics = std::make_unique<QFontMetricsF>(MakeFont(f));
             }
+            const QRectF r = o.Kind == TQsObjectKind::Line ? QRectF(o.Rect.topLeft(), o.Rect.bottomRight()).normalized() : o.Rect;
+            c.Fill = r.top() <= 0.5 && r.bottom() >= band.Height - 0.5;
+            c.AtBottom = r.bottom() >= band.Height - 0.5;
             cb.Objects.push_back(std::move(c));
         }
+        // What lies above each object (and overlaps it across), for moving it with them.
+        for (size_t i = 0; i < cb.Objects.size(); ++i) {
+            TCompiledObject &c = cb.Objects[i];
+            if (c.Fill)
+                continue;
+            const QRectF &ri = c.Obj->Rect;
+            for (size_t j = 0; j < cb.Objects.size(); ++j) {
+                const TCompiledObject &d = cb.Objects[j];
+                const QRectF &rj = d.Obj->Rect;
+                if (j == i || d.Fill || rj.bottom() > ri.top() + 0.5)
+                    continue;
+                if (rj.right() > ri.left() + 0.5 && rj.left() < ri.right() - 0.5)
+                    c.Above.push_back(int(j));
+            }
+        }
+        // Objects in the order of their tops, so that what is above is laid out first.
+        for (size_t i = 0; i < cb.Objects.size(); ++i)
+            cb.Order.push_back(int(i));
+        std::stable_sort(cb.Order.begin(), cb.Order.end(), [&cb](int a, int b) {
+            return cb.Objects[size_t(a)].Obj->Rect.top() < cb.Objects[size_t(b)].Obj->Rect.top();
+        });
     }
 }
 
-QString TPreparer::Expand(const TCompiledObject &C, bool &HasTotal)
+QString TPreparer::Expand(const TCompiledObject &C, bool Continued)
 {
-    HasTotal = false;
     if (C.Constant)
         return C.Segs.empty() ? QString() : C.Segs.front().Text;
     QString text;
     for (const TSeg &s : C.Segs) {
         switch (s.Kind) {
         case TSegKind::Literal: text += s.Text; break;
-        case TSegKind::Page: text += QString::number(FPageNo); break;
-        case TSegKind::TotalPages:
-            text += QChar(kTotalPagesMark);
-            HasTotal = true;
-            break;
+        case TSegKind::Page: text += QChar(kPageMark); break;
+        case TSegKind::TotalPages: text += QChar(kTotalPagesMark); break;
         case TSegKind::Date: text += FDateText; break;
+        case TSegKind::Continued:
+            if (Continued)
+                text += QStringLiteral("(续)");
+            break;
         case TSegKind::Field: {
             QVariant value;
             if (FReport.OnGetValue)
@@ -228,21 +384,160 @@ QString TPreparer::Expand(const TCompiledObject &C, bool &HasTotal)
     return text;
 }
 
-void TPreparer::PlaceBand(const TCompiledBand &B, double Y)
+double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It)
+{
+    const TMeasure *m = Measure(C.Font);
+    // A text without a width is not bounded across.
+    if (C.Obj->Rect.width() <= 0)
+        m = nullptr;
+    if (!m || It.Text.isEmpty())
+        return It.Text.contains(u'\n') ? (It.Text.count(u'\n') + 1) * 15.0 + 2 : 0;
+    const double room = std::max(1.0, C.Obj->Rect.width() - 2 * QsReportTextGap);
+    const bool marks = It.Text.contains(QChar(kPageMark)) || It.Text.contains(QChar(kTotalPagesMark));
+    if (C.Obj->WordWrap) {
+        // Wrapped here, once: the renderer draws the lines as they stand.
+        It.Text = m->Wrap(It.Text, room);
+        It.Wrap = false;
+    } else if (!marks) {
+        // A line wider than its cell prints smaller rather than losing its ends.
+        double widest = 0;
+        for (QStringView line : QStringView(It.Text).split(u'\n'))
+            widest = std::max(widest, m->Width(line, room));
+        if (widest > room) {
+            TQsFontSpec spec = C.Spec;
+            const double minimum = std::min(spec.Size, kMinShrinkPt);
+            spec.Size = std::max(minimum, std::floor(spec.Size * room / widest * 2) / 2);
+            int font = FOut.FontIndex(spec);
+            const TMeasure *small = Measure(font);
+            while (spec.Size > minimum && small->WidestLine(It.Text) > room) {
+                spec.Size = std::max(minimum, spec.Size - 0.5);
+                font = FOut.FontIndex(spec);
+                small = Measure(font);
+            }
+            It.Font = font;
+            m = small;
+            if (m->WidestLine(It.Text) > room)
+                It.Text = m->Wrap(It.Text, room); // even the smallest size is too wide
+        }
+    }
+    const qsizetype lines = It.Text.count(u'\n') + 1;
+    return lines > 1 ? lines * m->LineSpacing + 2 : 0;
+}
+
+TPreparer::TBandCopy TPreparer::MakeBand(const TCompiledBand &B, bool Continued)
+{
+    TBandCopy copy;
+    const double h0 = B.Band->Height;
+    const size_t n = B.Objects.size();
+    copy.Items.resize(n);
+    copy.Edges.resize(n);
+    std::vector<double> need(n, 0), top(n, 0), height(n, 0), shift(n, 0);
+    std::vector<bool> collapsed(n, false);
+    bool changed = false;
+    for (size_t i = 0; i < n; ++i) {
+        const TCompiledObject &c = B.Objects[i];
+        TQsDisplayItem &it = copy.Items[i];
+        it = ObjectDisplayItem(*c.Obj);
+        if (c.Obj->Kind != TQsObjectKind::Text)
+            continue;
+        it.Font = c.Font;
+        it.Text = Expand(c, Continued);
+        if (it.Text.contains(QChar(kPageMark)) || it.Text.contains(QChar(kTotalPagesMark)))
+            copy.HasMarks = true;
+        if (c.Obj->CollapseIfEmpty && it.Text.trimmed().isEmpty()) {
+            collapsed[i] = true;
+            changed = true;
+            continue;
+        }
+        need[i] = FitText(c, it);
+        if (need[i] > c.Obj->Rect.height() + 0.01)
+            changed = true;
+    }
+    double bandHeight = h0;
+    if (changed) {
+        // Objects move down with what grows above them and up with what collapses; the
+        // band grows to its tallest text and shrinks by what collapsed. Objects that reach
+        // the band's bottom follow its new height.
+        double growth = 0;
+        bool anyStacked = false;
+        for (int i : B.Order) {
+            const TCompiledObject &c = B.Objects[size_t(i)];
+            if (c.Fill)
+                continue;
+            const QRectF &r = c.Obj->Rect;
+            double s = 0;
+            bool first = true;
+            for (int j : c.Above) {
+                const double d = shift[size_t(j)] + height[size_t(j)] - B.Objects[size_t(j)].Obj->Rect.height();
+                s = first ? d : std::max(s, d);
+                first = false;
+            }
+            shift[size_t(i)] = s;
+            top[size_t(i)] = r.top() + s;
+            height[size_t(i)] = collapsed[size_t(i)] ? 0 : std::max(r.height(), need[size_t(i)]);
+            const double g = s + height[size_t(i)] - r.height();
+            growth = anyStacked ? std::max(growth, g) : g;
+            anyStacked = true;
+        }
+        bandHeight = std::max(0.0, h0 + growth);
+        for (size_t i = 0; i < n; ++i)
+            if (B.Objects[i].Fill && !collapsed[i])
+                bandHeight = std::max(bandHeight, need[i]);
+        for (size_t i = 0; i < n; ++i) {
+            const TCompiledObject &c = B.Objects[i];
+            TQsDisplayItem &it = copy.Items[i];
+            if (c.Obj->Kind == TQsObjectKind::Line)
+                continue;
+            if (c.Fill) {
+                it.Rect.setTop(0);
+                it.Rect.setHeight(collapsed[i] ? 0 : bandHeight);
+            } else {
+                it.Rect.moveTop(top[i]);
+                it.Rect.setHeight(c.AtBottom && !collapsed[i] ? std::max(0.0, bandHeight - top[i]) : height[i]);
+            }
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const QRectF &r = copy.Items[i].Rect;
+        copy.Edges[i] = quint8((r.top() <= 0.5 ? 1 : 0) | (r.bottom() >= bandHeight - 0.5 ? 2 : 0));
+    }
+    if (changed) {
+        // Collapsed objects print nothing.
+        size_t k = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (!collapsed[i]) {
+                if (k != i) {
+                    copy.Items[k] = std::move(copy.Items[i]);
+                    copy.Edges[k] = copy.Edges[i];
+                }
+                ++k;
+            }
+        copy.Items.resize(k);
+        copy.Edges.resize(k);
+    }
+    copy.Height = bandHeight;
+    return copy;
+}
+
+void TPreparer::PutBand(TBandCopy &Copy, double Y, bool Top, bool Bottom)
 {
     const double x0 = FContent.left();
-    for (const TCompiledObject &c : B.Objects) {
-        const TQsReportObject &o = *c.Obj;
-        TQsDisplayItem it = ObjectDisplayItem(o);
+    const QString page = QString::number(FPageNo);
+    Copy.Frames.resize(Copy.Items.size());
+    for (size_t i = 0; i < Copy.Items.size(); ++i) {
+        TQsDisplayItem &it = Copy.Items[i];
         it.Rect.translate(x0, Y);
-        if (o.Kind == TQsObjectKind::Text) {
-            bool hasTotal = false;
-            it.Text = Expand(c, hasTotal);
-            if (c.Metrics)
-                it.Text = WrapToWidth(it.Text, *c.Metrics, o.Rect.width() - 4);
-            it.Font = c.Font;
-            if (hasTotal)
-                FDeferred.emplace_back(FPageNo - 1, int(FPage->Items.size()));
+        Copy.Frames[i] = it.Frame;
+        if (it.Kind == TQsItemKind::Text) {
+            if (FBlocks && (!Top || !(Copy.Edges[i] & 1)))
+                it.Frame &= quint8(~flTop);
+            if (FBlocks && (!Bottom || !(Copy.Edges[i] & 2)))
+                it.Frame &= quint8(~flBottom);
+            if (Copy.HasMarks) {
+                it.Text.replace(QChar(kPageMark), page);
+                if (it.Text.contains(QChar(kTotalPagesMark)))
+                    FDeferred.emplace_back(FPageNo - 1, int(FPage->Items.size()));
+            }
         }
         FPage->Items.push_back(std::move(it));
     }
@@ -259,50 +554,111 @@ void TPreparer::StartPage()
     FY = FContent.top();
     const TCompiledBand *footer = Band(TQsBandKind::PageFooter);
     FLimit = FContent.bottom() - (footer ? footer->Band->Height : 0);
-    if (FPageNo == 1) {
-        if (const TCompiledBand *title = Band(TQsBandKind::ReportTitle)) {
-            PlaceBand(*title, FY);
-            FY += title->Band->Height;
-        }
-    }
-    if (const TCompiledBand *header = Band(TQsBandKind::PageHeader)) {
-        PlaceBand(*header, FY);
-        FY += header->Band->Height;
-    }
+    auto put = [this](const TCompiledBand &B, bool Continued = false) {
+        TBandCopy copy = MakeBand(B, Continued);
+        PutBand(copy, FY);
+        FY += copy.Height;
+    };
+    if (FPageNo == 1)
+        if (const TCompiledBand *title = Band(TQsBandKind::ReportTitle))
+            put(*title);
+    if (const TCompiledBand *header = Band(TQsBandKind::PageHeader))
+        put(*header);
     if (FPageNo > 1) {
         const TCompiledBand *mh = Band(TQsBandKind::MasterHeader);
-        if (FInMaster && mh && mh->Band->ReprintOnNewPage) {
-            PlaceBand(*mh, FY);
-            FY += mh->Band->Height;
-        }
+        if (FInMaster && mh && mh->Band->ReprintOnNewPage)
+            put(*mh);
+        // The master record whose details go on here is named again.
+        const TCompiledBand *md = Band(TQsBandKind::MasterData);
+        if (FInDetail && md && (FMasterMoved || md->Band->ReprintOnNewPage))
+            put(*md, !FMasterMoved);
         const TCompiledBand *dh = Band(TQsBandKind::DetailHeader);
-        if (FInDetail && dh && dh->Band->ReprintOnNewPage) {
-            PlaceBand(*dh, FY);
-            FY += dh->Band->Height;
-        }
+        if (FInDetail && dh && dh->Band->ReprintOnNewPage)
+            put(*dh);
     }
+    FMasterItems = -1;
+    FMasterMoved = false;
     FFirstFree = FY;
     FPageHasData = false;
 }
 
 void TPreparer::EndPage()
 {
-    if (const TCompiledBand *footer = Band(TQsBandKind::PageFooter))
-        PlaceBand(*footer, FContent.bottom() - footer->Band->Height);
+    if (const TCompiledBand *footer = Band(TQsBandKind::PageFooter)) {
+        TBandCopy copy = MakeBand(*footer);
+        PutBand(copy, FContent.bottom() - copy.Height);
+    }
+}
+
+double TPreparer::FreshPageRoom() const
+{
+    double used = 0;
+    for (TQsBandKind kind : {TQsBandKind::PageHeader, TQsBandKind::MasterHeader, TQsBandKind::MasterData, TQsBandKind::DetailHeader})
+        if (const TCompiledBand *b = Band(kind); b && (kind == TQsBandKind::PageHeader || b->Band->ReprintOnNewPage))
+            used += b->Band->Height;
+    return FLimit - FContent.top() - used;
 }
 
 void TPreparer::PrintBand(const TCompiledBand *B)
 {
     if (!B)
         return;
-    const double h = B->Band->Height;
+    TBandCopy copy = MakeBand(*B);
     // A band taller than a whole page is placed at the top of a page and cut there.
-    if (FY + h > FLimit + 1e-6 && FY > FFirstFree + 1e-6) {
-        EndPage();
-        StartPage();
+    if (FY + copy.Height > FLimit + 1e-6 && FY > FFirstFree + 1e-6)
+        NewPage();
+    PutBand(copy, FY);
+    FY += copy.Height;
+}
+
+void TPreparer::BreakPage()
+{
+    // A master band with nothing of its own after it yet goes along to the next page.
+    if (FMasterItems >= 0 && FMasterY > FFirstFree + 1e-6) {
+        FPage->Items.resize(size_t(FMasterItems));
+        std::erase_if(FDeferred, [this](const std::pair<int, int> &D) {
+            return D.first == FPageNo - 1 && D.second >= FMasterItems;
+        });
+        FY = FMasterY;
+        FMasterMoved = true;
     }
-    PlaceBand(*B, FY);
-    FY += h;
+    NewPage();
+}
+
+void TPreparer::PlaceBlock(std::vector<TBandCopy> &Block)
+{
+    const size_t n = Block.size();
+    double total = 0;
+    for (const TBandCopy &b : Block)
+        total += b.Height;
+    const double fresh = FreshPageRoom();
+    // A block that does not fit goes whole onto the next page when it fits there.
+    if (FY + total > FLimit + 1e-6 && FY > FFirstFree + 1e-6 && total <= fresh + 1e-6)
+        BreakPage();
+    size_t prevStart = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double h = Block[k].Height;
+        bool breakHere = FY + h > FLimit + 1e-6 && FY > FFirstFree + 1e-6;
+        // The last record never goes alone onto the next page: the one before it goes too.
+        if (!breakHere && n >= 3 && k == n - 2 && FY + h + Block[k + 1].Height > FLimit + 1e-6
+            && h + Block[k + 1].Height <= fresh + 1e-6)
+            breakHere = true;
+        if (breakHere) {
+            if (k > 0) {
+                // The record before closes its block on this page.
+                const TBandCopy &prev = Block[k - 1];
+                for (size_t i = 0; i < prev.Frames.size(); ++i)
+                    if ((prev.Edges[i] & 2) && (prev.Frames[i] & flBottom))
+                        FPage->Items[prevStart + i].Frame |= flBottom;
+            }
+            BreakPage();
+        }
+        prevStart = FPage->Items.size();
+        PutBand(Block[k], FY, k == 0 || breakHere, k + 1 == n);
+        FMasterItems = -1;
+        FY += h;
+        FPageHasData = true;
+    }
 }
 
 void TPreparer::RunDetail(TQsUserDataset *Detail)
@@ -311,17 +667,24 @@ void TPreparer::RunDetail(TQsUserDataset *Detail)
     PrintBand(Band(TQsBandKind::DetailHeader));
     const TCompiledBand *data = Band(TQsBandKind::DetailData);
     bool first = true;
+    std::vector<TBandCopy> block;
     while (!Detail->Eof()) {
-        if (!first && data->Band->StartNewPage && FPageHasData) {
-            EndPage();
-            StartPage();
-        }
-        PrintBand(data);
-        FPageHasData = true;
-        first = false;
+        if (!first && data->Band->StartNewPage && FPageHasData)
+            NewPage();
+        block.clear();
+        block.push_back(MakeBand(*data));
         Detail->Next();
+        while (!Detail->Eof() && Detail->Continues()) {
+            block.push_back(MakeBand(*data));
+            Detail->Next();
+        }
+        FBlocks = bool(Detail->OnCheckContinues);
+        PlaceBlock(block);
+        FBlocks = false;
+        first = false;
     }
     FInDetail = false;
+    FMasterItems = -1;
     PrintBand(Band(TQsBandKind::DetailFooter));
 }
 
@@ -361,11 +724,15 @@ bool TPreparer::RunMaster(QString &Error)
                 FInMaster = true;
                 any = true;
             }
-            if (master->Band->StartNewPage && FPageHasData) {
-                EndPage();
-                StartPage();
-            }
-            PrintBand(master);
+            if (master->Band->StartNewPage && FPageHasData)
+                NewPage();
+            TBandCopy copy = MakeBand(*master);
+            if (FY + copy.Height > FLimit + 1e-6 && FY > FFirstFree + 1e-6)
+                NewPage();
+            FMasterItems = int(FPage->Items.size());
+            FMasterY = FY;
+            PutBand(copy, FY);
+            FY += copy.Height;
             FPageHasData = true;
             if (detailDs)
                 RunDetail(detailDs);
@@ -391,9 +758,11 @@ bool TPreparer::Run(QString &Error)
     PrintBand(Band(TQsBandKind::ReportSummary));
     EndPage();
     // The second pass: the page count is known now.
-    const QString total = QString::number(FPageNo);
+    std::vector<int> pages;
     for (const auto &[page, item] : FDeferred)
-        FOut.Page(page).Items[size_t(item)].Text.replace(QChar(kTotalPagesMark), total);
+        if (pages.empty() || pages.back() != page)
+            pages.push_back(page);
+    FOut.ReplaceMark(QChar(kTotalPagesMark), QString::number(FPageNo), pages);
     return true;
 }
 
@@ -542,6 +911,7 @@ TQsUserDataset *TQsReport::FindDataset(const QString &UserName) const
 bool TQsReport::PrepareReport(QString *Error)
 {
     TProgressScope progress(QStringLiteral("正在准备报表，请稍候...."));
+    const TQsHeapTopKept heap;
     TPreparer preparer(*this, FDate);
     QString err;
     const bool ok = preparer.Run(err);

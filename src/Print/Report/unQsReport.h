@@ -74,6 +74,9 @@ private:
     QDate FDate;
 };
 
+// The room between a text and its cell's left and right edges, in page pixels.
+inline constexpr double QsReportTextGap = 2;
+
 // Maps the font names that templates use to the installed families (once per process).
 void InstallReportFontSubstitutes();
 

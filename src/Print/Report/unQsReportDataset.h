@@ -34,6 +34,18 @@ public:
     std::function<void(TQsUserDataset &)> OnFirst;
     std::function<void(TQsUserDataset &)> OnNext;
     std::function<void(TQsUserDataset &, bool &Eof)> OnCheckEOF;
+    // Whether the current record continues the block of the record before it (the lines
+    // of one item). The engine frames a block as one, keeps it on one page where it fits
+    // and never leaves its last record alone on a page. No handler: every record is a
+    // block of its own.
+    std::function<void(TQsUserDataset &, bool &Continues)> OnCheckContinues;
+    bool Continues()
+    {
+        bool continues = false;
+        if (OnCheckContinues)
+            OnCheckContinues(*this, continues);
+        return continues;
+    }
 
 private:
     QString FUserName;

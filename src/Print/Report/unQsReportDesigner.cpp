@@ -770,7 +770,7 @@ private:
     QPlainTextEdit *FText;
     QComboBox *FFont;
     QDoubleSpinBox *FSize;
-    QCheckBox *FBold, *FItalic, *FUnderline, *FWrap, *FHideZero;
+    QCheckBox *FBold, *FItalic, *FUnderline, *FWrap, *FHideZero, *FCollapse;
     QPushButton *FColor, *FBackground;
     QComboBox *FHAlign, *FVAlign, *FFormat;
     QCheckBox *FFrameL, *FFrameT, *FFrameR, *FFrameB;
@@ -888,9 +888,13 @@ TQsPropertyPanel::TQsPropertyPanel(TQsReportDesigner &D) : FD(D)
     auto *more = new QHBoxLayout;
     more->addWidget(FWrap);
     more->addWidget(FHideZero);
+    // A blank text takes no room: what lies below moves up and the band shrinks.
+    FCollapse = new QCheckBox(QStringLiteral("空时收起"));
     text->addRow(QString(), more);
+    text->addRow(QString(), FCollapse);
     flag(FWrap, QStringLiteral("自动换行"), &TQsReportObject::WordWrap);
     flag(FHideZero, QStringLiteral("零值不显示"), &TQsReportObject::HideZero);
+    flag(FCollapse, QStringLiteral("空时收起"), &TQsReportObject::CollapseIfEmpty);
     FFormat = new QComboBox;
     FFormat->setEditable(true);
     FFormat->addItems({QString(), QStringLiteral("num:0"), QStringLiteral("num:2"), QStringLiteral("num:3"),
@@ -1029,6 +1033,7 @@ void TQsPropertyPanel::Refresh()
         setCheck(FUnderline, o->Underline);
         setCheck(FWrap, o->WordWrap);
         setCheck(FHideZero, o->HideZero);
+        setCheck(FCollapse, o->CollapseIfEmpty);
         FHAlign->setCurrentIndex(int(o->HAlign));
         FVAlign->setCurrentIndex(int(o->VAlign));
         if (FFormat->currentText().trimmed() != o->Format) {

@@ -12,10 +12,9 @@
 
 #include <vector>
 
+
 namespace {
 
-// Horizontal room between a text and its frame.
-constexpr double kTextGap = 2;
 
 QPageLayout LayoutOf(const TQsPreparedPage &P)
 {
@@ -56,11 +55,11 @@ private:
 void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPage &Page, TFontCache &Fonts,
                int HitItem)
 {
-    static const QFont noFont;
+    TQsDrawState state;
     for (size_t i = 0; i < Page.Items.size(); ++i) {
         const TQsDisplayItem &it = Page.Items[i];
         const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
-        DrawDisplayItem(P, it, hasFont ? &Fonts.Font(it.Font) : nullptr, int(i) == HitItem);
+        DrawDisplayItem(P, it, hasFont ? &Fonts.Font(it.Font) : nullptr, int(i) == HitItem, &state);
     }
 }
 
@@ -76,6 +75,7 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
         Error = QStringLiteral("没有可输出的页。");
         return false;
     }
+    const TQsHeapTopKept heap;
     Device.setPageLayout(LayoutOf(Report.Page(From - 1)));
     QPainter painter;
     if (!painter.begin(&Device)) {
@@ -115,9 +115,27 @@ QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
     return font;
 }
 
-void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight)
+void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight, TQsDrawState *State)
 {
     QPen pen(Qt::black);
+    auto setPen = [&](QRgb Color, float Width) {
+        if (State && State->PenColor == Color && State->PenWidth == Width)
+            return;
+        pen.setColor(QColor::fromRgba(Color));
+        pen.setWidthF(Width);
+        P.setPen(pen);
+        if (State) {
+            State->PenColor = Color;
+            State->PenWidth = Width;
+        }
+    };
+    auto setFont = [&](const QFont *F) {
+        if (State && State->Font == F)
+            return;
+        P.setFont(*F);
+        if (State)
+            State->Font = F;
+    };
     switch (It.Kind) {
     case TQsItemKind::Text: {
         if (qAlpha(It.Background))
@@ -125,41 +143,39 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
         if (Highlight)
             P.fillRect(It.Rect, QColor(255, 230, 0, 160));
         if (!It.Text.isEmpty() && Font) {
-            P.setFont(*Font);
-            pen.setColor(QColor::fromRgba(It.Color));
-            pen.setWidthF(1);
-            P.setPen(pen);
+            setFont(Font);
+            setPen(It.Color, 1);
             int flags = It.HAlign == 1 ? Qt::AlignHCenter : It.HAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
             flags |= It.VAlign == 0 ? Qt::AlignTop : It.VAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
             if (It.Wrap)
                 flags |= Qt::TextWordWrap;
-            P.drawText(It.Rect.adjusted(kTextGap, 0, -kTextGap, 0), flags, It.Text);
+            // The engine fitted the text to its cell with page metrics; a device whose
+            // metrics differ a little must not cut its ends off.
+            flags |= Qt::TextDontClip;
+            P.drawText(It.Rect.adjusted(QsReportTextGap, 0, -QsReportTextGap, 0), flags, It.Text);
         }
         if (It.Frame && It.PenWidth > 0) {
-            pen.setColor(Qt::black);
-            pen.setWidthF(It.PenWidth);
-            P.setPen(pen);
+            setPen(0xff000000, It.PenWidth);
             const QRectF &r = It.Rect;
-            if (It.Frame & 1) P.drawLine(r.topLeft(), r.bottomLeft());
-            if (It.Frame & 2) P.drawLine(r.topLeft(), r.topRight());
-            if (It.Frame & 4) P.drawLine(r.topRight(), r.bottomRight());
-            if (It.Frame & 8) P.drawLine(r.bottomLeft(), r.bottomRight());
+            QLineF lines[4];
+            int n = 0;
+            if (It.Frame & 1) lines[n++] = QLineF(r.topLeft(), r.bottomLeft());
+            if (It.Frame & 2) lines[n++] = QLineF(r.topLeft(), r.topRight());
+            if (It.Frame & 4) lines[n++] = QLineF(r.topRight(), r.bottomRight());
+            if (It.Frame & 8) lines[n++] = QLineF(r.bottomLeft(), r.bottomRight());
+            P.drawLines(lines, n);
         }
         break;
     }
     case TQsItemKind::Line:
-        pen.setColor(QColor::fromRgba(It.Color));
-        pen.setWidthF(It.PenWidth);
-        P.setPen(pen);
+        setPen(It.Color, It.PenWidth);
         P.drawLine(It.Rect.topLeft(), It.Rect.bottomRight());
         break;
     case TQsItemKind::Rect:
         if (qAlpha(It.Background))
             P.fillRect(It.Rect, QColor::fromRgba(It.Background));
         if (It.PenWidth > 0) {
-            pen.setColor(QColor::fromRgba(It.Color));
-            pen.setWidthF(It.PenWidth);
-            P.setPen(pen);
+            setPen(It.Color, It.PenWidth);
             P.setBrush(Qt::NoBrush);
             P.drawRect(It.Rect);
         }

@@ -6,6 +6,7 @@
 #include "unQsPreparedReport.h"
 
 #include <QRectF>
+#include <QRgb>
 #include <QString>
 
 class QFont;
@@ -53,4 +54,13 @@ QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi);
 // Draws one display item in page pixels; Font is the item's font (texts; null draws no
 // text), Highlight marks a find hit. The designer draws its objects with it too, so they
 // look on screen as they print.
-void DrawDisplayItem(QPainter &Painter, const TQsDisplayItem &Item, const QFont *Font, bool Highlight = false);
+// State, when given, holds the font and pen the painter has, so that a page sets each only
+// when it changes (a PDF page then carries one font and pen change per change, not per cell).
+struct TQsDrawState
+{
+    const QFont *Font = nullptr;
+    QRgb PenColor = 0;
+    float PenWidth = -1;
+};
+void DrawDisplayItem(QPainter &Painter, const TQsDisplayItem &Item, const QFont *Font, bool Highlight = false,
+                     TQsDrawState *State = nullptr);

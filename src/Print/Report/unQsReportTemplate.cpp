@@ -58,6 +58,7 @@ const QString Frame = QStringLiteral("frame");
 const QString FrameWidth = QStringLiteral("frameWidth");
 const QString Format = QStringLiteral("format");
 const QString HideZero = QStringLiteral("hideZero");
+const QString Collapse = QStringLiteral("collapse");
 const QString Type = QStringLiteral("type");
 } // namespace QsTplXml
 
@@ -348,14 +349,15 @@ bool TTemplateReader::ReadText(TQsReportObject &Obj)
 {
     using namespace QsTplXml;
     if (!CheckAttributes({&Name, &X, &Y, &W, &H, &Font, &Size, &Bold, &Italic, &Underline, &Color, &Background,
-                          &HAlign, &VAlign, &Wrap, &Frame, &FrameWidth, &Format, &HideZero}))
+                          &HAlign, &VAlign, &Wrap, &Frame, &FrameWidth, &Format, &HideZero, &Collapse}))
         return false;
     double x = 0, y = 0, w = 0, h = 0;
     if (!Number(X, x, -kMaxPx, kMaxPx, true) || !Number(Y, y, -kMaxPx, kMaxPx, true)
         || !Number(W, w, 0, kMaxPx, true) || !Number(H, h, 0, kMaxPx, true)
         || !Number(Size, Obj.FontSize, 1, 500) || !Flag(Bold, Obj.Bold) || !Flag(Italic, Obj.Italic)
         || !Flag(Underline, Obj.Underline) || !ColorAttr(Color, Obj.Color) || !ColorAttr(Background, Obj.Background)
-        || !Flag(Wrap, Obj.WordWrap) || !Number(FrameWidth, Obj.FrameWidth, 0, 100) || !Flag(HideZero, Obj.HideZero))
+        || !Flag(Wrap, Obj.WordWrap) || !Number(FrameWidth, Obj.FrameWidth, 0, 100) || !Flag(HideZero, Obj.HideZero)
+        || !Flag(Collapse, Obj.CollapseIfEmpty))
         return false;
     Obj.Rect = QRectF(x, y, w, h);
     if (FAttrs.hasAttribute(Font)) {
@@ -593,6 +595,7 @@ QByteArray TQsReportTemplate::SaveToData() const
                 if (!o.Format.isEmpty())
                     w.writeAttribute(Format, o.Format);
                 flag(HideZero, o.HideZero);
+                flag(Collapse, o.CollapseIfEmpty);
                 w.writeCharacters(o.Text);
                 w.writeEndElement();
                 break;

@@ -3,7 +3,8 @@
 // A report template: one page with its paper and margins, and the bands stacked on it, each
 // holding the objects it prints. Stored as UTF-8 XML (extension ".fr3"):
 //
-//   <qsreport version="1">
+//   <qsreport version="1">   (text flags: wrap, hideZero, collapse; band flags: startNewPage,
+//                              reprintOnNewPage, printIfDetailEmpty)
 //     <page paper="A4" orientation="portrait" left="15" top="10" right="10" bottom="10">
 //       <band kind="PageHeader" height="40" reprintOnNewPage="1">
 //         <text x="0" y="0" w="120" h="20" font="宋体" size="9" frame="ltrb">第 [Page#] 页</text>
@@ -77,6 +78,9 @@ struct TQsReportObject
     // for none. Applied to every field value of the text.
     QString Format;
     bool HideZero = false; // a field whose value is the number 0 prints empty
+    // A text that comes out blank takes no room: what lies below it in the band moves up
+    // and the band shrinks by its height.
+    bool CollapseIfEmpty = false;
 
     // Picture: the PNG or JPEG bytes and their type ("png" or "jpeg").
     QByteArray ImageData;
@@ -90,7 +94,9 @@ struct TQsReportBand
     QString DataSet;              // data bands: the dataset's name
     double Height = 20;           // pixels
     bool StartNewPage = false;    // data bands: every record but the first of a page starts one
-    bool ReprintOnNewPage = false;// header bands: repeated at the top of every following page
+    // Header bands: repeated at the top of every following page. A master data band: printed
+    // again at the top of a page its details continue onto, where [Continued#] reads "(续)".
+    bool ReprintOnNewPage = false;
     bool PrintIfDetailEmpty = false; // master data: printed also when its detail has no record
     std::vector<TQsReportObject> Objects;
 };

@@ -421,9 +421,13 @@ void TQsSubSection::SetIsPrint(bool Value)
 
 int TQsSubSection::SaveToStream(QIODevice *Stream)
 {
-    WriteXmlText(Stream, QStringLiteral(" %1=\"%2\" %3=\"%4\" %5=\"%6\">")
-                             .arg(X::ID, QString::number(qint32(GetIDValue())), X::Name,
-                                  XmlEscapeText(GetName()), X::Calced, BoolToTF(FCalculated)));
+    QString attrs = QStringLiteral(" %1=\"%2\" %3=\"%4\" %5=\"%6\"")
+                        .arg(X::ID, QString::number(qint32(GetIDValue())), X::Name, XmlEscapeText(GetName()),
+                             X::Calced, BoolToTF(FCalculated));
+    if (!FIsPrint)
+        attrs += QStringLiteral(" %1=\"%2\"").arg(X::IsPrint, BoolToTF(false));
+    attrs += u'>';
+    WriteXmlText(Stream, attrs);
     for (TQsSubItem *row : FRows)
         WriteChildElement(Stream, this, u": TSubItem Write Error!", QsSubItemXml::Item, row);
     return 0;
@@ -440,6 +444,8 @@ int TQsSubSection::SaxStartElement(const QString &TagName, const TSaxAttributes 
             throw EQsError(QStringLiteral("分部元素%1缺少属性%2！").arg(X::Section, X::Name));
         SetName(name);
         QsReadIDAndCalced(*this, Attributes, FCalculated);
+        // Read without the modified notice: the file is being loaded.
+        FIsPrint = BoolAttrOr(Attributes, X::IsPrint, true);
         return saOk;
     }
     if (IsTag(TagName, QsSubItemXml::Item))

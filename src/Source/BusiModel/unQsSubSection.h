@@ -6,7 +6,8 @@
 // between its rows and the section list, keeps a summary of its rows and writes its part
 // of the tender exports.
 //
-// Stored as <SubSection ID=".." Name=".." Calced=".."><SubItem .../>...</SubSection>.
+// Stored as <SubSection ID=".." Name=".." Calced=".." [IsPrint="F"]><SubItem .../>...</SubSection>;
+// a section without IsPrint is printed.
 
 #include "unQsBaseItem.h"
 #include "unQsError.h"
@@ -31,6 +32,8 @@ inline constexpr QStringView Section = u"SubSection";
 inline constexpr QStringView ID = u"ID";
 inline constexpr QStringView Name = u"Name";
 inline constexpr QStringView Calced = u"Calced";
+// Written only when false, so that files of fully printed projects stay as they were.
+inline constexpr QStringView IsPrint = u"IsPrint";
 } // namespace QsSubSectionXml
 
 // The names of the tender exports: the 2005 provincial tender XML ("FXGC" per section)

@@ -1,5 +1,9 @@
 #include "tstQsReportFixture.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 using namespace QsReportTest;
@@ -186,6 +190,133 @@ TEST_F(ReportFixture, WordWrapBreaksLongTextsToTheObjectWidth)
     const QString text = PageTexts(Report.Prepared(), 0).first();
     EXPECT_GT(text.count('\n'), 1);
     EXPECT_EQ(QString(text).remove('\n'), band.Objects[0].Text);
+}
+
+
+// A band grows to its tallest text: a wrapped name pushes the band, and every object that
+// reaches the band's bottom follows it; nothing of the text is lost.
+TEST_F(ReportFixture, ABandGrowsToItsTallestText)
+{
+    TQsReportBand band = MakeBand(TQsBandKind::ReportTitle, QStringLiteral("人工挖基坑 三类土 深2m内 人工挖基坑 三类土 深2m内"), 20);
+    band.Objects[0].Rect.setWidth(90);
+    band.Objects[0].WordWrap = true;
+    TQsReportObject side = TextObj(QStringLiteral("m3"), 40, 20);
+    side.Rect.moveLeft(90);
+    side.Frame = flAll;
+    band.Objects.push_back(side);
+    TQsReportBand after = MakeBand(TQsBandKind::ReportSummary, QStringLiteral("next"), 20);
+    Report.Template().Bands = {band, after};
+    Prepare();
+    const auto &items = Report.Prepared().Page(0).Items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_GE(items[0].Text.count(u'\n'), 2);
+    EXPECT_EQ(QString(items[0].Text).remove(u'\n').remove(u' '), QString(band.Objects[0].Text).remove(u' '));
+    const double grown = items[0].Rect.height();
+    EXPECT_GT(grown, 40);
+    EXPECT_DOUBLE_EQ(items[1].Rect.height(), grown);
+    EXPECT_DOUBLE_EQ(items[2].Rect.top(), items[0].Rect.top() + grown);
+}
+
+// A blank text marked collapse takes no room: what lies below it moves up, the band shrinks.
+TEST_F(ReportFixture, ABlankCollapsingTextTakesNoRoom)
+{
+    TQsReportBand band;
+    band.Kind = TQsBandKind::DetailData;
+    band.DataSet = QStringLiteral("D");
+    band.Height = 34;
+    TQsReportObject notation = TextObj(QStringLiteral("[n]"), 200, 15);
+    notation.CollapseIfEmpty = true;
+    TQsReportObject expr = TextObj(QStringLiteral("e[d]"), 200, 19);
+    expr.Rect.moveTop(15);
+    TQsReportObject code = TextObj(QStringLiteral("c"), 50, 34);
+    code.Rect.moveLeft(200);
+    band.Objects = {notation, expr, code};
+    Report.Template().Bands = {band};
+    Report.OnGetValue = [this](const QString &Name, QVariant &Value) {
+        if (Name == u"n")
+            Value = Detail.Dataset.RecNo() == 0 ? QStringLiteral("注释") : QStringLiteral("   ");
+        else if (Name == u"d")
+            Value = Detail.Dataset.RecNo();
+    };
+    Prepare();
+    const auto &items = Report.Prepared().Page(0).Items;
+    ASSERT_EQ(items.size(), 5u); // the second notation prints nothing
+    const double top = items[0].Rect.top();
+    EXPECT_EQ(items[3].Text, QStringLiteral("e1"));
+    EXPECT_DOUBLE_EQ(items[3].Rect.top(), top + 34);
+    EXPECT_DOUBLE_EQ(items[4].Rect.height(), 19); // the code cell follows the shrunk band
+}
+
+// A number wider than its cell prints in a smaller font, whole.
+TEST_F(ReportFixture, ANumberWiderThanItsCellShrinksAndKeepsEveryDigit)
+{
+    TQsReportBand band = MakeBand(TQsBandKind::ReportTitle, QStringLiteral("1248.63827174"), 20);
+    band.Objects[0].Rect.setWidth(50);
+    band.Objects[0].HAlign = TQsHAlign::Right;
+    TQsReportObject fits = TextObj(QStringLiteral("1.5"), 50, 20);
+    fits.Rect.moveLeft(50);
+    band.Objects.push_back(fits);
+    Report.Template().Bands = {band};
+    Prepare();
+    const TQsPreparedReport &r = Report.Prepared();
+    const auto &items = r.Page(0).Items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].Text, QStringLiteral("1248.63827174"));
+    EXPECT_LT(r.Fonts()[items[0].Font].Size, 9);
+    EXPECT_DOUBLE_EQ(r.Fonts()[items[1].Font].Size, 9);
+    QFont font(r.Fonts()[items[0].Font].Name);
+    font.setPointSizeF(r.Fonts()[items[0].Font].Size);
+    QImage page(1, 1, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3780);
+    EXPECT_LE(QFontMetricsF(font, &page).horizontalAdvance(items[0].Text), 50 - 2 * QsReportTextGap + 0.01);
+}
+
+// Records of a block (the lines of one item) stay together and are framed as one; a block
+// that does not fit goes to the next page, where its sub-section is named again with (续);
+// a block taller than a page never leaves its last record alone on the next page.
+TEST_F(ReportFixture, BlocksStayTogetherAndTheMasterIsNamedAgain)
+{
+    // Blocks of 3 records (d = 0, 3, 6, ... start a block), 40 px each.
+    Master.Count = [] { return 1; };
+    int records = 12;
+    Detail.Count = [&records] { return records; };
+    int blockSize = 3;
+    Detail.Dataset.OnCheckContinues = [&blockSize](TQsUserDataset &D, bool &C) { C = D.RecNo() % blockSize != 0; };
+    TQsReportBand master = MakeBand(TQsBandKind::MasterData, QStringLiteral("分部[Continued#]"), 20, QStringLiteral("M"));
+    master.ReprintOnNewPage = true;
+    TQsReportBand detail = MakeBand(TQsBandKind::DetailData, QStringLiteral("d[d]"), 40, QStringLiteral("D"));
+    detail.Objects[0].Frame = flAll;
+    Report.Template().Page.TopMm = Report.Template().Page.BottomMm = 10;
+    Report.Template().Page.SetPaper(QStringLiteral("B5"));
+    Report.Template().Bands = {master, detail};
+    const double room = Report.Template().Page.ContentRectPx().height();
+    // Enough records for two pages and more; blocks of 3 are 120 px.
+    records = int(room / 40) + 6;
+    Prepare();
+    const TQsPreparedReport &r = Report.Prepared();
+    ASSERT_GE(r.PageCount(), 2);
+    EXPECT_EQ(PageTexts(r, 1).first(), QStringLiteral("分部(续)"));
+    EXPECT_EQ(PageTexts(r, 0).first(), QStringLiteral("分部"));
+    for (int p = 0; p < r.PageCount(); ++p) {
+        const QStringList texts = PageTexts(r, p);
+        // Every page begins a block: its first record is d0, d3, d6, ...
+        ASSERT_GE(texts.size(), 2);
+        EXPECT_EQ(texts[1].mid(1).toInt() % 3, 0) << p;
+    }
+    const auto &items = r.Page(0).Items;
+    // Inside a block no line between records; the block is closed at its ends.
+    EXPECT_EQ(items[1].Frame, flLeft | flRight | flTop);
+    EXPECT_EQ(items[2].Frame, flLeft | flRight);
+    EXPECT_EQ(items[3].Frame, flLeft | flRight | flBottom);
+
+    // One block taller than a page: it is cut, but never before its last record alone.
+    blockSize = 1000;
+    for (int extra = 0; extra < 4; ++extra) {
+        records = int((room - 20) / 40) + 1 + extra;
+        Prepare();
+        const QStringList last = PageTexts(Report.Prepared(), Report.Prepared().PageCount() - 1);
+        EXPECT_GE(last.size() - 1, 2) << extra; // the reprinted master, then two records at least
+    }
 }
 
 struct FormatCase

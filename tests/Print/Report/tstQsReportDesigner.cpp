@@ -23,7 +23,9 @@
 
 namespace {
 
-const QString kCalcBook = QStringLiteral("报表/打印模板库/计算书/工程量计算书.fr3");
+// A calculation book as the templates stood when these cases were written (title with the
+// project name, one header row), so that the cases do not follow the shipped library.
+const QString kCalcBook = QStringLiteral("Print/designer/工程量计算书.fr3");
 
 // A report with two categories of variables and the datasets of the calculation book, over
 // a copy of a shipped template in a temporary folder.
@@ -34,7 +36,7 @@ protected:
     {
         ASSERT_TRUE(Temp.isValid());
         File = Temp.filePath(QStringLiteral("工程量计算书.fr3"));
-        ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(kCalcBook), File));
+        ASSERT_TRUE(QFile::copy(QsTest::TestDataPath(kCalcBook), File));
         QFile::setPermissions(File, QFile::ReadOwner | QFile::WriteOwner);
         QString error;
         ASSERT_TRUE(Report.LoadFromFile(File, error)) << error.toStdString();
@@ -424,7 +426,7 @@ TEST_P(DamagedTemplates, AreRefusedWithTheLoadersMessage)
     out.close();
     TQsReport report;
     QString error;
-    ASSERT_TRUE(report.LoadFromFile(QsTest::ProgramDataPath(kCalcBook), error));
+    ASSERT_TRUE(report.LoadFromFile(QsTest::TestDataPath(kCalcBook), error));
     TQsReportDesigner designer(report);
     const QByteArray before = designer.Template().SaveToData();
     EXPECT_FALSE(designer.OpenTemplate(file, error));

@@ -293,6 +293,69 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// Pages beyond the window wait in the store: memory holds a window of them, every page comes
+// back whole in any order, a page changed through its reference keeps the change, and the
+// page-count mark is filled in pages that were out of memory. The report file and the XML
+// are those of the same pages held in memory.
+TEST(PreparedPages, StreamThroughAWindowAndComeBackWhole)
+{
+    const int count = 3 * QsPreparedPageWindow + 7;
+    auto fill = [count](TQsPreparedReport &R) {
+        const int f = R.FontIndex({QStringLiteral("宋体"), 9, 0});
+        for (int p = 0; p < count; ++p) {
+            TQsPreparedPage &page = R.AddPage(794, 1123, QStringLiteral("A4"), 0);
+            for (int i = 0; i < 40; ++i) {
+                TQsDisplayItem it;
+                it.Font = f;
+                it.Rect = QRectF(10 + i, 20.25 + p, 100, 18);
+                it.Text = QStringLiteral("第%1页第%2项 共%3页").arg(p).arg(i).arg(QChar(0xE000));
+                it.Frame = quint8(i % 16);
+                page.Items.push_back(it);
+            }
+        }
+        std::vector<int> all(static_cast<size_t>(count));
+        for (int p = 0; p < count; ++p)
+            all[size_t(p)] = p;
+        R.ReplaceMark(QChar(0xE000), QString::number(count), all);
+    };
+    TQsPreparedReport report;
+    fill(report);
+    EXPECT_EQ(report.PageCount(), count);
+    EXPECT_LE(report.ResidentPageCount(), QsPreparedPageWindow);
+    for (int p : {count - 1, 0, 5, count / 2, 1, count - 2}) {
+        const TQsPreparedPage &page = report.Page(p);
+        ASSERT_EQ(page.Items.size(), 40u) << p;
+        EXPECT_EQ(page.Items[7].Text, QStringLiteral("第%1页第7项 共%2页").arg(p).arg(count));
+        EXPECT_DOUBLE_EQ(page.Items[7].Rect.top(), 20.25 + p);
+        EXPECT_EQ(page.Items[7].Frame, 7);
+    }
+    report.Page(3).Items[0].Text = QStringLiteral("改过");
+    for (int p = 0; p < count; ++p)
+        report.Page(p); // every page through memory once more
+    EXPECT_EQ(report.Page(3).Items[0].Text, QStringLiteral("改过"));
+    EXPECT_LE(report.ResidentPageCount(), QsPreparedPageWindow);
+
+    // The same pages through the report file.
+    TQsPreparedReport back;
+    QString error;
+    ASSERT_TRUE(back.LoadFromData(report.SaveToData(), error)) << error.toStdString();
+    EXPECT_EQ(back.PageCount(), count);
+    EXPECT_LE(back.ResidentPageCount(), QsPreparedPageWindow);
+    EXPECT_EQ(back.ToXml(), report.ToXml());
+    EXPECT_TRUE(back.PageText(count - 1).contains(QStringLiteral("第%1页第39项").arg(count - 1)));
+
+    // Copied, the copy streams too and holds the same pages.
+    const TQsPreparedReport copy(report);
+    EXPECT_LE(copy.ResidentPageCount(), QsPreparedPageWindow);
+    EXPECT_EQ(copy.ToXml(), report.ToXml());
+
+    // Moved, the pages go along; cleared, nothing is left.
+    TQsPreparedReport moved(std::move(back));
+    EXPECT_EQ(moved.Page(10).Items[1].Text, QStringLiteral("第10页第1项 共%1页").arg(count));
+    moved.Clear();
+    EXPECT_EQ(moved.PageCount(), 0);
+}
+
 TEST(ReportFile, PdfAndPrinterOutputHaveOnePagePerPreparedPage)
 {
     const TQsPreparedReport report = SampleReport();

@@ -500,12 +500,15 @@ TEST_F(SubSection, ReadingTheAttributes)
         const char *sectionName;
         quint32 id;
         bool calculated;
+        bool printed = true;
     };
     const TCase cases[] = {
         {"all three", R"(<SubSection ID="42" Name="基础" Calced="T"></SubSection>)", true, "基础", 42, true},
         {"no ID, no Calced", R"(<SubSection Name="基础"/>)", true, "基础", 7, false},
         {"ID no number", R"(<SubSection ID="x" Name="a" Calced="true"/>)", true, "a", 7, true},
         {"no Name", R"(<SubSection ID="42" Calced="T"/>)", false, "", 7, false},
+        {"not printed", R"(<SubSection ID="42" Name="a" Calced="T" IsPrint="F"/>)", true, "a", 42, true, false},
+        {"printed said so", R"(<SubSection ID="42" Name="a" Calced="T" IsPrint="T"/>)", true, "a", 42, true, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,7 +523,38 @@ TEST_F(SubSection, ReadingTheAttributes)
         EXPECT_EQ(section.GetName(), QString::fromUtf8(c.sectionName));
         EXPECT_EQ(section.GetIDValue(), c.id);
         EXPECT_EQ(section.GetCalculated(), c.calculated);
+        EXPECT_EQ(section.GetIsPrint(), c.printed);
     }
+}
+
+// The print flag is kept with the project; a printed section writes no attribute, so the
+// files of fully printed projects stay byte for byte as they were.
+TEST_F(SubSection, ThePrintFlagIsWrittenOnlyWhenOff)
+{
+    TQsSubSection *section = NewSection(QStringLiteral("基础"));
+    AddQuota(section, QStringLiteral("q1"), QStringLiteral("1"));
+    ASSERT_EQ(Recalculate(*Project), 0);
+    const QByteArray printed = ElementText(*section, QsSubSectionXml::Section);
+    EXPECT_FALSE(printed.contains("IsPrint")) << printed.constData();
+
+    Project->SetModified(false);
+    section->SetIsPrint(false);
+    EXPECT_TRUE(Project->GetModified());
+    const QByteArray hidden = ElementText(*section, QsSubSectionXml::Section);
+    EXPECT_TRUE(hidden.contains(" Calced=\"T\" IsPrint=\"F\"><SubItem")) << hidden.constData();
+    QByteArray without = hidden;
+    without.replace(" IsPrint=\"F\"", "");
+    EXPECT_EQ(without, printed);
+
+    auto project = std::make_unique<TQsProject>();
+    auto *read = new TQsSubSection();
+    read->SetOwner(Sections(*project));
+    Sections(*project)->Add(read);
+    ASSERT_TRUE(LoadInto(*project, hidden, read).Ok());
+    EXPECT_FALSE(read->GetIsPrint());
+    EXPECT_FALSE(project->GetModified());
+    section->SetIsPrint(true);
+    EXPECT_EQ(ElementText(*section, QsSubSectionXml::Section), printed);
 }
 
 // ---- Tender exports --------------------------------------------------------------------------
