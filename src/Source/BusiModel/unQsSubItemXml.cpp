@@ -231,13 +231,38 @@ void WriteTenderQuotaRow(TQsSubItem *Item, QIODevice *Stream, TTenderEdition Edi
     ForEachLibrarySubSpec(Item, [&](TQsSubSpec *SubSpecRow) { WriteTenderQuotaRow(SubSpecRow, Stream, Edition); });
 }
 
+// The adjustments of an exchange quota row as RefreshConcreteAdjust would leave them, worked
+// out for the document alone: the grade its name asks for replaces (or joins) the concrete
+// adjustment of the library's grade, and a name that asks for the library's grade drops it.
+void WriteExportAdjusts(TQsSubItem *Item, QIODevice *Stream)
+{
+    QString wanted, priced;
+    Item->ExportConcreteCodes(wanted, priced);
+    const bool differs = Item->IsQuota() && !wanted.isEmpty() && !priced.isEmpty() && wanted != priced;
+    TQsQuotaAdjustList *adjusts = Item->GetQuotaAdjustList();
+    TQsBaseQuotaAdjust *grade = priced.isEmpty() || (!differs && priced != wanted)
+                                    ? nullptr
+                                    : adjusts->FindAdjust(priced, TQsBaseQuotaAdjust::qatConcreteAdj);
+    TQsConcreteAdjust replacement;
+    replacement.SetExpr(wanted);
+    for (int i = 0; i < adjusts->Count(); ++i) {
+        TQsBaseQuotaAdjust *adjust = adjusts->Adjust(i);
+        if (!adjust)
+            continue;
+        if (adjust != grade)
+            adjust->SaveToStream(Stream);
+        else if (differs)
+            replacement.SaveToStream(Stream);
+    }
+    if (differs && !grade)
+        replacement.SaveToStream(Stream);
+}
+
 // The exchange rows; the measure rows (措施项目) carry no calculation type and no
 // adjustments.
 void WriteExchangeQuotaRow(TQsSubItem *Item, QIODevice *Stream, bool Measure)
 {
     namespace E = ExchangeXml;
-    if (!Measure)
-        Item->RefreshConcreteAdjust();
     QList<TRowAttr> attrs = {{E::Specialty, Item->GetQuotaSpec()},
                              {E::Code, Item->GetItemCode()},
                              {E::Name, Item->GetItemName()},
@@ -249,7 +274,7 @@ void WriteExchangeQuotaRow(TQsSubItem *Item, QIODevice *Stream, bool Measure)
     WriteStartTag(Stream, E::Quota, attrs);
     if (!Measure) {
         WriteXmlText(Stream, u'<' + QsQuotaAdjustXml::Adjusts.toString() + u'>');
-        Item->GetQuotaAdjustList()->SaveToStream(Stream);
+        WriteExportAdjusts(Item, Stream);
         WriteEndTag(Stream, QsQuotaAdjustXml::Adjusts);
     }
     WriteEndTag(Stream, E::Quota);
@@ -502,6 +527,14 @@ bool TQsSubItem::FindConcreteQuota(const QString &Code, QString &Concrete) const
         return false;
     auto *project = dynamic_cast<TQsProject *>(const_cast<TQsSubItem *>(this)->GetRoot());
     return project && project->FindConcreteQuota(Code, Concrete);
+}
+
+void TQsSubItem::ExportConcreteCodes(QString &ItemConcrete, QString &DBQuotaConcrete) const
+{
+    ItemConcrete = FItemConcrete;
+    DBQuotaConcrete = FDBQuotaConcrete;
+    if (IsQuota() && FindConcreteQuota(FItemCode, DBQuotaConcrete))
+        ItemConcrete = ExtractConcreteCode(FItemName);
 }
 
 void TQsSubItem::UpdateConcreteCodes()

@@ -1,0 +1,376 @@
+#include "unQsExportDocuments.h"
+
+#include "unQsExportTags.h"
+
+#include "gloQsConst.h"
+#include "unEnCryption.h"
+#include "unGbkCodec.h"
+#include "unNumberText.h"
+#include "unQsFuncCompress.h"
+#include "unQsPrjSurvey.h"
+#include "unQsProject.h"
+#include "unQsSubSectionList.h"
+#include "unQsXmlFunc.h"
+
+#include <QBuffer>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QStringView Zero = u"0";
+
+struct TFeeRow05
+{
+    QStringView Element, Xh, Xmmc, Jsbf;
+};
+
+// The unit project's fees of the 2005 bill: the rows of the later guidelines with fewer
+// columns; the row "GFALL" holds the nine rows after it.
+constexpr TFeeRow05 UnitFees05[] = {
+    {u"FYXM", u"GRPALL", u"分部分项工程量清单计价合计", u"[分部分项.ALL]"},
+    {u"FYXM", u"STPALL", u"措施项目清单计价合计", u"[措施项目.ALL]"},
+    {u"FYXM", u"OTHALL", u"其他项目清单计价合计", u"[其他项目.ALL]"},
+    {u"FYXM", u"DWGCDBF", u"工程担保费", u"[其他项目.GCDBF]"},
+    {u"FYXM", u"GFALL", u"规费清单计价合计(劳保费按企业核定类别计取)", u"[规费.ALL]"},
+    {u"FYXMZC", u"LT", u"两贴", u"[分部分项.GR]+[措施项目.GR]"},
+    {u"FYXMZC", u"QGJJ", u"墙改基金", u"[单位工程.UPJzArea]"},
+    {u"FYXMZC", u"FSJJ", u"扶散基金", u"[分部分项.SNYL]+[措施项目.SNYL]"},
+    {u"FYXMZC", u"GCPWF", u"工程排污费", u""},
+    {u"FYXMZC", u"YWSHX", u"危险作业意外伤害保险", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
+    {u"FYXMZC", u"LBFHDKLB", u"劳保费(按企业核定类别计取)", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
+    {u"FYXMZC", u"LBF", u"劳保费(按招标规定)", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
+    {u"FYXMZC", u"NMGGSBXF", u"农民工工伤保险费", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
+    {u"FYXMZC", u"GFALL", u"劳保费按企业核定类别计取的规费合计", u"[LT]+[QGJJ]+[FSJJ]+[GCPWF]+[LBFHDKLB]+[NMGGSBXF]+[YWSHX]"},
+    {u"FYXMZC", u"GFALLJL", u"劳保费按招标规定计取的规费合计", u"[GCPWF]+[LBF]+[NMGGSBXF]+[YWSHX]+[LT]+[QGJJ]+[FSJJ]"},
+    {u"FYXM", u"SJ", u"税金", u"[GRPALL]+[分部分项.JGCLF]+[STPALL]+[OTHALL]+[GFALL]"},
+    {u"FYXM", u"SBGZFALL", u"设备清单计价合计", u"[设备购置费.ALL]"},
+    {u"FYXM", u"DWGCALLBHDB", u"单位工程费小计(劳保费按企业核定类别计取、不含担保费)", u"[GRPALL]+[STPALL]+[OTHALL]+[GFALL]+[SJ]+[SBGZFALL]"},
+    {u"FYXM", u"DWGCALL", u"劳保费按企业核定类别计取的单位工程费合计", u"[DWGCALLBHDB]+[其他项目.GCDBF]"},
+    {u"FYXM", u"DWGCALLJL", u"劳保费按招标规定计取的单位工程费合计",
+     u"([GRPALL]+[STPALL]+[OTHALL]+[GFALLJL])*(1+[SJ.RATE])+[分部分项.JGCLF]*[SJ.RATE]+[SBGZFALL]+[其他项目.GCDBF]"},
+};
+
+constexpr QStringView RateMeasures05[] = {
+    u"文明施工", u"安全施工", u"临时设施", u"夜间施工", u"已完工程及设备保护费", u"缩短工期措施费",
+    u"风雨季施工增加费", u"生产工具用具使用费", u"工程点交、场地清理费", u"优质工程增加费", u"创建文明工地增加费",
+};
+
+struct TNamed
+{
+    QStringView Xh, Xmmc;
+};
+constexpr TNamed TendererFees[] = {{u"1", u"预留金"}, {u"2", u"材料购置费"}, {u"3", u"分包费"}, {u"4", u"其他"}};
+constexpr TNamed BidderFees[] = {{u"1", u"察看现场费用"},   {u"2", u"履约保证金手续费"}, {u"3", u"工程保险费"},
+                                 {u"4", u"总承包服务费"}, {u"5", u"零星工作项目费"},   {u"6", u"其他"}};
+
+void WriteUnitFees05(TQsExportTags &T)
+{
+    T.Start(u"DWGCF");
+    for (const TFeeRow05 &row : UnitFees05) {
+        const bool part = row.Element == u"FYXMZC";
+        const bool group = !part && row.Xh == u"GFALL";
+        if (part)
+            T.Empty(row.Element, {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero},
+                                  {u"JSBF", row.Jsbf}, {u"GF", Zero}});
+        else if (group)
+            T.Start(row.Element, {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", row.Jsbf}});
+        else
+            T.Empty(row.Element, {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", row.Jsbf}});
+        // The group closes after its last part.
+        if (part && row.Xh == u"GFALLJL")
+            T.End(u"FYXM");
+    }
+    T.End(u"DWGCF");
+}
+
+// The fixed tail of the 2005 bill: the measures, the other items, the sporadic items, the
+// budget prices, and the ends of the unit and the single project.
+void WriteTail05(TQsExportTags &T)
+{
+    T.Start(u"CSXM");
+    T.Start(u"CSFXGC", {{u"FXGCMC", u"措施分部L01"}, {u"GCZJ", Zero}});
+    T.Empty(u"DECS");
+    T.Start(u"FLCS");
+    const int count = int(std::size(RateMeasures05));
+    for (int i = 0; i < count; ++i) {
+        if (i >= 5)
+            T.Raw(u"\t");
+        T.Empty(u"FLCSJL", {{u"XMMC", RateMeasures05[i]},
+                            {u"JSS", i == count - 1 ? u"[WMSGF]+[AQSGF]+[LSSSF]" : u"[分部分项.ALL]+[分部分项.JGCLF]"},
+                            {u"JS", Zero}, {u"FL", Zero}, {u"JE", Zero}});
+    }
+    T.End(u"FLCS");
+    T.Empty(u"QFTJ");
+    T.Raw(u"\t");
+    T.Empty(u"QFBZ");
+    T.Raw(u"\t");
+    T.End(u"CSFXGC");
+    T.End(u"CSXM");
+
+    T.Start(u"QTXM");
+    T.Raw(u"\t");
+    T.Start(u"ZBRBF");
+    for (const TNamed &row : TendererFees) {
+        T.Raw(u"\t\t");
+        T.Empty(u"ZBRXM", {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"JE", Zero}});
+    }
+    T.Raw(u"\t");
+    T.End(u"ZBRBF");
+    T.Raw(u"\t");
+    T.Start(u"TBRBF");
+    for (int i = 0; i < int(std::size(BidderFees)); ++i) {
+        if (i == 0 || i == 2)
+            T.Raw(u"\t");
+        T.Empty(u"TBRXM", {{u"XH", BidderFees[i].Xh}, {u"XMMC", BidderFees[i].Xmmc}, {u"JE", Zero}});
+    }
+    T.End(u"TBRBF");
+    T.End(u"QTXM");
+
+    T.Start(u"LXXM");
+    for (QStringView name : {u"LXRG", u"LXCL", u"LXJX"})
+        T.Empty(name);
+    T.End(u"LXXM");
+    T.Start(u"YSJG");
+    for (QStringView name : {u"SB", u"RG", u"CL", u"JX"})
+        T.Empty(name);
+    T.End(u"YSJG");
+    T.End(u"DWGC");
+    T.Empty(u"SBF");
+    T.End(u"DXGC");
+}
+
+void WriteGuidelineStart(TQsExportTags &T, const QString &FileName)
+{
+    T.Start(u"GCZJWJ", {{u"WJMC", FileName}, {u"Ver", u"1.0"}, {u"BZLB", u"招标"}});
+}
+
+// ---- The tender-list document --------------------------------------------------------------------
+
+QDomElement AddElement(QDomElement Parent, const QString &Name, const QString &Text = QString())
+{
+    QDomElement child = Parent.ownerDocument().createElement(Name);
+    Parent.appendChild(child);
+    if (!Text.isEmpty())
+        child.appendChild(Parent.ownerDocument().createTextNode(Text));
+    return child;
+}
+
+// The document's attributes in their order: every element of it names its attributes in
+// this order (the object model keeps no order of its own).
+constexpr QStringView AttributeOrder[] = {u"SNO",         u"CODE",     u"NAME", u"UNIT",
+                                          u"UNITENGTYPE", u"QUANTITY", u"AREA", u"CAF"};
+
+int AttributeRank(const QString &Name)
+{
+    for (int i = 0; i < int(std::size(AttributeOrder)); ++i)
+        if (AttributeOrder[i] == Name)
+            return i;
+    return int(std::size(AttributeOrder));
+}
+
+// An element whose children are only empty texts is empty.
+bool HasContent(const QDomElement &Element)
+{
+    for (QDomNode child = Element.firstChild(); !child.isNull(); child = child.nextSibling())
+        if (!child.isText() || !child.toText().data().isEmpty())
+            return true;
+    return false;
+}
+
+void AppendElement(QString &Out, const QDomElement &Element)
+{
+    Out += u'<';
+    Out += Element.tagName();
+    const QDomNamedNodeMap attributes = Element.attributes();
+    QList<QDomAttr> ordered;
+    for (int i = 0; i < attributes.count(); ++i)
+        ordered.append(attributes.item(i).toAttr());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const QDomAttr &a, const QDomAttr &b) {
+        const int ra = AttributeRank(a.name()), rb = AttributeRank(b.name());
+        return ra != rb ? ra < rb : a.name() < b.name();
+    });
+    for (const QDomAttr &attr : ordered) {
+        Out += u' ';
+        Out += attr.name();
+        Out += u"=\"";
+        Out += XmlEscapeText(attr.value());
+        Out += u'"';
+    }
+    if (!HasContent(Element)) {
+        Out += u"/>";
+        return;
+    }
+    Out += u'>';
+    for (QDomNode child = Element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            AppendElement(Out, child.toElement());
+        else if (child.isText())
+            Out += XmlEscapeText(child.toText().data());
+    }
+    Out += u"</";
+    Out += Element.tagName();
+    Out += u'>';
+}
+
+QByteArray CharReference(char32_t Code)
+{
+    return "&#" + QByteArray::number(quint32(Code)) + ';';
+}
+
+} // namespace
+
+// ---- The provincial lists -------------------------------------------------------------------------
+
+QString GuidelineFileName05()
+{
+    return QStringLiteral("福建省建设工程造价电子数据交换导则 2005");
+}
+
+QString GuidelineFileName(TQsGuideline Guideline)
+{
+    return Guideline == TQsGuideline::g2011 ? QStringLiteral("福建省建设工程造价电子数据交换导则 2011")
+                                            : QStringLiteral("福建省建设工程造价电子数据交换导则 2008");
+}
+
+void ExportBidListXml05(TQsProject *Project, QIODevice *Stream)
+{
+    TQsExportTags T(Stream);
+    T.Start(u"GCMS", {{u"GCMC", Project->GetName()}, {u"JJLX", u"清单"}, {u"ZYLB", u""}, {u"GCZJ", Zero},
+                      {u"JZMJ", Zero}, {u"BZDW", SurveyText(Project, "BzCorp")}, {u"BZR", SurveyText(Project, "BzMan")},
+                      {u"BZRQ", SurveyDateText(Project)}});
+    T.Empty(u"JSDW", {{u"ZBR", u""}, {u"FRDB", u""}, {u"ZJDW", u""}, {u"ZJFRDB", u""}, {u"ZJGCS", u""}, {u"ZCZH", u""}});
+    T.Empty(u"SGDW", {{u"TBR", u""}, {u"FRDB", u""}, {u"ZJGCS", u""}, {u"ZCZH", u""}});
+    T.Empty(u"TBXZ");
+    T.Start(u"ZSM");
+    for (QStringView name : {u"NR", u"JGXX", u"JJGD", u"GCTZ"}) {
+        T.Raw(u"  ");
+        T.Empty(name);
+    }
+    T.End(u"ZSM");
+    T.End(u"GCMS");
+
+    T.Start(u"GCXMZJ");
+    T.Empty(u"FYXM", {{u"XH", u"S01"}, {u"XMMC", u"单项工程S01"}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", u""}});
+    T.End(u"GCXMZJ");
+    T.Start(u"DXGC", {{u"XH", u"S01"}, {u"DXGCMC", u"单项工程S01"}, {u"GCZJ", Zero}});
+    T.Start(u"DXGCF");
+    T.Empty(u"FYXM", {{u"XH", u"U01"}, {u"XMMC", u""}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", u""}});
+    T.End(u"DXGCF");
+    T.Start(u"DWGC", {{u"XH", u"U01"}, {u"DWGCMC", u"单位工程"}, {u"GCZJ", Zero}, {u"ZYLB", u""}, {u"JGXXSY", Zero},
+                      {u"TZSY", u""}});
+    WriteUnitFees05(T);
+    if (TQsSubSectionList *sections = Project->GetSections()) {
+        sections->WriteTenderXml2005(Stream);
+    } else {
+        T.Start(u"FBFX");
+        T.End(u"FBFX");
+    }
+    WriteTail05(T);
+}
+
+void WriteTenderBill05(TQsProject *Project, QIODevice *Stream)
+{
+    TXmlOutputModeGuard utf8(1);
+    TXmlWriteBatch batch(Stream);
+    TQsExportTags T(Stream);
+    WriteGuidelineStart(T, GuidelineFileName05());
+    ExportBidListXml05(Project, Stream);
+    T.End(u"GCZJWJ");
+    batch.Flush();
+}
+
+void WriteTenderBill08(TQsProject *Project, QIODevice *Stream, TQsGuideline Guideline)
+{
+    TXmlOutputModeGuard gb2312(0);
+    TXmlWriteBatch batch(Stream);
+    TQsExportTags T(Stream);
+    T.Raw(u"<?xml version=\"1.0\" encoding=\"GB2312\"?>");
+    WriteGuidelineStart(T, GuidelineFileName(Guideline));
+    ExportBidListXml08(Project, Stream, Guideline);
+    T.End(u"GCZJWJ");
+    batch.Flush();
+}
+
+// ---- The tender-list file -------------------------------------------------------------------------
+
+void ExportTenderListXml(TQsProject *Project, QDomElement Root)
+{
+    const TQsPrjSurvey *survey = Project->GetPrjSurvey();
+    QDomElement head = AddElement(Root, QStringLiteral("PRJSURVEY"));
+    AddElement(head, QStringLiteral("PRJID"), Project->GetCode());
+    AddElement(head, QStringLiteral("PRJNAME"), Project->GetName());
+    AddElement(head, QStringLiteral("CONSTRUCTORID"), SurveyText(Project, "JSCorpNo"));
+    AddElement(head, QStringLiteral("CONSTRUCTORNAME"), SurveyText(Project, "JsCorp"));
+    AddElement(head, QStringLiteral("MONTH"));
+    AddElement(head, QStringLiteral("ARCHTYPE"), SurveyText(Project, "StructureType"));
+    AddElement(head, QStringLiteral("BUILDINGTYPE"), SurveyText(Project, "BuildType"));
+    AddElement(head, QStringLiteral("AREA"), FloatToStr(survey ? survey->GetJzArea() : 0));
+    AddElement(head, QStringLiteral("FLOORS"), QString::number(survey ? survey->GetFloors() : 0));
+    AddElement(head, QStringLiteral("COSTTYPE"), ProjectCostPattern(Project));
+    QDomElement list = AddElement(Root, QStringLiteral("PRJLIST"));
+    QDomElement single = AddElement(list, QStringLiteral("SGLENG"));
+    if (TQsSubSectionList *sections = Project->GetSections())
+        sections->WriteTenderListNode(single);
+    AddElement(Root, QStringLiteral("PRJMAINMAT"));
+}
+
+QDomDocument BuildTenderListDocument(TQsProject *Project)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("INVITEBIDDINGPROJECT"));
+    document.appendChild(root);
+    ExportTenderListXml(Project, root);
+    return document;
+}
+
+QString SaveTenderListDocument(const QDomDocument &Document)
+{
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n");
+    const QDomElement root = Document.documentElement();
+    if (!root.isNull())
+        AppendElement(out, root);
+    return out;
+}
+
+QByteArray TenderListDocumentBytes(TQsProject *Project)
+{
+    return ToGb2312(SaveTenderListDocument(BuildTenderListDocument(Project)), CharReference);
+}
+
+QByteArray TenderListFileText(TQsProject *Project, TEnCryption &Cipher)
+{
+    return Cipher.EncodeText(CompressToString(TenderListDocumentBytes(Project)));
+}
+
+// ---- The exchange file ----------------------------------------------------------------------------
+
+QByteArray BuildExchangePayload(TQsProject *Project, TEnCryption &Cipher)
+{
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    {
+        TXmlOutputModeGuard utf8(1);
+        TXmlWriteBatch batch(&document);
+        ExportTenderProjectXml(Project, &document);
+        batch.Flush();
+    }
+    return Cipher.EncodeText(CompressToString(document.data()));
+}
+
+void WriteExchangeFile(TQsProject *Project, const QByteArray &Payload, QIODevice *Stream)
+{
+    TXmlOutputModeGuard utf8(1);
+    TXmlWriteBatch batch(Stream);
+    TQsExportTags T(Stream);
+    T.Raw(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    T.Start(u"ZentroDoc", {{u"name", u"启衡工程信息交换文件"}, {u"version", u"2.0"},
+                           {u"listing", SurveyText(Project, "QDDEYear")}});
+    T.Empty(u"SoftInfo", {{u"name", u"启衡工程量计算书"}, {u"version", ProgramVersion}}, true);
+    T.Raw(u"<![CDATA[");
+    WriteStreamText(Stream, Payload);
+    T.Raw(u"]]>");
+    T.End(u"ZentroDoc");
+    batch.Flush();
+}
