@@ -1,5 +1,6 @@
 #include "unQsExportDocuments.h"
 
+#include "unQsExportTables.h"
 #include "unQsExportTags.h"
 
 #include "gloQsConst.h"
@@ -21,42 +22,6 @@ namespace {
 
 constexpr QStringView Zero = u"0";
 
-struct TFeeRow05
-{
-    QStringView Element, Xh, Xmmc, Jsbf;
-};
-
-// The unit project's fees of the 2005 bill: the rows of the later guidelines with fewer
-// columns; the row "GFALL" holds the nine rows after it.
-constexpr TFeeRow05 UnitFees05[] = {
-    {u"FYXM", u"GRPALL", u"分部分项工程量清单计价合计", u"[分部分项.ALL]"},
-    {u"FYXM", u"STPALL", u"措施项目清单计价合计", u"[措施项目.ALL]"},
-    {u"FYXM", u"OTHALL", u"其他项目清单计价合计", u"[其他项目.ALL]"},
-    {u"FYXM", u"DWGCDBF", u"工程担保费", u"[其他项目.GCDBF]"},
-    {u"FYXM", u"GFALL", u"规费清单计价合计(劳保费按企业核定类别计取)", u"[规费.ALL]"},
-    {u"FYXMZC", u"LT", u"两贴", u"[分部分项.GR]+[措施项目.GR]"},
-    {u"FYXMZC", u"QGJJ", u"墙改基金", u"[单位工程.UPJzArea]"},
-    {u"FYXMZC", u"FSJJ", u"扶散基金", u"[分部分项.SNYL]+[措施项目.SNYL]"},
-    {u"FYXMZC", u"GCPWF", u"工程排污费", u""},
-    {u"FYXMZC", u"YWSHX", u"危险作业意外伤害保险", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"FYXMZC", u"LBFHDKLB", u"劳保费(按企业核定类别计取)", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"FYXMZC", u"LBF", u"劳保费(按招标规定)", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"FYXMZC", u"NMGGSBXF", u"农民工工伤保险费", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"FYXMZC", u"GFALL", u"劳保费按企业核定类别计取的规费合计", u"[LT]+[QGJJ]+[FSJJ]+[GCPWF]+[LBFHDKLB]+[NMGGSBXF]+[YWSHX]"},
-    {u"FYXMZC", u"GFALLJL", u"劳保费按招标规定计取的规费合计", u"[GCPWF]+[LBF]+[NMGGSBXF]+[YWSHX]+[LT]+[QGJJ]+[FSJJ]"},
-    {u"FYXM", u"SJ", u"税金", u"[GRPALL]+[分部分项.JGCLF]+[STPALL]+[OTHALL]+[GFALL]"},
-    {u"FYXM", u"SBGZFALL", u"设备清单计价合计", u"[设备购置费.ALL]"},
-    {u"FYXM", u"DWGCALLBHDB", u"单位工程费小计(劳保费按企业核定类别计取、不含担保费)", u"[GRPALL]+[STPALL]+[OTHALL]+[GFALL]+[SJ]+[SBGZFALL]"},
-    {u"FYXM", u"DWGCALL", u"劳保费按企业核定类别计取的单位工程费合计", u"[DWGCALLBHDB]+[其他项目.GCDBF]"},
-    {u"FYXM", u"DWGCALLJL", u"劳保费按招标规定计取的单位工程费合计",
-     u"([GRPALL]+[STPALL]+[OTHALL]+[GFALLJL])*(1+[SJ.RATE])+[分部分项.JGCLF]*[SJ.RATE]+[SBGZFALL]+[其他项目.GCDBF]"},
-};
-
-constexpr QStringView RateMeasures05[] = {
-    u"文明施工", u"安全施工", u"临时设施", u"夜间施工", u"已完工程及设备保护费", u"缩短工期措施费",
-    u"风雨季施工增加费", u"生产工具用具使用费", u"工程点交、场地清理费", u"优质工程增加费", u"创建文明工地增加费",
-};
-
 struct TNamed
 {
     QStringView Xh, Xmmc;
@@ -65,23 +30,24 @@ constexpr TNamed TendererFees[] = {{u"1", u"预留金"}, {u"2", u"材料购置�
 constexpr TNamed BidderFees[] = {{u"1", u"察看现场费用"},   {u"2", u"履约保证金手续费"}, {u"3", u"工程保险费"},
                                  {u"4", u"总承包服务费"}, {u"5", u"零星工作项目费"},   {u"6", u"其他"}};
 
+// The unit project's fees of the 2005 bill: the rows of the later guidelines with fewer
+// columns.
 void WriteUnitFees05(TQsExportTags &T)
 {
+    const auto fee = [&](const TQsFeeRow &Row) {
+        T.Empty(u"FYXM", {{u"XH", Row.Xh}, {u"XMMC", Row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", Row.Jsbf}});
+    };
     T.Start(u"DWGCF");
-    for (const TFeeRow05 &row : UnitFees05) {
-        const bool part = row.Element == u"FYXMZC";
-        const bool group = !part && row.Xh == u"GFALL";
-        if (part)
-            T.Empty(row.Element, {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero},
-                                  {u"JSBF", row.Jsbf}, {u"GF", Zero}});
-        else if (group)
-            T.Start(row.Element, {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", row.Jsbf}});
-        else
-            T.Empty(row.Element, {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", row.Jsbf}});
-        // The group closes after its last part.
-        if (part && row.Xh == u"GFALLJL")
-            T.End(u"FYXM");
-    }
+    for (const TQsFeeRow &row : UnitFeesHead)
+        fee(row);
+    T.Start(u"FYXM", {{u"XH", UnitFeesLevies.Xh}, {u"XMMC", UnitFeesLevies.Xmmc}, {u"FL", Zero}, {u"JE", Zero},
+                      {u"JSBF", UnitFeesLevies.Jsbf}});
+    for (const TQsFeeRow &row : UnitFeesLevyParts)
+        T.Empty(u"FYXMZC", {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", row.Jsbf},
+                            {u"GF", Zero}});
+    T.End(u"FYXM");
+    for (const TQsFeeRow &row : UnitFeesTail)
+        fee(row);
     T.End(u"DWGCF");
 }
 
@@ -93,12 +59,12 @@ void WriteTail05(TQsExportTags &T)
     T.Start(u"CSFXGC", {{u"FXGCMC", u"措施分部L01"}, {u"GCZJ", Zero}});
     T.Empty(u"DECS");
     T.Start(u"FLCS");
-    const int count = int(std::size(RateMeasures05));
+    const int count = int(std::size(RateMeasureNames));
     for (int i = 0; i < count; ++i) {
         if (i >= 5)
             T.Raw(u"\t");
-        T.Empty(u"FLCSJL", {{u"XMMC", RateMeasures05[i]},
-                            {u"JSS", i == count - 1 ? u"[WMSGF]+[AQSGF]+[LSSSF]" : u"[分部分项.ALL]+[分部分项.JGCLF]"},
+        T.Empty(u"FLCSJL", {{u"XMMC", RateMeasureNames[i]},
+                            {u"JSS", i == count - 1 ? RateMeasureLastBase : RateMeasureBase},
                             {u"JS", Zero}, {u"FL", Zero}, {u"JE", Zero}});
     }
     T.End(u"FLCS");
@@ -212,11 +178,6 @@ void AppendElement(QString &Out, const QDomElement &Element)
     Out += u"</";
     Out += Element.tagName();
     Out += u'>';
-}
-
-QByteArray CharReference(char32_t Code)
-{
-    return "&#" + QByteArray::number(quint32(Code)) + ';';
 }
 
 } // namespace
@@ -336,7 +297,7 @@ QString SaveTenderListDocument(const QDomDocument &Document)
 
 QByteArray TenderListDocumentBytes(TQsProject *Project)
 {
-    return ToGb2312(SaveTenderListDocument(BuildTenderListDocument(Project)), CharReference);
+    return XmlTextToGb2312(SaveTenderListDocument(BuildTenderListDocument(Project)));
 }
 
 QByteArray TenderListFileText(TQsProject *Project, TEnCryption &Cipher)

@@ -1,5 +1,6 @@
 #include "unQsExportFileManager.h"
 
+#include "unQsExportTables.h"
 #include "unQsExportTags.h"
 
 #include "unQsPrjSurvey.h"
@@ -21,41 +22,7 @@ constexpr QStringView FragmentCode = u"L01";
 
 // ---- The fixed blocks ----------------------------------------------------------------------
 
-struct TFeeRow
-{
-    QStringView Xh, Xmmc, Jsbf;
-};
-
-// The unit project's fees; the row "GFALL" holds the nine rows after it.
-constexpr TFeeRow UnitFeesHead[] = {
-    {u"GRPALL", u"分部分项工程量清单计价合计", u"[分部分项.ALL]"},
-    {u"STPALL", u"措施项目清单计价合计", u"[措施项目.ALL]"},
-    {u"OTHALL", u"其他项目清单计价合计", u"[其他项目.ALL]"},
-    {u"DWGCDBF", u"工程担保费", u"[其他项目.GCDBF]"},
-};
-constexpr TFeeRow UnitFeesLevies = {u"GFALL", u"规费清单计价合计(劳保费按企业核定类别计取)", u"[规费.ALL]"};
-constexpr TFeeRow UnitFeesLevyParts[] = {
-    {u"LT", u"两贴", u"[分部分项.GR]+[措施项目.GR]"},
-    {u"QGJJ", u"墙改基金", u"[单位工程.UPJzArea]"},
-    {u"FSJJ", u"扶散基金", u"[分部分项.SNYL]+[措施项目.SNYL]"},
-    {u"GCPWF", u"工程排污费", u""},
-    {u"YWSHX", u"危险作业意外伤害保险", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"LBFHDKLB", u"劳保费(按企业核定类别计取)", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"LBF", u"劳保费(按招标规定)", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"NMGGSBXF", u"农民工工伤保险费", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
-    {u"GFALL", u"劳保费按企业核定类别计取的规费合计", u"[LT]+[QGJJ]+[FSJJ]+[GCPWF]+[LBFHDKLB]+[NMGGSBXF]+[YWSHX]"},
-    {u"GFALLJL", u"劳保费按招标规定计取的规费合计", u"[GCPWF]+[LBF]+[NMGGSBXF]+[YWSHX]+[LT]+[QGJJ]+[FSJJ]"},
-};
-constexpr TFeeRow UnitFeesTail[] = {
-    {u"SJ", u"税金", u"[GRPALL]+[分部分项.JGCLF]+[STPALL]+[OTHALL]+[GFALL]"},
-    {u"SBGZFALL", u"设备清单计价合计", u"[设备购置费.ALL]"},
-    {u"DWGCALLBHDB", u"单位工程费小计(劳保费按企业核定类别计取、不含担保费)", u"[GRPALL]+[STPALL]+[OTHALL]+[GFALL]+[SJ]+[SBGZFALL]"},
-    {u"DWGCALL", u"劳保费按企业核定类别计取的单位工程费合计", u"[DWGCALLBHDB]+[其他项目.GCDBF]"},
-    {u"DWGCALLJL", u"劳保费按招标规定计取的单位工程费合计",
-     u"([GRPALL]+[STPALL]+[OTHALL]+[GFALLJL])*(1+[SJ.RATE])+[分部分项.JGCLF]*[SJ.RATE]+[SBGZFALL]+[其他项目.GCDBF]"},
-};
-
-constexpr TFeeRow Levies[] = {
+constexpr TQsFeeRow Levies[] = {
     {u"1.1", u"墙改基金", u"[单位工程.UPJzArea]"},
     {u"1.2", u"扶散基金", u"[分部分项.SNYL]+[措施项目.SNYL]"},
     {u"1.3", u"危险作业意外伤害保险费", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.JGCLF]+[措施项目.ALL]+[其他项目.OTHBHDB]"},
@@ -63,7 +30,7 @@ constexpr TFeeRow Levies[] = {
     {u"1.6", u"农民工工伤保险费", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.JGCLF]+[措施项目.ALL]+[其他项目.OTHBHDB]"},
 };
 
-constexpr TFeeRow LabourDifferences[] = {
+constexpr TQsFeeRow LabourDifferences[] = {
     {u"2.1", u"土石方、拆除、搬运工程用工", u""},
     {u"2.2", u"建筑装饰工程用工", u""},
     {u"2.3", u"其他工程用工", u""},
@@ -135,7 +102,7 @@ constexpr TNamed OtherFees[] = {
     {u"7", u"人工单价厦门地区价差"},
 };
 
-void WriteFeeRow(TQsExportTags &T, QStringView Element, const TFeeRow &Row)
+void WriteFeeRow(TQsExportTags &T, QStringView Element, const TQsFeeRow &Row)
 {
     T.Empty(Element, {{u"XH", Row.Xh}, {u"XMMC", Row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", Row.Jsbf},
                       {u"AQWMF", Zero}, {u"GF", Zero}});
@@ -145,15 +112,15 @@ void WriteFeeRow(TQsExportTags &T, QStringView Element, const TFeeRow &Row)
 void WriteUnitFees(TQsExportTags &T)
 {
     T.Start(u"DWGCF");
-    for (const TFeeRow &row : UnitFeesHead)
+    for (const TQsFeeRow &row : UnitFeesHead)
         WriteFeeRow(T, u"FYXM", row);
-    const TFeeRow &levies = UnitFeesLevies;
+    const TQsFeeRow &levies = UnitFeesLevies;
     T.Start(u"FYXM", {{u"XH", levies.Xh}, {u"XMMC", levies.Xmmc}, {u"FL", Zero}, {u"JE", Zero},
                       {u"JSBF", levies.Jsbf}, {u"AQWMF", Zero}, {u"GF", Zero}});
-    for (const TFeeRow &row : UnitFeesLevyParts)
+    for (const TQsFeeRow &row : UnitFeesLevyParts)
         WriteFeeRow(T, u"FYXMZC", row);
     T.End(u"FYXM");
-    for (const TFeeRow &row : UnitFeesTail)
+    for (const TQsFeeRow &row : UnitFeesTail)
         WriteFeeRow(T, u"FYXM", row);
     T.End(u"DWGCF");
 }
@@ -162,7 +129,7 @@ void WriteUnitFees(TQsExportTags &T)
 void WriteLevies(TQsExportTags &T)
 {
     T.Start(u"GF", {{u"XH", u"1"}, {u"XMMC", u"规费"}, {u"JSJC", u""}, {u"FL", Zero}, {u"JE", Zero}});
-    for (const TFeeRow &row : Levies)
+    for (const TQsFeeRow &row : Levies)
         T.Empty(u"GFXM", {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"JSJC", row.Jsbf}, {u"FL", Zero}, {u"JE", Zero}});
     T.End(u"GF");
 }
@@ -171,7 +138,7 @@ void WriteLevies(TQsExportTags &T)
 void WriteLabourDifference(TQsExportTags &T)
 {
     T.Start(u"RGFJC", {{u"XH", u"2"}, {u"XMMC", u"人工费价差"}, {u"JSJC", Zero}, {u"FL", Zero}, {u"JE", Zero}});
-    for (const TFeeRow &row : LabourDifferences)
+    for (const TQsFeeRow &row : LabourDifferences)
         T.Empty(u"RGFJCXM", {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"JSJC", Zero}, {u"FL", Zero}, {u"JE", Zero}});
     T.End(u"RGFJC");
 }
@@ -215,13 +182,6 @@ void WriteOtherItems(TQsExportTags &T)
     T.End(u"ZCBF");
     T.End(u"QTXM");
 }
-
-constexpr QStringView RateMeasureNames[] = {
-    u"文明施工", u"安全施工", u"临时设施", u"夜间施工", u"已完工程及设备保护费", u"缩短工期措施费",
-    u"风雨季施工增加费", u"生产工具用具使用费", u"工程点交、场地清理费", u"优质工程增加费", u"创建文明工地增加费",
-};
-constexpr QStringView RateMeasureBase = u"[分部分项.ALL]+[分部分项.JGCLF]";
-constexpr QStringView RateMeasureLastBase = u"[WMSGF]+[AQSGF]+[LSSSF]";
 
 // Table F: the rate-based measures. The first five rows stand after a blank, the others
 // after a tab; in the first ten two blanks stand between the base and the rate.

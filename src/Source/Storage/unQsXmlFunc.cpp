@@ -454,6 +454,11 @@ void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)
     WriteStreamText(Stream, GbkWithReferences(Text.toString()));
 }
 
+QByteArray XmlTextToGb2312(const QString &Text)
+{
+    return GbkWithReferences(Text);
+}
+
 void WriteXmlAttrText(QIODevice *Stream, QAnyStringView Name, const QString &Value)
 {
     WriteAttrPiece(Stream, Name, Value, true);

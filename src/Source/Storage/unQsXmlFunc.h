@@ -97,6 +97,9 @@ private:
 // lacks (references only mean something in values and text, where every character beyond
 // ASCII stands; markup is ASCII). Failures raise as WriteStreamText does.
 void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode = XmlOutputMode);
+// The GB2312 bytes of an XML text whose every character beyond ASCII stands in a value or
+// a text: what GB2312 lacks becomes a numeric character reference (what mode 0 writes).
+QByteArray XmlTextToGb2312(const QString &Text);
 
 // One attribute, ` Name="value"`, in XmlOutputMode. A text goes through XmlEscapeText,
 // a Boolean through BoolToTF, a number through IntToXmlText or FloatToXmlText.

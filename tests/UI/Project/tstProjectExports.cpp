@@ -165,7 +165,8 @@ TEST_F(ProjectExports, ItemsInErrorAreNamedBeforeTheExport)
     ASSERT_EQ(Messages.Texts().size(), 1);
     EXPECT_TRUE(Messages.Texts()[0].contains(QStringLiteral("【土方工程】1-8 回填"))) << Messages.Texts()[0].toStdString();
     EXPECT_TRUE(Main.DialogProposals.isEmpty());
-    EXPECT_TRUE(Project()->GetCalculated() || fill->GetCalculated());
+    // The export calculated the project first: the row now knows its error.
+    EXPECT_NE(fill->CalcError(), ceCorrect);
 
     Messages.Clear();
     Messages.Answer({mrYes});
