@@ -10,6 +10,7 @@
 #include "unQsFuncCompress.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
+#include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
 #include "unQsXmlFunc.h"
 
@@ -256,7 +257,9 @@ void WriteTenderBill08(TQsProject *Project, QIODevice *Stream, TQsGuideline Guid
 
 // ---- The tender-list file -------------------------------------------------------------------------
 
-void ExportTenderListXml(TQsProject *Project, QDomElement Root)
+namespace {
+
+void AddSurvey(TQsProject *Project, QDomElement Root)
 {
     const TQsPrjSurvey *survey = Project->GetPrjSurvey();
     QDomElement head = AddElement(Root, QStringLiteral("PRJSURVEY"));
@@ -270,6 +273,13 @@ void ExportTenderListXml(TQsProject *Project, QDomElement Root)
     AddElement(head, QStringLiteral("AREA"), FloatToStr(survey ? survey->GetJzArea() : 0));
     AddElement(head, QStringLiteral("FLOORS"), QString::number(survey ? survey->GetFloors() : 0));
     AddElement(head, QStringLiteral("COSTTYPE"), ProjectCostPattern(Project));
+}
+
+} // namespace
+
+void ExportTenderListXml(TQsProject *Project, QDomElement Root)
+{
+    AddSurvey(Project, Root);
     QDomElement list = AddElement(Root, QStringLiteral("PRJLIST"));
     QDomElement single = AddElement(list, QStringLiteral("SGLENG"));
     if (TQsSubSectionList *sections = Project->GetSections())
@@ -297,7 +307,34 @@ QString SaveTenderListDocument(const QDomDocument &Document)
 
 QByteArray TenderListDocumentBytes(TQsProject *Project)
 {
-    return XmlTextToGb2312(SaveTenderListDocument(BuildTenderListDocument(Project)));
+    // The saved form of BuildTenderListDocument, one sub-section's tree at a time: the
+    // tree of a large project at once would take several times the memory of its text.
+    QByteArray out;
+    const auto append = [&out](const QString &Text) { out += XmlTextToGb2312(Text); };
+    QDomDocument head;
+    QDomElement root = head.createElement(QStringLiteral("INVITEBIDDINGPROJECT"));
+    head.appendChild(root);
+    AddSurvey(Project, root);
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<INVITEBIDDINGPROJECT>");
+    AppendElement(text, root.firstChildElement());
+    text += QStringLiteral("<PRJLIST><SGLENG CODE=\"S01\" NAME=\"单项工程\"><UNITENG CODE=\"\" NAME=\"新单位工程1\" "
+                           "UNITENGTYPE=\"\" AREA=\"0\"><ENTITYLIST CODE=\"QD\" NAME=\"分部分项工程量清单\">");
+    append(text);
+    if (TQsSubSectionList *sections = Project->GetSections())
+        for (int i = 0; i < sections->Count(); ++i) {
+            QDomDocument part;
+            QDomElement spec = part.createElement(QStringLiteral("SPECENG"));
+            part.appendChild(spec);
+            sections->Section(i)->WriteTenderListNode(spec);
+            text.clear();
+            AppendElement(text, spec);
+            append(text);
+        }
+    append(QStringLiteral("</ENTITYLIST><TECHMEASURECOST CODE=\"CS\" NAME=\"措施费用\"><SPECENG CODE=\"L01\" "
+                          "NAME=\"措施分部L01\"/></TECHMEASURECOST><TECHMEASURECOST/><SCATTEREDCOSTITEM SNO=\"\" "
+                          "CODE=\"\" NAME=\"\" UNIT=\"\" QUANTITY=\"\"/><EQUIPMENTTABLE/></UNITENG></SGLENG></PRJLIST>"
+                          "<PRJMAINMAT/></INVITEBIDDINGPROJECT>"));
+    return out;
 }
 
 QByteArray TenderListFileText(TQsProject *Project, TEnCryption &Cipher)

@@ -10,6 +10,9 @@
 #include "unQsSubSectionList.h"
 #include "unQsXmlElement.h"
 
+#include "unQsXmlFunc.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QVariant>
 
@@ -143,8 +146,27 @@ void WriteLabourDifference(TQsExportTags &T)
     T.End(u"RGFJC");
 }
 
+// The fixed blocks that every fragment repeats, in the output mode's bytes, written once
+// through the tag writer.
+enum TFixedBlock { fbFeeConditions, fbRateMeasures, fbCount };
+
+template <class TWrite>
+void WriteFixed(TQsExportTags &T, TFixedBlock Block, TWrite &&Write)
+{
+    static QByteArray cache[fbCount][2];
+    QByteArray &bytes = cache[Block][XmlOutputMode == 1 ? 0 : 1];
+    if (bytes.isEmpty()) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        TQsExportTags once(&buffer);
+        Write(once);
+        bytes = buffer.data();
+    }
+    WriteStreamText(T.Stream(), bytes);
+}
+
 // Table D: the fee conditions and rates of a work section.
-void WriteFeeConditions(TQsExportTags &T)
+void WriteFeeConditionRows(TQsExportTags &T)
 {
     T.Start(u"QFTJ");
     for (const TCondition &row : FeeConditions)
@@ -185,7 +207,7 @@ void WriteOtherItems(TQsExportTags &T)
 
 // Table F: the rate-based measures. The first five rows stand after a blank, the others
 // after a tab; in the first ten two blanks stand between the base and the rate.
-void WriteRateMeasures(TQsExportTags &T)
+void WriteRateMeasureRows(TQsExportTags &T)
 {
     T.Start(u"FLCS");
     const int count = int(std::size(RateMeasureNames));
@@ -200,6 +222,16 @@ void WriteRateMeasures(TQsExportTags &T)
         T.Raw(piece);
     }
     T.End(u"FLCS");
+}
+
+void WriteFeeConditions(TQsExportTags &T)
+{
+    WriteFixed(T, fbFeeConditions, WriteFeeConditionRows);
+}
+
+void WriteRateMeasures(TQsExportTags &T)
+{
+    WriteFixed(T, fbRateMeasures, WriteRateMeasureRows);
 }
 
 // The empty bill item of a work section without items (the risk fee before the profit).

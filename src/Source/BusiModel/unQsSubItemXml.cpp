@@ -163,6 +163,28 @@ const QString &Zero()
 
 void WriteTenderQuotaRow(TQsSubItem *Item, QIODevice *Stream, TTenderEdition Edition);
 
+// A fixed block of a quota row in the output mode's bytes, converted once: a bill of
+// 100,000 items writes it tens of thousands of times.
+const QByteArray &FixedXmlText(QStringView Block)
+{
+    struct TEncoded
+    {
+        QStringView Block;
+        QByteArray Utf8, Gb2312;
+    };
+    static TEncoded cache[] = {{TenderXml::QuotaBlock2005, {}, {}}, {TenderXml::QuotaBlock2008, {}, {}}};
+    for (TEncoded &entry : cache)
+        if (entry.Block.data() == Block.data()) {
+            QByteArray &bytes = XmlOutputMode == 1 ? entry.Utf8 : entry.Gb2312;
+            if (bytes.isEmpty())
+                bytes = XmlOutputMode == 1 ? Block.toUtf8() : XmlTextToGb2312(Block.toString());
+            return bytes;
+        }
+    static thread_local QByteArray other;
+    other = XmlOutputMode == 1 ? Block.toUtf8() : XmlTextToGb2312(Block.toString());
+    return other;
+}
+
 // The quota rows of the sub-specs that were set from the library; the others are free
 // text and no quota of the bill.
 template <class TWrite>
@@ -225,7 +247,7 @@ void WriteTenderQuotaRow(TQsSubItem *Item, QIODevice *Stream, TTenderEdition Edi
                        {T::Qgf, Zero()},
                        {T::Lr, Zero()},
                        {T::Fxf, Zero()}});
-        WriteXmlText(Stream, modern ? T::QuotaBlock2008 : T::QuotaBlock2005);
+        WriteStreamText(Stream, FixedXmlText(modern ? T::QuotaBlock2008 : T::QuotaBlock2005));
         WriteEndTag(Stream, T::Dexm);
     });
     ForEachLibrarySubSpec(Item, [&](TQsSubSpec *SubSpecRow) { WriteTenderQuotaRow(SubSpecRow, Stream, Edition); });
@@ -243,6 +265,10 @@ void WriteExportAdjusts(TQsSubItem *Item, QIODevice *Stream)
     TQsBaseQuotaAdjust *grade = priced.isEmpty() || (!differs && priced != wanted)
                                     ? nullptr
                                     : adjusts->FindAdjust(priced, TQsBaseQuotaAdjust::qatConcreteAdj);
+    if (!differs && !grade) {
+        adjusts->SaveToStream(Stream);
+        return;
+    }
     TQsConcreteAdjust replacement;
     replacement.SetExpr(wanted);
     for (int i = 0; i < adjusts->Count(); ++i) {

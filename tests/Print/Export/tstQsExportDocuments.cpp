@@ -260,6 +260,8 @@ TEST_F(ExportDocuments, TenderListFileIsBase64OfTheReferenceDocument)
     const QByteArray document = DecompressString(reader.DecodeString(QString::fromLatin1(text)));
     EXPECT_EQ(document, AsGb2312(ReadReference(QStringLiteral("sample-tender-list.lines"))));
     EXPECT_EQ(ReadBack(DecodeXmlDocument(document)), QStringLiteral("INVITEBIDDINGPROJECT"));
+    // The file is written one sub-section at a time: the same text as the whole tree.
+    EXPECT_EQ(DecodeXmlDocument(document), SaveTenderListDocument(BuildTenderListDocument(Project.get())));
 }
 
 // An export reads the project and leaves it as it was: the concrete grades and adjustments
