@@ -54,6 +54,34 @@ struct TGbkLengthTable
     quint8 Lengths[0x10000] = {};
 };
 
+// The GB2312 (EUC-CN) bytes of every character of the basic plane that GB2312 holds, asked
+// of the codec once by decoding each of its 94 x 94 cells; 0 for a character it lacks.
+struct TGb2312Table
+{
+    TGb2312Table()
+    {
+        IconvHandle cd = OpenIconv("UTF-32LE", "GB2312");
+        if (!cd)
+            return;
+        for (int lead = 0xA1; lead <= 0xFE; ++lead)
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                char in[2] = {char(lead), char(trail)};
+                char32_t out[2] = {};
+                char *inPtr = in;
+                size_t inLeft = sizeof in;
+                char *outPtr = reinterpret_cast<char *>(out);
+                size_t outLeft = sizeof out;
+                iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+                if (iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1))
+                    continue;
+                const char32_t cp = out[0];
+                if (outLeft == sizeof out - sizeof(char32_t) && cp >= 0x80 && cp < 0x10000 && !Codes[cp])
+                    Codes[cp] = quint16(lead << 8 | trail);
+            }
+    }
+    quint16 Codes[0x10000] = {};
+};
+
 QString DecodeWith(const char *encoding, const QByteArray &bytes)
 {
     IconvHandle cd = OpenIconv("UTF-16LE", encoding);
@@ -100,6 +128,32 @@ QByteArray ToGbk(const QString &text, const std::function<QByteArray(char32_t)> 
         if (enc.isEmpty())
             enc = unmappable ? unmappable(cp) : QByteArray("?");
         result.append(enc);
+    }
+    return result;
+}
+
+QByteArray ToGb2312(const QString &text, const std::function<QByteArray(char32_t)> &unmappable)
+{
+    static const auto table = std::make_unique<TGb2312Table>();
+    QByteArray result;
+    result.reserve(text.size() * 2);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t cp = text[i].unicode();
+        if (cp < 0x80) {
+            result.append(char(cp));
+            continue;
+        }
+        if (QChar::isHighSurrogate(cp) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (const quint16 code = cp < 0x10000 ? table->Codes[cp] : 0) {
+            result.append(char(code >> 8));
+            result.append(char(code & 0xFF));
+        } else {
+            result.append(unmappable ? unmappable(cp) : QByteArray("?"));
+        }
     }
     return result;
 }

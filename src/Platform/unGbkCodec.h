@@ -11,6 +11,10 @@
 // A character that GBK cannot hold is written as "?" unless a replacement is given.
 QByteArray ToGbk(const QString &text);
 QByteArray ToGbk(const QString &text, const std::function<QByteArray(char32_t)> &unmappable);
+// GB2312 (EUC-CN) bytes, what a document declared "GB2312" may hold: GBK's characters
+// beyond GB2312 (traditional forms, the euro sign, ...) go through unmappable as well,
+// and a lone surrogate too; without a replacement each becomes "?".
+QByteArray ToGb2312(const QString &text, const std::function<QByteArray(char32_t)> &unmappable);
 QString FromGbk(const QByteArray &bytes);
 // Length of the text in GBK bytes: 1 for ASCII, 2 for a GBK double-byte character, and
 // 1 for a character GBK cannot hold (it becomes "?").

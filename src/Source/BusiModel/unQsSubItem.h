@@ -370,6 +370,10 @@ public:
 
     // ---- Concrete adjustment ----------------------------------------------------------------
     void UpdateConcreteCodes();
+    // The grades UpdateConcreteCodes would store (the one the name asks for, the one the
+    // library prices the quota with), worked out without storing them: the exports show
+    // them and leave the project as it was.
+    void ExportConcreteCodes(QString &ItemConcrete, QString &DBQuotaConcrete) const;
     bool ConcreteDiffers() const;
     bool FindConcreteQuota(const QString &Code, QString &Concrete) const;
     void RefreshConcreteAdjust();

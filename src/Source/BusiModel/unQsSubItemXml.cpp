@@ -163,6 +163,28 @@ const QString &Zero()
 
 void WriteTenderQuotaRow(TQsSubItem *Item, QIODevice *Stream, TTenderEdition Edition);
 
+// A fixed block of a quota row in the output mode's bytes, converted once: a bill of
+// 100,000 items writes it tens of thousands of times.
+const QByteArray &FixedXmlText(QStringView Block)
+{
+    struct TEncoded
+    {
+        QStringView Block;
+        QByteArray Utf8, Gb2312;
+    };
+    static TEncoded cache[] = {{TenderXml::QuotaBlock2005, {}, {}}, {TenderXml::QuotaBlock2008, {}, {}}};
+    for (TEncoded &entry : cache)
+        if (entry.Block.data() == Block.data()) {
+            QByteArray &bytes = XmlOutputMode == 1 ? entry.Utf8 : entry.Gb2312;
+            if (bytes.isEmpty())
+                bytes = XmlOutputMode == 1 ? Block.toUtf8() : XmlTextToGb2312(Block.toString());
+            return bytes;
+        }
+    static thread_local QByteArray other;
+    other = XmlOutputMode == 1 ? Block.toUtf8() : XmlTextToGb2312(Block.toString());
+    return other;
+}
+
 // The quota rows of the sub-specs that were set from the library; the others are free
 // text and no quota of the bill.
 template <class TWrite>
@@ -225,10 +247,41 @@ void WriteTenderQuotaRow(TQsSubItem *Item, QIODevice *Stream, TTenderEdition Edi
                        {T::Qgf, Zero()},
                        {T::Lr, Zero()},
                        {T::Fxf, Zero()}});
-        WriteXmlText(Stream, modern ? T::QuotaBlock2008 : T::QuotaBlock2005);
+        WriteStreamText(Stream, FixedXmlText(modern ? T::QuotaBlock2008 : T::QuotaBlock2005));
         WriteEndTag(Stream, T::Dexm);
     });
     ForEachLibrarySubSpec(Item, [&](TQsSubSpec *SubSpecRow) { WriteTenderQuotaRow(SubSpecRow, Stream, Edition); });
+}
+
+// The adjustments of an exchange quota row as RefreshConcreteAdjust would leave them, worked
+// out for the document alone: the grade its name asks for replaces (or joins) the concrete
+// adjustment of the library's grade, and a name that asks for the library's grade drops it.
+void WriteExportAdjusts(TQsSubItem *Item, QIODevice *Stream)
+{
+    QString wanted, priced;
+    Item->ExportConcreteCodes(wanted, priced);
+    const bool differs = Item->IsQuota() && !wanted.isEmpty() && !priced.isEmpty() && wanted != priced;
+    TQsQuotaAdjustList *adjusts = Item->GetQuotaAdjustList();
+    TQsBaseQuotaAdjust *grade = priced.isEmpty() || (!differs && priced != wanted)
+                                    ? nullptr
+                                    : adjusts->FindAdjust(priced, TQsBaseQuotaAdjust::qatConcreteAdj);
+    if (!differs && !grade) {
+        adjusts->SaveToStream(Stream);
+        return;
+    }
+    TQsConcreteAdjust replacement;
+    replacement.SetExpr(wanted);
+    for (int i = 0; i < adjusts->Count(); ++i) {
+        TQsBaseQuotaAdjust *adjust = adjusts->Adjust(i);
+        if (!adjust)
+            continue;
+        if (adjust != grade)
+            adjust->SaveToStream(Stream);
+        else if (differs)
+            replacement.SaveToStream(Stream);
+    }
+    if (differs && !grade)
+        replacement.SaveToStream(Stream);
 }
 
 // The exchange rows; the measure rows (措施项目) carry no calculation type and no
@@ -236,8 +289,6 @@ void WriteTenderQuotaRow(TQsSubItem *Item, QIODevice *Stream, TTenderEdition Edi
 void WriteExchangeQuotaRow(TQsSubItem *Item, QIODevice *Stream, bool Measure)
 {
     namespace E = ExchangeXml;
-    if (!Measure)
-        Item->RefreshConcreteAdjust();
     QList<TRowAttr> attrs = {{E::Specialty, Item->GetQuotaSpec()},
                              {E::Code, Item->GetItemCode()},
                              {E::Name, Item->GetItemName()},
@@ -249,7 +300,7 @@ void WriteExchangeQuotaRow(TQsSubItem *Item, QIODevice *Stream, bool Measure)
     WriteStartTag(Stream, E::Quota, attrs);
     if (!Measure) {
         WriteXmlText(Stream, u'<' + QsQuotaAdjustXml::Adjusts.toString() + u'>');
-        Item->GetQuotaAdjustList()->SaveToStream(Stream);
+        WriteExportAdjusts(Item, Stream);
         WriteEndTag(Stream, QsQuotaAdjustXml::Adjusts);
     }
     WriteEndTag(Stream, E::Quota);
@@ -502,6 +553,14 @@ bool TQsSubItem::FindConcreteQuota(const QString &Code, QString &Concrete) const
         return false;
     auto *project = dynamic_cast<TQsProject *>(const_cast<TQsSubItem *>(this)->GetRoot());
     return project && project->FindConcreteQuota(Code, Concrete);
+}
+
+void TQsSubItem::ExportConcreteCodes(QString &ItemConcrete, QString &DBQuotaConcrete) const
+{
+    ItemConcrete = FItemConcrete;
+    DBQuotaConcrete = FDBQuotaConcrete;
+    if (IsQuota() && FindConcreteQuota(FItemCode, DBQuotaConcrete))
+        ItemConcrete = ExtractConcreteCode(FItemName);
 }
 
 void TQsSubItem::UpdateConcreteCodes()

@@ -523,11 +523,14 @@ void TQsSubSection::WriteTenderListNode(QDomElement Node)
             AddSubSpecQuotaNodes(quotaItems, row);
             continue;
         }
-        row->UpdateConcreteCodes();
+        // The grade its name asks for, worked out for the document alone: an export leaves
+        // the project as it was.
+        QString concrete, dbConcrete;
+        row->ExportConcreteCodes(concrete, dbConcrete);
         if (i == 0)
             quotaItems = AddEmptyListingNode(QsAddDomChild(Node, T::Item));
         if (!quotaItems.isNull()) {
-            AddQuotaNode(QsAddDomChild(quotaItems, T::Item), row);
+            AddQuotaNode(QsAddDomChild(quotaItems, T::Item), row, concrete);
             AddSubSpecQuotaNodes(quotaItems, row);
         }
     }
@@ -566,14 +569,14 @@ QDomElement TQsSubSection::AddEmptyListingNode(QDomElement Item)
     return QsAddDomChild(Item, T::QuotaItems);
 }
 
-void TQsSubSection::AddQuotaNode(QDomElement Item, TQsSubItem *Row)
+void TQsSubSection::AddQuotaNode(QDomElement Item, TQsSubItem *Row, const QString &Concrete)
 {
     AddTextChild(Item, T::QuotaCode, Row->GetItemCode());
     AddTextChild(Item, T::QuotaDef, Row->GetQuotaSpec());
     AddTextChild(Item, T::QuotaName, Row->GetItemName());
     AddTextChild(Item, T::Unit, Row->GetUnits());
     AddTextChild(Item, T::Quantity, FloatToStr(Row->GetQuantity()));
-    AddTextChild(Item, T::ConcreteCode, Row->GetItemConcrete());
+    AddTextChild(Item, T::ConcreteCode, Concrete);
     QsAddDomChild(Item, T::Adjust).setAttribute(T::Caf.toString(), QStringLiteral("false"));
 }
 
@@ -584,6 +587,6 @@ void TQsSubSection::AddSubSpecQuotaNodes(QDomElement QuotaItems, TQsSubItem *Row
     for (int i = 0; i < Row->Count(); ++i) {
         TQsSubSpec *spec = Row->SubSpec(i);
         if (spec && spec->GetHasSetListingQuota())
-            AddQuotaNode(QsAddDomChild(QuotaItems, T::Item), spec);
+            AddQuotaNode(QsAddDomChild(QuotaItems, T::Item), spec, spec->GetItemConcrete());
     }
 }

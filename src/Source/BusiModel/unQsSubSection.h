@@ -192,7 +192,8 @@ public:
     // quota rows above the first bill row go under); the "QUOTAITEMS" node is returned.
     static QDomElement AddListingNode(QDomElement Item, TQsSubItem *Row);
     static QDomElement AddEmptyListingNode(QDomElement Item);
-    static void AddQuotaNode(QDomElement Item, TQsSubItem *Row);
+    // Concrete is the grade the CONCRETECODE shows.
+    static void AddQuotaNode(QDomElement Item, TQsSubItem *Row, const QString &Concrete);
     static void AddSubSpecQuotaNodes(QDomElement QuotaItems, TQsSubItem *Row);
 
 private:

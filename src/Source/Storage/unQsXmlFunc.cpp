@@ -269,17 +269,12 @@ QByteArray CharReference(char32_t cp)
     return "&#" + QByteArray::number(static_cast<quint32>(cp)) + ';';
 }
 
+// The GB2312 tender documents: what GB2312 lacks (GBK's further characters, the euro sign
+// included, and everything beyond) becomes a character reference, so a reader of the
+// declared encoding reads every character back.
 QByteArray GbkWithReferences(const QString &text)
 {
-    // The euro sign is the one byte 0x80 of code page 936, which is neither GB2312 nor
-    // GB18030: a reader of the declared encoding would lose it.
-    constexpr QChar euro(0x20AC);
-    if (text.contains(euro)) {
-        QString copy = text;
-        copy.replace(euro, QString::fromLatin1(CharReference(euro.unicode())));
-        return ToGbk(copy, CharReference);
-    }
-    return ToGbk(text, CharReference);
+    return ToGb2312(text, CharReference);
 }
 
 // The first Pattern in Bytes at or after From, or -1: the first byte is looked for with
@@ -457,6 +452,11 @@ void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode)
         return;
     }
     WriteStreamText(Stream, GbkWithReferences(Text.toString()));
+}
+
+QByteArray XmlTextToGb2312(const QString &Text)
+{
+    return GbkWithReferences(Text);
 }
 
 void WriteXmlAttrText(QIODevice *Stream, QAnyStringView Name, const QString &Value)

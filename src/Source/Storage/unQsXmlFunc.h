@@ -20,8 +20,8 @@ class QIODevice;
 //
 // Texts stay Unicode until the last step: WriteXmlText encodes them for the file.
 
-// 1: the writers produce UTF-8. Any other value: GBK bytes, for the GB2312 tender exports,
-// with every character GBK cannot hold written as a numeric character reference.
+// 1: the writers produce UTF-8. Any other value: GB2312 bytes, for the GB2312 tender exports,
+// with every character GB2312 cannot hold written as a numeric character reference.
 extern int XmlOutputMode;
 
 // Sets XmlOutputMode for one export and puts the previous value back however the export
@@ -93,10 +93,13 @@ private:
     qsizetype FUsed = 0;
 };
 
-// Mode 1 writes UTF-8, any other mode GBK with numeric character references for what GBK
+// Mode 1 writes UTF-8, any other mode GB2312 with numeric character references for what GB2312
 // lacks (references only mean something in values and text, where every character beyond
 // ASCII stands; markup is ASCII). Failures raise as WriteStreamText does.
 void WriteXmlText(QIODevice *Stream, QAnyStringView Text, int Mode = XmlOutputMode);
+// The GB2312 bytes of an XML text whose every character beyond ASCII stands in a value or
+// a text: what GB2312 lacks becomes a numeric character reference (what mode 0 writes).
+QByteArray XmlTextToGb2312(const QString &Text);
 
 // One attribute, ` Name="value"`, in XmlOutputMode. A text goes through XmlEscapeText,
 // a Boolean through BoolToTF, a number through IntToXmlText or FloatToXmlText.

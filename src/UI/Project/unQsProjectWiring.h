@@ -7,6 +7,7 @@
 // its own life cycle (open, save, close) and calls in here for what it shows.
 
 #include "unQsProjectCommands.h"
+#include "unQsProjectExports.h"
 #include "unQsSubSectionTree.h"
 
 #include <QObject>
@@ -139,6 +140,8 @@ public:
     // The provincial tender list of the 2008 guideline, or of the 2011 one: the guideline is
     // the export's own parameter, so no switch outlives a failed export.
     void ExportTenderList08(bool Guideline2011);
+    // The other exports: the 2005 list, the tender-list file, the exchange file.
+    void ExportProject(TQsProjectExport Export);
 
     // The main window's move commands after an item move: which of them apply now.
     bool CanMoveUp() const { return FCanMoveUp; }

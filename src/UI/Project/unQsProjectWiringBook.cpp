@@ -13,6 +13,7 @@
 #include "unQsCalcExprBookDataView.h"
 #include "unQsCalcExprBookRowItem.h"
 #include "unQsProjectActions.h"
+#include "unQsProjectExports.h"
 
 #include "CorvexGrid.h"
 #include "unCorvexDataProvider.h"
@@ -630,9 +631,14 @@ void TQsProjectWiring::ApplyAuditColumns()
 
 void TQsProjectWiring::ExportTenderList08(bool Guideline2011)
 {
-    if (!Project())
-        return;
-    ShowNotBuiltYet(Guideline2011 ? QStringLiteral("导出省11导则XML投标清单") : QStringLiteral("导出省08导则XML投标清单"));
+    EndBookEditing();
+    RunProjectExport(W, Project(), Guideline2011 ? TQsProjectExport::Bill2011 : TQsProjectExport::Bill2008);
+}
+
+void TQsProjectWiring::ExportProject(TQsProjectExport Export)
+{
+    EndBookEditing();
+    RunProjectExport(W, Project(), Export);
 }
 
 // ---- Calculate and annotate ------------------------------------------------------------------------
@@ -747,9 +753,6 @@ void TQsProjectWiring::ConnectActions()
     });
     // Windows that are not part of the program yet.
     const std::pair<const char *, const char16_t *> notBuilt[] = {
-        {"AcExportZBListing", u"导出招标清单文件"},
-        {"AcExportSZTBList06", u"导出省05导则XML投标清单"},
-        {"actExportQHJHWJ", u"导出启衡工程信息交换文件"},
         {"act1", u"套清单定额"},
     };
     for (const auto &[name, window] : notBuilt)
@@ -762,6 +765,9 @@ void TQsProjectWiring::ConnectActions()
         preview.exec();
     });
     on("AcExportSZTBList08", [this] { ExportTenderList08(false); });
+    on("AcExportSZTBList06", [this] { ExportProject(TQsProjectExport::Bill2005); });
+    on("AcExportZBListing", [this] { ExportProject(TQsProjectExport::TenderList); });
+    on("actExportQHJHWJ", [this] { ExportProject(TQsProjectExport::Exchange); });
     // The editor's own clipboard commands go to the control that has the focus.
     for (const auto &[name, slot] : {std::pair{"actCopy", "copy"}, std::pair{"actCut", "cut"}, std::pair{"actPaste", "paste"}})
         on(name, [slot] {

@@ -863,20 +863,29 @@ TEST_F(ConcreteAdjust, ExchangeQuotaRowCarriesTheAdjustmentWhileTheGradesDiffer)
     EXPECT_EQ(row(), QStringLiteral("<Quota spec=\"建筑\" code=\"A4-10\" name=\"混凝土 C25~30\" unit=\"10m3\" qty=\"1.5\" "
                                     "nameToZCSB=\"\" calcType=\"合价\"><Adjusts><concreteAdj expr=\"C25\" />"
                                     "</Adjusts></Quota>"));
-    EXPECT_EQ(quota->GetItemConcrete(), QStringLiteral("C25"));
-    EXPECT_EQ(quota->GetDBQuotaConcrete(), QStringLiteral("C20"));
-    EXPECT_TRUE(quota->ConcreteDiffers());
+    // The row is worked out for the file alone: the item keeps its grades and adjustments.
+    EXPECT_TRUE(quota->GetItemConcrete().isEmpty());
+    EXPECT_TRUE(quota->GetDBQuotaConcrete().isEmpty());
+    EXPECT_EQ(quota->GetQuotaAdjustList()->Count(), 0);
+    QString wanted, priced;
+    quota->ExportConcreteCodes(wanted, priced);
+    EXPECT_EQ(wanted, QStringLiteral("C25"));
+    EXPECT_EQ(priced, QStringLiteral("C20"));
+    // A stored adjustment of the grade is written with the new expression, once.
+    quota->GetQuotaAdjustList()->SetConcreteAdjust(QStringLiteral("C20"), QStringLiteral("C30"));
+    EXPECT_TRUE(row().contains(QStringLiteral("<Adjusts><concreteAdj expr=\"C25\" /></Adjusts>")));
     ASSERT_EQ(quota->GetQuotaAdjustList()->Count(), 1);
-    EXPECT_EQ(quota->GetQuotaAdjustList()->Adjust(0)->GetName(), QStringLiteral("C20"));
-    // Written again, the one adjustment is kept, not repeated.
-    row();
-    EXPECT_EQ(quota->GetQuotaAdjustList()->Count(), 1);
+    EXPECT_EQ(static_cast<TQsConcreteAdjust *>(quota->GetQuotaAdjustList()->Adjust(0))->GetExpr(), QStringLiteral("C30"));
     // The measure row carries no adjustment.
     EXPECT_FALSE(Text(Written([&](QIODevice *S) { quota->WriteMeasureQuotaExchangeXml(S); })).contains(u"Adjusts"));
 
-    // Named with the grade the quota is priced with, the adjustment goes.
+    // Named with the grade the quota is priced with, the adjustment stays out of the row.
     quota->SetItemName(QStringLiteral("混凝土 C20"));
     EXPECT_TRUE(row().contains(QStringLiteral("<Adjusts></Adjusts>")));
+    EXPECT_EQ(quota->GetQuotaAdjustList()->Count(), 1);
+
+    // RefreshConcreteAdjust itself still stores what the name asks for.
+    quota->RefreshConcreteAdjust();
     EXPECT_EQ(quota->GetQuotaAdjustList()->Count(), 0);
     EXPECT_FALSE(quota->ConcreteDiffers());
 

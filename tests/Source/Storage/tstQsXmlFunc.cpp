@@ -222,6 +222,7 @@ TEST(XmlWriter, EscapedTextsRoundTripInBothModes)
         {"Chinese", QStringLiteral("工程量计算书（土建）"), QStringLiteral("工程量计算书（土建）")},
         {"units", QStringLiteral("m² m³ ㎡"), QStringLiteral("m² m³ ㎡")},
         {"outside GBK or the BMP, the euro sign", QStringView(u"\U0001F600 €").toString(), QStringView(u"\U0001F600 €").toString()},
+        {"GBK beyond GB2312", QStringLiteral("們 ㎡ 〇"), QStringLiteral("們 ㎡ 〇")},
         {"line breaks and tabs", QStringLiteral("1\r\n2\t3\n4\r"), QStringLiteral("1\r\n2\t3\n4\r")},
         {"blanks at the ends", QStringLiteral("  two  "), QStringLiteral("  two  ")},
         {"control characters", QStringView(u"a\u0001b\u001Fc\u0000d", 7).toString(), QStringLiteral("abc d")},
@@ -293,7 +294,8 @@ TEST(XmlWriter, UnitsAreEncodedStraightFromUnicode)
     WriteXmlText(&utf8, XmlEscapeText(units), 1);
     EXPECT_EQ(utf8.data(), units.toUtf8());
 
-    // GB2312 mode: what GBK lacks becomes a reference, never the default character.
+    // GB2312 mode: what GB2312 lacks becomes a reference, never the default character; the
+    // square metre sign is one of GBK's characters beyond GB2312.
     QBuffer gbk;
     gbk.open(QIODevice::WriteOnly);
     WriteXmlText(&gbk, XmlEscapeText(units), 0);
@@ -301,10 +303,12 @@ TEST(XmlWriter, UnitsAreEncodedStraightFromUnicode)
     EXPECT_FALSE(gbk.data().contains('?'));
     const QString squareMetre = QStringLiteral("㎡");
     const QByteArray rest = gbk.data().mid(qsizetype(qstrlen("m&#178;m&#179;")));
-    if (IsGbkText(squareMetre))
-        EXPECT_EQ(FromGbk(rest), squareMetre);
-    else
-        EXPECT_EQ(rest, QByteArray("&#13217;"));
+    EXPECT_EQ(rest, QByteArray("&#13217;"));
+    // The traditional form is GBK's too, not GB2312's; the simplified one is GB2312's.
+    QBuffer forms;
+    forms.open(QIODevice::WriteOnly);
+    WriteXmlText(&forms, QStringLiteral("們们"), 0);
+    EXPECT_EQ(forms.data(), QByteArray("&#20497;\xC3\xC7"));
 
     // Markup and escaped values are ASCII, the same bytes in both modes.
     QBuffer ascii0, ascii1;

@@ -9,6 +9,7 @@
 
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
+#include "unGbkCodec.h"
 #include "unPlatformPaths.h"
 #include "unQsClipBoard.h"
 #include "unQsProject.h"
@@ -20,6 +21,7 @@
 #include "unQsCalcExprBookDataView.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTabWidget>
 
 namespace {
@@ -228,13 +230,11 @@ TEST_F(MainCommandsTest, TheExpressionWidthCommandsAndRecalculation)
     EXPECT_DOUBLE_EQ(FirstSection(Project)->Row(0)->ReadQuantity(), 25);
 }
 
-// Commands whose windows are not there say so, once; the 2011 export leaves nothing set.
+// Commands whose windows are not there say so, once.
 TEST_F(MainCommandsTest, CommandsWithoutTheirWindowSaySo)
 {
     OpenOne();
     const QList<QPair<const char *, QString>> Cases = {
-        {"dxBarExp11XML", QStringLiteral("“导出省11导则XML投标清单”窗口尚未完成，暂时不能使用。")},
-        {"AcExportSZQDFile08", QStringLiteral("“导出省08导则XML投标清单”窗口尚未完成，暂时不能使用。")},
         {"actDefParam", QStringLiteral("“系统默认参数设置”窗口尚未完成，暂时不能使用。")},
     };
     for (const auto &[Name, Text] : Cases) {
@@ -261,6 +261,36 @@ TEST_F(MainCommandsTest, ThePrintCommandOpensThePreviewOfTheActiveProject)
     Window->Command(QStringLiteral("AcPrint"))->trigger();
     EXPECT_EQ(Shown, Project->GetProject());
     EXPECT_EQ(Caption, QStringLiteral("打印预览"));
+}
+
+// The ribbon's 2011 export proposes its own name and writes the 2011 guideline; the 2008
+// export after it writes the 2008 one again: no switch outlives the command.
+TEST_F(MainCommandsTest, The2011ListThenThe2008ListThroughTheRibbon)
+{
+    OpenOne();
+    QStringList Proposals;
+    const QString Target = Path(QStringLiteral("投标清单.xml"));
+    Window->SaveDialog = [&](QWidget *, const QString &, const QString &FileName, const QString &) {
+        Proposals << FileName;
+        return Target;
+    };
+    const auto Written = [&] {
+        QFile File(Target);
+        return File.open(QIODevice::ReadOnly) ? DecodeXmlDocument(File.readAll()) : QString();
+    };
+    FMessages.Clear();
+    Window->Command(QStringLiteral("dxBarExp11XML"))->trigger();
+    EXPECT_EQ(Proposals, QStringList{QStringLiteral("甲_11导则XML投标清单文件.xml")});
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("省站投标清单文件导出完毕！")});
+    EXPECT_TRUE(Written().contains(QStringLiteral("WJMC=\"福建省建设工程造价电子数据交换导则 2011\"")));
+
+    FMessages.Clear();
+    FMessages.Answer({mrYes});
+    Window->Command(QStringLiteral("AcExportSZQDFile08"))->trigger();
+    EXPECT_EQ(Proposals.last(), QStringLiteral("甲_08导则XML投标清单文件.xml"));
+    EXPECT_EQ(FMessages.Texts(), (QStringList{QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("省站投标清单文件导出完毕！")}));
+    EXPECT_TRUE(Written().contains(QStringLiteral("WJMC=\"福建省建设工程造价电子数据交换导则 2008\"")));
+    EXPECT_FALSE(Written().contains(QStringLiteral("<RGFJC ")));
 }
 
 TEST_F(MainCommandsTest, TheColumnWidthSwitchKeepsWhatTheTableHoldsInMemory)

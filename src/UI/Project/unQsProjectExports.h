@@ -1,0 +1,44 @@
+#pragma once
+
+// The project window's four exports: the provincial tender bill lists (2005, 2008, 2011),
+// the tender-list file ".sl" and the engineering information exchange file ".ss".
+//
+// Each export checks the project name (not the ".sl" one), has the project calculated when
+// it is not and asks before it writes items in error or not calculated, lets the user
+// choose the file (the proposed name, one filter, the extension appended when the name has
+// none), asks before it replaces a file, writes the document into a private temporary file
+// behind the progress window, checks the room on the target's file system and puts the
+// file in place through the safe writer, so a failure or a full disk leaves the old target
+// whole. The temporary file is removed however the export ends. The project is not changed.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class TQsProject;
+
+enum class TQsProjectExport { Bill2005, Bill2008, Bill2011, TenderList, Exchange };
+
+// What the save dialog of an export is given.
+struct TQsExportDialogSpec
+{
+    QString Caption;
+    QString ProposedName;
+    QString Filter;
+    QString Extension; // ".xml", ".sl" or ".ss"
+};
+TQsExportDialogSpec ExportDialogSpec(TQsProjectExport Export, const QString &ProjectName);
+
+// "无法导出文件，项目名称中不能包含下列任何字符之一:" and the nine characters, each followed
+// by a blank, then "。".
+QString ExportBadNameMessage();
+// The chosen name, with the export's extension appended when it has none.
+QString WithExportExtension(const QString &FileName, const QString &Extension);
+
+// The items (and sub-specifications) whose quantity is not a good figure: in error or not
+// calculated. Each entry is "【sub-section】code name"; at most Limit entries, Total gets
+// how many there are.
+QStringList ItemsWithoutQuantity(TQsProject *Project, int Limit, int *Total = nullptr);
+
+// Runs one export of Project from Window; true when a file was written.
+bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Export);

@@ -1,0 +1,352 @@
+// The export documents against the reference documents of tests/data/Export, written by
+// hand from the formats (README.md there says how), byte for byte; each document read back
+// by a second XML reader; the tender-list and exchange payloads deciphered and inflated.
+
+#include "unQsExportDocuments.h"
+#include "unQsExportFileManager.h"
+
+#include "qsTestSupport.h"
+#include "tstQsItemTree.h"
+#include "unBusiEnvInitial.h"
+#include "unQsCharactor.h"
+#include "unQsSubSpec.h"
+#include "unQsQuotaAdjust.h"
+#include "unEnCryption.h"
+#include "unGbkCodec.h"
+#include "unQsEnhancedCalcObj.h"
+#include "unQsFuncCompress.h"
+#include "unQsPrjSurvey.h"
+#include "unQsXmlFunc.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace QsItemTree;
+
+// A reference document: one piece a line, the lines joined without separators (a line is
+// never part of the document's text); "@name" stands for the lines of the block file name,
+// "@LF" for one line feed.
+QString ReadReference(const QString &Name)
+{
+    QFile file(QsTest::TestDataPath(QStringLiteral("Export/") + Name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Name.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QString text;
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (line == u"@LF")
+            text += u'\n';
+        else if (line.startsWith(u'@'))
+            text += ReadReference(line.mid(1));
+        else
+            text += line;
+    }
+    return text;
+}
+
+QByteArray AsGb2312(const QString &Text)
+{
+    // ICU's codec, a second one beside the program's.
+    QStringEncoder encoder("GB2312");
+    const QByteArray bytes = encoder(Text);
+    EXPECT_FALSE(encoder.hasError());
+    return bytes;
+}
+
+// Reads the whole document; the root element's name, or an error text.
+QString ReadBack(const QString &Document)
+{
+    QXmlStreamReader reader(Document);
+    QString root;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && root.isEmpty())
+            root = reader.name().toString();
+    }
+    if (reader.hasError())
+        return QStringLiteral("error: ") + reader.errorString() + QStringLiteral(" at ") +
+               QString::number(reader.characterOffset());
+    return root;
+}
+
+class ExportDocuments : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartItemCalculation();
+        Project = std::make_unique<TQsProject>();
+    }
+
+    // The sample project of the reference documents (README.md).
+    void BuildSample()
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Project->SetName(QStringLiteral("样例&工程"));
+        Project->SetCode(QStringLiteral("P001"));
+        TQsPrjSurvey *survey = Project->GetPrjSurvey();
+        survey->SetPropValue(QStringLiteral("BzMan"), QStringLiteral("张三"));
+        survey->SetPropValue(QStringLiteral("QDDEYear"), QStringLiteral("2008"));
+        survey->SetBzDate(QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
+        const QString concrete = Dir.filePath(QStringLiteral("concrete.txt"));
+        QFile list(concrete);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("01002=C20\n");
+        list.close();
+        ASSERT_TRUE(Project->LoadConcreteQuotaList(concrete));
+
+        TQsSubSection *earth = AddSection(*Project, QStringLiteral("土方工程"));
+        Code(AddQuota(earth, QStringLiteral("平整场地"), QStringLiteral("10*2")), u"01001", u"m2");
+        TQsSubItem *dig = AddListing(earth, QStringLiteral("挖土方"));
+        Code(dig, u"010101001001", u"m3");
+        dig->SetListingYear(QStringLiteral("2013"));
+        dig->GetCharactorList()->ChaNameStrList() = {QStringLiteral("1.土壤类别:三类土"), QStringLiteral("2.挖土深度:2m")};
+        dig->GetCharactorList()->AddCharactor(QStringLiteral("土壤类别"))->SetContent(QStringLiteral("三类土"));
+        TQsSubSpec *byHand = AddSubSpec(dig, QStringLiteral("12"));
+        Code(byHand, u"1-1", u"m3");
+        byHand->SetItemName(QStringLiteral("人工挖土"));
+        byHand->SetHasSetListingQuota(true);
+        AddSubSpec(dig, QStringLiteral("0.5"));
+        Code(AddQuota(earth, QStringLiteral("回填土 C25~30"), QStringLiteral("5")), u"01002", u"m3");
+
+        TQsSubSection *measures = AddSection(*Project, QStringLiteral("措施项目"));
+        Code(AddListing(measures, QStringLiteral("脚手架"), QStringLiteral("1")), u"CS001", u"项");
+        Code(AddQuota(measures, QStringLiteral("综合脚手架"), QStringLiteral("100")), u"17-1", u"m2");
+        AddSection(*Project, QStringLiteral("空分部"));
+        Recalculate(*Project);
+    }
+
+    static void Code(TQsSubItem *Item, QStringView Code, QStringView Units)
+    {
+        Item->SetItemCode(Code.toString());
+        Item->SetUnits(Units.toString());
+    }
+
+    QByteArray Bill(TQsGuideline Guideline)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        WriteTenderBill08(Project.get(), &buffer, Guideline);
+        return buffer.data();
+    }
+    QByteArray Bill05()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        WriteTenderBill05(Project.get(), &buffer);
+        return buffer.data();
+    }
+    QByteArray ProjectText()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        Project->SaveToStream(&buffer);
+        return buffer.data();
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TQsProject> Project;
+};
+
+// The GB2312 bills: the bytes of the reference, and a well-formed document in the encoding
+// it declares, read back from the decoded text.
+// Where two texts part, for the failure message.
+std::string FirstDifference(const QString &A, const QString &B)
+{
+    qsizetype i = 0;
+    while (i < A.size() && i < B.size() && A[i] == B[i])
+        ++i;
+    return QStringLiteral("at %1: written \"%2\", reference \"%3\"")
+        .arg(i)
+        .arg(A.mid(std::max<qsizetype>(0, i - 40), 120), B.mid(std::max<qsizetype>(0, i - 40), 120))
+        .toStdString();
+}
+
+void ExpectBill(const QByteArray &Written, const QString &Reference)
+{
+    QStringDecoder decoder("GB2312");
+    const QString text = decoder(Written);
+    EXPECT_EQ(Written, AsGb2312(Reference)) << FirstDifference(text, Reference);
+    EXPECT_FALSE(decoder.hasError());
+    EXPECT_EQ(DeclaredXmlEncoding(Written), QByteArray("GB2312"));
+    EXPECT_EQ(ReadBack(text), QStringLiteral("GCZJWJ"));
+}
+
+TEST_F(ExportDocuments, EmptyProjectsMatchTheirReferences)
+{
+    Project->SetName(QStringLiteral("空工程"));
+    // A new survey is dated the day it was made; the references have no date.
+    Project->GetPrjSurvey()->SetBzDate(QDateTime());
+    {
+        SCOPED_TRACE("清单");
+        ExpectBill(Bill(TQsGuideline::g2008), ReadReference(QStringLiteral("empty-list-2008.lines")));
+    }
+    Project->SetPropValue(QStringLiteral("CostPattern"), QStringLiteral("定额"));
+    {
+        SCOPED_TRACE("定额");
+        ExpectBill(Bill(TQsGuideline::g2008), ReadReference(QStringLiteral("empty-quota-2008.lines")));
+    }
+}
+
+TEST_F(ExportDocuments, SampleBillsMatchTheirReferences)
+{
+    BuildSample();
+    {
+        SCOPED_TRACE("2008");
+        ExpectBill(Bill(TQsGuideline::g2008), ReadReference(QStringLiteral("sample-2008.lines")));
+    }
+    {
+        SCOPED_TRACE("2011");
+        ExpectBill(Bill(TQsGuideline::g2011), ReadReference(QStringLiteral("sample-2011.lines")));
+    }
+    SCOPED_TRACE("2005");
+    const QByteArray written = Bill05();
+    EXPECT_EQ(written, ReadReference(QStringLiteral("sample-2005.lines")).toUtf8())
+        << FirstDifference(QString::fromUtf8(written), ReadReference(QStringLiteral("sample-2005.lines")));
+    EXPECT_TRUE(written.startsWith("<GCZJWJ "));
+    EXPECT_EQ(ReadBack(QString::fromUtf8(written)), QStringLiteral("GCZJWJ"));
+}
+
+TEST_F(ExportDocuments, ExchangeFileCarriesTheReferencePayload)
+{
+    BuildSample();
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckExchangeFile);
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    WriteExchangeFile(Project.get(), BuildExchangePayload(Project.get(), cipher), &file);
+    const QByteArray written = file.data();
+
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ZentroDoc name=\"启衡工程信息交换文件\" "
+                            "version=\"2.0\" listing=\"2008\"><SoftInfo name=\"启衡工程量计算书\" "
+                            "version=\"V2.13.04(180801)\" /><![CDATA[";
+    const QByteArray tail = "]]></ZentroDoc>";
+    ASSERT_TRUE(written.startsWith(head));
+    ASSERT_TRUE(written.endsWith(tail));
+    EXPECT_EQ(ReadBack(QString::fromUtf8(written)), QStringLiteral("ZentroDoc"));
+
+    const QByteArray payload = written.mid(head.size(), written.size() - head.size() - tail.size());
+    const QByteArray plain = DecompressString(cipher.DecodeString(QString::fromLatin1(payload)));
+    EXPECT_EQ(plain, ReadReference(QStringLiteral("sample-exchange-payload.lines")).toUtf8());
+    EXPECT_EQ(ReadBack(QString::fromUtf8(plain)), QStringLiteral("Project"));
+}
+
+TEST_F(ExportDocuments, TenderListFileIsBase64OfTheReferenceDocument)
+{
+    BuildSample();
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckTenderList);
+    const QByteArray text = TenderListFileText(Project.get(), cipher);
+    for (char c : text)
+        ASSERT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=') << int(c);
+
+    // Deciphered with the key of the setting's default, inflated: the GB2312 document.
+    TEnCryption reader;
+    reader.InitKey(QByteArray("KW7MB"), QStringLiteral("TCipher_1DES"));
+    const QByteArray document = DecompressString(reader.DecodeString(QString::fromLatin1(text)));
+    EXPECT_EQ(document, AsGb2312(ReadReference(QStringLiteral("sample-tender-list.lines"))));
+    EXPECT_EQ(ReadBack(DecodeXmlDocument(document)), QStringLiteral("INVITEBIDDINGPROJECT"));
+    // The file is written one sub-section at a time: the same text as the whole tree.
+    EXPECT_EQ(DecodeXmlDocument(document), SaveTenderListDocument(BuildTenderListDocument(Project.get())));
+}
+
+// An export reads the project and leaves it as it was: the concrete grades and adjustments
+// of the tender-list and exchange documents are worked out for them alone.
+TEST_F(ExportDocuments, ExportsLeaveTheProjectAsItWas)
+{
+    BuildSample();
+    Project->SetModified(false);
+    const QByteArray before = ProjectText();
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckExchangeFile);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    WriteTenderBill05(Project.get(), &sink);
+    WriteTenderBill08(Project.get(), &sink, TQsGuideline::g2011);
+    WriteExchangeFile(Project.get(), BuildExchangePayload(Project.get(), cipher), &sink);
+    TenderListFileText(Project.get(), cipher);
+    EXPECT_EQ(ProjectText(), before);
+    EXPECT_FALSE(Project->GetModified());
+    const TQsSubItem *fill = Project->GetSections()->Section(0)->Row(2);
+    EXPECT_TRUE(fill->GetItemConcrete().isEmpty());
+    EXPECT_EQ(fill->GetQuotaAdjustList()->Count(), 0);
+    EXPECT_EQ(XmlOutputMode, 1);
+}
+
+// Characters GB2312 lacks are character references in the GB2312 bill and come back as
+// themselves; numbers keep "." whatever the locale.
+TEST_F(ExportDocuments, CharactersBeyondGb2312AndDecimalsSurvive)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Project->SetName(QStringLiteral("們€ 工程"));
+    TQsSubSection *section = AddSection(*Project, QStringLiteral("Ａ区 ㎡"));
+    Code(AddListing(section, QStringLiteral("墙"), QStringLiteral("1.25")), u"010401001001", u"m²");
+    Recalculate(*Project);
+    const QByteArray written = Bill(TQsGuideline::g2008);
+    QLocale::setDefault(saved);
+
+    EXPECT_FALSE(written.mid(qsizetype(qstrlen("<?xml version=\"1.0\" encoding=\"GB2312\"?>"))).contains('?'));
+    EXPECT_TRUE(written.contains("GCMC=\"&#20497;&#8364; \xB9\xA4\xB3\xCC\""));
+    EXPECT_TRUE(written.contains("GCSL=\"1.25\""));
+    QXmlStreamReader reader(DecodeXmlDocument(written));
+    QStringList seen;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            for (const char *attr : {"GCMC", "FXGCMC", "JLDW"})
+                if (reader.attributes().hasAttribute(QLatin1String(attr)))
+                    seen << reader.attributes().value(QLatin1String(attr)).toString();
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("們€ 工程")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Ａ区 ㎡")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("m²")));
+}
+
+// How the items are grouped: measures by code or flag, sub-sections of one name in any
+// case together, and a leading quota item under quota pricing without the supplementary bill.
+TEST_F(ExportDocuments, FragmentsGroupItemsByWorkSectionAndMeasure)
+{
+    TQsSubSection *a = AddSection(*Project, QStringLiteral("Alpha"));
+    Code(AddListing(a, QStringLiteral("墙")), u"010401001001", u"m3");
+    Code(AddListing(a, QStringLiteral("七位")), u"0117001", u"项");
+    TQsSubSection *b = AddSection(*Project, QStringLiteral("ALPHA"));
+    Code(AddQuota(b, QStringLiteral("定额")), u"1-1", u"m3");
+    TQsSubItem *flagged = AddListing(b, QStringLiteral("标记"));
+    Code(flagged, u"011701001001", u"项");
+    flagged->SetIsCSXM(true);
+    Code(AddQuota(AddSection(*Project, QStringLiteral("Beta")), QStringLiteral("独立定额")), u"2-1", u"m2");
+    Recalculate(*Project);
+
+    TQsExportFileManager manager;
+    manager.SetProject(Project.get());
+    TQsDWGC &unit = manager.SingleProject().Unit();
+    ASSERT_EQ(unit.FBFX().Count(), 2);
+    EXPECT_EQ(unit.FBFX().Fragment(0)->Count(), 2);
+    EXPECT_EQ(unit.FBFX().Fragment(0)->GetCode(), QStringLiteral("L01"));
+    ASSERT_EQ(unit.CSXM().Count(), 1);
+    EXPECT_EQ(unit.CSXM().Fragment(0)->Items().Count(), 2);
+
+    const QString listPricing = DecodeXmlDocument(Bill(TQsGuideline::g2008));
+    EXPECT_TRUE(listPricing.contains(QStringLiteral("<FXGC FXGCMC=\"Beta\" GCZJ=\"0\"><QDXM XMBM=\"B1\"")));
+    Project->SetPropValue(QStringLiteral("CostPattern"), QStringLiteral("定额"));
+    const QString text = DecodeXmlDocument(Bill(TQsGuideline::g2008));
+    EXPECT_TRUE(text.contains(QStringLiteral("<FXGC FXGCMC=\"Beta\" GCZJ=\"0\"><DEXM DEBH=\"2-1\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<FXGC FXGCMC=\"Alpha\" GCZJ=\"0\"><QDXM XMBM=\"010401001001\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("</DEXM></QDXM><QFTJ>")));
+}
+
+} // namespace
