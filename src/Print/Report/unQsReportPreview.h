@@ -14,9 +14,19 @@
 #include <QPageLayout>
 #include <QPixmap>
 
+#include <vector>
+
 class QListView;
 
 enum class TQsZoomMode { Factor, PageWidth, WholePage };
+
+// The zoom factors the preview shows, 1 being 100 %.
+inline constexpr double QsPreviewMinZoom = 0.1;
+inline constexpr double QsPreviewMaxZoom = 10.0;
+
+// The index of the first page in sight when the view's top edge is at Top: Tops and Bottoms
+// are the pages' edges in view pixels, gaps between them included, in page order.
+int FirstPageInView(const std::vector<double> &Tops, const std::vector<double> &Bottoms, double Top);
 
 class TQsReportPreview : public QAbstractScrollArea
 {
@@ -84,7 +94,8 @@ private:
     QString FFindText;
     bool FFindCase = false;
     QPageLayout FLayout;
-    std::vector<double> FTops; // page tops at zoom 1, gaps included
+    std::vector<double> FTops;    // page edges in view pixels at the current zoom, gaps included
+    std::vector<double> FBottoms;
     class TQsThumbnailModel *FThumbs = nullptr;
 };
 
