@@ -1,10 +1,26 @@
-#include <QCoreApplication>
+#include "fmVistrel.h"
+#include "unDesktopFiles.h"
+#include "unQsMessageBox.h"
+#include "unQsReport.h"
+#include "unVrCommonInfo.h"
 
-#include <cstdio>
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "Vistrel: 报表阅读器尚未完成 (the report reader is not built yet).\n");
-    return 0;
+    UseChineseLocale();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    QApplication::setApplicationDisplayName(VrInfo::Title.toString());
+    TQsMessageBoxService messages;
+    InstallStandardDialogTexts();
+    InstallReportFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+
+    TfrmVistrel window(QApplication::arguments());
+    window.showMaximized();
+    ScheduleReaderScreenshotsIfAsked(&window);
+    return QApplication::exec();
 }

@@ -46,6 +46,20 @@ void TQsReportPreview::SetReport(const TQsPreparedReport *Report)
     emit PageChanged(FPageNo);
 }
 
+void TQsReportPreview::PagesAdded()
+{
+    const int scroll = verticalScrollBar()->value();
+    if (!FPageNo && PageCount())
+        FPageNo = 1;
+    UpdateLayout();
+    verticalScrollBar()->setValue(scroll);
+    if (FThumbs)
+        FThumbs->PagesAdded();
+    viewport()->update();
+    // The page count is part of what a page change tells.
+    emit PageChanged(FPageNo);
+}
+
 void TQsReportPreview::SetZoom(double Factor)
 {
     FMode = TQsZoomMode::Factor;
@@ -281,13 +295,24 @@ void TQsThumbnailModel::SetReport(const TQsPreparedReport *Report)
 {
     beginResetModel();
     FReport = Report;
+    FRows = Report ? Report->PageCount() : 0;
     FCache.clear();
     endResetModel();
 }
 
+void TQsThumbnailModel::PagesAdded()
+{
+    const int count = FReport ? FReport->PageCount() : 0;
+    if (count <= FRows)
+        return;
+    beginInsertRows(QModelIndex(), FRows, count - 1);
+    FRows = count;
+    endInsertRows();
+}
+
 int TQsThumbnailModel::rowCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() || !FReport ? 0 : FReport->PageCount();
+    return Parent.isValid() || !FReport ? 0 : FRows;
 }
 
 QVariant TQsThumbnailModel::data(const QModelIndex &Index, int Role) const

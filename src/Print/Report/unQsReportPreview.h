@@ -39,6 +39,9 @@ public:
     // is cleared first and starts on page 1.
     void SetReport(const TQsPreparedReport *Report);
     void Clear();
+    // The shown report has grown by pages at its end (a report file still being read): they
+    // join the view, which stays where it is.
+    void PagesAdded();
     const TQsPreparedReport *Report() const { return FReport; }
 
     double Zoom() const { return FZoom; }
@@ -64,6 +67,8 @@ public:
     // The page setup dialog over the current page's layout; true when accepted (the
     // caller prepares again or, in the reader, the pages are only scaled to fit).
     bool PageSetup();
+    // The layout the page setup dialog was last accepted with.
+    const QPageLayout &PageLayout() const { return FLayout; }
 
     // The thumbnails beside the pages (made on the first call, owned by the preview's
     // parent layout of the caller).
@@ -107,12 +112,14 @@ class TQsThumbnailModel : public QAbstractListModel
 public:
     explicit TQsThumbnailModel(QObject *Parent = nullptr) : QAbstractListModel(Parent), FCache(200) {}
     void SetReport(const TQsPreparedReport *Report);
+    void PagesAdded();
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &Index, int Role) const override;
     int Rendered() const { return FRendered; }
 
 private:
     const TQsPreparedReport *FReport = nullptr;
+    int FRows = 0;
     mutable QCache<int, QPixmap> FCache;
     mutable int FRendered = 0;
 };
