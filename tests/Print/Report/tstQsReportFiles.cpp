@@ -104,6 +104,39 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"NoPage", Tpl(""), false, "没有页面"}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// Half of a UTF-16 pair, typed or read, never makes a file that does not open again: it
+// reads, and is written, as U+FFFD.
+TEST(TemplateFile, AnUnpairedSurrogateIsReplacedWhenReadAndWritten)
+{
+    const QByteArray file = Tpl("<page paper=\"A4\"/><band kind=\"ReportTitle\" height=\"20\">"
+                                "<text x=\"0\" y=\"0\" w=\"10\" h=\"10\" font=\"宋体\" size=\"9\">a&#xD800;b</text></band>");
+    TQsReportTemplate read;
+    QString error;
+    if (read.LoadFromData(file, error)) {
+        ASSERT_EQ(read.Bands.size(), 1u);
+        EXPECT_EQ(read.Bands[0].Objects[0].Text, QStringLiteral("a\uFFFDb"));
+    }
+
+    TQsReportTemplate tpl;
+    tpl.Page.Paper = "A4";
+    TQsReportBand band = MakeBand(TQsBandKind::ReportTitle, QStringLiteral("工程") + QChar(0xDC00) + QStringLiteral("量") + QChar(0xD83D), 20);
+    band.Name = QString(QChar(0xD800));
+    tpl.Bands = {band};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("模板.fr3");
+    ASSERT_TRUE(tpl.SaveToFile(path, error)) << error.toStdString();
+    TQsReportTemplate back;
+    ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+    ASSERT_EQ(back.Bands.size(), 1u);
+    EXPECT_EQ(back.Bands[0].Objects[0].Text, QStringLiteral("工程\uFFFD量\uFFFD"));
+    EXPECT_EQ(back.Bands[0].Name, QStringLiteral("\uFFFD"));
+    // A pair stays a pair.
+    tpl.Bands[0].Objects[0].Text = QStringLiteral("面积 \U0001F4D0");
+    ASSERT_TRUE(tpl.SaveToFile(path, error));
+    ASSERT_TRUE(back.LoadFromFile(path, error));
+    EXPECT_EQ(back.Bands[0].Objects[0].Text, QStringLiteral("面积 \U0001F4D0"));
+}
+
 TEST(TemplateFile, SavesAndReadsBackEverySetting)
 {
     TQsReportTemplate tpl;
