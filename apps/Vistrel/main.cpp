@@ -5,6 +5,7 @@
 #include "unVrCommonInfo.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char **argv)
 {
@@ -20,6 +21,9 @@ int main(int argc, char **argv)
     QApplication::setFont(font);
 
     TfrmVistrel window(QApplication::arguments());
+    // The screen's size first, for a desktop whose window manager does not maximize.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     ScheduleReaderScreenshotsIfAsked(&window);
     return QApplication::exec();

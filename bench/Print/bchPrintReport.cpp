@@ -11,16 +11,17 @@
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
+#include "unQsReportPreview.h"
 #include "unQsReportRenderer.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace QsItemTree;
@@ -121,7 +122,8 @@ void BM_WriteAndReadVpx(benchmark::State &State)
 }
 
 // The reader's window opens the book's report file and paints its first page; the rest
-// of the file is then read while the window answers (full_load_ms: until the last page).
+// of the file is then read while the window answers (full_load_cpu_ms: the processor time
+// of reading it to the last page).
 void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 {
     TBook &book = Book(int(State.range(0)));
@@ -138,15 +140,15 @@ void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
         window.OpenReportFile(path);
         window.Preview()->viewport()->grab();
         State.PauseTiming();
-        QElapsedTimer clock;
-        clock.start();
+        // Processor time: the figure that a busy machine does not stretch.
+        const std::clock_t start = std::clock();
         window.FinishLoading();
-        fullMs = double(clock.elapsed());
+        fullMs = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
         pages = window.Report().PageCount();
         State.ResumeTiming();
     }
     State.counters["pages"] = pages;
-    State.counters["full_load_ms"] = fullMs;
+    State.counters["full_load_cpu_ms"] = fullMs;
     State.counters["vpx_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
     ReportMemory(State);
 }

@@ -279,7 +279,12 @@ QListView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
     FThumbs = new TQsThumbnailModel(view);
     FThumbs->SetReport(FReport);
     view->setModel(FThumbs);
-    view->setViewMode(QListView::ListMode);
+    // One column of pages, each with its number below it.
+    view->setViewMode(QListView::IconMode);
+    view->setFlow(QListView::TopToBottom);
+    view->setWrapping(false);
+    view->setMovement(QListView::Static);
+    view->setSpacing(6);
     view->setUniformItemSizes(true);
     view->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
     view->setFixedWidth(kThumbWidth + 40);

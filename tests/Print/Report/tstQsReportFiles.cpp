@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace QsReportTest;
 
@@ -457,19 +455,11 @@ TEST(ReportFile, AFullDiskSaysTheDiskIsFull)
         old.write("previous");
         old.close();
         QString error;
-        {
-            // Writes beyond the limit fail with EFBIG instead of raising the signal.
-            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit previous{};
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-            rlimit small = previous;
-            small.rlim_cur = 200;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-            const bool saved = pdf ? TQsReportRenderer(report).WritePdf(path, error) : report.SaveToFile(path, error);
-            setrlimit(RLIMIT_FSIZE, &previous);
-            std::signal(SIGXFSZ, previousHandler);
-            EXPECT_FALSE(saved);
-        }
+        bool saved = true;
+        QsTest::WithFileSizeLimit(200, [&] {
+            saved = pdf ? TQsReportRenderer(report).WritePdf(path, error) : report.SaveToFile(path, error);
+        });
+        EXPECT_FALSE(saved);
         EXPECT_TRUE(error.startsWith("磁盘空间不足")) << error.toStdString();
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), QByteArray("previous"));
