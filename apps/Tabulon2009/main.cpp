@@ -1,6 +1,7 @@
 #include "fmMain.h"
 #include "fmSplash.h"
 #include "unAppStartup.h"
+#include "unDesktopFiles.h"
 #include "unHugePageHeap.h"
 #include "unQsApplication.h"
 #include "unSessionSignals.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     // Before any thread starts, so that every thread blocks them.
     BlockSessionSignals();
     UseHugePageHeap(argv);
+    UseChineseLocale();
     TQsApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulon2009"));
     InitProgramUnits();
@@ -31,6 +33,11 @@ int main(int argc, char **argv)
 
     TQsSessionSignals sessionEnd([window = main.get()](int) { window->EndSession(); });
     main->showMaximized();
+    // The desktop names the program's files and opens projects with it; report files are
+    // the reader's, named here too for the export's file dialogs.
+    RegisterFileTypes({QStringLiteral("tabulon2009"), ProductTitle(), QApplication::applicationFilePath()},
+                      {{QStringLiteral(".qsf"), QString(), QStringLiteral("启衡工程量计算式项目文件")},
+                       {QStringLiteral(".vpx"), QStringLiteral("DAVAVIZADER"), QStringLiteral("启衡算量报表文件"), false}});
     ScheduleScreenshotsIfAsked(main.get());
     const int result = QApplication::exec();
     main.reset();

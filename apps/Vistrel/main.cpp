@@ -1,10 +1,30 @@
-#include <QCoreApplication>
+#include "fmVistrel.h"
+#include "unDesktopFiles.h"
+#include "unQsMessageBox.h"
+#include "unQsReport.h"
+#include "unVrCommonInfo.h"
 
-#include <cstdio>
+#include <QApplication>
+#include <QScreen>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "Vistrel: 报表阅读器尚未完成 (the report reader is not built yet).\n");
-    return 0;
+    UseChineseLocale();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    QApplication::setApplicationDisplayName(VrInfo::Title.toString());
+    TQsMessageBoxService messages;
+    InstallStandardDialogTexts();
+    InstallReportFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+
+    TfrmVistrel window(QApplication::arguments());
+    // The screen's size first, for a desktop whose window manager does not maximize.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    ScheduleReaderScreenshotsIfAsked(&window);
+    return QApplication::exec();
 }

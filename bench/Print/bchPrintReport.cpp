@@ -1,23 +1,27 @@
 // The calculation book of a large project: preparing its pages from the shipped portrait
-// template, writing them as PDF, and writing and reading the report file. Reported as
-// pages per second, with the peak resident size of the process.
+// template, writing them as PDF, writing and reading the report file, and opening the
+// report file in the report reader's window to its first page. Reported as pages per
+// second, with the peak resident size of the process.
 //   QT_QPA_PLATFORM=offscreen build/bench/PrintBench
 
 #include "duPrint.h"
+#include "fmVistrel.h"
 #include "gloQsConst.h"
 #include "bchLargeBook.h"
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
+#include "unQsReportPreview.h"
 #include "unQsReportRenderer.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -123,18 +127,51 @@ void BM_WriteAndReadVpx(benchmark::State &State)
     ReportMemory(State);
 }
 
+// The reader's window opens the book's report file and paints its first page; the rest
+// of the file is then read while the window answers (full_load_cpu_ms: the processor time
+// of reading it to the last page).
+void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
+{
+    TBook &book = Book(int(State.range(0)));
+    book.Module->PrepareReport();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.vpx");
+    QString error;
+    book.Module->Report.Prepared().SaveToFile(path, error);
+    double fullMs = 0;
+    int pages = 0;
+    for (auto _ : State) {
+        TfrmVistrel window;
+        window.resize(1366, 768);
+        window.OpenReportFile(path);
+        window.Preview()->viewport()->grab();
+        State.PauseTiming();
+        // Processor time: the figure that a busy machine does not stretch.
+        const std::clock_t start = std::clock();
+        window.FinishLoading();
+        fullMs = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+        pages = window.Report().PageCount();
+        State.ResumeTiming();
+    }
+    State.counters["pages"] = pages;
+    State.counters["full_load_cpu_ms"] = fullMs;
+    State.counters["vpx_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    ReportMemory(State);
+}
+
 } // namespace
 
 BENCHMARK(BM_PrepareCalcBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePdf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CalcBookPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteAndReadVpx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderOpensToTheFirstPage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     InitBusiUnits();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <QString>
 #include <QStringView>
 
 // Names, codes, keys and element tags are compared without regard to case throughout the
@@ -66,4 +67,19 @@ inline int CompareText(QStringView A, QStringView B)
             return int(x) - int(y);
     }
     return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
+}
+
+// The text with every UTF-16 unit that is half of a pair without its other half (a damaged
+// text) replaced by U+FFFD, so that it can be written as UTF-8 and read back.
+inline QString WithoutLoneSurrogates(const QString &Text)
+{
+    QString out = Text;
+    for (qsizetype i = 0, n = out.size(); i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
 }

@@ -1,5 +1,8 @@
 #include "qsTestSupport.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "unPlatformPaths.h"
 
 #include <QByteArray>
@@ -121,6 +124,22 @@ std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QS
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("the child process ended abnormally (status %1)").arg(status);
     return QString::fromUtf8(answer);
+}
+
+void WithFileSizeLimit(qint64 Bytes, const std::function<void()> &Body)
+{
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    const bool limited = getrlimit(RLIMIT_FSIZE, &previous) == 0;
+    if (limited) {
+        rlimit small = previous;
+        small.rlim_cur = rlim_t(Bytes);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    Body();
+    if (limited)
+        setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 } // namespace QsTest

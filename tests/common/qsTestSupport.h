@@ -40,4 +40,8 @@ private:
 // reports through its answer.
 std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QString(const QString &Folder)> &Body);
 
+// Runs Body with the largest file this process may write set to Bytes: writes beyond it
+// fail with EFBIG (counted as a full disk) instead of raising the signal.
+void WithFileSizeLimit(qint64 Bytes, const std::function<void()> &Body);
+
 } // namespace QsTest

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
+#include <new>
 
 // Every element and attribute name of the report file's payload.
 namespace QsVpxXml {
@@ -66,7 +68,10 @@ namespace {
 const char kMagic[6] = {'Q', 'S', 'V', 'P', 'X', 0x1A};
 constexpr int kHeaderSize = 11;
 constexpr double kMaxCoord = 1e6;
-constexpr int kMaxItemsPerPage = 1000000;
+// What one element of the payload may take, escapes and attributes included: a text of
+// the longest kind in its worst escaped form, and a picture as Base64.
+constexpr qint64 kElementBytes = qint64(QsVpxMaxTextLength) * 6 + 4096;
+constexpr qint64 kImageBytes = (qint64(QsVpxMaxImageBytes) + 2) / 3 * 4 + 4096;
 
 // ---- Writing ---------------------------------------------------------------------------
 
@@ -272,7 +277,7 @@ QByteArray FontsXml(const QList<TQsFontSpec> &Fonts)
 class TDeflater
 {
 public:
-    explicit TDeflater(QIODevice &Out) : FOut(Out)
+    explicit TDeflater(const std::function<bool(const char *, qint64)> &Out) : FOut(Out)
     {
         std::memset(&FZ, 0, sizeof FZ);
         FOk = deflateInit(&FZ, 6) == Z_OK;
@@ -301,13 +306,13 @@ private:
             if (rc == Z_STREAM_ERROR)
                 return FOk = false;
             const qint64 have = FBuffer.size() - qint64(FZ.avail_out);
-            if (have && FOut.write(FBuffer.constData(), have) != have)
+            if (have && !FOut(FBuffer.constData(), have))
                 return FOk = false;
         } while (FZ.avail_out == 0 || (Flush == Z_FINISH && rc != Z_STREAM_END));
         return true;
     }
 
-    QIODevice &FOut;
+    const std::function<bool(const char *, qint64)> &FOut;
     z_stream FZ;
     QByteArray FBuffer;
     quint64 FTotal = 0;
@@ -316,70 +321,118 @@ private:
 
 // ---- Reading ---------------------------------------------------------------------------
 
-bool Inflate(const QByteArray &Data, QByteArray &Out)
+quint32 ClaimedLength(const QByteArray &Data)
 {
     const uchar *p = reinterpret_cast<const uchar *>(Data.constData());
-    const quint32 claimed = quint32(p[7]) | quint32(p[8]) << 8 | quint32(p[9]) << 16 | quint32(p[10]) << 24;
-    const qint64 compressed = Data.size() - kHeaderSize;
-    // zlib cannot expand more than about 1032 to 1: a larger claim is a lie.
-    if (claimed == 0 || claimed > QsVpxMaxPayload || qint64(claimed) > compressed * 1032 + 1024)
-        return false;
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    // Grown as the output arrives, never beyond the claim.
-    Out.resize(qMin<qint64>(claimed, qMax<qint64>(compressed * 4, 64 * 1024)));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data.constData()) + kHeaderSize);
-    z.avail_in = uInt(compressed);
-    qint64 produced = 0;
-    int rc = Z_OK;
-    while (true) {
-        if (produced == Out.size()) {
-            if (Out.size() >= qint64(claimed)) {
-                // Full: the stream must end here, with no more output.
-                char probe;
-                z.next_out = reinterpret_cast<Bytef *>(&probe);
-                z.avail_out = 1;
-                rc = inflate(&z, Z_NO_FLUSH);
-                if (rc != Z_STREAM_END || z.avail_out == 0)
-                    rc = Z_DATA_ERROR;
-                break;
-            }
-            Out.resize(qMin<qint64>(claimed, Out.size() * 2));
-        }
-        z.next_out = reinterpret_cast<Bytef *>(Out.data() + produced);
-        z.avail_out = uInt(Out.size() - produced);
-        rc = inflate(&z, Z_NO_FLUSH);
-        produced = Out.size() - qint64(z.avail_out);
-        if (rc == Z_STREAM_END || (rc != Z_OK))
-            break;
-        if (z.avail_in == 0 && z.avail_out != 0) {
-            rc = Z_DATA_ERROR; // truncated
-            break;
-        }
-    }
-    const bool trailing = z.avail_in != 0;
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || trailing || produced != qint64(claimed))
-        return false;
-    Out.resize(produced);
-    return true;
+    return quint32(p[7]) | quint32(p[8]) << 8 | quint32(p[9]) << 16 | quint32(p[10]) << 24;
 }
 
+// The payload as a sequential device, inflated as the XML reader asks for it: never more
+// than the header claims, and the stream must end exactly there with nothing after it.
+class TInflateDevice : public QIODevice
+{
+public:
+    TInflateDevice(const QByteArray &Data, qint64 Offset, quint32 Claimed) : FData(Data), FClaimed(Claimed)
+    {
+        std::memset(&FZ, 0, sizeof FZ);
+        FFailed = inflateInit(&FZ) != Z_OK;
+        FZ.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(FData.constData()) + Offset);
+        FZ.avail_in = uInt(FData.size() - Offset);
+        open(QIODevice::ReadOnly);
+    }
+    ~TInflateDevice() override { inflateEnd(&FZ); }
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return FEnded || FFailed; }
+    bool Failed() const { return FFailed; }
+    // What one element may still take from here on: the XML reader gathers an element's
+    // text whole before it hands it over, so its size is bounded here, as it is inflated.
+    void AllowMore(qint64 Bytes) { FLimit = FProduced + Bytes; }
+    bool OverLimit() const { return FOverLimit; }
+    // The stream ended where the claim said, with no bytes after it.
+    bool Complete() const { return FEnded && !FFailed; }
+    qint64 Produced() const { return FProduced; }
+
+protected:
+    qint64 readData(char *Out, qint64 MaxSize) override
+    {
+        if (FFailed || FEnded || MaxSize <= 0)
+            return FFailed ? -1 : 0;
+        if (FProduced >= FLimit) {
+            FFailed = FOverLimit = true;
+            return -1;
+        }
+        const qint64 room = std::min(qint64(FClaimed), FLimit) - FProduced;
+        char probe;
+        // At the claim, one more byte may only show that the stream ends there.
+        const bool probing = FProduced == qint64(FClaimed);
+        FZ.next_out = reinterpret_cast<Bytef *>(probing ? &probe : Out);
+        FZ.avail_out = uInt(probing ? 1 : std::min<qint64>(std::min<qint64>(MaxSize, room), 1 << 20));
+        const uInt before = FZ.avail_out;
+        int rc = Z_OK;
+        while (FZ.avail_out == before) {
+            rc = inflate(&FZ, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END || rc != Z_OK || FZ.avail_in == 0)
+                break;
+        }
+        const qint64 got = qint64(before - FZ.avail_out);
+        if (probing && got) {
+            FFailed = true; // more than claimed
+            return -1;
+        }
+        FProduced += got;
+        if (rc == Z_STREAM_END) {
+            FEnded = true;
+            if (FProduced != qint64(FClaimed) || FZ.avail_in != 0)
+                FFailed = true;
+        } else if (rc != Z_OK || (got == 0 && FZ.avail_in == 0)) {
+            FFailed = true; // damaged or truncated
+        }
+        return FFailed ? -1 : got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    quint32 FClaimed;
+    z_stream FZ;
+    qint64 FProduced = 0;
+    qint64 FLimit = std::numeric_limits<qint64>::max();
+    bool FEnded = false;
+    bool FFailed = false;
+    bool FOverLimit = false;
+};
+
+// Reads the payload piece by piece: the root and the font table first, then pages as many
+// as asked for, then the end. Every count and size is checked as it arrives, so a file that
+// holds more than the bounds is refused at the first excess.
 class TVpxReader
 {
 public:
-    explicit TVpxReader(const QByteArray &Xml) : FXml(Xml) {}
+    TVpxReader(QIODevice *Device, TInflateDevice *Stream) : FXml(Device), FStream(Stream) {}
 
-    bool Read(std::vector<TQsPreparedPage> &Pages, QList<TQsFontSpec> &Fonts, QString &Detail);
-
-private:
+    bool ReadHead(QList<TQsFontSpec> &Fonts);
+    // Appends up to MaxPages pages; Done tells whether the root ended.
+    bool ReadPages(std::vector<TQsPreparedPage> &Pages, int MaxPages, int FontCount, int &PagesSoFar, bool &Done);
+    const QString &Detail() const { return FDetail; }
     bool Fail(const QString &What)
     {
-        if (FDetail.isEmpty())
-            FDetail = QStringLiteral("第 %1 行：%2").arg(FXml.lineNumber()).arg(What);
+        if (FDetail.isEmpty()) {
+            if (FStream && FStream->OverLimit())
+                FDetail = QStringLiteral("第 %1 行：内容过长").arg(FXml.lineNumber());
+            else if (FStream && FStream->Failed())
+                FDetail = QStringLiteral("压缩数据无效或长度不符");
+            else
+                FDetail = QStringLiteral("第 %1 行：%2").arg(FXml.lineNumber()).arg(What);
+        }
         return false;
+    }
+
+private:
+    void Allow(qint64 Bytes)
+    {
+        if (FStream)
+            FStream->AllowMore(Bytes);
     }
     bool Num(const QString &Name, double &V, double Min = -kMaxCoord, double Max = kMaxCoord)
     {
@@ -418,58 +471,106 @@ private:
         R = QRectF(x, y, w, h);
         return true;
     }
+    // The text of the current element, refused beyond Limit characters before it is all
+    // gathered.
+    bool ElementText(QString &Text, qsizetype Limit);
     bool ReadFonts(QList<TQsFontSpec> &Fonts);
     bool ReadPage(TQsPreparedPage &Page, int FontCount);
+    bool ReadEnd();
 
     QXmlStreamReader FXml;
+    TInflateDevice *FStream;
     QXmlStreamAttributes FAttrs;
     QString FDetail;
 };
 
-bool TVpxReader::Read(std::vector<TQsPreparedPage> &Pages, QList<TQsFontSpec> &Fonts, QString &Detail)
+bool TVpxReader::ReadHead(QList<TQsFontSpec> &Fonts)
 {
     using namespace QsVpxXml;
-    if (!FXml.readNextStartElement() || FXml.name() != Root) {
-        Fail(QStringLiteral("不是报表文件"));
-    } else if (FXml.attributes().value(Version) != u"1") {
-        Fail(QStringLiteral("版本不符"));
-    } else {
-        bool fontsSeen = false;
-        while (FDetail.isEmpty() && FXml.readNextStartElement()) {
-            if (FXml.name() == QsVpxXml::Fonts && !fontsSeen && Pages.empty()) {
-                fontsSeen = true;
-                ReadFonts(Fonts);
-            } else if (FXml.name() == QsVpxXml::Page && fontsSeen) {
-                if (int(Pages.size()) >= QsVpxMaxPages) {
-                    Fail(QStringLiteral("页数过多"));
-                    break;
-                }
-                Pages.emplace_back();
-                ReadPage(Pages.back(), int(Fonts.size()));
-            } else
-                Fail(QStringLiteral("意外的元素 <%1>").arg(FXml.name().toString()));
+    Allow(kElementBytes);
+    if (!FXml.readNextStartElement() || FXml.name() != Root)
+        return Fail(QStringLiteral("不是报表文件"));
+    if (FXml.attributes().value(Version) != u"1")
+        return Fail(QStringLiteral("版本不符"));
+    if (!FXml.readNextStartElement() || FXml.name() != QsVpxXml::Fonts)
+        return Fail(FXml.hasError() ? FXml.errorString() : QStringLiteral("缺少字体表"));
+    return ReadFonts(Fonts);
+}
+
+bool TVpxReader::ReadPages(std::vector<TQsPreparedPage> &Pages, int MaxPages, int FontCount, int &PagesSoFar, bool &Done)
+{
+    Done = false;
+    for (int n = 0; n < MaxPages; ++n) {
+        Allow(kElementBytes);
+        if (!FXml.readNextStartElement()) {
+            if (FXml.hasError())
+                return Fail(FXml.errorString());
+            Done = true;
+            return ReadEnd();
         }
-        if (FDetail.isEmpty() && !fontsSeen)
-            Fail(QStringLiteral("缺少字体表"));
+        if (FXml.name() != QsVpxXml::Page)
+            return Fail(QStringLiteral("意外的元素 <%1>").arg(FXml.name().toString()));
+        if (PagesSoFar >= QsVpxMaxPages)
+            return Fail(QStringLiteral("页数过多"));
+        Pages.emplace_back();
+        ++PagesSoFar;
+        if (!ReadPage(Pages.back(), FontCount))
+            return false;
     }
-    if (FDetail.isEmpty() && FXml.hasError())
-        Fail(FXml.errorString());
-    if (FDetail.isEmpty()) {
-        // Nothing may follow the root element.
-        while (!FXml.atEnd() && !FXml.hasError())
-            if (FXml.readNext() == QXmlStreamReader::StartElement)
-                Fail(QStringLiteral("多余的元素"));
-        if (FDetail.isEmpty() && FXml.hasError() && FXml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            Fail(FXml.errorString());
+    return true;
+}
+
+bool TVpxReader::ReadEnd()
+{
+    // Nothing may follow the root element.
+    while (!FXml.atEnd() && !FXml.hasError()) {
+        Allow(kElementBytes);
+        if (FXml.readNext() == QXmlStreamReader::StartElement)
+            return Fail(QStringLiteral("多余的元素"));
     }
-    Detail = FDetail;
-    return FDetail.isEmpty();
+    if (FXml.hasError() && FXml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        return Fail(FXml.errorString());
+    // The stream must have ended where the header said.
+    if (FStream && !FStream->Complete()) {
+        char rest[256];
+        while (!FStream->atEnd() && FStream->read(rest, sizeof rest) > 0) {
+        }
+        if (!FStream->Complete())
+            return Fail(QStringLiteral("压缩数据无效或长度不符"));
+    }
+    return true;
+}
+
+bool TVpxReader::ElementText(QString &Text, qsizetype Limit)
+{
+    Text.clear();
+    while (!FXml.atEnd()) {
+        switch (FXml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (Text.size() + FXml.text().size() > Limit)
+                return Fail(QStringLiteral("文字过长"));
+            Text += FXml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            return true;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        case QXmlStreamReader::StartElement:
+            return Fail(QStringLiteral("意外的元素 <%1>").arg(FXml.name().toString()));
+        default:
+            if (FXml.hasError())
+                return Fail(FXml.errorString());
+        }
+    }
+    return Fail(FXml.hasError() ? FXml.errorString() : QStringLiteral("文件不完整"));
 }
 
 bool TVpxReader::ReadFonts(QList<TQsFontSpec> &Fonts)
 {
     using namespace QsVpxXml;
-    while (FXml.readNextStartElement()) {
+    while ((Allow(kElementBytes), FXml.readNextStartElement())) {
         if (FXml.name() != F)
             return Fail(QStringLiteral("意外的元素 <%1>").arg(FXml.name().toString()));
         if (Fonts.size() >= QsVpxMaxFonts)
@@ -498,8 +599,8 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
         return false;
     Page.Paper = FAttrs.value(Paper).toString();
     Page.Orientation = quint8(orient);
-    while (FXml.readNextStartElement()) {
-        if (int(Page.Items.size()) >= kMaxItemsPerPage)
+    while ((Allow(kElementBytes), FXml.readNextStartElement())) {
+        if (int(Page.Items.size()) >= QsVpxMaxItemsPerPage)
             return Fail(QStringLiteral("页面内容过多"));
         FAttrs = FXml.attributes();
         TQsDisplayItem it;
@@ -518,7 +619,8 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             it.Wrap = wrap;
             it.Frame = quint8(frame);
             it.PenWidth = float(pen);
-            it.Text = FXml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            if (!ElementText(it.Text, QsVpxMaxTextLength))
+                return false;
         } else if (name == L) {
             double x1, y1, x2, y2;
             if (!Num(X1, x1) || !Num(Y1, y1) || !Num(X2, x2) || !Num(Y2, y2) || !Num(W, pen, 0, 100)
@@ -538,10 +640,13 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             if (!Rect(it.Rect))
                 return false;
             it.Kind = TQsItemKind::Image;
+            Allow(kImageBytes);
             it.Text = FAttrs.value(Type).toString();
             if (it.Text != u"png" && it.Text != u"jpeg")
                 return Fail(QStringLiteral("图片类型无效"));
-            const QString b64 = FXml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            QString b64;
+            if (!ElementText(b64, (QsVpxMaxImageBytes + 2) / 3 * 4 + 1024))
+                return false;
             auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return Fail(QStringLiteral("图片数据无效"));
@@ -865,17 +970,49 @@ QByteArray TQsPreparedReport::ToXml() const
     return out;
 }
 
-bool TQsPreparedReport::WriteTo(QIODevice &Out, QString &Error) const
+bool TQsPreparedReport::WithinFileBounds(QString &Why) const
 {
-    QByteArray header(kMagic, 6);
-    header.append(char(QsVpxVersion));
-    header.append(4, '\0');
-    const qint64 start = Out.pos();
-    if (Out.write(header) != header.size()) {
-        Error = Out.errorString();
+    if (PageCount() > QsVpxMaxPages) {
+        Why = QStringLiteral("超过 %1 页").arg(QsVpxMaxPages);
         return false;
     }
-    TDeflater z(Out);
+    if (FFonts.size() > QsVpxMaxFonts) {
+        Why = QStringLiteral("超过 %1 种字体").arg(QsVpxMaxFonts);
+        return false;
+    }
+    for (int i = 0; i < PageCount(); ++i) {
+        const TQsPreparedPage &page = FPages[size_t(i)];
+        if (int(page.Items.size()) > QsVpxMaxItemsPerPage) {
+            Why = QStringLiteral("第 %1 页的内容超过 %2 项").arg(i + 1).arg(QsVpxMaxItemsPerPage);
+            return false;
+        }
+        for (const TQsDisplayItem &it : page.Items)
+            if ((it.Kind == TQsItemKind::Text && it.Text.size() > QsVpxMaxTextLength)
+                || (it.Kind == TQsItemKind::Image && it.Data.size() > QsVpxMaxImageBytes)) {
+                Why = QStringLiteral("第 %1 页有过长的文字或过大的图片").arg(i + 1);
+                return false;
+            }
+    }
+    return true;
+}
+
+QByteArray TQsPreparedReport::FileBytes(QString &Error) const
+{
+    QString why;
+    if (!WithinFileBounds(why)) {
+        Error = QStringLiteral("报表过大，无法保存为报表文件（%1）。").arg(why);
+        return QByteArray();
+    }
+    // The compressed file is small beside its payload: it is made whole in memory, so that
+    // the length goes into the header before a byte reaches the disk.
+    QByteArray file(kMagic, 6);
+    file.append(char(QsVpxVersion));
+    file.append(4, '\0');
+    const std::function<bool(const char *, qint64)> out = [&](const char *Data, qint64 Size) {
+        file.append(Data, Size);
+        return true;
+    };
+    TDeflater z(out);
     bool ok = z.Add(FontsXml(FFonts));
     QByteArray chunk;
     for (size_t i = 0; ok && i < FPages.size(); ++i) {
@@ -884,73 +1021,217 @@ bool TQsPreparedReport::WriteTo(QIODevice &Out, QString &Error) const
             ok = z.Add(chunk);
             chunk.clear();
         }
+        if (z.Total() > QsVpxMaxPayload)
+            break;
     }
     ok = ok && z.Add(QByteArray("</vpx>\n")) && z.Finish();
     if (!ok) {
-        Error = Out.errorString().isEmpty() ? QStringLiteral("压缩失败") : Out.errorString();
-        return false;
+        Error = QStringLiteral("压缩失败");
+        return QByteArray();
     }
     if (z.Total() > QsVpxMaxPayload) {
         Error = QStringLiteral("报表过大，无法保存为报表文件。");
-        return false;
+        return QByteArray();
     }
     const quint32 len = quint32(z.Total());
-    const char lenBytes[4] = {char(len & 0xff), char(len >> 8 & 0xff), char(len >> 16 & 0xff), char(len >> 24 & 0xff)};
-    const qint64 end = Out.pos();
-    if (!Out.seek(start + 7) || Out.write(lenBytes, 4) != 4 || !Out.seek(end)) {
-        Error = Out.errorString();
-        return false;
-    }
-    return true;
+    for (int i = 0; i < 4; ++i)
+        file[7 + i] = char(len >> (8 * i) & 0xff);
+    return file;
 }
 
 QByteArray TQsPreparedReport::SaveToData() const
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
     QString error;
-    WriteTo(buffer, error);
-    return buffer.data();
+    return FileBytes(error);
 }
 
 bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error) const
 {
-    TSafeFileWriter writer(FileName);
     QString err;
-    if (!writer.Open() || !WriteTo(*writer.Device(), err) || !writer.Commit()) {
-        if (err.isEmpty())
-            err = writer.ErrorString();
-        writer.Abort();
+    const QByteArray bytes = FileBytes(err);
+    if (bytes.isEmpty()) {
         Error = QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, err);
+        return false;
+    }
+    TSafeFileWriter writer(FileName);
+    if (!writer.Open(bytes.size()) || !writer.Write(bytes) || !writer.Commit()) {
+        writer.Abort();
+        // A full disk says so, as the project save does.
+        Error = writer.NoSpace() ? writer.ErrorString()
+                                 : QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;
     }
     return true;
 }
 
+// ---- The loader ----------------------------------------------------------------------
+
+struct TQsVpxLoader::TImpl
+{
+    QByteArray Data;
+    std::unique_ptr<TInflateDevice> Stream;
+    std::unique_ptr<TVpxReader> Reader;
+    TQsPreparedReport *Report = nullptr;
+    QString FileName;
+    QString Detail;
+    std::vector<int> FontMap; // the file's font ids to the report's
+    int Pages = 0;
+    qint64 Inflated = 0;
+    bool Done = false;
+    bool Failed = false;
+};
+
+TQsVpxLoader::TQsVpxLoader() : F(std::make_unique<TImpl>()) {}
+
+TQsVpxLoader::~TQsVpxLoader() = default;
+
+bool TQsVpxLoader::Fail(const QString &Detail, QString &Error)
+{
+    if (F->Stream)
+        F->Inflated = F->Stream->Produced();
+    F->Failed = true;
+    F->Detail = Detail;
+    F->Reader.reset();
+    F->Stream.reset();
+    F->Data.clear();
+    if (F->Report)
+        F->Report->Clear();
+    Error = VpxDamagedMessage(F->FileName) + QStringLiteral("（%1）").arg(Detail);
+    return false;
+}
+
+bool TQsVpxLoader::Open(const QString &FileName, TQsPreparedReport &Report, QString &Error)
+{
+    Report.Clear();
+    F = std::make_unique<TImpl>();
+    F->FileName = FileName;
+    F->Report = &Report;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        F->Failed = true;
+        Error = QStringLiteral("无法打开报表文件“%1”：%2").arg(FileName, file.errorString());
+        return false;
+    }
+    // The compressed part is never larger than what it may hold, plus zlib's own overhead.
+    if (file.size() > qint64(QsVpxMaxPayload) + 1024 * 1024)
+        return Fail(QStringLiteral("文件过大"), Error);
+    try {
+        QByteArray data = file.readAll();
+        return OpenData(data, Report, Error, FileName);
+    } catch (const std::bad_alloc &) {
+        return Fail(QStringLiteral("内存不足"), Error);
+    }
+}
+
+bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, QString &Error, const QString &FileName)
+{
+    Report.Clear();
+    F = std::make_unique<TImpl>();
+    F->FileName = FileName;
+    F->Report = &Report;
+    if (Data.size() < kHeaderSize || std::memcmp(Data.constData(), kMagic, 6) != 0 || quint8(Data[6]) != QsVpxVersion)
+        return Fail(QStringLiteral("文件头不符"), Error);
+    const quint32 claimed = ClaimedLength(Data);
+    const qint64 compressed = Data.size() - kHeaderSize;
+    // zlib cannot expand more than about 1032 to 1: a larger claim is a lie, and a claim
+    // beyond the bound is more than the engine ever writes.
+    if (claimed == 0 || claimed > QsVpxMaxPayload || qint64(claimed) > compressed * 1032 + 1024)
+        return Fail(QStringLiteral("压缩数据无效或长度不符"), Error);
+    try {
+        F->Data = Data;
+        F->Stream = std::make_unique<TInflateDevice>(F->Data, kHeaderSize, claimed);
+        F->Reader = std::make_unique<TVpxReader>(F->Stream.get(), F->Stream.get());
+        QList<TQsFontSpec> fonts;
+        if (!F->Reader->ReadHead(fonts))
+            return Fail(F->Reader->Detail(), Error);
+        for (const TQsFontSpec &font : fonts)
+            F->FontMap.push_back(Report.FontIndex(font));
+    } catch (const std::bad_alloc &) {
+        return Fail(QStringLiteral("内存不足"), Error);
+    }
+    return true;
+}
+
+bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
+{
+    if (F->Failed || !F->Reader)
+        return false;
+    if (F->Done)
+        return true;
+    try {
+        std::vector<TQsPreparedPage> pages;
+        bool done = false;
+        const bool ok = F->Reader->ReadPages(pages, MaxPages, int(F->FontMap.size()), F->Pages, done);
+        if (!ok)
+            return Fail(F->Reader->Detail(), Error);
+        for (TQsPreparedPage &read : pages) {
+            TQsPreparedPage &page = F->Report->AddPage(read.Width, read.Height, read.Paper, read.Orientation);
+            for (TQsDisplayItem &it : read.Items)
+                if (it.Kind == TQsItemKind::Text)
+                    it.Font = F->FontMap[size_t(it.Font)];
+            page.Items = std::move(read.Items);
+        }
+        F->Inflated = F->Stream->Produced();
+        if (done) {
+            F->Done = true;
+            F->Reader.reset();
+            F->Stream.reset();
+            F->Data.clear();
+        }
+    } catch (const std::bad_alloc &) {
+        return Fail(QStringLiteral("内存不足"), Error);
+    }
+    return true;
+}
+
+bool TQsVpxLoader::Done() const
+{
+    return F->Done;
+}
+
+bool TQsVpxLoader::Failed() const
+{
+    return F->Failed;
+}
+
+int TQsVpxLoader::PagesRead() const
+{
+    return F->Pages;
+}
+
+qint64 TQsVpxLoader::InflatedBytes() const
+{
+    return F->Stream ? F->Stream->Produced() : F->Inflated;
+}
+
+const QString &TQsVpxLoader::Detail() const
+{
+    return F->Detail;
+}
+
 bool TQsPreparedReport::LoadFromData(const QByteArray &Data, QString &Error)
 {
-    Clear();
-    if (Data.size() < kHeaderSize || std::memcmp(Data.constData(), kMagic, 6) != 0
-        || quint8(Data[6]) != QsVpxVersion) {
-        Error = QStringLiteral("文件头不符");
+    TQsVpxLoader loader;
+    QString message;
+    if (!loader.OpenData(Data, *this, message) || !loader.ReadPages(std::numeric_limits<int>::max(), message)) {
+        Error = loader.Detail().isEmpty() ? message : loader.Detail();
         return false;
     }
-    QByteArray xml;
-    if (!Inflate(Data, xml)) {
-        Error = QStringLiteral("压缩数据无效或长度不符");
-        return false;
-    }
-    return FromXml(xml, Error);
+    return true;
 }
 
 bool TQsPreparedReport::FromXml(const QByteArray &Xml, QString &Error)
 {
     Clear();
-    TVpxReader reader(Xml);
-    QString detail;
-    if (!reader.Read(FPages, FFonts, detail)) {
+    QBuffer buffer;
+    buffer.setData(Xml);
+    buffer.open(QIODevice::ReadOnly);
+    TVpxReader reader(&buffer, nullptr);
+    int pages = 0;
+    bool done = false;
+    if (!reader.ReadHead(FFonts) || !reader.ReadPages(FPages, std::numeric_limits<int>::max(), int(FFonts.size()), pages, done)) {
         Clear();
-        Error = detail;
+        Error = reader.Detail();
         return false;
     }
     for (int i = 0; i < FFonts.size(); ++i)
@@ -962,22 +1243,6 @@ bool TQsPreparedReport::FromXml(const QByteArray &Xml, QString &Error)
 
 bool TQsPreparedReport::LoadFromFile(const QString &FileName, QString &Error)
 {
-    Clear();
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("无法打开报表文件“%1”：%2").arg(FileName, file.errorString());
-        return false;
-    }
-    // The compressed part can never be larger than what it claims to hold, plus zlib's own
-    // overhead.
-    if (file.size() > qint64(QsVpxMaxPayload) + 1024 * 1024) {
-        Error = VpxDamagedMessage(FileName);
-        return false;
-    }
-    QString detail;
-    if (!LoadFromData(file.readAll(), detail)) {
-        Error = VpxDamagedMessage(FileName) + QStringLiteral("（%1）").arg(detail);
-        return false;
-    }
-    return true;
+    TQsVpxLoader loader;
+    return loader.Open(FileName, *this, Error) && loader.ReadPages(std::numeric_limits<int>::max(), Error);
 }

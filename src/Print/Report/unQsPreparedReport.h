@@ -18,6 +18,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,10 @@ public:
     QByteArray ToXml() const;
     bool FromXml(const QByteArray &Xml, QString &Error);
 
+    // False, with the reason, when the report holds more than a report file may (the
+    // bounds below); such a report is not saved.
+    bool WithinFileBounds(QString &Why) const;
+
     // The text of every text item of a page, in list order, one per line (for find).
     QString PageText(int Index) const;
 
@@ -119,6 +124,8 @@ private:
     // Brings page Index into memory and lets the oldest other pages go beyond the window.
     void Touch(int Index) const;
     void Evict(int Index) const;
+    // The whole report file; empty, with the reason, when it cannot be made.
+    QByteArray FileBytes(QString &Error) const;
 
     struct TStore;
     mutable std::vector<TQsPreparedPage> FPages;
@@ -144,11 +151,50 @@ public:
 // Pages kept in memory at most.
 inline constexpr int QsPreparedPageWindow = 96;
 
-// The report file's limits: a file claiming more is refused before anything is allocated.
+// The report file's bounds: what the engine writes, and so all that it reads. A file that
+// claims more is refused before anything is allocated; one that holds more is refused at
+// the first excess, before the rest is inflated.
 inline constexpr quint32 QsVpxMaxPayload = 1024u * 1024u * 1024u; // 1 GiB of XML
-inline constexpr int QsVpxMaxPages = 200000;
+inline constexpr int QsVpxMaxPages = 100000;
 inline constexpr int QsVpxMaxFonts = 10000;
+inline constexpr int QsVpxMaxItemsPerPage = 20000;  // a dense A3 page holds a few thousand
+inline constexpr int QsVpxMaxTextLength = 65536;    // characters of one text item
+inline constexpr int QsVpxMaxImageBytes = 16 << 20; // one picture
 inline constexpr quint8 QsVpxVersion = 1;
+
+// Reads a report file a few pages at a time, so that a viewer shows the first pages while
+// the rest comes in: the header and the font table on opening, then pages as asked. Every
+// failure (a damaged, truncated or lying file, or memory running out) gives the
+// damaged-file message and leaves the report empty.
+class TQsVpxLoader
+{
+public:
+    TQsVpxLoader();
+    ~TQsVpxLoader();
+    TQsVpxLoader(const TQsVpxLoader &) = delete;
+    TQsVpxLoader &operator=(const TQsVpxLoader &) = delete;
+
+    // Report is cleared first and filled as the pages are read; it must outlive the loader
+    // or be given to a new Open.
+    bool Open(const QString &FileName, TQsPreparedReport &Report, QString &Error);
+    bool OpenData(const QByteArray &Data, TQsPreparedReport &Report, QString &Error,
+                  const QString &FileName = QString());
+    // Appends up to MaxPages more pages; true once all are read as well.
+    bool ReadPages(int MaxPages, QString &Error);
+    bool Done() const;
+    bool Failed() const;
+    int PagesRead() const;
+    // How much of the payload has been inflated so far.
+    qint64 InflatedBytes() const;
+    // What was wrong with the file, without the message around it.
+    const QString &Detail() const;
+
+private:
+    bool Fail(const QString &Detail, QString &Error);
+
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
 
 // The message for every damaged or foreign report file.
 QString VpxDamagedMessage(const QString &FileName);

@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 constexpr double kGap = 12;        // between pages and around them, view pixels
 constexpr int kThumbWidth = 120;
@@ -43,11 +46,25 @@ void TQsReportPreview::SetReport(const TQsPreparedReport *Report)
     emit PageChanged(FPageNo);
 }
 
+void TQsReportPreview::PagesAdded()
+{
+    const int scroll = verticalScrollBar()->value();
+    if (!FPageNo && PageCount())
+        FPageNo = 1;
+    UpdateLayout();
+    verticalScrollBar()->setValue(scroll);
+    if (FThumbs)
+        FThumbs->PagesAdded();
+    viewport()->update();
+    // The page count is part of what a page change tells.
+    emit PageChanged(FPageNo);
+}
+
 void TQsReportPreview::SetZoom(double Factor)
 {
     FMode = TQsZoomMode::Factor;
     const int page = FPageNo;
-    FZoom = qBound(0.1, Factor, 8.0);
+    FZoom = qBound(QsPreviewMinZoom, Factor, QsPreviewMaxZoom);
     UpdateLayout();
     GoToPage(page);
 }
@@ -62,25 +79,48 @@ void TQsReportPreview::SetZoomMode(TQsZoomMode Mode)
 
 double TQsReportPreview::PageTop(int Index) const
 {
-    return Index < int(FTops.size()) ? FTops[size_t(Index)] * FZoom + kGap * (Index + 1) : 0;
+    return Index >= 0 && Index < int(FTops.size()) ? FTops[size_t(Index)] : 0;
+}
+
+int FirstPageInView(const std::vector<double> &Tops, const std::vector<double> &Bottoms, double Top)
+{
+    // The last page that starts at or above Top, or the one after it when Top lies in the
+    // gap below it.
+    auto after = std::upper_bound(Tops.begin(), Tops.end(), Top);
+    int i = std::max(0, int(after - Tops.begin()) - 1);
+    if (i < int(Bottoms.size()) && Bottoms[size_t(i)] < Top && i + 1 < int(Tops.size()))
+        ++i;
+    return i;
 }
 
 void TQsReportPreview::UpdateLayout()
 {
     FTops.clear();
-    double y = 0, widest = 0, tallest = 0;
+    FBottoms.clear();
+    double widest = 0, tallest = 0;
     for (int i = 0; i < PageCount(); ++i) {
-        FTops.push_back(y);
-        y += FReport->Page(i).Height;
         widest = std::max(widest, FReport->Page(i).Width);
         tallest = std::max(tallest, FReport->Page(i).Height);
     }
     const QSize room = viewport()->size();
     if (FMode == TQsZoomMode::PageWidth && widest > 0)
-        FZoom = std::max(0.1, (room.width() - 2 * kGap) / widest);
+        FZoom = qBound(QsPreviewMinZoom, (room.width() - 2 * kGap) / widest, QsPreviewMaxZoom);
     else if (FMode == TQsZoomMode::WholePage && tallest > 0)
-        FZoom = std::max(0.1, std::min((room.width() - 2 * kGap) / widest, (room.height() - 2 * kGap) / tallest));
-    const int total = int(y * FZoom + kGap * (PageCount() + 1));
+        FZoom = qBound(QsPreviewMinZoom,
+                       std::min((room.width() - 2 * kGap) / widest, (room.height() - 2 * kGap) / tallest),
+                       QsPreviewMaxZoom);
+    // The tops and bottoms of the pages in view pixels at this zoom, the gaps included.
+    double y = kGap;
+    FTops.reserve(size_t(PageCount()));
+    FBottoms.reserve(size_t(PageCount()));
+    for (int i = 0; i < PageCount(); ++i) {
+        FTops.push_back(y);
+        y += FReport->Page(i).Height * FZoom;
+        FBottoms.push_back(y);
+        y += kGap;
+    }
+    // A scroll bar counts in int: a report longer than that at a high zoom ends there.
+    const int total = int(std::min(y, double(std::numeric_limits<int>::max())));
     verticalScrollBar()->setRange(0, std::max(0, total - room.height()));
     verticalScrollBar()->setPageStep(room.height());
     horizontalScrollBar()->setRange(0, std::max(0, int(widest * FZoom + 2 * kGap) - room.width()));
@@ -106,10 +146,7 @@ void TQsReportPreview::UpdatePageNo()
         return;
     // The page that holds the middle of the view.
     const double mid = verticalScrollBar()->value() + viewport()->height() / 2.0;
-    int page = 1;
-    for (int i = 0; i < PageCount(); ++i)
-        if (PageTop(i) <= mid)
-            page = i + 1;
+    const int page = std::max(1, int(std::upper_bound(FTops.begin(), FTops.end(), mid) - FTops.begin()));
     if (page != FPageNo) {
         FPageNo = page;
         emit PageChanged(FPageNo);
@@ -125,9 +162,7 @@ void TQsReportPreview::paintEvent(QPaintEvent *)
     const double bottom = top + viewport()->height();
     TQsReportRenderer renderer(*FReport);
     // Only the pages in sight: the first one is found by halving the page list.
-    auto first = std::upper_bound(FTops.begin(), FTops.end(), std::max(0.0, (top - kGap) / FZoom));
-    int i = std::max(0, int(first - FTops.begin()) - 1);
-    for (; i < PageCount(); ++i) {
+    for (int i = FirstPageInView(FTops, FBottoms, top); i < PageCount(); ++i) {
         const double y = PageTop(i);
         if (y > bottom)
             break;
@@ -244,7 +279,12 @@ QListView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
     FThumbs = new TQsThumbnailModel(view);
     FThumbs->SetReport(FReport);
     view->setModel(FThumbs);
-    view->setViewMode(QListView::ListMode);
+    // One column of pages, each with its number below it.
+    view->setViewMode(QListView::IconMode);
+    view->setFlow(QListView::TopToBottom);
+    view->setWrapping(false);
+    view->setMovement(QListView::Static);
+    view->setSpacing(6);
     view->setUniformItemSizes(true);
     view->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
     view->setFixedWidth(kThumbWidth + 40);
@@ -260,13 +300,24 @@ void TQsThumbnailModel::SetReport(const TQsPreparedReport *Report)
 {
     beginResetModel();
     FReport = Report;
+    FRows = Report ? Report->PageCount() : 0;
     FCache.clear();
     endResetModel();
 }
 
+void TQsThumbnailModel::PagesAdded()
+{
+    const int count = FReport ? FReport->PageCount() : 0;
+    if (count <= FRows)
+        return;
+    beginInsertRows(QModelIndex(), FRows, count - 1);
+    FRows = count;
+    endInsertRows();
+}
+
 int TQsThumbnailModel::rowCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() || !FReport ? 0 : FReport->PageCount();
+    return Parent.isValid() || !FReport ? 0 : FRows;
 }
 
 QVariant TQsThumbnailModel::data(const QModelIndex &Index, int Role) const

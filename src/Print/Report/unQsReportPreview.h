@@ -14,9 +14,19 @@
 #include <QPageLayout>
 #include <QPixmap>
 
+#include <vector>
+
 class QListView;
 
 enum class TQsZoomMode { Factor, PageWidth, WholePage };
+
+// The zoom factors the preview shows, 1 being 100 %.
+inline constexpr double QsPreviewMinZoom = 0.1;
+inline constexpr double QsPreviewMaxZoom = 10.0;
+
+// The index of the first page in sight when the view's top edge is at Top: Tops and Bottoms
+// are the pages' edges in view pixels, gaps between them included, in page order.
+int FirstPageInView(const std::vector<double> &Tops, const std::vector<double> &Bottoms, double Top);
 
 class TQsReportPreview : public QAbstractScrollArea
 {
@@ -29,6 +39,9 @@ public:
     // is cleared first and starts on page 1.
     void SetReport(const TQsPreparedReport *Report);
     void Clear();
+    // The shown report has grown by pages at its end (a report file still being read): they
+    // join the view, which stays where it is.
+    void PagesAdded();
     const TQsPreparedReport *Report() const { return FReport; }
 
     double Zoom() const { return FZoom; }
@@ -54,6 +67,8 @@ public:
     // The page setup dialog over the current page's layout; true when accepted (the
     // caller prepares again or, in the reader, the pages are only scaled to fit).
     bool PageSetup();
+    // The layout the page setup dialog was last accepted with.
+    const QPageLayout &PageLayout() const { return FLayout; }
 
     // The thumbnails beside the pages (made on the first call, owned by the preview's
     // parent layout of the caller).
@@ -84,7 +99,8 @@ private:
     QString FFindText;
     bool FFindCase = false;
     QPageLayout FLayout;
-    std::vector<double> FTops; // page tops at zoom 1, gaps included
+    std::vector<double> FTops;    // page edges in view pixels at the current zoom, gaps included
+    std::vector<double> FBottoms;
     class TQsThumbnailModel *FThumbs = nullptr;
 };
 
@@ -96,12 +112,14 @@ class TQsThumbnailModel : public QAbstractListModel
 public:
     explicit TQsThumbnailModel(QObject *Parent = nullptr) : QAbstractListModel(Parent), FCache(200) {}
     void SetReport(const TQsPreparedReport *Report);
+    void PagesAdded();
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &Index, int Role) const override;
     int Rendered() const { return FRendered; }
 
 private:
     const TQsPreparedReport *FReport = nullptr;
+    int FRows = 0;
     mutable QCache<int, QPixmap> FCache;
     mutable int FRendered = 0;
 };

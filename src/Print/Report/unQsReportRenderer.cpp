@@ -102,6 +102,25 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
     return painter.end();
 }
 
+// The PDF writer's output, handed on to the safe writer, which tells a full disk from other
+// failures of a write.
+class TSafeWriterDevice : public QIODevice
+{
+public:
+    explicit TSafeWriterDevice(TSafeFileWriter &Writer) : FWriter(Writer) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *Data, qint64 Size) override
+    {
+        return FWriter.Write(QByteArray::fromRawData(Data, Size)) ? Size : -1;
+    }
+
+private:
+    TSafeFileWriter &FWriter;
+};
+
 } // namespace
 
 QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
@@ -217,17 +236,20 @@ bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int Fr
     }
     bool ok = false;
     {
-        QPdfWriter pdf(writer.Device());
+        TSafeWriterDevice out(writer);
+        QPdfWriter pdf(&out);
         pdf.setResolution(288);
         pdf.setCreator(QStringLiteral("Tabulon2009"));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         ok = DrawPages(pdf, FReport, From, To, Error);
     }
     if (!ok || !writer.Commit()) {
-        if (Error.isEmpty())
+        // The writer's own failure first: a full disk says so, as the project save does.
+        if (!writer.ErrorString().isEmpty())
             Error = writer.ErrorString();
         writer.Abort();
-        Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, Error);
+        if (!writer.NoSpace())
+            Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, Error);
         return false;
     }
     return true;

@@ -36,7 +36,9 @@ public:
     bool WritePdf(const QString &FileName, QString &Error, int From = 0, int To = 0) const;
 
     // Prints on a printer that is set up already (the print dialog, or a test's PDF
-    // printer), honouring its page range and copies. False when the printer could not start.
+    // printer), honouring its page range. Every page is drawn once: copies and collation are
+    // left to the printer driver, which gets the printer's copy count with the job (a PDF
+    // printer writes one copy). False when the printer could not start.
     bool Print(QPrinter &Printer) const;
 
 private:

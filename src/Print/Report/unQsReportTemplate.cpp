@@ -2,6 +2,7 @@
 
 #include "unNumberText.h"
 #include "unSafeWrite.h"
+#include "unTextUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -270,8 +271,8 @@ bool TTemplateReader::ReadBand(TQsReportTemplate &Tpl)
         return Fail(QStringLiteral("区域 %1 重复").arg(BandKindName(band.Kind)));
     if (!Tpl.Bands.empty() && int(Tpl.Bands.back().Kind) > int(band.Kind))
         return Fail(QStringLiteral("区域 %1 的位置不对").arg(BandKindName(band.Kind)));
-    band.Name = FAttrs.value(Name).toString();
-    band.DataSet = FAttrs.value(DataSet).toString();
+    band.Name = WithoutLoneSurrogates(FAttrs.value(Name).toString());
+    band.DataSet = WithoutLoneSurrogates(FAttrs.value(DataSet).toString());
     if (!Number(Height, band.Height, 0, kMaxPx, true) || !Flag(StartNewPage, band.StartNewPage)
         || !Flag(Reprint, band.ReprintOnNewPage) || !Flag(PrintIfEmpty, band.PrintIfDetailEmpty))
         return false;
@@ -292,7 +293,7 @@ bool TTemplateReader::ReadObject(TQsReportBand &Band)
     TQsReportObject obj;
     FAttrs = FXml.attributes();
     const QStringView name = FXml.name();
-    obj.Name = FAttrs.value(Name).toString();
+    obj.Name = WithoutLoneSurrogates(FAttrs.value(Name).toString());
     if (name == Text) {
         obj.Kind = TQsObjectKind::Text;
         if (!ReadText(obj))
@@ -361,7 +362,7 @@ bool TTemplateReader::ReadText(TQsReportObject &Obj)
         return false;
     Obj.Rect = QRectF(x, y, w, h);
     if (FAttrs.hasAttribute(Font)) {
-        Obj.FontName = FAttrs.value(Font).toString();
+        Obj.FontName = WithoutLoneSurrogates(FAttrs.value(Font).toString());
         if (Obj.FontName.isEmpty())
             return Fail(QStringLiteral("字体名为空"));
     }
@@ -393,7 +394,7 @@ bool TTemplateReader::ReadText(TQsReportObject &Obj)
         default: return Fail(QStringLiteral("属性 frame 的值“%1”无效").arg(FAttrs.value(Frame).toString()));
         }
     }
-    Obj.Format = FAttrs.value(Format).toString();
+    Obj.Format = WithoutLoneSurrogates(FAttrs.value(Format).toString());
     if (!Obj.Format.isEmpty()) {
         bool ok = false;
         if (Obj.Format.startsWith(u"num:")) {
@@ -404,7 +405,8 @@ bool TTemplateReader::ReadText(TQsReportObject &Obj)
         if (!ok)
             return Fail(QStringLiteral("显示格式“%1”无效").arg(Obj.Format));
     }
-    Obj.Text = FXml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+    // A damaged UTF-16 unit (a character reference to half a pair) reads as U+FFFD.
+    Obj.Text = WithoutLoneSurrogates(FXml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
     if (FXml.hasError())
         return Fail(FXml.errorString());
     return true;
@@ -553,9 +555,9 @@ QByteArray TQsReportTemplate::SaveToData() const
         w.writeStartElement(Band);
         w.writeAttribute(Kind, BandKindName(b.Kind));
         if (!b.Name.isEmpty())
-            w.writeAttribute(Name, b.Name);
+            w.writeAttribute(Name, WithoutLoneSurrogates(b.Name));
         if (!b.DataSet.isEmpty())
-            w.writeAttribute(DataSet, b.DataSet);
+            w.writeAttribute(DataSet, WithoutLoneSurrogates(b.DataSet));
         w.writeAttribute(Height, FormatPx(b.Height));
         flag(StartNewPage, b.StartNewPage);
         flag(Reprint, b.ReprintOnNewPage);
@@ -565,12 +567,12 @@ QByteArray TQsReportTemplate::SaveToData() const
             case TQsObjectKind::Text: {
                 w.writeStartElement(Text);
                 if (!o.Name.isEmpty())
-                    w.writeAttribute(Name, o.Name);
+                    w.writeAttribute(Name, WithoutLoneSurrogates(o.Name));
                 w.writeAttribute(X, FormatPx(o.Rect.x()));
                 w.writeAttribute(Y, FormatPx(o.Rect.y()));
                 w.writeAttribute(W, FormatPx(o.Rect.width()));
                 w.writeAttribute(H, FormatPx(o.Rect.height()));
-                w.writeAttribute(Font, o.FontName);
+                w.writeAttribute(Font, WithoutLoneSurrogates(o.FontName));
                 w.writeAttribute(Size, FloatToStr(o.FontSize));
                 flag(Bold, o.Bold);
                 flag(Italic, o.Italic);
@@ -593,17 +595,17 @@ QByteArray TQsReportTemplate::SaveToData() const
                 if (o.FrameWidth != 1)
                     w.writeAttribute(FrameWidth, FloatToStr(o.FrameWidth));
                 if (!o.Format.isEmpty())
-                    w.writeAttribute(Format, o.Format);
+                    w.writeAttribute(Format, WithoutLoneSurrogates(o.Format));
                 flag(HideZero, o.HideZero);
                 flag(Collapse, o.CollapseIfEmpty);
-                w.writeCharacters(o.Text);
+                w.writeCharacters(WithoutLoneSurrogates(o.Text));
                 w.writeEndElement();
                 break;
             }
             case TQsObjectKind::Line:
                 w.writeStartElement(Line);
                 if (!o.Name.isEmpty())
-                    w.writeAttribute(Name, o.Name);
+                    w.writeAttribute(Name, WithoutLoneSurrogates(o.Name));
                 w.writeAttribute(X1, FormatPx(o.Rect.left()));
                 w.writeAttribute(Y1, FormatPx(o.Rect.top()));
                 w.writeAttribute(X2, FormatPx(o.Rect.right()));
@@ -616,7 +618,7 @@ QByteArray TQsReportTemplate::SaveToData() const
             case TQsObjectKind::Rect:
                 w.writeStartElement(Rect);
                 if (!o.Name.isEmpty())
-                    w.writeAttribute(Name, o.Name);
+                    w.writeAttribute(Name, WithoutLoneSurrogates(o.Name));
                 w.writeAttribute(X, FormatPx(o.Rect.x()));
                 w.writeAttribute(Y, FormatPx(o.Rect.y()));
                 w.writeAttribute(W, FormatPx(o.Rect.width()));
@@ -630,7 +632,7 @@ QByteArray TQsReportTemplate::SaveToData() const
             case TQsObjectKind::Picture:
                 w.writeStartElement(Picture);
                 if (!o.Name.isEmpty())
-                    w.writeAttribute(Name, o.Name);
+                    w.writeAttribute(Name, WithoutLoneSurrogates(o.Name));
                 w.writeAttribute(X, FormatPx(o.Rect.x()));
                 w.writeAttribute(Y, FormatPx(o.Rect.y()));
                 w.writeAttribute(W, FormatPx(o.Rect.width()));
@@ -652,7 +654,14 @@ QByteArray TQsReportTemplate::SaveToData() const
 bool TQsReportTemplate::SaveToFile(const QString &FileName, QString &Error) const
 {
     QString err;
-    if (!SafeWriteFile(FileName, SaveToData(), &err)) {
+    const QByteArray data = SaveToData();
+    // What is written must read back: a file the loader refuses is never put in place.
+    TQsReportTemplate check;
+    if (!check.LoadFromData(data, err, FileName)) {
+        Error = QStringLiteral("无法保存报表模板“%1”：写出的内容无法读回（%2）").arg(FileName, err);
+        return false;
+    }
+    if (!SafeWriteFile(FileName, data, &err)) {
         Error = QStringLiteral("无法保存报表模板“%1”：%2").arg(FileName, err);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "unQsMessageBox.h"
 
+#include "unDesktopFiles.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLibraryInfo>
@@ -86,6 +88,19 @@ int TQsMessageBoxService::Show(const TMessageRequest &request)
 
 QString TQsStdDialogTexts::translate(const char *context, const char *sourceText, const char *, int) const
 {
+    // The file dialogs' kinds of entries, which Qt's Chinese catalogue leaves out.
+    if (qstrcmp(context, "QAbstractFileIconProvider") == 0 || qstrcmp(context, "QFileSystemModel") == 0) {
+        static const struct
+        {
+            const char *Source;
+            const char *Text;
+        } kinds[] = {{"Folder", "文件夹"}, {"Drive", "驱动器"}, {"File", "文件"}, {"%1 File", "%1 文件"},
+                     {"Computer", "计算机"}, {"Unknown", "未知"}};
+        for (const auto &kind : kinds)
+            if (qstrcmp(sourceText, kind.Source) == 0)
+                return QString::fromUtf8(kind.Text);
+        return QString();
+    }
     // Qt's standard buttons take their texts from this context.
     if (qstrcmp(context, "QPlatformTheme") != 0 && qstrcmp(context, "QDialogButtonBox") != 0)
         return QString();
@@ -105,6 +120,8 @@ QString TQsStdDialogTexts::translate(const char *context, const char *sourceText
 
 void InstallStandardDialogTexts()
 {
+    // Numbers, dates and sizes in Qt's dialogs follow the Chinese texts around them.
+    UseChineseLocale();
     auto *app = QCoreApplication::instance();
     if (!app)
         return;

@@ -44,6 +44,6 @@ public:
                       int n = -1) const override;
 };
 
-// Installs Qt's Chinese translation (when present) and TQsStdDialogTexts on the
-// application; both stay until the application goes.
+// Makes the program's locale Chinese, and installs Qt's Chinese translation (when present)
+// and TQsStdDialogTexts on the application; both stay until the application goes.
 void InstallStandardDialogTexts();

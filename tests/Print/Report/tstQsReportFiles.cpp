@@ -10,8 +10,11 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "qsTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
+
 
 using namespace QsReportTest;
 
@@ -98,6 +101,39 @@ INSTANTIATE_TEST_SUITE_P(
                      false, "图片"},
         TemplateCase{"NoPage", Tpl(""), false, "没有页面"}),
     [](const auto &Info) { return std::string(Info.param.Name); });
+
+// Half of a UTF-16 pair, typed or read, never makes a file that does not open again: it
+// reads, and is written, as U+FFFD.
+TEST(TemplateFile, AnUnpairedSurrogateIsReplacedWhenReadAndWritten)
+{
+    const QByteArray file = Tpl("<page paper=\"A4\"/><band kind=\"ReportTitle\" height=\"20\">"
+                                "<text x=\"0\" y=\"0\" w=\"10\" h=\"10\" font=\"宋体\" size=\"9\">a&#xD800;b</text></band>");
+    TQsReportTemplate read;
+    QString error;
+    if (read.LoadFromData(file, error)) {
+        ASSERT_EQ(read.Bands.size(), 1u);
+        EXPECT_EQ(read.Bands[0].Objects[0].Text, QStringLiteral("a\uFFFDb"));
+    }
+
+    TQsReportTemplate tpl;
+    tpl.Page.Paper = "A4";
+    TQsReportBand band = MakeBand(TQsBandKind::ReportTitle, QStringLiteral("工程") + QChar(0xDC00) + QStringLiteral("量") + QChar(0xD83D), 20);
+    band.Name = QString(QChar(0xD800));
+    tpl.Bands = {band};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("模板.fr3");
+    ASSERT_TRUE(tpl.SaveToFile(path, error)) << error.toStdString();
+    TQsReportTemplate back;
+    ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+    ASSERT_EQ(back.Bands.size(), 1u);
+    EXPECT_EQ(back.Bands[0].Objects[0].Text, QStringLiteral("工程\uFFFD量\uFFFD"));
+    EXPECT_EQ(back.Bands[0].Name, QStringLiteral("\uFFFD"));
+    // A pair stays a pair.
+    tpl.Bands[0].Objects[0].Text = QStringLiteral("面积 \U0001F4D0");
+    ASSERT_TRUE(tpl.SaveToFile(path, error));
+    ASSERT_TRUE(back.LoadFromFile(path, error));
+    EXPECT_EQ(back.Bands[0].Objects[0].Text, QStringLiteral("面积 \U0001F4D0"));
+}
 
 TEST(TemplateFile, SavesAndReadsBackEverySetting)
 {
@@ -354,6 +390,145 @@ TEST(PreparedPages, StreamThroughAWindowAndComeBackWhole)
     EXPECT_EQ(moved.Page(10).Items[1].Text, QStringLiteral("第10页第1项 共%1页").arg(count));
     moved.Clear();
     EXPECT_EQ(moved.PageCount(), 0);
+}
+
+// A file that honestly holds more than the engine writes: Head, then Piece Count times,
+// then Tail, deflated as it is made, with its true length in the header.
+QByteArray HonestVpx(const QByteArray &Head, const QByteArray &Piece, int Count, const QByteArray &Tail)
+{
+    z_stream z{};
+    deflateInit(&z, 1);
+    QByteArray out("QSVPX\x1a\x01\0\0\0\0", 11);
+    quint64 total = 0;
+    char buffer[1 << 16];
+    auto add = [&](const QByteArray &In, int Flush) {
+        total += quint64(In.size());
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.constData()));
+        z.avail_in = uInt(In.size());
+        int rc = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            rc = deflate(&z, Flush);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || (Flush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    add(Head, Z_NO_FLUSH);
+    QByteArray block;
+    for (int i = 0; i < 1000; ++i)
+        block += Piece;
+    for (int i = 0; i < Count / 1000; ++i)
+        add(block, Z_NO_FLUSH);
+    add(Tail, Z_FINISH);
+    deflateEnd(&z);
+    for (int i = 0; i < 4; ++i)
+        out[7 + i] = char(total >> (8 * i) & 0xff);
+    return out;
+}
+
+struct BoundCase
+{
+    const char *Name;
+    QByteArray Head, Piece;
+    int Count;
+    QByteArray Tail;
+    qint64 MostInflated; // what the reader may have inflated when it refuses
+};
+
+class ReportFileBounds : public ::testing::TestWithParam<BoundCase>
+{
+};
+
+const QByteArray kVpxHead = "<vpx version=\"1\"><fonts><f id=\"0\" name=\"宋体\" size=\"9\" style=\"0\"/></fonts>";
+const QByteArray kPageHead = kVpxHead + "<page w=\"100\" h=\"100\" paper=\"A4\" orient=\"0\">";
+
+// Each file claims what it holds, a hundred megabytes and more from well under a megabyte,
+// and is refused at the first thing beyond the bounds, long before it is all inflated.
+TEST_P(ReportFileBounds, AreRefusedBeforeTheWholeIsInflated)
+{
+    const BoundCase &c = GetParam();
+    const QByteArray data = HonestVpx(c.Head, c.Piece, c.Count, c.Tail);
+    const quint64 claimed = quint64(uchar(data[7])) | quint64(uchar(data[8])) << 8 | quint64(uchar(data[9])) << 16
+                            | quint64(uchar(data[10])) << 24;
+    EXPECT_GT(claimed, 100u << 20);
+    EXPECT_LT(data.size(), 1 << 20);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("大.vpx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    TQsPreparedReport report;
+    TQsVpxLoader loader;
+    QString error;
+    const bool read = loader.Open(path, report, error) && loader.ReadPages(std::numeric_limits<int>::max(), error);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(error.startsWith(VpxDamagedMessage(path))) << error.toStdString();
+    EXPECT_EQ(report.PageCount(), 0);
+    EXPECT_LE(loader.InflatedBytes(), c.MostInflated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportFileBounds,
+    ::testing::Values(
+        BoundCase{"ItemsOnOnePage", kPageHead, "<l x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"/>\n",
+                  2000000, "</page></vpx>", 4 << 20},
+        BoundCase{"OneLongText", kPageHead + "<t x=\"0\" y=\"0\" w=\"1\" h=\"1\" f=\"0\" ha=\"0\" va=\"0\" wrap=\"0\" "
+                                           "fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\">",
+                  "工程量计算书", 10000000, "</t></page></vpx>", 4 << 20},
+        BoundCase{"LongFontName", kVpxHead.left(kVpxHead.indexOf("宋体")), "宋", 40000000, "\"/></fonts></vpx>", 4 << 20},
+        BoundCase{"Pages", kVpxHead, "<page w=\"100\" h=\"100\" paper=\"A4\" orient=\"0\"></page>\n", 3000000,
+                  "</vpx>", 16 << 20}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+// What the reader refuses, the writer never writes.
+TEST(ReportFile, AReportBeyondTheBoundsIsNotSaved)
+{
+    TQsPreparedReport report;
+    TQsPreparedPage &page = report.AddPage(100, 100, "A4", 0);
+    page.Items.resize(size_t(QsVpxMaxItemsPerPage) + 1);
+    for (TQsDisplayItem &it : page.Items)
+        it.Kind = TQsItemKind::Line;
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(report.SaveToFile(dir.filePath("大.vpx"), error));
+    EXPECT_TRUE(error.contains("报表过大")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("大.vpx")));
+    page.Items.resize(1);
+    page.Items[0].Kind = TQsItemKind::Text;
+    page.Items[0].Text = QString(QsVpxMaxTextLength + 1, u'字');
+    report.FontIndex(TQsFontSpec{"宋体", 9, 0});
+    EXPECT_FALSE(report.SaveToFile(dir.filePath("大.vpx"), error));
+    page.Items[0].Text.chop(1);
+    ASSERT_TRUE(report.SaveToFile(dir.filePath("大.vpx"), error)) << error.toStdString();
+    TQsPreparedReport back;
+    EXPECT_TRUE(back.LoadFromFile(dir.filePath("大.vpx"), error)) << error.toStdString();
+}
+
+// A report file or a PDF that finds the disk full says so, and leaves the previous file.
+TEST(ReportFile, AFullDiskSaysTheDiskIsFull)
+{
+    const TQsPreparedReport report = SampleReport();
+    for (const bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf ? "PDF" : "report file");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(pdf ? "报表.pdf" : "报表.vpx");
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous");
+        old.close();
+        QString error;
+        bool saved = true;
+        QsTest::WithFileSizeLimit(200, [&] {
+            saved = pdf ? TQsReportRenderer(report).WritePdf(path, error) : report.SaveToFile(path, error);
+        });
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.startsWith("磁盘空间不足")) << error.toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("previous"));
+        old.close();
+        EXPECT_FALSE(QFileInfo::exists(path + "~"));
+    }
 }
 
 TEST(ReportFile, PdfAndPrinterOutputHaveOnePagePerPreparedPage)

@@ -442,16 +442,7 @@ TEST_F(QsDocument, ASaveWithoutRoomShowsTheNoSpaceMessageAndKeepsThePreviousFile
             QsTest::TFreeSpaceFigure figure([](const QString &) { return qint64(4096); });
             status = document.Save(file, notSaved);
         } else {
-            // Writes beyond the limit fail with EFBIG instead of raising the signal.
-            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit previous{};
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-            rlimit small = previous;
-            small.rlim_cur = 4096;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-            status = document.Save(file, notSaved);
-            setrlimit(RLIMIT_FSIZE, &previous);
-            std::signal(SIGXFSZ, previousHandler);
+            QsTest::WithFileSizeLimit(4096, [&] { status = document.Save(file, notSaved); });
         }
         EXPECT_EQ(status, dsOk) << document.LastError().toStdString();
         EXPECT_EQ(notSaved, 1);

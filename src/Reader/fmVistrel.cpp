@@ -1,0 +1,583 @@
+#include "fmVistrel.h"
+
+#include "fmAbout.h"
+#include "unDesktopFiles.h"
+#include "unMessageService.h"
+#include "unQsReportPreview.h"
+#include "unQsReportRenderer.h"
+#include "unVrCommonInfo.h"
+#include "unVrRules.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+const QString kPageWidth = QStringLiteral("占满屏幕");
+const QString kWholePage = QStringLiteral("展示整页");
+// Pages read before the window shows the file, then per slice of the event loop, and the
+// time one slice may take, so the window keeps answering while a long file comes in.
+constexpr int kFirstPages = 2;
+constexpr int kSlicePages = 40;
+constexpr int kSliceMs = 40;
+
+} // namespace
+
+TfrmVistrel::TfrmVistrel(const QStringList &Arguments, QWidget *Parent) : QMainWindow(Parent), FArguments(Arguments)
+{
+    setWindowTitle(VrInfo::Title.toString() + QLatin1Char(' ') + VrInfo::Version.toString());
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    setFont(font);
+
+    FPreview = new TQsReportPreview;
+    FPreview->setObjectName(QStringLiteral("Preview"));
+    FThumbnails = FPreview->CreateThumbnails(nullptr);
+    FThumbnails->setObjectName(QStringLiteral("Thumbnails"));
+    FThumbnails->hide();
+    auto *splitter = new QSplitter;
+    splitter->addWidget(FThumbnails);
+    splitter->addWidget(FPreview);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    setCentralWidget(splitter);
+
+    FStatus = new QLabel;
+    FStatus->setObjectName(QStringLiteral("StatusPanel"));
+    FStatus->setMinimumWidth(200);
+    statusBar()->addWidget(FStatus);
+
+    FReadTimer = new QTimer(this);
+    FReadTimer->setSingleShot(true);
+    FReadTimer->setInterval(0);
+    connect(FReadTimer, &QTimer::timeout, this, &TfrmVistrel::ReadMorePages);
+
+    BuildActions();
+    BuildToolBar();
+    connect(FPreview, &TQsReportPreview::PageChanged, this, &TfrmVistrel::PreviewPageChanged);
+    PreviewPageChanged();
+}
+
+TfrmVistrel::~TfrmVistrel()
+{
+    FPreview->Clear();
+}
+
+QAction *TfrmVistrel::MakeAction(const QString &Name, const QString &Caption, const QKeySequence &Key, const QString &Icon)
+{
+    auto *action = new QAction(Caption, this);
+    action->setObjectName(Name);
+    if (!Key.isEmpty())
+        action->setShortcut(Key);
+    action->setToolTip(Caption);
+    action->setStatusTip(Caption);
+    if (!Icon.isEmpty())
+        action->setIcon(QIcon::fromTheme(Icon));
+    addAction(action);
+    FActions.insert(Name, action);
+    return action;
+}
+
+QAction *TfrmVistrel::Action(const QString &Name) const
+{
+    return FActions.value(Name);
+}
+
+void TfrmVistrel::BuildActions()
+{
+    QStyle *st = style();
+    connect(MakeAction("actPrint", "打印", QKeySequence(Qt::CTRL | Qt::Key_P), "document-print"), &QAction::triggered,
+            this, &TfrmVistrel::Print);
+    QAction *open = MakeAction("actOpen", "打开", QKeySequence(Qt::CTRL | Qt::Key_O), QString());
+    open->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    connect(open, &QAction::triggered, this, &TfrmVistrel::Open);
+    QAction *save = MakeAction("actSave", "保存", QKeySequence(Qt::CTRL | Qt::Key_S), QString());
+    save->setVisible(false);
+    connect(save, &QAction::triggered, this, &TfrmVistrel::PageSetup);
+    connect(MakeAction("actFind", "查找", QKeySequence(Qt::CTRL | Qt::Key_F), "edit-find"), &QAction::triggered, this,
+            &TfrmVistrel::ShowFind);
+    connect(MakeAction("actFindNext", "查找下一个", QKeySequence(Qt::Key_F3), QString()), &QAction::triggered, this,
+            &TfrmVistrel::FindNext);
+    QAction *zoomIn = MakeAction("actZoomIn", "放大", QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), "zoom-in");
+    connect(zoomIn, &QAction::triggered, this, [this] { ZoomBy(VrZoomStep); });
+    QAction *zoomOut = MakeAction("actZoomOut", "缩小", QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), "zoom-out");
+    connect(zoomOut, &QAction::triggered, this, [this] { ZoomBy(-VrZoomStep); });
+    QAction *thumbs = MakeAction("actThumbnail", "缩略图", QKeySequence(), QString());
+    thumbs->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    thumbs->setCheckable(true);
+    connect(thumbs, &QAction::triggered, this, &TfrmVistrel::ToggleThumbnails);
+    QAction *setup = MakeAction("actPageSetup", "页面设置", QKeySequence(), QString());
+    setup->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    connect(setup, &QAction::triggered, this, &TfrmVistrel::PageSetup);
+    QAction *first = MakeAction("actFirstPage", "第一页", QKeySequence(Qt::Key_Home), QString());
+    first->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
+    connect(first, &QAction::triggered, this, [this] { FPreview->First(); });
+    QAction *prior = MakeAction("actPrior", "上一页", QKeySequence(Qt::Key_PageUp), QString());
+    prior->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
+    connect(prior, &QAction::triggered, this, [this] { FPreview->Prior(); });
+    QAction *next = MakeAction("actNext", "下一页", QKeySequence(Qt::Key_PageDown), QString());
+    next->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
+    connect(next, &QAction::triggered, this, [this] { FPreview->Next(); });
+    QAction *last = MakeAction("actLastPage", "最后一页", QKeySequence(Qt::Key_End), QString());
+    last->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+    connect(last, &QAction::triggered, this, [this] {
+        FinishLoading();
+        FPreview->Last();
+    });
+    QAction *about = MakeAction("actAbout", "关于", QKeySequence(), QString());
+    about->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
+    connect(about, &QAction::triggered, this, &TfrmVistrel::ShowAbout);
+    QAction *exit = MakeAction("actExit", "退出", QKeySequence(Qt::Key_Escape), QString());
+    exit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    Action("actPrint")->setIcon(QIcon::fromTheme("document-print", st->standardIcon(QStyle::SP_ComputerIcon)));
+    Action("actFind")->setIcon(QIcon::fromTheme("edit-find", st->standardIcon(QStyle::SP_FileDialogInfoView)));
+    Action("actFindNext")->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    Action("actZoomIn")->setIcon(QIcon::fromTheme("zoom-in", st->standardIcon(QStyle::SP_ArrowUp)));
+    Action("actZoomOut")->setIcon(QIcon::fromTheme("zoom-out", st->standardIcon(QStyle::SP_ArrowDown)));
+}
+
+void TfrmVistrel::BuildToolBar()
+{
+    auto *bar = addToolBar(QStringLiteral("ToolBarTop"));
+    bar->setObjectName(QStringLiteral("ToolBarTop"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->addAction(Action("actPrint"));
+    bar->addAction(Action("actOpen"));
+    bar->addAction(Action("actSave"));
+    bar->addAction(Action("actFind"));
+    bar->addAction(Action("actFindNext"));
+    bar->addSeparator();
+    bar->addAction(Action("actZoomIn"));
+    FZoomBox = new QComboBox;
+    FZoomBox->setObjectName(QStringLiteral("cbbZoom"));
+    FZoomBox->setEditable(true);
+    FZoomBox->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed stays as typed: "20" is 20 %, never completed to "200%".
+    FZoomBox->setCompleter(nullptr);
+    FZoomBox->addItems({"25%", "50%", "75%", "100%", "150%", "200%", kPageWidth, kWholePage});
+    FZoomBox->setMinimumWidth(90);
+    FZoomBox->setToolTip(QStringLiteral("缩放比例"));
+    FZoomBox->lineEdit()->installEventFilter(this);
+    connect(FZoomBox, &QComboBox::activated, this, &TfrmVistrel::ZoomBoxChosen);
+    connect(FZoomBox->lineEdit(), &QLineEdit::returnPressed, this, &TfrmVistrel::ZoomBoxEntered);
+    bar->addWidget(FZoomBox);
+    bar->addAction(Action("actZoomOut"));
+    bar->addAction(Action("actThumbnail"));
+    bar->addAction(Action("actPageSetup"));
+    bar->addSeparator();
+    bar->addAction(Action("actFirstPage"));
+    bar->addAction(Action("actPrior"));
+    FPageBox = new QLineEdit;
+    FPageBox->setObjectName(QStringLiteral("edtPage"));
+    FPageBox->setFixedWidth(48);
+    FPageBox->setAlignment(Qt::AlignCenter);
+    FPageBox->setToolTip(QStringLiteral("页码"));
+    connect(FPageBox, &QLineEdit::returnPressed, this, &TfrmVistrel::PageBoxEntered);
+    bar->addWidget(FPageBox);
+    bar->addAction(Action("actNext"));
+    bar->addAction(Action("actLastPage"));
+    bar->addSeparator();
+    bar->addAction(Action("actAbout"));
+    bar->addAction(Action("actExit"));
+}
+
+// ---- Opening ---------------------------------------------------------------------------
+
+bool TfrmVistrel::OpenReportFile(const QString &Path)
+{
+    if (!VrExtensionAccepted(Path)) {
+        ShowWarning(QStringLiteral("本软件只能打开后缀名为.vpx的文件！"));
+        return false;
+    }
+    if (!QFileInfo(Path).isFile()) {
+        ShowInformation(QStringLiteral("该文件不存在!"));
+        return false;
+    }
+    FReadTimer->stop();
+    FPreview->Clear();
+    FLoader = std::make_unique<TQsVpxLoader>();
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = FLoader->Open(Path, FReport, error) && FLoader->ReadPages(kFirstPages, error);
+    QApplication::restoreOverrideCursor();
+    if (!opened) {
+        LoadFailed(error);
+        return false;
+    }
+    setWindowTitle(VrInfo::Title.toString() + QLatin1Char(' ') + VrInfo::Version.toString() + QStringLiteral(" - ")
+                   + QFileInfo(Path).fileName());
+    FPreview->SetReport(&FReport);
+    if (FLoader->Done())
+        FLoader.reset();
+    else
+        FReadTimer->start();
+    FZoomBox->setEditText(ZoomText());
+    UpdateControls();
+    return true;
+}
+
+void TfrmVistrel::ReadMorePages()
+{
+    if (!FLoader)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    while (!FLoader->Done() && clock.elapsed() < kSliceMs)
+        if (!FLoader->ReadPages(kSlicePages, error)) {
+            LoadFailed(error);
+            return;
+        }
+    FPreview->PagesAdded();
+    if (FLoader->Done())
+        FLoader.reset();
+    else
+        FReadTimer->start();
+    UpdateControls();
+}
+
+bool TfrmVistrel::Loading() const
+{
+    return FLoader != nullptr;
+}
+
+void TfrmVistrel::FinishLoading()
+{
+    if (!FLoader)
+        return;
+    FReadTimer->stop();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = FLoader->ReadPages(std::numeric_limits<int>::max(), error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        LoadFailed(error);
+        return;
+    }
+    FLoader.reset();
+    FPreview->PagesAdded();
+    UpdateControls();
+}
+
+void TfrmVistrel::LoadFailed(const QString &Error)
+{
+    // A damaged file leaves nothing of itself on screen.
+    FReadTimer->stop();
+    FLoader.reset();
+    FPreview->Clear();
+    FReport.Clear();
+    setWindowTitle(VrInfo::Title.toString() + QLatin1Char(' ') + VrInfo::Version.toString());
+    UpdateControls();
+    PreviewPageChanged();
+    ShowError(Error);
+}
+
+void TfrmVistrel::OpenCommandLineFile()
+{
+    const QString path = VrCommandLineFile(FArguments);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        OpenReportFile(path);
+}
+
+void TfrmVistrel::StartUp()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    RegisterFileTypes({QStringLiteral("vistrel"), VrInfo::Title.toString(), program},
+                      {{VrInfo::Extension.toString(), VrInfo::FileTypeKey.toString(), VrInfo::FileTypeDescription.toString()}});
+    OpenCommandLineFile();
+}
+
+void TfrmVistrel::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FStarted) {
+        FStarted = true;
+        // After the first paint, as the window's own message did.
+        QTimer::singleShot(0, this, &TfrmVistrel::StartUp);
+    }
+}
+
+void TfrmVistrel::Open()
+{
+    QFileDialog dialog(this, QStringLiteral("打开"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("启衡算量成果文件(*.vpx)"));
+    dialog.setDefaultSuffix(QStringLiteral("vpx"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenReportFile(dialog.selectedFiles().constFirst());
+}
+
+// ---- Texts and controls ------------------------------------------------------------------
+
+QString TfrmVistrel::ZoomText() const
+{
+    return VrZoomText(FPreview->Zoom());
+}
+
+QString TfrmVistrel::PageNoText() const
+{
+    return QString::number(FPreview->PageNo());
+}
+
+QString TfrmVistrel::PageCountText() const
+{
+    return QString::number(FPreview->PageCount());
+}
+
+QString TfrmVistrel::PageBoxText() const
+{
+    return VrPageBoxText(FPreview->PageNo(), FPreview->PageCount());
+}
+
+QString TfrmVistrel::StatusText() const
+{
+    return VrStatusText(FPreview->PageNo(), FPreview->PageCount());
+}
+
+void TfrmVistrel::UpdateControls()
+{
+    const bool pages = FPreview->PageCount() > 0;
+    FPreview->setEnabled(pages);
+    for (const char *name : {"actPrint", "actSave", "actFind", "actFindNext", "actZoomIn", "actZoomOut", "actThumbnail",
+                             "actPageSetup"})
+        Action(name)->setEnabled(pages);
+    FZoomBox->setEnabled(pages);
+    FPageBox->setEnabled(pages);
+    const int page = FPreview->PageNo();
+    // The last page is known once the whole file is read.
+    const bool atEnd = page >= FPreview->PageCount() && !Loading();
+    Action("actFirstPage")->setEnabled(pages && page > 1);
+    Action("actPrior")->setEnabled(pages && page > 1);
+    Action("actNext")->setEnabled(pages && !atEnd);
+    Action("actLastPage")->setEnabled(pages && !atEnd);
+    Action("actSave")->setVisible(false);
+}
+
+void TfrmVistrel::PreviewPageChanged()
+{
+    if (!FPageBox->hasFocus())
+        FPageBox->setText(PageBoxText());
+    FStatus->setText(StatusText());
+    UpdateControls();
+}
+
+// ---- Zoom --------------------------------------------------------------------------------
+
+void TfrmVistrel::ZoomBy(double Delta)
+{
+    if (!FPreview->PageCount())
+        return;
+    const TVrZoomAnswer answer = VrStepZoom(FPreview->Zoom(), Delta);
+    if (!answer.Message.isEmpty())
+        ShowInformation(answer.Message);
+    FPreview->SetZoom(answer.Zoom);
+    FZoomBox->setEditText(ZoomText());
+}
+
+void TfrmVistrel::ApplyZoomText(const QString &Text)
+{
+    const TVrZoomAnswer answer = VrApplyZoomText(Text);
+    if (!answer.Message.isEmpty())
+        ShowInformation(answer.Message);
+    if (answer.Changed)
+        FPreview->SetZoom(answer.Zoom);
+}
+
+void TfrmVistrel::ZoomBoxChosen(int Index)
+{
+    const QString item = FZoomBox->itemText(Index);
+    if (item == kPageWidth)
+        FPreview->SetZoomMode(TQsZoomMode::PageWidth);
+    else if (item == kWholePage)
+        FPreview->SetZoomMode(TQsZoomMode::WholePage);
+    else
+        ApplyZoomText(item);
+    FPreview->setFocus();
+}
+
+void TfrmVistrel::ZoomBoxEntered()
+{
+    const TVrZoomAnswer answer = VrZoomBoxEnter(FZoomBox->currentText(), ZoomText());
+    if (!answer.Message.isEmpty())
+        ShowInformation(answer.Message);
+    if (answer.Changed)
+        FPreview->SetZoom(answer.Zoom);
+    FPreview->setFocus();
+    FZoomBox->setEditText(ZoomText());
+}
+
+bool TfrmVistrel::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The zoom box shows the zoom again when it loses the focus.
+    if (FZoomBox && Watched == FZoomBox->lineEdit() && Event->type() == QEvent::FocusOut)
+        QTimer::singleShot(0, this, [this] {
+            if (!FZoomBox->hasFocus())
+                FZoomBox->setEditText(ZoomText());
+        });
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfrmVistrel::wheelEvent(QWheelEvent *Event)
+{
+    // Over the tool bar or the status bar the wheel scrolls the pages as well.
+    QScrollBar *bar = FPreview->verticalScrollBar();
+    bar->setValue(bar->value() - Event->angleDelta().y());
+    Event->accept();
+}
+
+// ---- Pages -------------------------------------------------------------------------------
+
+void TfrmVistrel::PageBoxEntered()
+{
+    FinishLoading();
+    const TVrPageAnswer answer = VrPageBoxEnter(FPageBox->text(), FPreview->PageCount());
+    if (!answer.Message.isEmpty())
+        ShowInformation(answer.Message);
+    if (answer.Page > 0)
+        FPreview->GoToPage(answer.Page);
+    FPageBox->setText(PageBoxText());
+    FPreview->setFocus();
+}
+
+// ---- Find --------------------------------------------------------------------------------
+
+bool TfrmVistrel::FindText(const QString &Text, bool CaseSensitive)
+{
+    if (Text.isEmpty())
+        return false;
+    FinishLoading();
+    FFindText = Text;
+    FFindCase = CaseSensitive;
+    if (FPreview->Find(Text, CaseSensitive))
+        return true;
+    ShowInformation(QStringLiteral("没有找到“%1”。").arg(Text));
+    return false;
+}
+
+bool TfrmVistrel::FindNext()
+{
+    if (FFindText.isEmpty()) {
+        ShowFind();
+        return FPreview->CurrentHit().IsValid();
+    }
+    FinishLoading();
+    if (FPreview->FindNext())
+        return true;
+    ShowInformation(QStringLiteral("没有找到“%1”。").arg(FFindText));
+    return false;
+}
+
+void TfrmVistrel::ShowFind()
+{
+    if (!FPreview->PageCount())
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FindDialog"));
+    dialog.setWindowTitle(QStringLiteral("查找"));
+    auto *text = new QLineEdit(FFindText);
+    text->setObjectName(QStringLiteral("FindText"));
+    auto *caseBox = new QCheckBox(QStringLiteral("区分大小写(&C)"));
+    caseBox->setChecked(FFindCase);
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *find = buttons->addButton(QStringLiteral("查找(&F)"), QDialogButtonBox::AcceptRole);
+    find->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("查找内容(&N)：")));
+    row->addWidget(text, 1);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addLayout(row);
+    layout->addWidget(caseBox);
+    layout->addWidget(buttons);
+    text->selectAll();
+    if (dialog.exec() == QDialog::Accepted)
+        FindText(text->text(), caseBox->isChecked());
+}
+
+// ---- Thumbnails, page setup, print, about -------------------------------------------------
+
+void TfrmVistrel::ToggleThumbnails()
+{
+    FThumbnails->setVisible(!FThumbnails->isVisible());
+    Action("actThumbnail")->setChecked(FThumbnails->isVisible());
+}
+
+void TfrmVistrel::PageSetup()
+{
+    // The pages keep the layout they were prepared with; the setup chosen goes to the
+    // printer with the next print.
+    if (FPreview->PageSetup())
+        FPageLayout = FPreview->PageLayout();
+}
+
+void TfrmVistrel::Print()
+{
+    if (!FPreview->PageCount()) {
+        ShowInformation(QStringLiteral("没有可打印的数据，请打开文件后再执行打印操作!"));
+        return;
+    }
+    FinishLoading();
+    if (!FReport.PageCount())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (FPageLayout.isValid())
+        printer.setPageLayout(FPageLayout);
+    PrintReport(FReport, printer, true, this);
+}
+
+void TfrmVistrel::ShowAbout()
+{
+    TfrmAbout about(this);
+    about.exec();
+}
+
+void ScheduleReaderScreenshotsIfAsked(TfrmVistrel *Window)
+{
+    const QString folder = qEnvironmentVariable("QS_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTimer::singleShot(1500, Window, [Window, folder] {
+        Window->FinishLoading();
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        Window->grab().save(folder + QStringLiteral("/reader.png"));
+        Window->Action(QStringLiteral("actThumbnail"))->trigger();
+        Window->Preview()->SetZoomMode(TQsZoomMode::WholePage);
+        QApplication::processEvents();
+        QTimer::singleShot(300, Window, [Window, folder] {
+            Window->grab().save(folder + QStringLiteral("/reader-thumbnails.png"));
+            QApplication::quit();
+        });
+    });
+}

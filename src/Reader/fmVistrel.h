@@ -1,0 +1,111 @@
+#pragma once
+
+// The report reader's window: one report file at a time in the engine's preview, with
+// zoom, paging, find, thumbnails, page setup and print. The file is read a few pages at a
+// time, so that the first page shows at once while the rest comes in.
+
+#include "unQsPreparedReport.h"
+
+#include <QMainWindow>
+#include <QPageLayout>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QTimer;
+class TQsReportPreview;
+
+class TfrmVistrel : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Arguments: the program's command line (the program's own path first).
+    explicit TfrmVistrel(const QStringList &Arguments = QStringList(), QWidget *Parent = nullptr);
+    ~TfrmVistrel() override;
+
+    // Opens Path in place of the shown report: a wrong extension is refused with a warning
+    // and the shown report stays; a missing file says so; a damaged one gives the engine's
+    // message and leaves the window empty. True when the file opened.
+    bool OpenReportFile(const QString &Path);
+    // The file named on the command line, when there is one and it exists.
+    void OpenCommandLineFile();
+    // Registers the report file type with the desktop, then opens the command-line file:
+    // what the first show starts.
+    void StartUp();
+
+    // True while pages of the file are still coming in.
+    bool Loading() const;
+    // Reads the rest of the file at once (tests, and the print and find of a report still
+    // being read).
+    void FinishLoading();
+
+    QString ZoomText() const;
+    QString PageNoText() const;
+    QString PageCountText() const;
+    QString PageBoxText() const;
+    QString StatusText() const;
+    void ApplyZoomText(const QString &Text);
+    void UpdateControls();
+
+    TQsReportPreview *Preview() const { return FPreview; }
+    const TQsPreparedReport &Report() const { return FReport; }
+    QComboBox *ZoomBox() const { return FZoomBox; }
+    QLineEdit *PageBox() const { return FPageBox; }
+    QLabel *StatusPanel() const { return FStatus; }
+    QListView *Thumbnails() const { return FThumbnails; }
+    QAction *Action(const QString &Name) const;
+
+    // The find dialog's work: false (with a message) when nothing is found.
+    bool FindText(const QString &Text, bool CaseSensitive);
+    bool FindNext();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    QAction *MakeAction(const QString &Name, const QString &Caption, const QKeySequence &Key, const QString &Icon);
+    void BuildActions();
+    void BuildToolBar();
+    void PreviewPageChanged();
+    void ZoomBy(double Delta);
+    void ZoomBoxChosen(int Index);
+    void ZoomBoxEntered();
+    void PageBoxEntered();
+    void ReadMorePages();
+    void LoadFailed(const QString &Error);
+    void Print();
+    void Open();
+    void ShowFind();
+    void ToggleThumbnails();
+    void PageSetup();
+    void ShowAbout();
+
+    TQsPreparedReport FReport;
+    std::unique_ptr<TQsVpxLoader> FLoader;
+    QTimer *FReadTimer = nullptr;
+    QStringList FArguments;
+    bool FStarted = false;
+    QString FFindText;
+    bool FFindCase = false;
+    QPageLayout FPageLayout;
+
+    TQsReportPreview *FPreview = nullptr;
+    QListView *FThumbnails = nullptr;
+    QComboBox *FZoomBox = nullptr;
+    QLineEdit *FPageBox = nullptr;
+    QLabel *FStatus = nullptr;
+    QHash<QString, QAction *> FActions;
+};
+
+// With QS_SCREENSHOT_DIR set, the window takes its picture (reader.png, and
+// reader-thumbnails.png with the thumbnails shown) once the command-line file has opened,
+// then the program quits. scripts/screenshot runs it so under Xvfb.
+void ScheduleReaderScreenshotsIfAsked(TfrmVistrel *Window);

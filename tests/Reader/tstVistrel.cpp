@@ -1,0 +1,396 @@
+#include "fmAbout.h"
+#include "fmVistrel.h"
+#include "unDesktopFiles.h"
+#include "unMessageService.h"
+#include "unQsMessageBox.h"
+#include "unQsReport.h"
+#include "unQsReportPreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Qt reads the system's locale once, early: the reader's start-up makes it Chinese before
+// the application is made, and so does this program, before its main runs.
+const bool kChineseLocale = (UseChineseLocale(), true);
+
+// A report the engine prepares and writes as the main program's export does: Rows lines
+// of text, 40 to a page, with the page number in the footer.
+QString WriteReport(const QString &Path, int Rows)
+{
+    TQsReport report;
+    TQsUserDataset rows("D");
+    rows.OnCheckEOF = [Rows](TQsUserDataset &D, bool &Eof) { Eof = D.RecNo() >= Rows; };
+    report.AddDataset(&rows);
+    report.OnGetValue = [&](const QString &, QVariant &V) { V = QStringLiteral("第%1行 人工挖基坑").arg(rows.RecNo() + 1); };
+    auto band = [](TQsBandKind Kind, const QString &Text, double Height, const QString &Data = QString()) {
+        TQsReportBand b;
+        b.Kind = Kind;
+        b.Name = BandKindName(Kind);
+        b.Height = Height;
+        b.DataSet = Data;
+        TQsReportObject o;
+        o.Kind = TQsObjectKind::Text;
+        o.Rect = QRectF(0, 0, 400, Height);
+        o.Text = Text;
+        o.FontName = QStringLiteral("宋体");
+        o.FontSize = 10;
+        o.Frame = 15;
+        b.Objects.push_back(o);
+        return b;
+    };
+    report.Template().Bands = {band(TQsBandKind::DetailData, "[x]", 24, "D"),
+                               band(TQsBandKind::PageFooter, "第 [Page#] 页 共 [TotalPages#] 页", 24)};
+    report.PrepareReport();
+    QString error;
+    if (!report.Prepared().SaveToFile(Path, error))
+        return error;
+    return QString();
+}
+
+// Typing, Chinese included: a key press with its text for each character.
+void TypeText(QWidget *Widget, const QString &Text)
+{
+    for (const QChar c : Text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Widget, &release);
+    }
+}
+
+class Reader : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kChineseLocale);
+        FPreviousHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.filePath("data-home")));
+        FFile = FDir.filePath("计算书 报表.vpx");
+        ASSERT_EQ(WriteReport(FFile, 400), QString());
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", FPreviousHome); }
+
+    // The window as the desktop starts it: the file on the command line, maximized.
+    std::unique_ptr<TfrmVistrel> Start(const QStringList &Arguments)
+    {
+        auto window = std::make_unique<TfrmVistrel>(QStringList{"/opt/qs/Vistrel"} + Arguments);
+        window->resize(1000, 700);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(20);
+        return window;
+    }
+    static void WaitLoaded(TfrmVistrel &W)
+    {
+        for (int i = 0; i < 500 && W.Loading(); ++i)
+            QTest::qWait(10);
+    }
+    // Runs Body on the modal dialog that Open starts, once it shows.
+    static void OnModal(const std::function<void(QWidget *)> &Body)
+    {
+        QTimer::singleShot(50, [Body] {
+            QWidget *modal = QApplication::activeModalWidget();
+            Body(modal);
+        });
+    }
+
+    QTemporaryDir FDir;
+    QString FFile;
+    QByteArray FPreviousHome;
+    TScriptedMessageService FMessages;
+};
+
+TEST_F(Reader, OpensTheCommandLineFileAndPagesThroughIt)
+{
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("启衡算量报表阅读器 V1.0 - 计算书 报表.vpx"));
+    ASSERT_GT(w.Report().PageCount(), 0);
+    // The first page shows while the rest is read.
+    EXPECT_EQ(w.PageBox()->text(), "1");
+    WaitLoaded(w);
+    const int pages = w.Report().PageCount();
+    EXPECT_GT(pages, 5);
+    EXPECT_EQ(w.StatusPanel()->text(), QStringLiteral("第 1 页/共 %1页").arg(pages));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+    EXPECT_FALSE(w.Action("actFirstPage")->isEnabled());
+    EXPECT_TRUE(w.Action("actNext")->isEnabled());
+
+    // The start-up registered the file type in the user's data folder.
+    EXPECT_TRUE(QFile::exists(FDir.filePath("data-home/applications/vistrel.desktop")));
+    EXPECT_TRUE(QFile::exists(FDir.filePath("data-home/mime/packages/x-davavizader.xml")));
+
+    w.Preview()->setFocus();
+    QTest::keyClick(w.Preview(), Qt::Key_PageDown);
+    EXPECT_EQ(w.Preview()->PageNo(), 2);
+    EXPECT_EQ(w.PageBox()->text(), "2");
+    EXPECT_EQ(w.StatusPanel()->text(), QStringLiteral("第 2 页/共 %1页").arg(pages));
+    QTest::keyClick(w.Preview(), Qt::Key_End);
+    EXPECT_EQ(w.Preview()->PageNo(), pages);
+    EXPECT_FALSE(w.Action("actLastPage")->isEnabled());
+    QTest::keyClick(w.Preview(), Qt::Key_PageUp);
+    EXPECT_EQ(w.Preview()->PageNo(), pages - 1);
+    QTest::keyClick(w.Preview(), Qt::Key_Home);
+    EXPECT_EQ(w.Preview()->PageNo(), 1);
+
+    // The page box: a page, one beyond the end, and no number.
+    w.PageBox()->setFocus();
+    w.PageBox()->selectAll();
+    QTest::keyClicks(w.PageBox(), "4");
+    QTest::keyClick(w.PageBox(), Qt::Key_Return);
+    EXPECT_EQ(w.Preview()->PageNo(), 4);
+    w.PageBox()->selectAll();
+    QTest::keyClicks(w.PageBox(), "99999");
+    QTest::keyClick(w.PageBox(), Qt::Key_Return);
+    EXPECT_EQ(w.Preview()->PageNo(), pages);
+    w.PageBox()->selectAll();
+    TypeText(w.PageBox(), QStringLiteral("页"));
+    QTest::keyClick(w.PageBox(), Qt::Key_Return);
+    EXPECT_EQ(w.Preview()->PageNo(), pages);
+    EXPECT_EQ(w.PageBox()->text(), QString::number(pages));
+    EXPECT_EQ(FMessages.Texts(), QStringList({QStringLiteral("页码不能大于%1!").arg(pages),
+                                              QStringLiteral("页码必需是1到%1之间的整数!").arg(pages)}));
+}
+
+TEST_F(Reader, ZoomsByStepsAndByTheZoomBox)
+{
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    WaitLoaded(w);
+    QLineEdit *zoomText = w.ZoomBox()->lineEdit();
+    auto enter = [&](const char *Text) {
+        zoomText->setFocus();
+        QTest::qWait(1);
+        zoomText->clear();
+        TypeText(zoomText, QString::fromUtf8(Text));
+        QTest::keyClick(zoomText, Qt::Key_Return);
+        QTest::qWait(1);
+    };
+    enter("300");
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 3);
+    EXPECT_EQ(w.ZoomBox()->currentText(), "300%");
+    enter("150%");
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 1.5);
+    QTest::keyClick(w.Preview(), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 1.75);
+    EXPECT_EQ(w.ZoomBox()->currentText(), "175%");
+    QTest::keyClick(w.Preview(), Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 1.5);
+    EXPECT_TRUE(FMessages.Shown().isEmpty());
+
+    enter("20");
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 0.25);
+    QTest::keyClick(w.Preview(), Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 0.25);
+    enter("1000");
+    QTest::keyClick(w.Preview(), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 10);
+    enter("大");
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 10);
+    EXPECT_EQ(FMessages.Texts(), QStringList({"缩放比例不能小于25%!", "缩放比例不能小于25%!", "缩放比例不能大于1000%!",
+                                              "请输入25到1000的数字!"}));
+
+    // The items of the zoom box: page width, whole page, a percentage.
+    const int width = w.ZoomBox()->findText("占满屏幕");
+    w.ZoomBox()->setCurrentIndex(width);
+    emit w.ZoomBox()->activated(width);
+    EXPECT_EQ(w.Preview()->ZoomMode(), TQsZoomMode::PageWidth);
+    const int whole = w.ZoomBox()->findText("展示整页");
+    emit w.ZoomBox()->activated(whole);
+    EXPECT_EQ(w.Preview()->ZoomMode(), TQsZoomMode::WholePage);
+    EXPECT_LE(w.Preview()->Zoom() * w.Report().Page(0).Height, w.Preview()->viewport()->height());
+    emit w.ZoomBox()->activated(w.ZoomBox()->findText("50%"));
+    EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 0.5);
+    EXPECT_TRUE(w.Preview()->hasFocus());
+}
+
+TEST_F(Reader, FindsATextAndTheNextOne)
+{
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    OnModal([](QWidget *Dialog) {
+        ASSERT_TRUE(Dialog);
+        EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("查找"));
+        auto *text = Dialog->findChild<QLineEdit *>("FindText");
+        ASSERT_TRUE(text);
+        TypeText(text, QStringLiteral("第45行"));
+        QTest::keyClick(text, Qt::Key_Return);
+    });
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w.Preview()->CurrentHit().IsValid());
+    const int page = w.Preview()->CurrentHit().Page;
+    EXPECT_TRUE(w.Report().PageText(page).contains(QStringLiteral("第45行")));
+    EXPECT_EQ(w.Preview()->PageNo(), page + 1);
+
+    // F3 finds the next: every line holds the name.
+    w.FindText(QStringLiteral("人工挖基坑"), false);
+    const TQsFindHit first = w.Preview()->CurrentHit();
+    QTest::keyClick(w.Preview(), Qt::Key_F3);
+    const TQsFindHit next = w.Preview()->CurrentHit();
+    EXPECT_TRUE(next.Page > first.Page || (next.Page == first.Page && next.Item > first.Item));
+    EXPECT_FALSE(w.FindText(QStringLiteral("不在报表里"), false));
+    EXPECT_EQ(FMessages.Texts(), QStringList({QStringLiteral("没有找到“不在报表里”。")}));
+}
+
+// A damaged, truncated or lying file: its message and an empty window.
+TEST_F(Reader, ADamagedFileGivesItsMessageAndAnEmptyWindow)
+{
+    QFile good(FFile);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    good.close();
+    const struct
+    {
+        const char *Name;
+        QByteArray Data;
+    } files[] = {
+        {"截断.vpx", bytes.left(bytes.size() * 2 / 3)},
+        {"谎报长度.vpx", QByteArray(bytes).replace(10, 1, "\x7f")},
+        {"乱码.vpx", QByteArray("QSVPX\x1a\x01") + QByteArray(4000, 'z')},
+    };
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    for (const auto &row : files) {
+        SCOPED_TRACE(row.Name);
+        const QString path = FDir.filePath(QString::fromUtf8(row.Name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(row.Data);
+        f.close();
+        WaitLoaded(w);
+        FMessages.Clear();
+        EXPECT_FALSE(w.OpenReportFile(path) && (w.FinishLoading(), w.Report().PageCount() > 0));
+        ASSERT_EQ(FMessages.Shown().size(), 1);
+        EXPECT_EQ(FMessages.Shown()[0].Kind, TMsgKind::Error);
+        EXPECT_TRUE(FMessages.Texts()[0].startsWith(VpxDamagedMessage(path))) << FMessages.Texts()[0].toStdString();
+        EXPECT_EQ(w.Report().PageCount(), 0);
+        EXPECT_EQ(w.Preview()->PageCount(), 0);
+        EXPECT_EQ(w.StatusPanel()->text(), QString());
+        EXPECT_EQ(w.PageBox()->text(), QString());
+        EXPECT_FALSE(w.Action("actFind")->isEnabled());
+        EXPECT_FALSE(w.Action("actNext")->isEnabled());
+        EXPECT_FALSE(w.ZoomBox()->isEnabled());
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("启衡算量报表阅读器 V1.0"));
+        // The good file opens again in the same window.
+        ASSERT_TRUE(w.OpenReportFile(FFile));
+    }
+    // Print with nothing shown says so.
+    w.OpenReportFile(FDir.filePath("截断.vpx"));
+    w.FinishLoading();
+    FMessages.Clear();
+    w.Action("actPrint")->setEnabled(true);
+    w.Action("actPrint")->trigger();
+    EXPECT_EQ(FMessages.Texts(), QStringList({"没有可打印的数据，请打开文件后再执行打印操作!"}));
+}
+
+TEST_F(Reader, RefusesOtherExtensionsAndMissingFiles)
+{
+    const auto window = Start({});
+    TfrmVistrel &w = *window;
+    EXPECT_EQ(w.Preview()->PageCount(), 0);
+    EXPECT_FALSE(w.Action("actZoomIn")->isEnabled());
+    EXPECT_EQ(w.StatusPanel()->text(), QString());
+    const QString upper = FDir.filePath("大写.VPX");
+    QFile::copy(FFile, upper);
+    EXPECT_FALSE(w.OpenReportFile(upper));
+    EXPECT_FALSE(w.OpenReportFile(FDir.filePath("不存在.vpx")));
+    const QString bare = FDir.filePath("无后缀");
+    QFile::copy(FFile, bare);
+    EXPECT_TRUE(w.OpenReportFile(bare));
+    EXPECT_EQ(FMessages.Texts(), QStringList({"本软件只能打开后缀名为.vpx的文件！", "该文件不存在!"}));
+    EXPECT_EQ(FMessages.Shown()[0].Kind, TMsgKind::Warning);
+    // Another file in its place keeps the window, a wrong one keeps the report shown.
+    const int pages = w.Report().PageCount();
+    EXPECT_FALSE(w.OpenReportFile(upper));
+    EXPECT_EQ(w.Report().PageCount(), pages);
+}
+
+// The open dialog is in Chinese, Qt's parts included: its labels, the filter, a folder's
+// type and the dates.
+TEST_F(Reader, TheOpenDialogSpeaksChinese)
+{
+    QTranslator *installed = nullptr;
+    static bool once = false;
+    if (!once) {
+        InstallStandardDialogTexts();
+        once = true;
+    }
+    Q_UNUSED(installed);
+    QDir(FDir.path()).mkdir("子文件夹");
+    const auto window = Start({});
+    QStringList seen;
+    QString folderType, date;
+    OnModal([&](QWidget *Modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(Modal);
+        ASSERT_TRUE(dialog);
+        dialog->setDirectory(FDir.path());
+        QTest::qWait(300);
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            seen << label->text();
+        auto *tree = dialog->findChild<QTreeView *>("treeView");
+        auto *list = dialog->findChild<QListView *>("listView");
+        QAbstractItemModel *model = tree ? tree->model() : list->model();
+        const QModelIndex root = tree ? tree->rootIndex() : list->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == "子文件夹") {
+                folderType = model->index(r, 2, root).data().toString();
+                date = model->index(r, 3, root).data().toString();
+            }
+        seen << dialog->nameFilters();
+        dialog->reject();
+    });
+    window->Action("actOpen")->trigger();
+    EXPECT_TRUE(seen.contains("查找范围：")) << seen.join('|').toStdString();
+    EXPECT_TRUE(seen.contains("文件类型：")) << seen.join('|').toStdString();
+    EXPECT_TRUE(seen.contains("启衡算量成果文件(*.vpx)")) << seen.join('|').toStdString();
+    EXPECT_EQ(folderType, "文件夹");
+    EXPECT_TRUE(date.startsWith(QString::number(QDate::currentDate().year()) + "/")) << date.toStdString();
+}
+
+TEST_F(Reader, ThumbnailsAndTheAboutBox)
+{
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    EXPECT_FALSE(w.Thumbnails()->isVisible());
+    w.Action("actThumbnail")->trigger();
+    EXPECT_TRUE(w.Thumbnails()->isVisible());
+    WaitLoaded(w);
+    EXPECT_EQ(w.Thumbnails()->model()->rowCount(), w.Report().PageCount());
+    QTest::mouseClick(w.Thumbnails()->viewport(), Qt::LeftButton, {},
+                      w.Thumbnails()->visualRect(w.Thumbnails()->model()->index(2, 0)).center());
+    EXPECT_EQ(w.Preview()->PageNo(), 3);
+    w.Action("actThumbnail")->trigger();
+    EXPECT_FALSE(w.Thumbnails()->isVisible());
+
+    bool shown = false;
+    OnModal([&](QWidget *Modal) {
+        auto *about = qobject_cast<TfrmAbout *>(Modal);
+        ASSERT_TRUE(about);
+        shown = true;
+        EXPECT_EQ(about->VersionLabel()->text(), "V1.0");
+        QTest::mouseClick(about->VersionLabel(), Qt::LeftButton);
+    });
+    w.Action("actAbout")->trigger();
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
