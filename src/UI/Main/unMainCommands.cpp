@@ -4,6 +4,7 @@
 
 #include "fmMain.h"
 
+#include "fmPrjSurvey.h"
 #include "fmProject.h"
 #include "fmScheme.h"
 #include "unQsMessageBox.h"
@@ -168,7 +169,17 @@ void TfrmMain::CreateProjectCommands()
     });
 
     // The project's settings.
-    add("AcPrjSurvey", "工程概况", HasActiveChild, "survey", notBuilt("工程概况"));
+    add("AcPrjSurvey", "工程概况", HasActiveChild, "survey", [this] {
+        TfrmProject *window = ActiveProject();
+        if (!window)
+            return;
+        TfrmPrjSurvey dialog(this);
+        dialog.SetDocument(window->GetDocument());
+        dialog.exec();
+        // The project's name may have changed: its node in the tree shows it.
+        window->RebuildSectionTree();
+        UpdateActions();
+    });
     add("AcPrjPrecisions", "工程精度", HasActiveChild, "precision", notBuilt("工程精度"));
     add("actCalcStyle", "注释符号", HasActiveChild, "remark", notBuilt("注释符号"));
 

@@ -1,6 +1,7 @@
 #include "tstMainFixture.h"
 
 #include "fmPreview.h"
+#include "fmPrjSurvey.h"
 #include "tstQsModalDriver.h"
 #include "fmProject.h"
 #include "unQsProjectWiring.h"
@@ -12,6 +13,8 @@
 #include "unGbkCodec.h"
 #include "unPlatformPaths.h"
 #include "unQsClipBoard.h"
+#include "unQsDocument.h"
+#include "unQsPrjSurvey.h"
 #include "unQsProject.h"
 #include "unQsStbFile.h"
 #include "unQsSubSectionList.h"
@@ -22,6 +25,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <QTabWidget>
 
 namespace {
@@ -243,6 +249,26 @@ TEST_F(MainCommandsTest, CommandsWithoutTheirWindowSaySo)
         Window->Command(QString::fromLatin1(Name))->trigger();
         EXPECT_EQ(FMessages.Texts(), QStringList{Text});
     }
+}
+
+// The overview command shows the active project's survey; a name changed there renames
+// the project's node in the tree once the dialog closes.
+TEST_F(MainCommandsTest, TheOverviewCommandEditsTheActiveProjectsSurvey)
+{
+    TfrmProject *Project = OpenOne();
+    TQsDocument *Shown = nullptr;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *Overview = qobject_cast<TfrmPrjSurvey *>(W);
+        ASSERT_NE(Overview, nullptr);
+        Shown = Overview->Document();
+        Shown->GetProject()->GetPrjSurvey()->SetPrjName(QStringLiteral("新名称"));
+        QTest::mouseClick(Overview->btnExit, Qt::LeftButton);
+    });
+    Window->Command(QStringLiteral("AcPrjSurvey"))->trigger();
+    EXPECT_EQ(Shown, Project->GetDocument());
+    ASSERT_GT(Project->tvSubSection->topLevelItemCount(), 0);
+    EXPECT_EQ(Project->tvSubSection->topLevelItem(0)->text(0), QStringLiteral("新名称"));
+    EXPECT_TRUE(FMessages.Texts().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
 }
 
 // The ribbon's print command opens the print preview of the active project, modally.
