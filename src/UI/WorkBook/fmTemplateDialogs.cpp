@@ -3,7 +3,6 @@
 #include "gloQsConst.h"
 #include "unFolderUtils.h"
 #include "unMessageService.h"
-#include "unQsError.h"
 #include "unQsWorkSheet.h"
 #include "unQsWorkTemplate.h"
 
@@ -23,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace QsSheetTemplates {
 
@@ -416,9 +416,9 @@ bool LoadSheetTemplate(TQsWorkSheet *Sheet, bool HasLinkedItems, QWidget *Parent
         return false;
     try {
         Sheet->LoadTemplate(dialog.GetFileName());
-    } catch (const EQsError &error) {
+    } catch (const std::exception &error) {
         ShowError(QStringLiteral("模板文件“%1”无法读取，表格未作改动。\n%2")
-                      .arg(QDir::toNativeSeparators(dialog.GetFileName()), error.Message()));
+                      .arg(QDir::toNativeSeparators(dialog.GetFileName()), QString::fromUtf8(error.what())));
         return false;
     }
     return true;
@@ -433,8 +433,8 @@ bool SaveSheetTemplate(TQsWorkSheet *Sheet, QWidget *Parent)
         return false;
     try {
         Sheet->SaveTemplate(dialog.GetFileName());
-    } catch (const EQsError &error) {
-        ShowError(QStringLiteral("模板保存失败：%1").arg(error.Message()));
+    } catch (const std::exception &error) {
+        ShowError(QStringLiteral("模板保存失败：%1").arg(QString::fromUtf8(error.what())));
         return false;
     }
     ShowInformation(QStringLiteral("模板\"%1\"保存成功！").arg(dialog.GetTemplateName()));

@@ -415,6 +415,21 @@ TEST_F(Manager, RenameRefusesHiddenAndTakenNamesAndRenamesOnDisk)
     EXPECT_TRUE(Column(Window->lvTemplet).contains(QStringLiteral("矩形梁")));
 }
 
+TEST_F(Manager, RenamingToTheSameNameInAnotherCaseDoesNothing)
+{
+    Write(QStringLiteral("自定义模板/Beam.wbt"), Template(QStringLiteral("Beam")));
+    Select(QStringLiteral("自定义模板"));
+    const int at = Column(Window->lvTemplet).indexOf(QStringLiteral("Beam"));
+    ASSERT_GE(at, 0);
+    ClickRow(Window->lvTemplet, at);
+    AnswerInput(QStringLiteral("BEAM"));
+    Window->actFileRename->trigger();
+    EXPECT_TRUE(Messages.Texts().isEmpty());
+    EXPECT_TRUE(Exists(QStringLiteral("自定义模板/Beam.wbt")));
+    EXPECT_FALSE(Exists(QStringLiteral("自定义模板/BEAM.wbt")));
+    EXPECT_EQ(Window->lvTemplet->topLevelItem(at)->text(0), QStringLiteral("Beam"));
+}
+
 TEST_F(Manager, DeleteKeepsAReadOnlyTemplateAndReportsIt)
 {
     Select(QStringLiteral("系统模板"));
