@@ -7,6 +7,7 @@
 #include "fmPrjSurvey.h"
 #include "fmProject.h"
 #include "fmScheme.h"
+#include "fmTableModel.h"
 #include "unQsMessageBox.h"
 #include "unQsProjectWiring.h"
 
@@ -208,7 +209,10 @@ void TfrmMain::CreateProjectCommands()
         TfrmScheme schemes(this);
         schemes.exec();
     });
-    add("actTemplateManage", "表格模板管理", Always, "templates", notBuilt("表格模板管理"));
+    add("actTemplateManage", "表格模板管理", Always, "templates", [this] {
+        TfrmTableModel templates(this);
+        templates.exec();
+    });
     add("actDefParam", "系统默认参数设置", Always, "settings", notBuilt("系统默认参数设置"));
     add("AcFeedBack", "客户信息反馈", Always, "feedback", notBuilt("客户信息反馈"));
     add("actUpdate", "在线升级", Always, "update", notBuilt("在线升级"));
