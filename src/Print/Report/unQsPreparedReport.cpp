@@ -657,9 +657,9 @@ QByteArray TQsPreparedReport::SaveToData() const
     return buffer.data();
 }
 
-bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error) const
+bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool OverwriteReadOnly) const
 {
-    TSafeFileWriter writer(FileName);
+    TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
     QString err;
     if (!writer.Open() || !WriteTo(*writer.Device(), err) || !writer.Commit()) {
         if (err.isEmpty())
