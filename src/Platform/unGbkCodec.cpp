@@ -1,6 +1,8 @@
 #include "unGbkCodec.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -207,6 +209,17 @@ bool IsGbkText(const QString &text)
     return ok;
 }
 
+namespace {
+// The names under which documents declare the system code page. GBK is what the program
+// writes for all of them (the euro sign as the byte 0x80 included, which GB18030 reads
+// differently).
+bool IsGbkFamily(const QByteArray &encoding)
+{
+    return encoding == "GB2312" || encoding == "GBK" || encoding == "CP936" || encoding == "WINDOWS-936" ||
+           encoding == "MS936" || encoding == "X-GBK";
+}
+} // namespace
+
 QByteArray DeclaredXmlEncoding(const QByteArray &document)
 {
     QByteArray head = document.left(200);
@@ -226,11 +239,37 @@ QString DecodeXmlDocument(const QByteArray &document)
     const QByteArray enc = DeclaredXmlEncoding(document);
     // GBK is what the program writes for GB2312 and GBK (the euro sign as the byte 0x80
     // included, which GB18030 reads differently); GB18030 keeps its own four-byte forms.
-    if (enc == "GB2312" || enc == "GBK" || enc == "CP936")
+    if (IsGbkFamily(enc))
         return DecodeWith("GBK", document);
     if (enc == "GB18030")
         return DecodeWith("GB18030", document);
     if (document.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(document.mid(3));
+    if (!enc.isEmpty() && enc != "UTF-8" && enc != "UTF8") {
+        QStringDecoder decoder(enc.constData());
+        if (decoder.isValid())
+            return decoder.decode(document);
+    }
     return QString::fromUtf8(document);
+}
+
+bool EncodeXmlDocument(const QString &text, const QByteArray &declared, QByteArray &bytes)
+{
+    if (declared.isEmpty() || declared == "UTF-8" || declared == "UTF8") {
+        bytes = text.toUtf8();
+        return true;
+    }
+    if (IsGbkFamily(declared)) {
+        bytes = ToGbk(text, [](char32_t ch) { return QByteArray("&#x") + QByteArray::number(uint(ch), 16) + ';'; });
+        return true;
+    }
+    QStringEncoder encoder(declared == "GB18030" ? "GB18030" : declared.constData());
+    if (!encoder.isValid())
+        return false;
+    bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return false;
+    // What the encoder could not hold it may have written as a substitute: only a text that
+    // comes back whole counts.
+    return DecodeXmlDocument(bytes) == text;
 }

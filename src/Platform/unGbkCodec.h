@@ -44,5 +44,11 @@ bool IsGbkText(const QString &text);
 // document declares none.
 QByteArray DeclaredXmlEncoding(const QByteArray &document);
 // Decodes an XML document to text: UTF-8 (with or without a byte-order mark) unless it
-// declares GB2312 or GBK (read as GBK) or GB18030.
+// declares GB2312, GBK or CP936 (read as GBK), GB18030, or another encoding the system's
+// converters know.
 QString DecodeXmlDocument(const QByteArray &document);
+// The bytes of Text in the encoding Declared (as DeclaredXmlEncoding gives it), so that
+// DecodeXmlDocument reads the text back: UTF-8 for none; the GBK family with a character
+// reference for a character the code page lacks. False when the encoding is not known
+// here or lacks a character of the text (Bytes is then undefined).
+bool EncodeXmlDocument(const QString &text, const QByteArray &declared, QByteArray &bytes);

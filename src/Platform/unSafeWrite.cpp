@@ -1,6 +1,7 @@
 #include "unSafeWrite.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -59,7 +60,10 @@ QString LinkedFilePath(const QString &target, QString &error)
 
 } // namespace
 
-TSafeFileWriter::TSafeFileWriter(const QString &target) : FTarget(target), FPath(target) {}
+TSafeFileWriter::TSafeFileWriter(const QString &target, TSafeWriteOptions options)
+    : FTarget(target), FPath(target), FOptions(options)
+{
+}
 
 TSafeFileWriter::~TSafeFileWriter()
 {
@@ -98,8 +102,10 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     if (FFile)
         Abort();
     FError.clear();
+    FTempPath.clear();
     FFailed = false;
     FNoSpace = false;
+    FReadOnly = false;
     QString linkError;
     FPath = LinkedFilePath(FTarget, linkError);
     if (FPath.isEmpty()) {
@@ -109,15 +115,62 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     const QString folder = QFileInfo(FPath).absolutePath();
     if (!QFileInfo(folder).isDir())
         return Fail(QStringLiteral("文件夹不存在：%1").arg(folder));
+    // The new file keeps who may read and write the one it replaces, before any data is in
+    // it. A read-only target is replaced only by consent, and then stays read-only: the
+    // mode only matters to later openings, not to the descriptor written here.
+    struct stat target;
+    const bool replacing = ::stat(QFile::encodeName(FPath).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    if (replacing && IsReadOnlyFile(QFileInfo(FPath)) && !FOptions.OverwriteReadOnly) {
+        FReadOnly = true;
+        return Fail(QStringLiteral("文件是只读的：%1").arg(FTarget));
+    }
     if (expectedSize > 0) {
         const qint64 free = FreeDiskSpace(folder);
         if (free >= 0 && free < expectedSize)
             return Fail(QString(), ENOSPC);
     }
 
+    int fd = -1;
+    if (!OpenTemporary(replacing ? mode_t(S_IRUSR | S_IWUSR) : mode_t(0666), fd))
+        return false;
+    if (replacing && ::fchmod(fd, target.st_mode & 0777) != 0) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(TempPath()).constData());
+        return Fail(QStringLiteral("无法设置临时文件的权限：%1").arg(TempPath()));
+    }
+    FFile = std::make_unique<QFile>();
+    if (!FFile->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        FFile.reset();
+        ::close(fd);
+        ::unlink(QFile::encodeName(TempPath()).constData());
+        return Fail(QStringLiteral("无法打开临时文件：%1").arg(TempPath()));
+    }
+    return true;
+}
+
+bool TSafeFileWriter::OpenTemporary(mode_t mode, int &fd)
+{
+    constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (FOptions.SharedTarget) {
+        // A name no other writer has: the process and a random mark. Nothing that lies
+        // beside the target is removed, since it may be another program's file in progress.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            FTempPath = QStringLiteral("%1~%2-%3")
+                            .arg(FPath)
+                            .arg(::getpid())
+                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            fd = ::open(QFile::encodeName(FTempPath).constData(), Flags, mode);
+            if (fd >= 0)
+                return true;
+            if (errno != EEXIST)
+                break;
+        }
+        return Fail(QStringLiteral("无法创建临时文件：%1").arg(TempPath()), errno);
+    }
     // The temporary name is ours: a leftover there is removed (a link itself, never what
     // it names), and the file is made anew, so nothing but this writer's file is written.
-    const QByteArray temp = QFile::encodeName(TempPath());
+    FTempPath = FPath + QLatin1Char('~');
+    const QByteArray temp = QFile::encodeName(FTempPath);
     struct stat st;
     if (::lstat(temp.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
@@ -125,26 +178,9 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
         if (::unlink(temp.constData()) != 0 && errno != ENOENT)
             return Fail(QStringLiteral("无法删除临时文件：%1").arg(TempPath()));
     }
-    // The new file keeps who may read and write the one it replaces, before any data is in
-    // it; the owner may always write it (a read-only target is replaced only by consent).
-    struct stat target;
-    const bool replacing = ::stat(QFile::encodeName(FPath).constData(), &target) == 0 && S_ISREG(target.st_mode);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          replacing ? mode_t(S_IRUSR | S_IWUSR) : mode_t(0666));
+    fd = ::open(temp.constData(), Flags, mode);
     if (fd < 0)
         return Fail(QStringLiteral("无法创建临时文件：%1").arg(TempPath()), errno);
-    if (replacing && ::fchmod(fd, (target.st_mode & 0777) | S_IRUSR | S_IWUSR) != 0) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return Fail(QStringLiteral("无法设置临时文件的权限：%1").arg(TempPath()));
-    }
-    FFile = std::make_unique<QFile>();
-    if (!FFile->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        FFile.reset();
-        ::close(fd);
-        ::unlink(temp.constData());
-        return Fail(QStringLiteral("无法打开临时文件：%1").arg(TempPath()));
-    }
     return true;
 }
 
@@ -222,9 +258,9 @@ void TSafeFileWriter::Abort()
     ::unlink(QFile::encodeName(TempPath()).constData());
 }
 
-bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error)
+bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error, TSafeWriteOptions options)
 {
-    TSafeFileWriter writer(target);
+    TSafeFileWriter writer(target, options);
     const bool ok = writer.Open(data.size()) && writer.Write(data) && writer.Commit();
     if (!ok && error)
         *error = writer.ErrorString();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 // Files are never written in place: the data goes to the temporary file beside the target
 // (the target's name followed by "~"), is flushed to disk, and only then is the temporary
 // renamed over the target, whose permissions it has taken over. A failure at any step
@@ -18,10 +20,24 @@
 // temporary name belongs to the writer: whatever lies there (a leftover of a failed save,
 // a link someone put there) is removed, never followed, and the temporary is created
 // anew, exclusively.
+//
+// A read-only target is refused ("文件是只读的") unless the caller asked to overwrite it,
+// which it does only after the user agreed; the new file then stays read-only as the old
+// one was. Every replaced file keeps the old one's mode.
+struct TSafeWriteOptions
+{
+    // The user agreed to replace a read-only target.
+    bool OverwriteReadOnly = false;
+    // Running programs share the file (the history file, layouts): each writer's
+    // temporary has a name of its own beside the target, so that no writer removes
+    // another one's file in progress.
+    bool SharedTarget = false;
+};
+
 class TSafeFileWriter
 {
 public:
-    explicit TSafeFileWriter(const QString &target);
+    explicit TSafeFileWriter(const QString &target, TSafeWriteOptions options = {});
     ~TSafeFileWriter();
     TSafeFileWriter(const TSafeFileWriter &) = delete;
     TSafeFileWriter &operator=(const TSafeFileWriter &) = delete;
@@ -42,27 +58,38 @@ public:
     // Where the file is written: the target, or the file its links lead to. Known once
     // Open has run.
     const QString &FilePath() const { return FPath; }
-    QString TempPath() const { return FPath + QLatin1Char('~'); }
+    // The target's name followed by "~" (and, for a shared target, a mark of this
+    // writer's own).
+    QString TempPath() const { return FTempPath.isEmpty() ? FPath + QLatin1Char('~') : FTempPath; }
     const QString &Target() const { return FTarget; }
     const QString &ErrorString() const { return FError; }
     // The failure was the file system's lack of room: too little free space for the new
     // file, or a write, flush or sync that found the disk (or the user's quota, or the
     // largest file the system takes) full. ErrorString then starts with "磁盘空间不足".
     bool NoSpace() const { return FNoSpace; }
+    // The target is read-only and the caller did not ask to overwrite it. ErrorString then
+    // starts with "文件是只读的".
+    bool ReadOnlyTarget() const { return FReadOnly; }
 
 private:
     bool Fail(const QString &message, int error = 0);
 
+    bool OpenTemporary(mode_t mode, int &fd);
+
     QString FTarget;
     QString FPath;
+    QString FTempPath;
+    TSafeWriteOptions FOptions;
     QString FError;
     std::unique_ptr<QFile> FFile;
     bool FFailed = false;
     bool FNoSpace = false;
+    bool FReadOnly = false;
 };
 
 // Writes the whole data through TSafeFileWriter; the message of a failure goes to error.
-bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error = nullptr);
+bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error = nullptr,
+                   TSafeWriteOptions options = {});
 
 // Free bytes on the file system that holds path (its folder when the file does not exist);
 // -1 when the system cannot tell.

@@ -268,6 +268,99 @@ TEST(SafeWrite, ADanglingLinkAsTargetGetsTheFileItNames)
     EXPECT_FALSE(Lies(dir.filePath(QStringLiteral("没有的文件夹"))));
 }
 
+mode_t ModeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A read-only target is refused ("文件是只读的") unless the caller asked, with the user's
+// consent, to overwrite it; a replaced file keeps the old one's mode, read-only included.
+TEST(SafeWrite, ReadOnlyTargetsNeedConsentAndEveryTargetKeepsItsMode)
+{
+    const struct
+    {
+        const char *name;
+        mode_t mode;
+        bool consent;
+        bool written;
+    } rows[] = {
+        {"read-only, no consent", 0444, false, false},
+        {"owner read-only, no consent", 0466, false, false},
+        {"read-only, the user agreed", 0444, true, true},
+        {"owner read only, the user agreed", 0400, true, true},
+        {"writable by the owner only", 0600, false, true},
+        {"writable, read by all", 0644, false, true},
+        {"writable by the group too", 0664, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("报表.vpx"));
+        ASSERT_TRUE(WriteAll(target, "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), row.mode), 0);
+        TSafeFileWriter writer(target, {.OverwriteReadOnly = row.consent});
+        const bool written = writer.Open(3) && writer.Write("new") && writer.Commit();
+        EXPECT_EQ(written, row.written) << writer.ErrorString().toStdString();
+        EXPECT_EQ(ReadAll(target), row.written ? QByteArray("new") : QByteArray("old"));
+        EXPECT_EQ(ModeOf(target), row.mode);
+        EXPECT_EQ(writer.ReadOnlyTarget(), !row.written);
+        if (!row.written) {
+            EXPECT_TRUE(writer.ErrorString().startsWith(QStringLiteral("文件是只读的"))) << writer.ErrorString().toStdString();
+        }
+        EXPECT_FALSE(Lies(target + QLatin1Char('~')));
+    }
+    // The same through the one-call form, and through a link to a read-only file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("History.xml"));
+    const QString link = dir.filePath(QStringLiteral("link.xml"));
+    ASSERT_TRUE(WriteAll(file, "old"));
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    QString error;
+    EXPECT_FALSE(SafeWriteFile(link, "new", &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("文件是只读的"))) << error.toStdString();
+    EXPECT_TRUE(SafeWriteFile(link, "new", &error, {.OverwriteReadOnly = true})) << error.toStdString();
+    EXPECT_EQ(ReadAll(file), QByteArray("new"));
+    EXPECT_EQ(ModeOf(file), mode_t(0444));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// Running programs that share a file each write through a temporary of their own: one
+// writer's file in progress is never removed by the other, and nothing is left beside
+// the target. Without the shared mark the second writer takes the one temporary name.
+TEST(SafeWrite, WritersOfASharedFileHaveTemporariesOfTheirOwn)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("History.xml"));
+    ASSERT_TRUE(WriteAll(target, "old"));
+    TSafeFileWriter first(target, {.SharedTarget = true});
+    TSafeFileWriter second(target, {.SharedTarget = true});
+    ASSERT_TRUE(first.Open(5) && first.Write("first"));
+    ASSERT_TRUE(second.Open(6) && second.Write("second"));
+    EXPECT_NE(first.TempPath(), second.TempPath());
+    EXPECT_TRUE(first.TempPath().startsWith(target + QLatin1Char('~')));
+    EXPECT_TRUE(Lies(first.TempPath()));
+    EXPECT_TRUE(Lies(second.TempPath()));
+    ASSERT_TRUE(second.Commit()) << second.ErrorString().toStdString();
+    ASSERT_TRUE(first.Commit()) << first.ErrorString().toStdString();
+    EXPECT_EQ(ReadAll(target), QByteArray("first"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{QStringLiteral("History.xml")});
+
+    // A leftover at the plain temporary name is no business of a shared writer's.
+    ASSERT_TRUE(WriteAll(target + QLatin1Char('~'), "another program's half"));
+    ASSERT_TRUE(SafeWriteFile(target, "third", nullptr, {.SharedTarget = true}));
+    EXPECT_EQ(ReadAll(target + QLatin1Char('~')), QByteArray("another program's half"));
+
+    // The plain writer owns "~": a second one removes the first one's file in progress.
+    QFile::remove(target + QLatin1Char('~'));
+    TSafeFileWriter plain(target);
+    ASSERT_TRUE(plain.Open(5) && plain.Write("plain"));
+    ASSERT_TRUE(SafeWriteFile(target, "other"));
+    EXPECT_FALSE(plain.Commit());
+    EXPECT_EQ(ReadAll(target), QByteArray("other"));
+}
+
 TEST(PlatformPaths, PrivateTempFolderIsOwnedAndClosed)
 {
     const QString folder = PrivateTempFolder();

@@ -1045,7 +1045,7 @@ QByteArray TQsPreparedReport::SaveToData() const
     return FileBytes(error);
 }
 
-bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error) const
+bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool OverwriteReadOnly) const
 {
     QString err;
     const QByteArray bytes = FileBytes(err);
@@ -1053,7 +1053,7 @@ bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error) cons
         Error = QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, err);
         return false;
     }
-    TSafeFileWriter writer(FileName);
+    TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
     if (!writer.Open(bytes.size()) || !writer.Write(bytes) || !writer.Commit()) {
         writer.Abort();
         // A full disk says so, as the project save does.

@@ -98,9 +98,10 @@ public:
     // The index of a font in the table, added when new.
     int FontIndex(const TQsFontSpec &Font);
 
-    // The report file. Save goes through the safe writer. Load refuses anything damaged
+    // The report file. Save goes through the safe writer (a read-only file is replaced
+    // only with OverwriteReadOnly, the user's consent). Load refuses anything damaged
     // with our message and leaves the report empty.
-    bool SaveToFile(const QString &FileName, QString &Error) const;
+    bool SaveToFile(const QString &FileName, QString &Error, bool OverwriteReadOnly = false) const;
     bool LoadFromFile(const QString &FileName, QString &Error);
     QByteArray SaveToData() const;
     bool LoadFromData(const QByteArray &Data, QString &Error);

@@ -227,9 +227,9 @@ void TQsReportRenderer::DrawPage(QPainter &Painter, int Index, double Scale, con
     Painter.restore();
 }
 
-bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int From, int To) const
+bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int From, int To, bool OverwriteReadOnly) const
 {
-    TSafeFileWriter writer(FileName);
+    TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
     if (!writer.Open()) {
         Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;

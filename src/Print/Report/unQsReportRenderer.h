@@ -32,8 +32,9 @@ public:
     void DrawPage(QPainter &Painter, int Index, double Scale, const TQsFindHit &Hit = TQsFindHit()) const;
 
     // Every page, or pages From..To (counted from 1; 0 for no bound), into a PDF file
-    // written through the safe writer.
-    bool WritePdf(const QString &FileName, QString &Error, int From = 0, int To = 0) const;
+    // written through the safe writer; a read-only file is replaced only with
+    // OverwriteReadOnly (the user agreed), and stays read-only.
+    bool WritePdf(const QString &FileName, QString &Error, int From = 0, int To = 0, bool OverwriteReadOnly = false) const;
 
     // Prints on a printer that is set up already (the print dialog, or a test's PDF
     // printer), honouring its page range. Every page is drawn once: copies and collation are

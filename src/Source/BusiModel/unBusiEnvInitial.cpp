@@ -200,7 +200,10 @@ int LoadOptionLists()
     TOption *specialties = GlobalOptionList->FindOption(QuotaSpecNoOption.toString());
     if (!specialties)
         specialties = GlobalOptionList->CreateOption(QuotaSpecNoOption.toString());
+    // Read quietly: a library that cannot be opened is reported once, by the navigator
+    // that opens it next.
     const QString library = StartUpLibraryDbPath();
+    const TQuietDBErrors quiet;
     if (library.isEmpty() || FillOptionFromDB(specialties, library, QString(), QStringLiteral("\"QuotaSpec\""),
                                               QStringLiteral("SpecName"), QStringLiteral("SpecNo"),
                                               QStringLiteral("SpecSno")) != 0) {

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 TQnWorkDirReader *WorkDirReader = nullptr;
 
 namespace {
@@ -48,9 +50,14 @@ bool TQnWorkDirReader::Save()
     QString error;
     if (!WriteHistorySection(FFileName, SectionPath(), QsHistoryXml::RecentPath.toString(), FPaths, &error)) {
         FLastError = error;
+        // Told once: every later change would fail the same way until the cause is gone.
+        if (!std::exchange(FSaveFailing, true))
+            ShowWarning(QStringLiteral("最近打开的工程列表无法保存到“%1”（%2），本次的改动只在程序运行期间有效。")
+                            .arg(FFileName, error));
         return false;
     }
     FLastError.clear();
+    FSaveFailing = false;
     return true;
 }
 

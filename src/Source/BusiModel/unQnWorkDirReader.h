@@ -28,7 +28,8 @@ public:
     // reported once and left as it is: the list then starts empty and is kept in memory only.
     void Load();
     // Writes the list into the file (created when missing); false, with LastError, when the
-    // file could not be written or is damaged.
+    // file could not be written or is damaged. A failure to write is told once (a warning)
+    // until a later save succeeds.
     bool Save();
 
     // An existing file goes to the top (moved there when it is listed); the oldest entry
@@ -48,6 +49,7 @@ private:
     QStringList FPaths;
     QString FLastError;
     bool FDamaged = false;
+    bool FSaveFailing = false;
 };
 
 // The recent-projects list of the running program: from InitBusiEnv to FreeBusiEnv.

@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace {
 
@@ -468,7 +471,7 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         return Fail(QString::fromUtf8(e.what()));
     }
 
-    TSafeFileWriter writer(path);
+    TSafeFileWriter writer(path, {.OverwriteReadOnly = OverwriteReadOnly});
     const qint64 payloadSize = enciphered ? TEnCryption::TextSize(payload.size()) : payload.size();
     bool written = writer.Open(head.size() + payloadSize + tail.size()) && writer.Write(head.data());
     if (written && enciphered) {
@@ -491,13 +494,15 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         }
         if (!writer.NoSpace()) {
             FLastError = SSaveCopyFailed.toString() + QLatin1Char('\r') + writer.ErrorString();
-            ShowInformation(SSaveCopyFailed.toString());
+            if (!FQuietSave)
+                ShowInformation(SSaveCopyFailed.toString());
             return dsOk;
         }
     }
     if (writer.NoSpace()) {
         FLastError = SSaveNoDiskSpace.toString();
-        ShowInformation(FLastError);
+        if (!FQuietSave)
+            ShowInformation(FLastError);
         return dsOk;
     }
     return Fail(writer.ErrorString());
@@ -508,10 +513,23 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
 int TQsDocument::AutoSave()
 {
     if (FIsNew && !FRecovered)
-        return 0;
+        return asSkipped;
     int notSaved = 1;
-    SaveCopy(GetAutoSavePath(), notSaved);
-    return 0;
+    int status = dsFailed;
+    FQuietSave = true;
+    const auto quiet = qScopeGuard([this] { FQuietSave = false; });
+    try {
+        status = SaveCopy(GetAutoSavePath(), notSaved);
+    } catch (const std::exception &e) {
+        FLastError = QString::fromUtf8(e.what());
+    }
+    if (status == dsOk && notSaved == 0) {
+        FAutoSaveFailing = false;
+        return asSaved;
+    }
+    if (FLastError.isEmpty())
+        FLastError = QStringLiteral("无法保存文件：%1").arg(GetAutoSavePath());
+    return std::exchange(FAutoSaveFailing, true) ? asFailedAgain : asFailed;
 }
 
 int TQsDocument::AutoSaveForSessionEnd()

@@ -116,7 +116,10 @@ public:
 
     // ---- Auto-save ----------------------------------------------------------------------
     // A document with a file of its own, or one recovered from an auto-save file, saves a
-    // copy under GetAutoSavePath; the outcome is not reported. Always 0.
+    // copy under GetAutoSavePath, showing nothing itself: the answer says how it went, and
+    // LastError holds the reason of a failure. A failure after a failure is told apart from
+    // the first of a run, so that the caller reports each run of failures once.
+    enum TAutoSaveResult : int { asSaved = 0, asSkipped = 1, asFailed = 2, asFailedAgain = 3 };
     int AutoSave();
     // At the end of a session (SIGTERM, SIGINT): the copy is written even of a document that
     // never had a file, and it stays when the document is freed, so that the next start
@@ -152,6 +155,9 @@ private:
     bool FIsNew = true;
     bool FRecovered = false;
     bool FKeepAutoSave = false;
+    // An auto-save is under way: the save shows no box of its own.
+    bool FQuietSave = false;
+    bool FAutoSaveFailing = false;
 };
 
 // ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + Ext (".qsk" or

@@ -7,8 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <vector>
@@ -170,23 +170,48 @@ QString OpenedStartTag(const QString &text, const TElementSpan &span)
     return tag + u'>';
 }
 
-QByteArray EncodeLike(const QByteArray &original, const QString &text)
+// The text in the encoding the file declares. An encoding not known here, or one that
+// lacks a character of the text, gives way to UTF-8: the declaration then says so, and the
+// whole file is written in it, so that no section reads back garbled.
+QByteArray EncodeLike(const QByteArray &original, QString text)
 {
-    const QByteArray declared = DeclaredXmlEncoding(original);
-    if (declared == "GB2312" || declared == "GBK") {
-        // A character the code page lacks stays in the file as a character reference.
-        return ToGbk(text, [](char32_t ch) { return QByteArray("&#x") + QByteArray::number(uint(ch), 16) + ';'; });
+    const QByteArray bom = original.startsWith(kUtf8Bom) ? kUtf8Bom : QByteArray();
+    QByteArray bytes;
+    if (EncodeXmlDocument(text, DeclaredXmlEncoding(original), bytes)) {
+        // Behind a byte-order mark the reader takes most files as UTF-8 whatever they
+        // declare: such a file keeps its mark only where it reads back as written.
+        if (bom.isEmpty())
+            return bytes;
+        if (DecodeXmlDocument(bom + bytes) == text)
+            return bom + bytes;
     }
-    if (declared == "GB18030") {
-        QStringEncoder encoder("GB18030");
-        if (encoder.isValid())
-            return encoder.encode(text);
-    }
-    QByteArray bytes = text.toUtf8();
-    if (original.startsWith(kUtf8Bom))
-        bytes.prepend(kUtf8Bom);
-    return bytes;
+    static const QRegularExpression declaration(QStringLiteral("^(\\s*<\\?xml[^>]*?encoding\\s*=\\s*)([\"'])[^\"']*\\2"));
+    text.replace(declaration, QStringLiteral("\\1\\2UTF-8\\2"));
+    return bom + text.toUtf8();
 }
+
+// Running programs share the file: each section is read, changed and written while this
+// lock beside the file is held, so that no program writes back a file that lacks what
+// another one has just written.
+class THistoryLock
+{
+public:
+    explicit THistoryLock(const QString &fileName) : FLock(fileName + QStringLiteral(".lock")) {}
+    bool Lock(QString *error)
+    {
+        if (FLock.tryLock(LockWaitMs))
+            return true;
+        if (error)
+            *error = FLock.error() == QLockFile::LockFailedError
+                         ? QStringLiteral("历史文件正由其他程序使用：%1").arg(FLock.fileName())
+                         : QStringLiteral("无法建立历史文件的锁：%1").arg(FLock.fileName());
+        return false;
+    }
+
+private:
+    static constexpr int LockWaitMs = 10000;
+    QLockFile FLock;
+};
 
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error)
 {
@@ -250,6 +275,9 @@ bool WriteHistorySection(const QString &FileName, const QStringList &SectionPath
 {
     if (SectionPath.isEmpty())
         return false;
+    THistoryLock lock(FileName);
+    if (!lock.Lock(Error))
+        return false;
     QByteArray original;
     QString text;
     if (QFileInfo::exists(FileName)) {
@@ -303,7 +331,8 @@ bool WriteHistorySection(const QString &FileName, const QStringList &SectionPath
         return true;
 
     QString error;
-    if (!SafeWriteFile(FileName, EncodeLike(original.isEmpty() ? text.toUtf8() : original, result), &error)) {
+    if (!SafeWriteFile(FileName, EncodeLike(original.isEmpty() ? text.toUtf8() : original, result), &error,
+                       {.SharedTarget = true})) {
         if (Error)
             *Error = error;
         return false;

@@ -11,7 +11,7 @@ quint32 TQsIDGenerator::NextID()
 
 void TQsIDGenerator::NoteUsedID(quint32 ID)
 {
-    if (ID > FCounter && ID <= MaxID)
+    if (ID > FCounter && ID < MaxID)
         FCounter = ID;
 }
 
@@ -29,5 +29,5 @@ void TQsIDGenerator::LoadFromString(const QString &S)
         throw EConvertError(QStringLiteral("TQkIDGenerator LoadFromString Type Error: Not A Integer."));
     }
     const quint32 counter = quint32(quint64(value) & 0xFFFFFFFFu);
-    FCounter = counter <= MaxID ? counter : 0;
+    FCounter = counter < MaxID ? counter : 0;
 }

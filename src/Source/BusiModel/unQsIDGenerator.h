@@ -14,16 +14,16 @@ public:
     quint32 NextID();
     void Reset() { FCounter = 0; }
     // An ID in use that did not come from this generator (read from a file): the counter
-    // moves up to it, so that NextID never repeats it. An ID above MaxID cannot be one the
-    // generator would hand out, so it is ignored: a damaged file (ID="-1") must not leave
-    // its project without IDs for every later insert.
+    // moves up to it, so that NextID never repeats it. An ID of MaxID or above is ignored:
+    // taken up, it would leave the generator exhausted, and a damaged file (ID="-1", or an
+    // ID of exactly MaxID) must not leave its project without IDs for every later insert.
     void NoteUsedID(quint32 ID);
     quint32 Counter() const { return FCounter; }
 
     QString SaveToString() const;
     // A decimal integer from -2147483648 to 4294967295; its low 32 bits become the
-    // counter, unless they lie above MaxID: such a counter is damaged and starts again at
-    // 0, so that the IDs read after it (NoteUsedID) set it. Anything else resets the
+    // counter, unless they reach MaxID: such a counter is damaged (or pinned) and starts
+    // again at 0, so that the IDs read after it (NoteUsedID) set it. Anything else resets the
     // counter and raises EConvertError.
     void LoadFromString(const QString &S);
 

@@ -181,6 +181,10 @@ public:
     void SetIsCSXM(bool Value) { FIsCSXM = Value; }
     QString GetCompCode() const override { return FCompCode; }
     void SetCompCode(const QString &Value) { FCompCode = Value; }
+    // False for a row read from a file that stored no serial (CompCode) for it: its
+    // section settles one when the reading of the section ends.
+    bool GetSerialStored() const { return FSerialStored; }
+    void SetSerialStored(bool Value) { FSerialStored = Value; }
     QString GetCalcTypeField() const { return FCalcType; }
     void SetCalcType(const QString &Value) { FCalcType = Value; }
     bool GetHasSetListingQuota() const override { return FHasSetListingQuota; }
@@ -466,6 +470,7 @@ protected:
     QString FQuotaSpec;
     TQsImpType FImpType = itQuota;
     QString FCompCode = QStringLiteral("000");
+    bool FSerialStored = true;
     QString FPrjName;
     QString FSubName;
     bool FIsDivideItem = false;

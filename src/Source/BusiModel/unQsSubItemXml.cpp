@@ -426,7 +426,10 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const TSaxAttributes &At
     if (TagName.isEmpty()) {
         ReadCommonAttributes(Attributes);
         FQuotaSpec = RequiredAttr(Attributes, X::QuotaSpec, X::Item);
-        FCompCode = AttrOr(Attributes, X::CompCode, FCompCode);
+        QString compCode;
+        FSerialStored = SaxFindAttr(Attributes, X::CompCode, compCode);
+        if (FSerialStored)
+            FCompCode = compCode;
         QStringView calcError;
         FCalcError = StoredToCalcError(SaxFindAttrView(Attributes, X::CalcError, calcError) ? calcError : QStringView());
         FSumMode = smSummed;

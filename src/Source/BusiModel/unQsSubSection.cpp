@@ -334,6 +334,31 @@ QString TQsSubSection::NextListingSerial(TQsSubItem *Row) const
     return QStringLiteral("%1").arg(largest + 1, 3, 10, QLatin1Char('0'));
 }
 
+void TQsSubSection::SettleReadSerials()
+{
+    for (TQsSubItem *row : FRows) {
+        if (!row->IsListing() || row->GetSerialStored())
+            continue;
+        row->SetSerialStored(true);
+        const QString code = row->GetItemCode();
+        const qsizetype width = row->GetCompCode().size();
+        const QString tail = code.right(width);
+        if (width == 0 || code.size() <= width ||
+            !std::all_of(tail.begin(), tail.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; }))
+            continue;
+        row->SetCompCode(tail);
+        const QString listNo = row->GetListNo();
+        const bool taken = std::any_of(FRows.begin(), FRows.end(), [&](const TQsSubItem *other) {
+            return other != row && other->IsListing() && other->GetListNo() == listNo &&
+                   other->GetCompCode().toInt() == tail.toInt();
+        });
+        // Two rows that end in one number (an earlier copy of the row): the later one
+        // takes the next free serial, so no two items share a code.
+        if (taken || tail.toInt() == 0)
+            AssignListingSerial(row);
+    }
+}
+
 bool TQsSubSection::HasNoListing() const
 {
     return LastListingIndex() < 0;
@@ -455,8 +480,10 @@ int TQsSubSection::SaxStartElement(const QString &TagName, const TSaxAttributes 
 
 int TQsSubSection::SaxEndElement(const QString &TagName, int &Action)
 {
-    if (IsTag(TagName, X::Section))
+    if (IsTag(TagName, X::Section)) {
+        SettleReadSerials();
         Action = eaPop;
+    }
     return 0;
 }
 

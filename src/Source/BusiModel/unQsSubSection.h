@@ -167,6 +167,10 @@ public:
     // One more than the largest serial of the other bill rows with Row's list number, as
     // at least three digits.
     QString NextListingSerial(TQsSubItem *Row) const;
+    // Bill rows read without a stored serial take the number their code ends with when it
+    // is free for their list number, else the next free one; a code that ends in no
+    // number is left as it is.
+    void SettleReadSerials();
     bool HasNoListing() const;
     TQsSubItem *GetPrecedingListing(TQsSubItem *Row) const;
     int GetListingNumber(TQsSubItem *Row) const;

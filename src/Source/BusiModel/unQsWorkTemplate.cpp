@@ -122,8 +122,9 @@ void TQsWorkTemplate::SaveToFile(const QString &FileName)
     QDir().mkdir(info.absolutePath());
     const QByteArray bytes = SaveToBytes();
     QString error;
-    // The temporary is renamed over the target, so a read-only file is replaced as well.
-    if (!SafeWriteFile(target, bytes, &error))
+    // The temporary is renamed over the target, so a read-only file is replaced as well
+    // (and stays read-only): the library's own files, named by the user for this save.
+    if (!SafeWriteFile(target, bytes, &error, {.OverwriteReadOnly = true}))
         throw EQsError(QStringLiteral("无法保存表格模板文件：%1\r%2").arg(target, error));
 }
 

@@ -169,9 +169,11 @@ QByteArray Mime64Decode(QByteArrayView Text)
     const qsizetype done = 3 * groups;
     out += done;
     if (at < n) {
+        // The rest's "=" shorten the whole output, the groups decoded above included
+        // ("UA70=" gives two bytes, not three).
         TMime64Reader rest(Text.sliced(at));
         rest.Read(out, rest.Size());
-        bytes.resize(done + rest.Size());
+        bytes.resize(qMax<qsizetype>(0, done + rest.RawSize()));
     } else {
         bytes.resize(done);
     }
@@ -197,7 +199,8 @@ TMime64Reader::TMime64Reader(QByteArrayView Text) : FText(Text)
     // byte off the end.
     const qsizetype groups = (letters + 3) / 4;
     padding += groups * 4 - letters;
-    FSize = qMax<qsizetype>(0, groups * 3 - padding);
+    FRawSize = groups * 3 - padding;
+    FSize = qMax<qsizetype>(0, FRawSize);
 }
 
 qsizetype TMime64Reader::Read(char *Out, qsizetype Max)

@@ -58,6 +58,9 @@ public:
     explicit TMime64Reader(QByteArrayView Text);
     // The number of bytes the whole text gives.
     qsizetype Size() const { return FSize; }
+    // The same before it is held at 0: negative by the "=" that found no byte to take off,
+    // which shorten whatever text came before this one.
+    qsizetype RawSize() const { return FRawSize; }
     // Up to Max bytes into Out; fewer only at the end. The number written.
     qsizetype Read(char *Out, qsizetype Max);
 
@@ -65,6 +68,7 @@ private:
     QByteArrayView FText;
     qsizetype FPos = 0;
     qsizetype FSize = 0;
+    qsizetype FRawSize = 0;
     qsizetype FDone = 0;
     // Bytes of a group decoded but not yet handed out.
     char FCarry[3] = {};

@@ -21,8 +21,20 @@ QString &PasswordSetting()
     return password;
 }
 
+int g_quietDepth = 0;
+
+QString &QuietError()
+{
+    static QString text;
+    return text;
+}
+
 void ShowDBError(const QString &text)
 {
+    if (g_quietDepth > 0) {
+        QuietError() = text;
+        return;
+    }
     ShowMessage({TMsgKind::Error, text, QStringLiteral("系统错误"), TMsgButtons::Ok, mrOk});
 }
 
@@ -272,6 +284,22 @@ void FreeUniDACFactory()
 {
     delete g_factory;
     g_factory = nullptr;
+}
+
+TQuietDBErrors::TQuietDBErrors()
+{
+    if (g_quietDepth++ == 0)
+        QuietError().clear();
+}
+
+TQuietDBErrors::~TQuietDBErrors()
+{
+    --g_quietDepth;
+}
+
+QString TQuietDBErrors::LastError() const
+{
+    return QuietError();
 }
 
 QString DatabasePassword()

@@ -50,6 +50,19 @@ public:
 TUniDACFactory *GetUniDACFactory();
 void FreeUniDACFactory();
 
+// While one lives, the database layer shows no box of its own: the text of the last
+// failure is kept for the caller, which says what failed in its own words (or nothing, for
+// a read nobody asked for).
+class TQuietDBErrors
+{
+public:
+    TQuietDBErrors();
+    ~TQuietDBErrors();
+    TQuietDBErrors(const TQuietDBErrors &) = delete;
+    TQuietDBErrors &operator=(const TQuietDBErrors &) = delete;
+    QString LastError() const;
+};
+
 // The password the handles connect with: the setting "DatabasePassword", which the shell
 // hands over at start-up from the settings table; "pinewoods" until then. It is never
 // written into a message.

@@ -317,10 +317,12 @@ bool TfrmPrjSelQuotaListing::OpenLibraryDatabase()
 {
     const QString name = cmbQDDE->currentText();
     const QString folder = LibraryFolderPath(name);
-    // The database layer says why a file cannot be opened; this box says what failed.
+    // One box says what failed and, below it, why: the database layer keeps its own.
+    TQuietDBErrors quiet;
     TUniDACDB *db = folder.isEmpty() ? nullptr : GetUniDACFactory()->GetDB(folder + LibraryDbName.toString());
     if (!db) {
-        ShowError(S("打开清单定额库出错。"));
+        const QString why = quiet.LastError();
+        ShowError(why.isEmpty() ? S("打开清单定额库出错。") : S("打开清单定额库出错。") + QLatin1Char('\n') + why);
         // The edition in use stays in use, and the box shows it.
         SelectLibrary(CurrentLibraryName);
         return false;
@@ -550,18 +552,23 @@ void TfrmPrjSelQuotaListing::LocateItem(TQsSubItem *SubItem)
         return;
     const QString specialty = SubItem->GetQuotaSpec();
     const QString code = SubItem->GetItemCode();
+    // The edition first: it brings its own specialties and catalogues, so what is shown
+    // is decided after it has opened, against the specialty its box then holds.
+    const QString library = SubItem->GetListingYear().mid(2, 2) + S(kLibrarySuffix);
+    if (cmbQDDE->currentText() != library && cmbQDDE->findText(library, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) {
+        SelectLibrary(library);
+        cmbQDDEChange();
+    }
+    // A specialty the box does not offer (the bill list of a project priced by quotas):
+    // its rows would be put into the project as the box's kind of item.
+    if (cmbSpec->findText(specialty, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        return;
     const bool otherSpecialty = specialty != GetSpecialty();
     TLibraryDataSet *items = framSearch->SearchDataSet();
     if (otherSpecialty)
         framSearch->ClearSearch();
     items->Close();
     items->DisableControls();
-
-    const QString library = SubItem->GetListingYear().mid(2, 2) + S(kLibrarySuffix);
-    if (cmbQDDE->currentText() != library && cmbQDDE->findText(library, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) {
-        SelectLibrary(library);
-        cmbQDDEChange();
-    }
     if (otherSpecialty)
         framSearch->LoadCatalogue(QStringLiteral("Section"), QStringLiteral("SectionCode"), specialty,
                                   QStringLiteral("SectionName"));

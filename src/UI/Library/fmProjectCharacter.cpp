@@ -264,9 +264,9 @@ void TFrmProjectCharacter::ShowCharacters(TQsSubItem *SubItem)
 
 void TFrmProjectCharacter::ClearCharacters()
 {
-    cvgProjectCharacter->SetEditorMode(false);
-    ClearDisplay();
-    BindGrid(nullptr);
+    // The item goes with the display: an item kept behind an empty memo would take the
+    // empty text as its description at the next key or command.
+    ShowCharacters(nullptr);
 }
 
 TQsSubItem *TFrmProjectCharacter::LiveItem()

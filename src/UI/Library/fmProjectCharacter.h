@@ -49,7 +49,8 @@ public:
     // Binds the panel to the item (null, or a quota item, empties it and turns the
     // commands off).
     void ShowCharacters(TQsSubItem *SubItem);
-    // Empties the display; the item stays bound.
+    // Empties the display and lets the item go: the commands are off and the memo is
+    // read-only until an item is shown again.
     void ClearCharacters();
 
     // The item bound, null once it is gone.

@@ -783,9 +783,11 @@ void TfrmMain::SaveCommand(bool saveAs)
 
 void TfrmMain::CloseCommand()
 {
-    if (QMdiSubWindow *window = FMdiArea->currentSubWindow())
-        window->close();
-    ClearItemCharacters();
+    // A close the user cancels leaves the window, and the panel showing its item, as they
+    // were.
+    QMdiSubWindow *window = FMdiArea->currentSubWindow();
+    if (window && window->close())
+        ClearItemCharacters();
     UpdateActions();
 }
 
@@ -907,12 +909,18 @@ void TfrmMain::AutoSaveTick()
     // Long work under way (an open, a save) leaves its document alone: the next tick saves.
     if (AutoSaveInterval == 0 || IsProgressShowing())
         return;
+    // A copy that cannot be written says so once, with its reason; the ticks after it stay
+    // quiet until a copy of that project has been written again.
+    const QString failed = QStringLiteral("自动保存错误。");
     try {
         const QList<TfrmProject *> windows = ProjectWindows();
-        for (auto it = windows.crbegin(); it != windows.crend(); ++it)
-            (*it)->GetDocument()->AutoSave();
-    } catch (...) {
-        ShowError(QStringLiteral("自动保存错误。"));
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            TQsDocument *document = (*it)->GetDocument();
+            if (document->AutoSave() == TQsDocument::asFailed)
+                ShowError(failed + QLatin1Char('\n') + document->LastError());
+        }
+    } catch (const std::exception &error) {
+        ShowError(failed + QLatin1Char('\n') + UnexpectedErrorText(&error));
     }
 }
 

@@ -244,6 +244,38 @@ TEST(ReportFile, SavesAndLoadsEveryItem)
     EXPECT_TRUE(back.PageText(1).contains("第 2 页 共 2 页"));
 }
 
+// An export over a read-only file is refused with "文件是只读的" and leaves it as it was;
+// with the user's consent it is replaced and stays read-only.
+TEST(ReportFile, ExportsOverAReadOnlyFileNeedConsent)
+{
+    const TQsPreparedReport report = SampleReport();
+    QTemporaryDir dir;
+    for (const char *name : {"报表.vpx", "报表.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        const bool pdf = path.endsWith(QStringLiteral(".pdf"));
+        const auto write = [&](QString &error, bool consent) {
+            return pdf ? TQsReportRenderer(report).WritePdf(path, error, 0, 0, consent)
+                       : report.SaveToFile(path, error, consent);
+        };
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        QString error;
+        EXPECT_FALSE(write(error, false));
+        EXPECT_TRUE(error.contains(QStringLiteral("文件是只读的"))) << error.toStdString();
+        EXPECT_EQ(QFileInfo(path).size(), 3);
+        error.clear();
+        ASSERT_TRUE(write(error, true)) << error.toStdString();
+        EXPECT_GT(QFileInfo(path).size(), 3);
+        EXPECT_EQ(QFile::permissions(path) & 0x7077, readOnly);
+    }
+}
+
 QByteArray VpxBytes(const QByteArray &Xml, quint32 Claimed, quint8 Version = 1)
 {
     QByteArray out("QSVPX\x1a", 6);

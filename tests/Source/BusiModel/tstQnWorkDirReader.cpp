@@ -6,9 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -214,4 +221,136 @@ TEST_F(RecentProjects, DamagedFileIsReportedAndNeverWrittenOver)
     EXPECT_FALSE(WriteHistorySection(History(), {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), {file}));
     EXPECT_EQ(ReadBytes(History()), damaged);
     EXPECT_EQ(FMessages.Shown().size(), 1);
+}
+
+// A file that declares an encoding other than UTF-8 is written in it, or, when that
+// encoding is unknown here or lacks a character of the file, as UTF-8 with a declaration
+// that says so; every section reads back as it was written.
+TEST_F(RecentProjects, TheFileIsWrittenInTheEncodingItDeclaresOrInUtf8ThatSaysSo)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Declared;     // in the file before
+        const char *Codec;        // how its bytes are made
+        QString Other;            // the print list's one entry
+        QString Path;             // written into the list
+        const char *Written;      // the declaration after
+        const char *WrittenCodec;
+        bool Bom = false;
+    } rows[] = {
+        {"CP936, Chinese", "CP936", "GBK", QStringLiteral("【清单】分部分项"), QStringLiteral("/工程/综合楼.qsf"), "CP936", "GBK"},
+        {"GB18030", "GB18030", "GB18030", QStringLiteral("报表𠀀"), QStringLiteral("/工程/楼.qsf"), "GB18030", "GB18030"},
+        {"Latin-1 that holds the text", "ISO-8859-1", "ISO-8859-1", QStringLiteral("café"), QStringLiteral("/home/a.qsf"),
+         "ISO-8859-1", "ISO-8859-1"},
+        {"Latin-1 that lacks Chinese", "ISO-8859-1", "ISO-8859-1", QStringLiteral("café"), QStringLiteral("/工程/楼.qsf"),
+         "UTF-8", "UTF-8"},
+        {"windows-1252", "windows-1252", "windows-1252", QStringLiteral("€uro"), QStringLiteral("/home/b.qsf"),
+         "WINDOWS-1252", "windows-1252"},
+        {"an encoding nobody knows", "X-NOBODY-KNOWS", "UTF-8", QStringLiteral("报表"), QStringLiteral("/工程/楼.qsf"),
+         "UTF-8", "UTF-8"},
+        {"UTF-8 behind a byte-order mark", "UTF-8", "UTF-8", QStringLiteral("报表"), QStringLiteral("/工程/楼.qsf"), "UTF-8",
+         "UTF-8", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<HISTORY>\n <HISPRJLIST/>\n"
+                                            " <PREVIEW>\n  <PRNLIST><ITEM>%2</ITEM></PRNLIST>\n </PREVIEW>\n</HISTORY>\n")
+                                 .arg(QString::fromLatin1(row.Declared), row.Other);
+        QStringEncoder encoder(row.Codec);
+        ASSERT_TRUE(encoder.isValid());
+        QByteArray bytes = encoder.encode(text);
+        if (row.Bom)
+            bytes.prepend("\xEF\xBB\xBF");
+        WriteBytes(History(), bytes);
+        ASSERT_TRUE(WriteHistorySection(History(), {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), {row.Path}));
+        const QByteArray written = ReadBytes(History());
+        EXPECT_EQ(DeclaredXmlEncoding(written), QByteArray(row.Written));
+        EXPECT_EQ(written.startsWith("\xEF\xBB\xBF"), row.Bom);
+        // The bytes are what the declaration says: decoded with that codec they give the
+        // text, and the program's own reader gives every section back.
+        QStringDecoder decoder(row.WrittenCodec);
+        const QString decoded = decoder.decode(row.Bom ? written.mid(3) : written);
+        EXPECT_FALSE(decoder.hasError());
+        EXPECT_TRUE(decoded.contains(row.Other)) << decoded.toStdString();
+        EXPECT_TRUE(decoded.contains(QStringLiteral("<PATH>") + row.Path + QStringLiteral("</PATH>"))) << decoded.toStdString();
+        EXPECT_EQ(Stored(), QStringList{row.Path});
+        QStringList printList;
+        ASSERT_TRUE(ReadHistorySection(History(), {QStringLiteral("PREVIEW"), QStringLiteral("PRNLIST")}, printList));
+        EXPECT_EQ(printList, QStringList{row.Other});
+    }
+}
+
+// Two running programs that share the file, each writing its own section over and over:
+// every write succeeds and neither loses the other's section (each section is read,
+// changed and written under the lock beside the file, through a temporary of its own).
+TEST_F(RecentProjects, TwoProgramsWritingTheirSectionsLoseNothingOfEachOther)
+{
+    ASSERT_TRUE(WriteHistorySection(History(), {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), {}));
+    constexpr int Writes = 40;
+    const QList<QStringList> sections = {{QStringLiteral("PREVIEW"), QStringLiteral("PRNLIST")},
+                                         {QStringLiteral("EXPORTEXCEL"), QStringLiteral("EXPORTPATH")}};
+    std::vector<pid_t> children;
+    for (const QStringList &section : sections) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int i = 1; i <= Writes; ++i) {
+                QStringList values;
+                QString error;
+                if (!ReadHistorySection(History(), section, values, &error))
+                    ++failures;
+                values = {section.join(u'/') + QString::number(i)};
+                if (!WriteHistorySection(History(), section, QStringLiteral("ITEM"), values, &error))
+                    ++failures;
+            }
+            ::_exit(failures > 100 ? 100 : failures);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that failed";
+    }
+    for (const QStringList &section : sections) {
+        QStringList values;
+        ASSERT_TRUE(ReadHistorySection(History(), section, values));
+        EXPECT_EQ(values, QStringList{section.join(u'/') + QString::number(Writes)});
+    }
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("History.xml")})
+        << "no lock and no temporary left behind";
+}
+
+// The list cannot be written (the file is read-only, or its folder has gone): the user is
+// told once, with the reason, and the list goes on in memory; a save that succeeds again
+// ends the run, and the next failure is told again.
+TEST_F(RecentProjects, AListThatCannotBeSavedIsToldOnce)
+{
+    TQnWorkDirReader reader(History());
+    const QString a = Project(QStringLiteral("a.qsf"));
+    reader.Add(a);
+    ASSERT_EQ(Stored(), QStringList{a});
+    ASSERT_TRUE(QFile::setPermissions(History(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray before = ReadBytes(History());
+    FMessages.Clear();
+    reader.Add(Project(QStringLiteral("b.qsf")));
+    reader.Add(Project(QStringLiteral("c.qsf")));
+    reader.Remove(a);
+    ASSERT_EQ(FMessages.Shown().size(), 1);
+    EXPECT_EQ(FMessages.Shown().first().Kind, TMsgKind::Warning);
+    EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("文件是只读的"))) << FMessages.Texts().first().toStdString();
+    EXPECT_EQ(reader.Count(), 2);
+    EXPECT_EQ(ReadBytes(History()), before);
+    EXPECT_EQ(QFile::permissions(History()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+
+    ASSERT_TRUE(QFile::setPermissions(History(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    reader.Add(a);
+    EXPECT_EQ(FMessages.Shown().size(), 1);
+    EXPECT_EQ(Stored().size(), 3);
+    ASSERT_TRUE(QFile::setPermissions(History(), QFileDevice::ReadOwner));
+    reader.Remove(a);
+    EXPECT_EQ(FMessages.Shown().size(), 2) << "a new run of failures";
 }

@@ -131,7 +131,8 @@ TEST(QsBaseItemID, EnsureIDActsAlsoWhileLoading)
 TEST(QsBaseItemID, AnExhaustedGeneratorRaisesAndTheItemKeepsIDZero)
 {
     TTestProject project;
-    project.Generator.LoadFromString(QString::number(TQsIDGenerator::MaxID));
+    project.Generator.LoadFromString(QString::number(TQsIDGenerator::MaxID - 1));
+    ASSERT_EQ(project.Generator.NextID(), TQsIDGenerator::MaxID);
     TTestNode node;
     ExpectIDOverflow([&] { node.SetOwner(&project); });
     EXPECT_EQ(node.GetIDValue(), 0u);

@@ -311,8 +311,13 @@ TEST(QsIDGenerator, NotedIDsMoveTheCounterUpOnly)
     generator.NoteUsedID(4294967200u);
     generator.NoteUsedID(4294967295u);
     EXPECT_EQ(generator.NextID(), 42u);
+    // MaxID itself would pin the generator at its end ("ID溢出！" on every insert): a file
+    // holding it is as damaged as one holding -1.
     generator.NoteUsedID(TQsIDGenerator::MaxID);
-    EXPECT_EQ(generator.NextID(), 0u) << "the last ID it hands out still exhausts it";
+    EXPECT_EQ(generator.NextID(), 43u);
+    generator.NoteUsedID(TQsIDGenerator::MaxID - 1);
+    EXPECT_EQ(generator.NextID(), TQsIDGenerator::MaxID) << "the last ID it hands out";
+    EXPECT_EQ(generator.NextID(), 0u);
 }
 
 TEST(QsIDGenerator, LoadFromString)
@@ -325,7 +330,8 @@ TEST(QsIDGenerator, LoadFromString)
     } cases[] = {
         {"3000000000", true, "3000000000"},
         {"0", true, "0"},
-        {"4294967000", true, "4294967000"},   // MaxID itself
+        {"4294966999", true, "4294966999"},   // one below MaxID: one more ID to hand out
+        {"4294967000", true, "0"},            // MaxID itself would pin the generator
         {"4294967001", true, "0"},            // beyond MaxID: damaged, counted again from 0
         {"4294967295", true, "0"},
         {"-1", true, "0"},                    // the low 32 bits lie beyond MaxID

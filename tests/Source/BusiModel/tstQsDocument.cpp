@@ -510,10 +510,12 @@ TEST_F(QsDocument, SaveKeepsThePermissionsOfTheFileItReplaces)
                                             QFileDevice::WriteOther;
     EXPECT_EQ(QFile::permissions(file) & (ownerOnly | others), ownerOnly);
 
-    // A read-only file the user agreed to replace becomes writable again, as before.
+    // A read-only file the user agreed to replace stays read-only: the next save asks again.
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
     ASSERT_EQ(document.Save(file, notSaved, true), dsOk) << document.LastError().toStdString();
-    EXPECT_EQ(QFile::permissions(file) & (ownerOnly | others), ownerOnly);
+    EXPECT_EQ(notSaved, 0);
+    EXPECT_EQ(QFile::permissions(file) & (ownerOnly | others), QFileDevice::ReadOwner);
+    EXPECT_EQ(document.Save(file, notSaved), dsReadOnlyTarget);
 }
 
 // A project file opened through a link is saved into the file the link names, as a path
@@ -556,7 +558,7 @@ TEST_F(QsDocument, AutoSaveOfANewDocumentWritesNothing)
     const QStringList before = QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files);
     TQsDocument document;
     document.SetFileName(Path(QStringLiteral("新工程.qsf")));
-    EXPECT_EQ(document.AutoSave(), 0);
+    EXPECT_EQ(document.AutoSave(), TQsDocument::asSkipped);
     EXPECT_FALSE(QFileInfo::exists(document.GetAutoSavePath()));
     EXPECT_EQ(QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files), before);
 }
@@ -569,7 +571,7 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
         document.SetFileName(Path(QStringLiteral("综合楼.v2.qsf")));
         document.SetIsNew(false);
         document.GetProject()->SetName(QStringLiteral("第一版"));
-        EXPECT_EQ(document.AutoSave(), 0);
+        EXPECT_EQ(document.AutoSave(), TQsDocument::asSaved);
         autoSave = document.GetAutoSavePath();
         const QFileInfo info(autoSave);
         EXPECT_EQ(info.absolutePath() + QLatin1Char('/'), PrivateTempFolder());
@@ -583,7 +585,7 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
         // Saving under another name later does not move the auto-save copy.
         document.SetFileName(Path(QStringLiteral("另存.qsf")));
         document.GetProject()->SetName(QStringLiteral("第二版"));
-        EXPECT_EQ(document.AutoSave(), 0);
+        EXPECT_EQ(document.AutoSave(), TQsDocument::asSaved);
         EXPECT_EQ(document.GetAutoSavePath(), autoSave);
         EXPECT_EQ(document.GetFileName(), Path(QStringLiteral("另存.qsf")));
 
@@ -617,7 +619,7 @@ TEST_F(QsDocument, RecoveredDocumentAutoSavesIntoItsRecoveryFileUntilSaved)
         document.AdoptRecoveryFile(recovery);
         EXPECT_TRUE(document.IsRecovered());
         document.GetProject()->SetName(QStringLiteral("改过"));
-        EXPECT_EQ(document.AutoSave(), 0);
+        EXPECT_EQ(document.AutoSave(), TQsDocument::asSaved);
         EXPECT_TRUE(document.GetIsNew());
         {
             TQsDocument reread;

@@ -216,8 +216,12 @@ TEST(ProjectTest, IDsReadFromAFileAreNeverHandedOutAgain)
     TStubRow *added = sections->AddRow(QString(), 0);
     EXPECT_EQ(added->GetIDValue(), 902u);
 
-    // The generator is exhausted: no ID, and the asking item refuses to go on.
+    // An item read with the generator's last ID does not pin it.
     project.NoteUsedID(TQsIDGenerator::MaxID);
+    EXPECT_EQ(project.NewID(), 903u);
+    // The generator is exhausted: no ID, and the asking item refuses to go on.
+    project.NoteUsedID(TQsIDGenerator::MaxID - 1);
+    EXPECT_EQ(project.NewID(), TQsIDGenerator::MaxID);
     EXPECT_EQ(project.NewID(), 0u);
     EXPECT_EQ(RaisedMessage([&] { added->AssignNewID(); }), QStringLiteral("ID溢出！"));
 }

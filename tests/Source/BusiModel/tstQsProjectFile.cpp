@@ -17,6 +17,7 @@
 #include "unQsWorkBookList.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -415,6 +416,32 @@ TEST_F(ProjectFileTest, HandWrittenFileGivesTheQuantitiesWorkedOutByHand)
     EXPECT_EQ(FindRow(project, QStringLiteral("实心砖墙"))->GetCalcExpression(), QStringLiteral("9.66{同定额}"));
     EXPECT_EQ(FindRow(project, QStringLiteral("垫层"))->GetCalcExpression(), QStringLiteral("(3.6+10)*2"));
     EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+}
+
+// The shipped sample project carries the serials of its list items: a list item of the
+// library put in beside one of them gets the next serial, not the code of the row there.
+TEST_F(ProjectFileTest, TheSampleProjectCarriesItsSerials)
+{
+    const QString sample = QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf"));
+    QFile file(sample);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("ImportType=\"Listing\""), bytes.count("ImportType=\"Listing\" CompCode=\"001\""));
+    TQsDocument document;
+    ASSERT_EQ(document.LoadFromFile(sample), dsOk) << document.LastError().toStdString();
+    TQsSubItem *first = FindRow(*document.GetProject(), QStringLiteral("平整场地"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetCompCode(), QStringLiteral("001"));
+    auto *section = dynamic_cast<TQsSubSection *>(first->GetOwner());
+    ASSERT_NE(section, nullptr);
+    auto *added = new TQsSubItem();
+    added->SetOwner(section);
+    added->SetImpTypeValue(itListing);
+    added->SetItemCode(QStringLiteral("010101001001"));
+    added->SetItemName(QStringLiteral("平整场地"));
+    section->Add(added);
+    EXPECT_EQ(added->GetItemCode(), QStringLiteral("010101001002"));
+    EXPECT_EQ(first->GetItemCode(), QStringLiteral("010101001001"));
 }
 
 // The full project saved once, enciphered, by the save that deflated with zlib: every file

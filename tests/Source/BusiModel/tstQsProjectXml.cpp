@@ -554,6 +554,10 @@ TEST_F(ProjectXmlTest, IDsBeyondTheGeneratorsRangeLeaveTheProjectEditable)
         {"ID=\"-1\" NM=\"p\" Qs=\"F\" MX=\"9\"", 10},
         {"ID=\"-2\" NM=\"p\" Qs=\"F\" MX=\"-1\"", 7},
         {"ID=\"1\" NM=\"p\" Qs=\"F\" MX=\"4294967001\"", 7},
+        // The generator's last ID (stored as a signed number), as the project's ID or as
+        // the stored counter.
+        {"ID=\"-296\" NM=\"p\" Qs=\"F\" MX=\"9\"", 10},
+        {"ID=\"1\" NM=\"p\" Qs=\"F\" MX=\"4294967000\"", 7},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Attrs);

@@ -26,6 +26,18 @@ QDomElement SpecEngNode(QDomDocument &Doc, TQsSubSection *Section)
     return node;
 }
 
+// A section of Project read from Xml as a project file's section is read; null when the
+// reading fails (the failure has been reported).
+TQsSubSection *ReadSection(TQsProject &Project, const QByteArray &Xml)
+{
+    auto *read = new TQsSubSection();
+    read->SetOwner(Sections(Project));
+    Sections(Project)->Add(read);
+    const TQsSaxLoadResult result = LoadInto(Project, Xml, read);
+    EXPECT_TRUE(result.Ok()) << result.ErrorText.toStdString();
+    return result.Ok() ? read : nullptr;
+}
+
 } // namespace
 
 // ---- Code, creation, list operations ---------------------------------------------------------
@@ -470,11 +482,8 @@ TEST_F(SubSection, WriteAndReadBackGiveAnEqualSection)
     EXPECT_EQ(TagSequence(xml).filter(QStringLiteral("SubItem")).size(), 4);
 
     auto project = std::make_unique<TQsProject>();
-    auto *read = new TQsSubSection();
-    read->SetOwner(Sections(*project));
-    Sections(*project)->Add(read);
-    const TQsSaxLoadResult result = LoadInto(*project, xml, read);
-    ASSERT_TRUE(result.Ok()) << result.ErrorText.toStdString();
+    TQsSubSection *read = ReadSection(*project, xml);
+    ASSERT_NE(read, nullptr);
 
     EXPECT_TRUE(read->Equals(section));
     EXPECT_EQ(read->GetID(), section->GetID());
@@ -488,6 +497,37 @@ TEST_F(SubSection, WriteAndReadBackGiveAnEqualSection)
     EXPECT_FALSE(project->GetModified());
     EXPECT_EQ(Recalculate(*project), 0);
     EXPECT_DOUBLE_EQ(read->Row(0)->GetQuantity(), 6);
+}
+
+// Bill rows of a file that stored no serials (the sample project as it first shipped): each
+// takes the number its code ends with, or the next free one where two codes end alike, so
+// that an item added afterwards does not repeat a code of the section. Codes that end in
+// no number, and rows with a stored serial, stay as they are.
+TEST_F(SubSection, BillRowsReadWithoutASerialTakeTheNextFreeOne)
+{
+    const QByteArray xml = R"(<SubSection ID="50" Name="土方">)"
+                           R"(<SubItem Section="" ID="51" ItemCode="010101001001" ItemName="平整场地" Quota="010101001001|平整场地" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing"/>)"
+                           R"(<SubItem Section="" ID="52" ItemCode="1-1" ItemName="人工平整" Quota="1-1|人工平整" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="建筑" ImportType="Quota"/>)"
+                           R"(<SubItem Section="" ID="53" ItemCode="010101001001" ItemName="平整场地" Quota="010101001001|平整场地" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing"/>)"
+                           R"(<SubItem Section="" ID="54" ItemCode="010101003005" ItemName="挖沟槽" Quota="010101003005|挖沟槽" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing" CompCode="005"/>)"
+                           R"(<SubItem Section="" ID="55" ItemCode="补充项" ItemName="补充" Quota="补充项|补充" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing"/>)"
+                           R"(<SubItem Section="" ID="56" ItemCode="010101003000" ItemName="挖沟槽" Quota="010101003000|挖沟槽" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing"/>)"
+                           R"(</SubSection>)";
+    auto project = std::make_unique<TQsProject>();
+    TQsSubSection *read = ReadSection(*project, xml);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->Count(), 6);
+    QStringList serials;
+    for (int i = 0; i < read->Count(); ++i)
+        serials << read->Row(i)->GetCompCode();
+    EXPECT_EQ(serials, (QStringList{QStringLiteral("001"), QStringLiteral("000"), QStringLiteral("002"),
+                                                     QStringLiteral("005"), QStringLiteral("000"), QStringLiteral("006")}));
+    EXPECT_EQ(Column(read, "ItemCode"),
+              (QStringList{QStringLiteral("010101001001"), QStringLiteral("1-1"), QStringLiteral("010101001002"),
+                           QStringLiteral("010101003005"), QStringLiteral("补充项"), QStringLiteral("010101003006")}));
+    // An item put in afterwards numbers on.
+    EXPECT_EQ(AddBill(read, QStringLiteral("010101001001"))->GetItemCode(), QStringLiteral("010101001003"));
+    EXPECT_EQ(AddBill(read, QStringLiteral("010101003001"))->GetItemCode(), QStringLiteral("010101003007"));
 }
 
 TEST_F(SubSection, ReadingTheAttributes)

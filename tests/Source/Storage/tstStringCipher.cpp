@@ -530,6 +530,53 @@ TEST(Mime64, DecodesShortAndOddlyPaddedTexts)
         EXPECT_EQ(format.StrTo(row.text), row.bytes) << row.text;
 }
 
+// The reading rule itself, step by step: separators dropped, "=" added up to whole
+// groups, three bytes a group ("=" as zero bits), one byte off the end per "=".
+QByteArray CarefulMime64(const QByteArray &text)
+{
+    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray kept;
+    for (const char c : text)
+        if (c == '=' || alphabet.contains(c))
+            kept.append(c);
+    while (kept.size() % 4 != 0)
+        kept.append('=');
+    QByteArray bytes;
+    for (qsizetype i = 0; i < kept.size(); i += 4) {
+        quint32 group = 0;
+        for (int k = 0; k < 4; ++k)
+            group = (group << 6) | quint32(qMax<qsizetype>(0, alphabet.indexOf(kept[i + k])));
+        bytes.append(char(group >> 16)).append(char(group >> 8)).append(char(group));
+    }
+    bytes.chop(qMin(bytes.size(), kept.count('=')));
+    return bytes;
+}
+
+TEST(Mime64, FastPathGivesWhatTheCarefulReaderGives)
+{
+    // Whole groups of letters followed by "=" or separators: the fast path decodes the
+    // groups, the rest of the text takes bytes off the whole output.
+    QList<QByteArray> texts = {"UA70=", "UA70==", "UA70===", "UA70====", "UA70=====", "QUJDREVG=",
+                               "QUJD=RVG", "QUJD REVG", "QUJD\r\nREVG=", "QUJDREVGR", "QUJD-=", "=QUJD",
+                               "QUJD==QQ", "QUJDREVG========="};
+    // Every cut of a longer text, with one to five "=" after it.
+    const QByteArray base = "SGVsbG8sIHdvcmxkIQ";
+    for (qsizetype cut = 0; cut <= base.size(); ++cut)
+        for (int pads = 0; pads <= 5; ++pads)
+            texts << base.left(cut) + QByteArray(pads, '=');
+    const TStringFormat &format = StringFormat(fmtMIME64);
+    for (const QByteArray &text : texts) {
+        const QByteArray careful = CarefulMime64(text);
+        EXPECT_EQ(format.StrTo(text), careful) << text.constData();
+        TMime64Reader reader(text);
+        EXPECT_EQ(reader.Size(), careful.size()) << text.constData();
+        QByteArray read(reader.Size(), '\0');
+        EXPECT_EQ(reader.Read(read.data(), read.size()), careful.size()) << text.constData();
+        EXPECT_EQ(read, careful) << text.constData();
+    }
+    EXPECT_EQ(format.StrTo("UA70="), QByteArray("P\x0e", 2));
+}
+
 // --- manager and algorithm ---------------------------------------------------------------
 
 TEST(CipherManager, AlgorithmIsChosenByClassName)

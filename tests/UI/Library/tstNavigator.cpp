@@ -167,12 +167,14 @@ TEST_F(Navigator, ALibraryThatCannotBeOpenedLeavesThePreviousInUse)
     ASSERT_FALSE(before.isEmpty());
 
     Window->LibraryBox()->setCurrentText(LibraryTest::BrokenEdition);
-    // The database layer says why, then the navigator what failed.
-    ASSERT_EQ(Boxes.Shown().size(), 2) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(Boxes.Shown().at(0).Text.startsWith(QStringLiteral("uniDAC连接失败:")));
-    EXPECT_TRUE(Boxes.Shown().at(0).Text.contains(LibraryTest::BrokenEdition));
-    EXPECT_EQ(Boxes.Shown().at(1).Text, QStringLiteral("打开清单定额库出错。"));
-    EXPECT_EQ(Boxes.Shown().at(1).Kind, TMsgKind::Error);
+    // One box: what failed, and below it why (the database layer's own text).
+    ASSERT_EQ(Boxes.Shown().size(), 1) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    const QStringList lines = Boxes.Shown().at(0).Text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("打开清单定额库出错。"));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("uniDAC连接失败:")));
+    EXPECT_TRUE(lines.at(1).contains(LibraryTest::BrokenEdition));
+    EXPECT_EQ(Boxes.Shown().at(0).Kind, TMsgKind::Error);
     Boxes.Clear();
 
     EXPECT_EQ(CurrentLibraryName, LibraryTest::Edition13);
@@ -263,6 +265,10 @@ TEST_F(Navigator, LocateItemShowsTheLibraryRowOfAnItem)
         const char *rowName;
     } cases[] = {
         {"quota", "2013", "建筑工程", "A1-2", "13清单定额库", "人工土石方", "人工挖土方 三类土"},
+        // The same specialty in another edition: the edition switches first, and the
+        // catalogue of the item's specialty comes with it, not the bill list's.
+        {"the same specialty in another edition", "2008", "建筑工程", "A1-2", "08清单定额库", "人工土石方",
+         "人工挖土方 三类土"},
         // The code stands twice in the specialty: the first row decides the node.
         {"code held twice", "2013", "建筑工程", "A9-9", "13清单定额库", "现浇混凝土", "重复编号 先"},
         {"bill item of another edition", "2008", "清单", "010401003", "08清单定额库", "砖砌体", "实心砖墙"},
@@ -282,6 +288,7 @@ TEST_F(Navigator, LocateItemShowsTheLibraryRowOfAnItem)
         EXPECT_EQ(node->text(0), QString::fromUtf8(c.node));
         EXPECT_TRUE(!node->parent() || node->parent()->isExpanded());
         EXPECT_EQ(Window->SearchFrame()->SearchDataSet()->AsString(QStringLiteral("Name")), QString::fromUtf8(c.rowName));
+        EXPECT_EQ(Window->SearchFrame()->SearchDataSet()->AsString(QStringLiteral("Spec")), QString::fromUtf8(c.spec));
         EXPECT_EQ(Window->GetChapterCode(), QStringLiteral("01"));
     }
     // An item without a library year is not looked for.

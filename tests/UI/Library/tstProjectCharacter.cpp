@@ -181,14 +181,22 @@ TEST_F(CharacterPanel, TheDropDownOffersTheCharacteristicsTexts)
     EXPECT_TRUE(Project->GetModified());
 }
 
-TEST_F(CharacterPanel, ClearKeepsTheItemBound)
+// Clearing lets the item go with the display: the commands are off and the memo is
+// read-only, so nothing built or typed into the empty panel replaces the item's
+// description.
+TEST_F(CharacterPanel, ClearLetsTheItemGo)
 {
+    Bill->GetCharactorList()->ChaNameStrList() = {QStringLiteral("1.砖品种:标准砖")};
     Panel->ShowCharacters(Bill);
     Panel->ClearCharacters();
     EXPECT_TRUE(Panel->CodeEdit()->text().isEmpty());
-    EXPECT_EQ(Panel->Grid()->RowCount(), 3);
-    EXPECT_EQ(Panel->BoundItem(), Bill);
-    EXPECT_EQ(ActionStates(), QList<bool>({true, true, true}));
+    EXPECT_TRUE(Panel->DescriptionMemo()->toPlainText().isEmpty());
+    EXPECT_EQ(Panel->BoundItem(), nullptr);
+    EXPECT_EQ(ActionStates(), QList<bool>({false, false, false}));
+    EXPECT_TRUE(Panel->DescriptionMemo()->isReadOnly());
+    Panel->actAllExecute();
+    Panel->actDENameExecute();
+    EXPECT_EQ(Bill->GetCharactorList()->ChaNameStrList(), QStringList{QStringLiteral("1.砖品种:标准砖")});
 }
 
 TEST_F(CharacterPanel, NothingReachesAProjectThatIsGone)

@@ -131,12 +131,143 @@ TEST_F(LayoutTest, SavedLayoutsComeBackAndADamagedOneChangesNothing)
     EXPECT_FALSE(characters->isHidden());
 }
 
+// A layout file with one byte changed crashed the window inside restoreState (the area
+// index, bytes 13-16 of the bare arrangement, became 0x08000003). Now the file is refused
+// with the damaged-layout message, the arrangement stays, and the window goes on: both for
+// a file written before the check (the bare arrangement) and for one with it.
+TEST_F(LayoutTest, ADamagedDefaultLayoutIsRefusedNotHandedToTheWindow)
+{
+    TfrmMain *window = Start();
+    const QByteArray bare = window->saveState(LayoutStateVersion);
+    ASSERT_EQ(bare.at(13), '\0');
+    ASSERT_EQ(bare.at(16), '\3') << "the bottom area";
+    QByteArray damagedBare = bare;
+    damagedBare[13] = '\x08';
+    FInput.Answer({QStringLiteral("默认")});
+    window->SaveLayOut();
+    QByteArray damagedChecked = ReadAll(Layout(QStringLiteral("默认")));
+    ASSERT_TRUE(damagedChecked.startsWith("QSLAYOUT"));
+    damagedChecked[13] = char(damagedChecked[13] ^ 0x08);
+    QByteArray damagedBody = ReadAll(Layout(QStringLiteral("默认")));
+    damagedBody[44 + 13] = '\x08';
+
+    const QStringList before = Arrangement(*window);
+    for (const QByteArray &bytes : {damagedBare, damagedChecked, damagedBody}) {
+        WriteAll(DefaultLayoutPath(), bytes);
+        FMessages.Clear();
+        window->Command(QStringLiteral("actResetLayOut"))->trigger();
+        ASSERT_EQ(FMessages.Shown().size(), 1);
+        EXPECT_EQ(FMessages.Shown().first().Kind, TMsgKind::Error);
+        EXPECT_TRUE(FMessages.Texts().first().contains(SDamagedLayout.toString())) << FMessages.Texts().first().toStdString();
+        EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("窗体布局保持不变")));
+        EXPECT_EQ(Arrangement(*window), before);
+    }
+    // The bare arrangement unchanged still loads: files of earlier versions keep working.
+    WriteAll(DefaultLayoutPath(), bare);
+    FMessages.Clear();
+    window->Command(QStringLiteral("actResetLayOut"))->trigger();
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+// Every truncation and a change of every byte of a saved layout, with the check and bare:
+// nothing crashes, a checked file is refused whatever is changed, and a bare arrangement
+// is either refused or loads.
+TEST_F(LayoutTest, NoDamagedLayoutCrashesTheWindow)
+{
+    TfrmMain *window = Start();
+    // Tabbed, floating and hidden panels: every kind of item the arrangement holds.
+    window->tabifyDockWidget(window->DockPanel(QStringLiteral("PrjSelQuotaListing")),
+                             window->DockPanel(QStringLiteral("CharMap")));
+    window->DockPanel(QStringLiteral("CharMap"))->show();
+    window->DockPanel(QStringLiteral("FormalChar"))->show();
+    window->DockPanel(QStringLiteral("FormalChar"))->setFloating(true);
+    const QByteArray bare = window->saveState(LayoutStateVersion);
+    const QByteArray checked = LayoutFileBytes(bare);
+    QStringList names;
+    for (const TQsDockPanel &panel : QsDockPanels)
+        names.append(QString::fromLatin1(panel.Key));
+    QString why;
+    ASSERT_TRUE(IsSoundLayoutState(bare, names, &why)) << why.toStdString();
+    const QString path = Layout(QStringLiteral("坏"));
+    QDir().mkpath(LayoutFolderPath());
+    int bareLoaded = 0;
+    int bareCases = 0;
+    const auto load = [&](const QByteArray &bytes) {
+        WriteAll(path, bytes);
+        QString error;
+        const bool loaded = LoadLayoutFile(window, path, &error);
+        if (!loaded) {
+            EXPECT_TRUE(error.startsWith(SDamagedLayout.toString())) << error.toStdString();
+        }
+        return loaded;
+    };
+    for (qsizetype size = 0; size < checked.size(); ++size)
+        EXPECT_FALSE(load(checked.left(size))) << "checked, cut at " << size;
+    for (qsizetype size = 0; size < bare.size(); ++size, ++bareCases)
+        bareLoaded += load(bare.left(size));
+    for (qsizetype at = 0; at < checked.size(); ++at) {
+        for (const quint8 change : {quint8(0x08), quint8(0xFF), quint8(0x01)}) {
+            QByteArray bytes = checked;
+            bytes[at] = char(bytes[at] ^ change);
+            EXPECT_FALSE(load(bytes)) << "checked, byte " << at << " ^ " << int(change);
+            if (at < bare.size()) {
+                QByteArray changed = bare;
+                changed[at] = char(changed[at] ^ change);
+                bareLoaded += load(changed);
+                ++bareCases;
+            }
+        }
+    }
+    // Most bare changes are refused; the window is whole after all of them.
+    EXPECT_LT(bareLoaded, bareCases / 2);
+    EXPECT_TRUE(load(checked));
+    EXPECT_TRUE(load(bare));
+    for (const TQsDockPanel &panel : QsDockPanels)
+        EXPECT_NE(window->DockPanel(QString::fromLatin1(panel.Name)), nullptr);
+}
+
+// The arrangement QMainWindow writes for every way the panels can stand passes the
+// structure check and comes back as it was saved.
+TEST_F(LayoutTest, EveryArrangementOfThePanelsPassesTheCheckAndComesBack)
+{
+    TfrmMain *window = Start();
+    QDockWidget *navigator = window->DockPanel(QStringLiteral("PrjSelQuotaListing"));
+    QDockWidget *characters = window->DockPanel(QStringLiteral("ProjectCharacter"));
+    QDockWidget *keyboard = window->DockPanel(QStringLiteral("VirtualKeyBD"));
+    QDockWidget *symbols = window->DockPanel(QStringLiteral("FormalChar"));
+    characters->show();
+    keyboard->show();
+    symbols->show();
+    window->addDockWidget(Qt::LeftDockWidgetArea, characters);
+    window->splitDockWidget(characters, keyboard, Qt::Vertical);
+    window->tabifyDockWidget(navigator, symbols);
+    window->DockPanel(QStringLiteral("CharMap"))->show();
+    window->DockPanel(QStringLiteral("CharMap"))->setFloating(true);
+    FInput.Answer({QStringLiteral("各处")});
+    window->SaveLayOut();
+    const QStringList saved = Arrangement(*window);
+
+    window->addDockWidget(Qt::BottomDockWidgetArea, characters);
+    window->DockPanel(QStringLiteral("CharMap"))->setFloating(false);
+    symbols->hide();
+    ASSERT_NE(Arrangement(*window), saved);
+    QString error;
+    ASSERT_TRUE(LoadLayoutFile(window, Layout(QStringLiteral("各处")), &error)) << error.toStdString();
+    EXPECT_EQ(Arrangement(*window), saved);
+}
+
 TEST_F(LayoutTest, TheShippedDefaultLayoutFitsTheWindow)
 {
     TfrmMain *window = Start();
     const QString shipped = QsTest::ProgramDataPath(SystemDataFolder.toString() + DefaultLayoutFileName.toString());
     const QByteArray bytes = ReadAll(shipped);
     ASSERT_FALSE(bytes.isEmpty());
+    // It carries its check, as every layout the program writes.
+    QByteArray state;
+    QString why;
+    EXPECT_TRUE(bytes.startsWith("QSLAYOUT"));
+    EXPECT_TRUE(LayoutStateOfFile(bytes, state, &why)) << why.toStdString();
+    EXPECT_EQ(state.size(), bytes.size() - 44);
     // The panels are named in it by their keys (the state stores names as UTF-16).
     for (const TQsDockPanel &panel : QsDockPanels) {
         QByteArray key;

@@ -32,6 +32,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -108,6 +109,22 @@ TEST_F(MainPanelsTest, WithoutALibraryTheStartUpSaysSoOnce)
     EXPECT_TRUE(window->GetSpecialtyList(&specialties));
 }
 
+// A library whose database file is damaged: the start-up reads its specialty numbers
+// quietly, and the user sees one box, the navigator's, which says why.
+TEST_F(MainPanelsTest, ADamagedLibraryGivesOneBoxAtStartUp)
+{
+    const QString database = Path(LibraryFolder.toString() + QStringLiteral("13清单定额库/") + LibraryDbName.toString());
+    ASSERT_TRUE(QFile::remove(database));
+    WriteAll(database, QByteArray(4096, 'x'));
+    TfrmMain *window = Start();
+    ASSERT_EQ(FMessages.Shown().size(), 1) << FMessages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(FMessages.Shown().first().Kind, TMsgKind::Error);
+    EXPECT_TRUE(FMessages.Texts().first().startsWith(QStringLiteral("打开清单定额库出错。\n"))) << FMessages.Texts().first().toStdString();
+    EXPECT_GT(FMessages.Texts().first().size(), 12) << "the reason follows";
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+    ASSERT_NE(window->Navigator(), nullptr);
+}
+
 TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoOfAClosedProject)
 {
     TfrmMain *window = Start();
@@ -148,10 +165,13 @@ TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoO
     project->cvgCalcBook->SetRow(itemRow);
     EXPECT_EQ(panel->BoundItem(), item);
 
-    // Clearing empties the display; the item stays bound.
+    // Clearing empties the display and lets the item go: nothing typed or built into the
+    // empty panel can reach the item.
     window->ClearItemCharacters();
     EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
-    EXPECT_EQ(panel->BoundItem(), item);
+    EXPECT_EQ(panel->BoundItem(), nullptr);
+    EXPECT_FALSE(panel->AllAction()->isEnabled());
+    EXPECT_TRUE(panel->DescriptionMemo()->isReadOnly());
 
     // The project goes with its window: the panel forgets its item and its commands go off,
     // so none of them can write into the freed project.
@@ -164,6 +184,52 @@ TEST_F(MainPanelsTest, TheCharacteristicsPanelShowsTheItemWhileItShowsAndLetsGoO
     EXPECT_TRUE(panel->CodeEdit()->text().isEmpty());
     panel->actAllExecute();
     panel->actDENameExecute();
+}
+
+// "关闭" on a modified project that the user then cancels leaves the window open and the
+// panel on its item, description and all; typing goes on from that description. Only a
+// close that happens empties the panel.
+TEST_F(MainPanelsTest, ACancelledCloseLeavesTheCharacteristicsPanelOnItsItem)
+{
+    TfrmMain *window = Start();
+    TfrmProject *project = window->OpenCommandLineFile(MakeProject(QStringLiteral("楼.qsf"), QStringLiteral("楼")));
+    ASSERT_NE(project, nullptr);
+    TQsSubItem *item = FirstItem(project);
+    ASSERT_NE(item, nullptr);
+    item->SetImpTypeValue(itListing);
+    item->GetCharactorList()->ChaNameStrList() = {QStringLiteral("1.材质:C30"), QStringLiteral("2.部位:基础")};
+    project->cvgCalcBook->SetRow(GridRowOfItem(project, item));
+    window->Command(QStringLiteral("actShowProjectCharacter"))->trigger();
+    TFrmProjectCharacter *panel = window->CharacterPanel();
+    ASSERT_EQ(panel->BoundItem(), item);
+    const QString description = QStringLiteral("1.材质:C30\n2.部位:基础");
+    ASSERT_EQ(panel->DescriptionMemo()->toPlainText(), description);
+
+    project->GetProject()->SetModified(true);
+    FMessages.Clear();
+    FMessages.Answer({mrCancel});
+    window->Command(QStringLiteral("AcCloseQsFile"))->trigger();
+    ASSERT_EQ(FMessages.Shown().size(), 1) << "the save question";
+    ASSERT_EQ(window->ProjectWindows().size(), 1);
+    EXPECT_EQ(panel->BoundItem(), item);
+    EXPECT_EQ(panel->CodeEdit()->text(), item->GetItemCode());
+    EXPECT_EQ(panel->DescriptionMemo()->toPlainText(), description);
+    EXPECT_TRUE(panel->AllAction()->isEnabled());
+    EXPECT_FALSE(panel->DescriptionMemo()->isReadOnly());
+    panel->DescriptionMemo()->setFocus();
+    QTest::keyClick(panel->DescriptionMemo(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(panel->DescriptionMemo(), QStringLiteral(", C15"));
+    EXPECT_EQ(item->GetCharactorList()->ChaNameStrList(),
+              (QStringList{QStringLiteral("1.材质:C30"), QStringLiteral("2.部位:基础, C15")}));
+
+    FMessages.Answer({mrNo});
+    window->Command(QStringLiteral("AcCloseQsFile"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->ProjectWindows().isEmpty());
+    EXPECT_EQ(panel->BoundItem(), nullptr);
+    EXPECT_TRUE(panel->DescriptionMemo()->toPlainText().isEmpty());
+    EXPECT_TRUE(panel->DescriptionMemo()->isReadOnly());
+    EXPECT_FALSE(panel->AllAction()->isEnabled());
 }
 
 TEST_F(MainPanelsTest, TheProjectThatComesForwardHandsTheNavigatorItsYearAndPricing)

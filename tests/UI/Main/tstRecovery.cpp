@@ -1,4 +1,5 @@
 #include "tstMainFixture.h"
+#include "qsTestSupport.h"
 
 #include "fmProject.h"
 
@@ -117,6 +118,42 @@ TEST_F(MainWindowTest, AutoSaveWritesTheOpenProjectsOnTheClock)
     // The copy goes with its window.
     CloseWindow(window->ProjectWindows().first());
     EXPECT_FALSE(QFileInfo::exists(autoSave));
+}
+
+// A copy that cannot be written: one box "自动保存错误。" with the reason, none on the ticks
+// that fail after it, and a box again once a copy was written and the next one fails.
+TEST_F(MainWindowTest, AutoSaveFailuresAreToldOncePerRun)
+{
+    TfrmMain *window = Start();
+    window->OpenProjectFile(MakeProject(QStringLiteral("a.qsf"), QStringLiteral("甲")));
+    ASSERT_EQ(window->ProjectWindows().size(), 1);
+    const QString autoSave = window->ProjectWindows().first()->GetDocument()->GetAutoSavePath();
+    FMessages.Clear();
+    qint64 room = 0;
+    QsTest::TFreeSpaceFigure figure([&room](const QString &) { return room; });
+    const auto errorBoxes = [this] {
+        QStringList texts;
+        for (const TMessageRequest &box : FMessages.Shown())
+            texts << QString::number(int(box.Kind)) + QLatin1Char(' ') + box.Text;
+        return texts;
+    };
+    FClock.Advance(10 * 60000);
+    ASSERT_EQ(FMessages.Shown().size(), 1) << errorBoxes().join(u'|').toStdString();
+    EXPECT_EQ(FMessages.Shown()[0].Kind, TMsgKind::Error);
+    EXPECT_TRUE(FMessages.Shown()[0].Text.startsWith(QStringLiteral("自动保存错误。\n磁盘空间不足")))
+        << FMessages.Shown()[0].Text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(autoSave));
+    FClock.Advance(3 * 10 * 60000);
+    EXPECT_EQ(FMessages.Shown().size(), 1) << "the same run of failures is told once";
+
+    room = -1;   // the file system cannot tell: written
+    FClock.Advance(10 * 60000);
+    EXPECT_TRUE(QFileInfo::exists(autoSave));
+    EXPECT_EQ(FMessages.Shown().size(), 1);
+    room = 0;
+    FClock.Advance(10 * 60000);
+    EXPECT_EQ(FMessages.Shown().size(), 2) << "a new run of failures";
+    CloseWindow(window->ProjectWindows().first());
 }
 
 TEST_F(MainWindowTest, TimerSettingsAsATable)
