@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
 namespace {
@@ -49,23 +50,47 @@ std::string HugePageHeapTunables(const char *Current, const char *Preload, const
     return tunables;
 }
 
-void UseHugePageHeap(char **Argv)
+void StartWithHugePageHeap(THugePageStartEnv &Env)
 {
-    if (kOwnAllocator || !Argv || !Argv[0])
+    constexpr char name[] = "GLIBC_TUNABLES";
+    if (const char *mark = Env.GetEnv(HugePageRestartMark)) {
+        const std::string before = mark;
+        Env.SetEnv(name, before.size() > 0 && before[0] == '=' ? before.c_str() + 1 : nullptr);
+        Env.SetEnv(HugePageRestartMark, nullptr);
         return;
-    const std::string tunables = HugePageHeapTunables(std::getenv("GLIBC_TUNABLES"), std::getenv("LD_PRELOAD"), KernelHugePageMode());
+    }
+    if (Env.SecureMode || !Env.Exec)
+        return;
+    const char *current = Env.GetEnv(name);
+    const std::string tunables = HugePageHeapTunables(current, Env.GetEnv("LD_PRELOAD"), Env.KernelMode);
     if (tunables.empty())
         return;
-    const char *before = std::getenv("GLIBC_TUNABLES");
-    const std::string previous = before ? before : "";
-    // The tunable now set is what keeps the new start from starting again.
-    if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0)
+    const std::string before = current ? std::string("=") + current : std::string("-");
+    Env.SetEnv(HugePageRestartMark, before.c_str());
+    Env.SetEnv(name, tunables.c_str());
+    Env.Exec();
+    // The program could not be started again: it goes on as it is, as it was started.
+    Env.SetEnv(name, before[0] == '=' ? before.c_str() + 1 : nullptr);
+    Env.SetEnv(HugePageRestartMark, nullptr);
+}
+
+void UseHugePageHeap(char **Argv)
+{
+    if (kOwnAllocator)
         return;
-    execv("/proc/self/exe", Argv);
-    // The executable could not be started again (gone, replaced, no /proc): go on as we are,
-    // with the environment as it was.
-    if (before)
-        setenv("GLIBC_TUNABLES", previous.c_str(), 1);
-    else
-        unsetenv("GLIBC_TUNABLES");
+    THugePageStartEnv env;
+    env.GetEnv = [](const char *Name) -> const char * { return std::getenv(Name); };
+    env.SetEnv = [](const char *Name, const char *Value) {
+        if (Value)
+            setenv(Name, Value, 1);
+        else
+            unsetenv(Name);
+    };
+    env.SecureMode = getauxval(AT_SECURE) != 0;
+    // The kernel's mode is read only where a start may follow.
+    if (!std::getenv(HugePageRestartMark))
+        env.KernelMode = KernelHugePageMode();
+    if (Argv && Argv[0])
+        env.Exec = [Argv] { execv("/proc/self/exe", Argv); };
+    StartWithHugePageHeap(env);
 }

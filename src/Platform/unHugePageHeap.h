@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // A large project puts a few hundred megabytes of small blocks on the heap. Where the kernel
@@ -19,9 +20,34 @@
 // must see the process it was started with.
 std::string HugePageHeapTunables(const char *Current, const char *Preload, const std::string &KernelMode);
 
-// Called first in main, before anything else runs: when the heap should ask for huge pages and
-// does not, sets the tunable and runs the program again in this process (the same executable,
-// the same arguments); returns only when nothing is to change or the new start failed, and the
-// program then goes on as it is. Nothing is done in a build with the address sanitizer, whose
-// allocator is its own.
+// What the start found in its process, and the one thing it may do about it. Kept apart from
+// the process so that every path can be tried.
+struct THugePageStartEnv
+{
+    // null where a variable is unset
+    std::function<const char *(const char *Name)> GetEnv;
+    std::function<void(const char *Name, const char *Value)> SetEnv;   // Value null: unset
+    std::string KernelMode;
+    // The kernel started the program in secure mode (set-user-ID, set-group-ID, file
+    // capabilities): the C library then drops GLIBC_TUNABLES and would never see it.
+    bool SecureMode = false;
+    // Starts the program again in this process; returns only when that failed.
+    std::function<void()> Exec;
+};
+
+// The variable that marks the second start, holding what GLIBC_TUNABLES was before it ("="
+// followed by the value, or "-" when it was unset).
+inline constexpr char HugePageRestartMark[] = "QS_HEAP_RESTARTED";
+
+// The start's decision on Env: on a second start (the mark is there, whatever else the
+// environment says) the environment is put back as the program was started with, so that
+// the programs it starts inherit neither the tunable nor the mark, and nothing more
+// happens; otherwise, when the heap should ask for huge pages and does not, the tunable and
+// the mark are set and Exec runs, and the environment is put back when it fails. So the
+// program starts once more at most: the mark survives where the tunable may not.
+void StartWithHugePageHeap(THugePageStartEnv &Env);
+
+// Called first in main, before anything else runs: StartWithHugePageHeap on this process (the
+// same executable, the same arguments). Nothing is done in a build with the address
+// sanitizer, whose allocator is its own.
 void UseHugePageHeap(char **Argv);

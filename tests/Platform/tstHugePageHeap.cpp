@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -37,6 +38,93 @@ TEST(HugePageHeapTest, TunablesForEachKernelModeAndPresentValue)
     for (const TTunablesCase &c : cases)
         EXPECT_EQ(HugePageHeapTunables(c.Current, c.Preload, c.KernelMode), c.Expected)
             << "GLIBC_TUNABLES=" << (c.Current ? c.Current : "(unset)") << ", mode " << c.KernelMode;
+}
+
+} // namespace
+
+namespace {
+
+// A process as the start sees it: its environment, and what a new start of it would see.
+// A new start runs the start again on the environment handed on; DropTunables makes it lose
+// GLIBC_TUNABLES as the C library does in secure mode, ClearEnv makes it lose everything.
+struct TFakeProcess
+{
+    std::map<std::string, std::string> Vars;
+    bool SecureMode = false;
+    bool DropTunables = false;
+    bool ExecFails = false;
+    int Starts = 1;
+
+    void Start()
+    {
+        THugePageStartEnv env;
+        env.GetEnv = [this](const char *Name) -> const char * {
+            const auto it = Vars.find(Name);
+            return it == Vars.end() ? nullptr : it->second.c_str();
+        };
+        env.SetEnv = [this](const char *Name, const char *Value) {
+            if (Value)
+                Vars[Name] = Value;
+            else
+                Vars.erase(Name);
+        };
+        env.KernelMode = "always [madvise] never\n";
+        env.SecureMode = SecureMode;
+        env.Exec = [this] {
+            if (ExecFails || Starts > 20)
+                return;
+            ++Starts;
+            if (DropTunables)
+                Vars.erase("GLIBC_TUNABLES");
+            Start();
+            // An exec that worked does not come back: what the new start left is what runs.
+            throw Vars;
+        };
+        StartWithHugePageHeap(env);
+    }
+    // Runs the program; answers the environment it runs with.
+    std::map<std::string, std::string> Run()
+    {
+        try {
+            Start();
+        } catch (const std::map<std::string, std::string> &Running) {
+            return Running;
+        }
+        return Vars;
+    }
+};
+
+TEST(HugePageHeapTest, TheProgramStartsOnceMoreAtMostAndHandsNothingOn)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::map<std::string, std::string> Vars;
+        bool SecureMode;
+        bool DropTunables;
+        bool ExecFails;
+        int Starts;
+        std::map<std::string, std::string> Running;
+    };
+    const std::map<std::string, std::string> none;
+    const std::map<std::string, std::string> userTunables{{"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0"}};
+    const TCase cases[] = {
+        {"a second start, the environment put back", none, false, false, false, 2, none},
+        {"the user's tunables kept for the programs it starts", userTunables, false, false, false, 2, userTunables},
+        {"the library drops the tunable: still one more start", none, false, true, false, 2, none},
+        {"secure mode: no second start", none, true, false, false, 1, none},
+        {"the mark set by someone else: no start", {{HugePageRestartMark, "-"}}, false, false, false, 1, none},
+        {"the new start fails: as it was", userTunables, false, false, true, 1, userTunables},
+    };
+    for (const TCase &c : cases) {
+        TFakeProcess process;
+        process.Vars = c.Vars;
+        process.SecureMode = c.SecureMode;
+        process.DropTunables = c.DropTunables;
+        process.ExecFails = c.ExecFails;
+        EXPECT_EQ(process.Run(), c.Running) << c.Name;
+        EXPECT_EQ(process.Starts, c.Starts) << c.Name;
+    }
 }
 
 } // namespace

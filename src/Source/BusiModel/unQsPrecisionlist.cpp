@@ -38,25 +38,42 @@ QString UnitsOf(TObject *Item)
 
 } // namespace
 
-TQsPrecisionList::TQsPrecisionList() = default;
+// A new list may stand where a freed one stood: rows that kept digits of the old one
+// must not take it for the same rules.
+TQsPrecisionList::TQsPrecisionList()
+{
+    RulesChanged();
+}
 
-TQsPrecisionList::~TQsPrecisionList() = default;
+TQsPrecisionList::~TQsPrecisionList()
+{
+    RulesChanged();
+}
+
+void TQsPrecisionList::RulesChanged()
+{
+    if (++FRulesGeneration == 0)
+        FRulesGeneration = 1;
+}
 
 TQsPrecisionItem *TQsPrecisionList::GetItem(int Index) const
 {
     if (Index < 0 || Index >= Count())
         return nullptr;
+    RulesChanged();
     return FItems[size_t(Index)].get();
 }
 
 TQsPrecisionItem *TQsPrecisionList::AddItem()
 {
+    RulesChanged();
     FItems.push_back(std::make_unique<TQsPrecisionItem>());
     return FItems.back().get();
 }
 
 void TQsPrecisionList::Clear()
 {
+    RulesChanged();
     FItems.clear();
 }
 
@@ -65,6 +82,7 @@ void TQsPrecisionList::Assign(const TObject *Source)
     const auto *source = dynamic_cast<const TQsPrecisionList *>(Source);
     if (!source || source == this)
         return;
+    RulesChanged();
     TItems items;
     items.reserve(source->FItems.size());
     for (const auto &item : source->FItems) {
@@ -75,6 +93,12 @@ void TQsPrecisionList::Assign(const TObject *Source)
 }
 
 TQsPrecisionItem *TQsPrecisionList::FindByCode(const QString &FieldName) const
+{
+    RulesChanged();
+    return const_cast<TQsPrecisionItem *>(ItemForField(FieldName));
+}
+
+const TQsPrecisionItem *TQsPrecisionList::ItemForField(const QString &FieldName) const
 {
     const QString field = FieldName.trimmed();
     for (const auto &item : FItems)
@@ -119,7 +143,7 @@ TQsPrecisionList::TDecisionScope::~TDecisionScope()
 
 int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &ClassName, const QString &UnitName) const
 {
-    const TQsPrecisionItem *item = FindByCode(FieldName);
+    const TQsPrecisionItem *item = ItemForField(FieldName);
     if (!item)
         return QsNoDigitsRule;
     TCondSet conds(PrecisionCond::SetCode.toString(), PrecisionCond::SetName.toString());
@@ -136,6 +160,7 @@ int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &Clas
 int TQsPrecisionList::ReadFromXMLSysNode(const QDomElement &Node)
 {
     TItems items = ReadRuleItems<TQsPrecisionItem>(Node);
+    RulesChanged();
     for (auto &item : items)
         FItems.push_back(std::move(item));
     return 0;
@@ -150,7 +175,10 @@ int TQsPrecisionList::SaveToXMLSysNode(QDomElement Node)
 int TQsPrecisionList::LoadFromFile(const QString &FileName)
 {
     return LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("精度文件"),
-                            [&](const QDomElement &Root) { FItems = ReadRuleItems<TQsPrecisionItem>(Root); });
+                            [&](const QDomElement &Root) {
+                                FItems = ReadRuleItems<TQsPrecisionItem>(Root);
+                                RulesChanged();
+                            });
 }
 
 int TQsPrecisionList::SaveToFile(const QString &FileName)
@@ -177,6 +205,7 @@ int TQsPrecisionList::SaxStartElement(const QString &TagName, const TSaxAttribut
 {
     if (!IsTag(TagName, RuleXml::Rule))
         return saOk;
+    RulesChanged();
     auto item = std::make_unique<TQsPrecisionItem>();
     TObject *ignored = nullptr;
     item->SaxStartElement(QString(), Attributes, ignored);
@@ -188,5 +217,8 @@ int TQsPrecisionList::SaxStartElement(const QString &TagName, const TSaxAttribut
 int TQsPrecisionList::SaxEndElement(const QString &TagName, int &Action)
 {
     Action = IsTag(TagName, ClassName()) ? eaPop : eaKeep;
+    // The rules read into the items' trees are complete now.
+    if (Action == eaPop)
+        RulesChanged();
     return 0;
 }

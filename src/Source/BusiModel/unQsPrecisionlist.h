@@ -30,7 +30,8 @@ public:
     ~TQsPrecisionList() override;
 
     int Count() const { return int(FItems.size()); }
-    // Null out of range.
+    // Null out of range. The rules are edited in place through the items handed out here
+    // and by FindByCode, so either counts as a change of the rules (see RulesGeneration).
     TQsPrecisionItem *GetItem(int Index) const;
     // A new empty item, appended.
     TQsPrecisionItem *AddItem();
@@ -39,6 +40,13 @@ public:
     void Assign(const TObject *Source);
     // The first item whose Code equals FieldName, both trimmed, without regard to case.
     TQsPrecisionItem *FindByCode(const QString &FieldName) const;
+
+    // A number that changes whenever the rules of any list may have changed: items added,
+    // cleared, assigned or read, or handed out for editing. Rows keep the digits they were
+    // given together with it and decide again once it moved. Never 0.
+    static quint32 RulesGeneration() { return FRulesGeneration; }
+    // After the rules were edited in place through an item kept from earlier.
+    static void RulesChanged();
 
     // The rounding position for FieldName of Item, decided over the conditions "ClassName"
     // (the item's class) and, for list and quota items and sub-specs, "UnitName"
@@ -98,6 +106,10 @@ private:
             return qHashMulti(Seed, Key.Class, Key.Field, Key.Unit);
         }
     };
+
+    const TQsPrecisionItem *ItemForField(const QString &FieldName) const;
+
+    static inline quint32 FRulesGeneration = 1;
 
     TItems FItems;
     int FScopes = 0;

@@ -6,7 +6,9 @@
 #include "unNumberText.h"
 #include "unQsError.h"
 #include "unQsSAXHandler.h"
+#include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
+#include "unQsSubSpec.h"
 #include "unQsWorkBook.h"
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
@@ -677,12 +679,32 @@ int TQsProject::SaxStartElement(const QString &TagName, const TSaxAttributes &At
         answer = ReadPart(FWorkBookList.get(), QString(), Attributes, Child);
     } else if (IsTag(TagName, X::SymbolTable)) {
         StepSysBar(QStringLiteral("正在读取代号表"), 11);
+        // The rows, read before the table, say how many entries it holds: each row and
+        // sub-spec stores its own symbol too.
+        if (FSymbolTable && FSymbolTable->Count() == 0)
+            FSymbolTable->Reserve(CountRowSymbols());
         answer = ReadPart(FSymbolTable.get(), QString(), Attributes, Child);
     }
     // The container's root and header and whatever else the project does not hand on.
     if (answer == saOk && !Child)
         ++FSaxDepth;
     return answer;
+}
+
+int TQsProject::CountRowSymbols() const
+{
+    int symbols = 0;
+    const TQsSubSectionList *sections = GetSections();
+    for (int i = 0; sections && i < sections->Count(); ++i) {
+        const TQsSubSection *section = sections->Section(i);
+        for (int r = 0; r < section->Count(); ++r) {
+            const TQsSubItem *row = section->Row(r);
+            symbols += row->GetSymbol().isEmpty() ? 0 : 1;
+            for (int k = 0; k < row->Count(); ++k)
+                symbols += row->SubSpec(k)->GetSymbol().isEmpty() ? 0 : 1;
+        }
+    }
+    return symbols;
 }
 
 void TQsProject::FinishLoading()

@@ -322,6 +322,8 @@ private:
     static int ReadPart(TObject *Part, const QString &PartTag, const TSaxAttributes &Attributes,
                         TObject *&Child);
     void FinishLoading();
+    // The symbols the project's rows and sub-specs carry.
+    int CountRowSymbols() const;
     // The links the file stores as ID paths (the symbol table's entries, the work books'
     // items) found through one index of the rows, so that no calculation has to search
     // the tree for them.

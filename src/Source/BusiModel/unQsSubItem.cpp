@@ -8,6 +8,7 @@
 #include "unQsError.h"
 #include "unQsExprTransMaker.h"
 #include "unQsCalcPool.h"
+#include "unQsPrecisionlist.h"
 #include "unQsProject.h"
 #include "unQsSubSection.h"
 #include "unQsSubSpec.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -327,15 +329,35 @@ QString TQsSubItem::BuildSummedExpression()
     return u'(' + join + QStringLiteral(")*") + FloatToPlainStr(GetQuotietyValue());
 }
 
+int TQsSubItem::QtyDigits()
+{
+    IQsPrecisionSource *source = RootPrecisionSource();
+    const quint32 generation = TQsPrecisionList::RulesGeneration();
+    if (FDigitsGeneration != generation || FDigitsSource != source) {
+        FDigits = qint8(source ? source->GetDigits(this, QStringLiteral("Qty")) : QsNoDigitsRule);
+        FDigitsSource = source;
+        FDigitsGeneration = generation;
+    }
+    return FDigits;
+}
+
 double TQsSubItem::RoundStoredValue()
 {
+    const qint8 digits = qint8(QtyDigits());
+    // Rounding a rounded value gives it back: the value is rounded once per change of
+    // the value or of its digits (compared bit for bit, so every write of FValue counts).
+    if (FRounded && FRoundedDigits == digits && std::memcmp(&FRoundedValue, &FValue, sizeof FValue) == 0)
+        return FValue;
     double rounded = 0;
-    if (TryRoundByDigits(qint8(GetDigits(QStringLiteral("Qty"))), FValue, rounded)) {
+    if (TryRoundByDigits(digits, FValue, rounded)) {
         FValue = rounded;
     } else {
         FCalcError = ceNAN;
         FValue = 0;
     }
+    FRoundedValue = FValue;
+    FRoundedDigits = digits;
+    FRounded = true;
     return FValue;
 }
 
@@ -446,7 +468,7 @@ QString TQsSubItem::Differential()
 {
     const double difference = FValue - StrToFloat(FPreQuantity);
     double rounded = difference;
-    if (!TryRoundByDigits(qint8(GetDigits(QStringLiteral("Qty"))), difference, rounded))
+    if (!TryRoundByDigits(qint8(QtyDigits()), difference, rounded))
         return FloatToStr(difference);
     return FloatToStr(rounded);
 }
@@ -635,6 +657,7 @@ void TQsSubItem::AssignFields(const TQsSubItem *Source)
     FIsCSXM = Source->FIsCSXM;
     FNotation = Source->FNotation;
     FUnits = Source->FUnits;
+    ForgetQtyDigits();
     FExprDone = Source->FExprDone;
     FCalcError = source->CalcError();
     FQuotaSpec = Source->GetQuotaSpec();

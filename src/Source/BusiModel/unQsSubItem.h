@@ -156,7 +156,11 @@ public:
     // The notation as stored, also when the row has sub-specs.
     QString StoredNotation() const { return FNotation; }
     QString GetUnits() const { return FUnits; }
-    void SetUnits(const QString &Value) override { FUnits = Value; }
+    void SetUnits(const QString &Value) override
+    {
+        FUnits = Value;
+        ForgetQtyDigits();
+    }
     QString GetQuotiety() const { return FQuotiety; }
     // Stores, then NotifySymbolChanged.
     void SetQuotiety(const QString &Value);
@@ -419,6 +423,12 @@ protected:
     // The stored value rounded by the "Qty" digits and stored back; ceNAN and 0 when it
     // is no number.
     double RoundStoredValue();
+    // The "Qty" digits the project's precision rules give the row. Every read of a
+    // quantity asks, so the answer is kept with what it was decided under: the root's
+    // precision source and the rules' generation. A change of either, or of the unit,
+    // decides again (the class, the other condition of the rules, is the object's own).
+    int QtyDigits();
+    void ForgetQtyDigits() { FDigitsGeneration = 0; }
     // Takes the outcome of an evaluation: error state, value, calculated state, variables.
     void TakeEvaluation(bool Done);
     // Keeps Lines as the NameValueList and reports Names (the names of Lines) as the uses.
@@ -456,6 +466,14 @@ protected:
     QString FItemCode;
     QString FItemName;
     double FValue = 0;
+    // FValue as the last rounding left it, and the digits it was rounded to: a read of a
+    // value rounded already costs no rounding.
+    double FRoundedValue = 0;
+    IQsPrecisionSource *FDigitsSource = nullptr;
+    quint32 FDigitsGeneration = 0;   // 0: no digits kept
+    qint8 FDigits = 0;
+    qint8 FRoundedDigits = 0;
+    bool FRounded = false;
     QString FPreQuantity = QStringLiteral("0");
     QString FCalcExpression;
     // FCalcExpression holds the word of the same-quota marker.

@@ -393,6 +393,7 @@ void TQsSubItem::ReadCommonAttributes(const TSaxAttributes &Attributes)
     FExprDone = false;
     FNotation = RequiredAttr(Attributes, X::Notation, element);
     FUnits = RequiredAttr(Attributes, X::Units, element);
+    ForgetQtyDigits();
 
     quint32 id = 0;
     if (ReadOptionalID(Attributes, id))

@@ -25,7 +25,7 @@ void TQsSubSpec::SetCalcExpression(const QString &Text)
     try {
         NotifySymbolChanged();
         double rounded = 0;
-        if (!TryRoundByDigits(qint8(GetDigits(QStringLiteral("Qty"))), FValue, rounded))
+        if (!TryRoundByDigits(qint8(QtyDigits()), FValue, rounded))
             throw EInvalidOp();
         FValue = rounded;
         if (TQsSubItem *item = OwnerItem())

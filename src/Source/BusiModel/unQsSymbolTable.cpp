@@ -128,6 +128,16 @@ void TQsSymbolTable::Clear()
         delete *it;
 }
 
+void TQsSymbolTable::Reserve(int Entries)
+{
+    if (Entries <= 0)
+        return;
+    if (FItems.capacity() < size_t(Entries))
+        FItems.reserve(size_t(Entries));
+    if (FBySymbol.capacity() < Entries)
+        FBySymbol.reserve(Entries);
+}
+
 int TQsSymbolTable::Count() const
 {
     return int(FItems.size());

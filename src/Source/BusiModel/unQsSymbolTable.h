@@ -49,6 +49,9 @@ public:
     void Sort(const QStringList &PropNames, const QList<bool> &Descending) override;
 
     TQsSymbolTableItem *Entry(int Index) const;
+    // Room for Entries entries, made before a file's table is read or a book's symbols are
+    // registered: the list and its hash then do not grow step by step, moving every entry.
+    void Reserve(int Entries);
 
     // The first entry in list order whose symbol matches Name; null when none.
     TQsSymbolTableItem *FindBySymbol(const QString &Name) const;

@@ -3,6 +3,7 @@
 #include "unCorvexDataProvider.h"
 #include "unQsItemCreator.h"
 #include "unQsSubItem.h"
+#include "unQsSubSection.h"
 #include "unQsSubSpec.h"
 
 bool ShowNotationRows = true;
@@ -58,6 +59,8 @@ void TQsCalcExprBookDataView::BuildBlock(TBlock &Block, std::vector<TObject *> &
     };
 
     bool built = false;
+    if (const auto *child = dynamic_cast<const TQsBaseItem *>(Block.Child))
+        Block.ChildID = child->GetIDValue();
     Block.Own = makeList(Block.Child, false, built);
     Block.Derived = Block.Own->ShowsDerivedExpression();
     // An item of the sub-section is answered through its own class, which costs no casts
@@ -67,7 +70,7 @@ void TQsCalcExprBookDataView::BuildBlock(TBlock &Block, std::vector<TObject *> &
             for (int i = 0; i < item->Count(); ++i) {
                 const int offset = int(Rows.size()) - Block.FirstRow;
                 bool specBuilt = false;
-                Block.Specs.push_back(TSpecRows{makeList(item->SubSpec(i), true, specBuilt), offset});
+                Block.Specs.push_back(TSpecRows{makeList(item->SubSpec(i), true, specBuilt), offset, item->SubSpec(i)->GetIDValue()});
             }
         if (ShowCreatorRows)
             if (TObject *creator = item->GetCreator())
@@ -312,4 +315,124 @@ int TQsCalcExprBookDataView::RefreshItem(const TObject *Item, TRowsChange *Chang
     }
     TellGrid();
     return result;
+}
+
+bool TQsCalcExprBookDataView::BlockStillFits(const TBlock &Block, const TQsSubItem *Item)
+{
+    if (Block.Child != static_cast<const TObject *>(Item) || Block.ChildID != Item->GetIDValue() || !Block.Own ||
+        Block.Own->Item() != Item)
+        return false;
+    const int specs = Item->GetExpanded() ? Item->Count() : 0;
+    if (int(Block.Specs.size()) != specs)
+        return false;
+    for (int i = 0; i < specs; ++i) {
+        const TQsSubSpec *spec = Item->SubSpec(i);
+        const TSpecRows &rows = Block.Specs[size_t(i)];
+        if (!rows.List || rows.List->Item() != spec || rows.ID != spec->GetIDValue())
+            return false;
+    }
+    return true;
+}
+
+int TQsCalcExprBookDataView::RefreshStructure()
+{
+    auto *section = dynamic_cast<TQsSubSection *>(GetDataObject());
+    if (!section || FBlocks.empty() || !dynamic_cast<TQsBaseItem *>(section->GetRoot())) {
+        const int result = Rebuild();
+        TellGrid();
+        return result;
+    }
+    // The blocks in the sub-section's order now, each either kept (its old index) or made.
+    const int count = section->Count();
+    std::vector<TBlock> blocks;
+    blocks.reserve(size_t(count));
+    std::vector<int> kept;
+    kept.reserve(size_t(count));
+    std::vector<char> taken(FBlocks.size(), 0);
+    for (int i = 0; i < count; ++i) {
+        TQsSubItem *child = section->Row(i);
+        if (!AcceptRow(child))
+            continue;
+        int old = -1;
+        if (const TListPlace *place = FindPlace(child); place && place->List == 0 && !taken[size_t(place->Block)] &&
+                                                        BlockStillFits(FBlocks[size_t(place->Block)], child))
+            old = place->Block;
+        TBlock &block = blocks.emplace_back();
+        if (old >= 0) {
+            taken[size_t(old)] = 1;
+            block = std::move(FBlocks[size_t(old)]);
+        } else {
+            block.Child = child;
+        }
+        block.ChildIndex = i;
+        kept.push_back(old);
+    }
+    // Made again as well: a kept block above a change (a bill row may take its number from
+    // the row below it), and derived ones whose source reads differently now.
+    std::vector<char> make(blocks.size(), 0);
+    for (size_t j = 0; j < blocks.size(); ++j) {
+        if (kept[j] < 0) {
+            make[j] = 1;
+            continue;
+        }
+        const TBlock &block = blocks[j];
+        const bool changeBelow = j + 1 == blocks.size() ? kept[j] + 1 != int(FBlocks.size()) : kept[j + 1] != kept[j] + 1;
+        TQsSubItem *item = block.Own->Item();
+        if (changeBelow && (block.Derived || (item && item->IsListing())))
+            make[j] = 1;
+        else if (block.Derived && item && item->GetCalcExpression() != block.Own->SourceExpression())
+            make[j] = 1;
+    }
+    // The rows: kept blocks hand over the rows they list now, made ones new rows.
+    std::vector<TObject *> &rows = FRowBuffer;
+    rows.clear();
+    rows.reserve(size_t(GetRowCount()) + 64);
+    std::vector<TBlock> dropped;
+    for (size_t j = 0; j < blocks.size(); ++j) {
+        TBlock &block = blocks[j];
+        if (make[j]) {
+            // The old lists stay alive until the view holds the new rows.
+            if (kept[j] >= 0) {
+                TBlock &old = dropped.emplace_back();
+                old.Own = std::move(block.Own);
+                old.Specs.swap(block.Specs);
+            }
+            BuildBlock(block, rows);
+            continue;
+        }
+        const int from = block.FirstRow;
+        block.FirstRow = int(rows.size());
+        for (int r = 0; r < block.RowCount; ++r)
+            rows.push_back(GetRowObject(from + r));
+    }
+    if (ShowCreatorRows)
+        if (TObject *creator = section->GetCreator())
+            rows.push_back(creator);
+    AssignRows(rows);
+    rows.clear();
+    // The places: kept entries follow their blocks, entries of blocks gone or made again go,
+    // and the made blocks' items come in.
+    std::vector<int> newIndex(FBlocks.size(), -1);
+    for (size_t j = 0; j < blocks.size(); ++j)
+        if (kept[j] >= 0 && !make[j])
+            newIndex[size_t(kept[j])] = int(j);
+    size_t keptPlaces = 0;
+    for (const TPlaceEntry &entry : FPlaces)
+        if (const int to = newIndex[size_t(entry.Place.Block)]; to >= 0)
+            FPlaces[keptPlaces++] = TPlaceEntry{entry.Item, TListPlace{to, entry.Place.List}};
+    FPlaces.resize(keptPlaces);
+    FBlocks = std::move(blocks);
+    dropped.clear();
+    for (size_t j = 0; j < FBlocks.size(); ++j)
+        if (make[j]) {
+            const TBlock &block = FBlocks[j];
+            for (int i = 0; i < block.ListCount(); ++i)
+                if (const TQsSubItem *item = block.List(i)->Item())
+                    FPlaces.push_back(TPlaceEntry{item, TListPlace{int(j), i}});
+        }
+    const auto byItem = [](const TPlaceEntry &A, const TPlaceEntry &B) { return A.Item < B.Item; };
+    std::sort(FPlaces.begin() + qsizetype(keptPlaces), FPlaces.end(), byItem);
+    std::inplace_merge(FPlaces.begin(), FPlaces.begin() + qsizetype(keptPlaces), FPlaces.end(), byItem);
+    TellGrid();
+    return 0;
 }

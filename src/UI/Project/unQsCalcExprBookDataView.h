@@ -87,6 +87,15 @@ public:
     // 0, or Rebuild's result.
     int RefreshItem(const TObject *Item, TRowsChange *Change = nullptr);
 
+    // After items of the sub-section came, went or moved (a structural command): the rows
+    // of every item that still stands as it did are kept, those of new items made, those of
+    // items gone dropped, and made again for the items whose shown expression may come from
+    // a changed neighbour (the bill row above a change, the derived ones); then the grid is
+    // told. Items are matched by object and ID, compared only, so the rows of an item freed
+    // since are never followed to it. A whole Rebuild when there are no rows to keep.
+    // 0, or Rebuild's result.
+    int RefreshStructure();
+
     // The wrap handler the view's row lists share.
     TQsDblWrapTextHandler &WrapHandler() { return FWrapHandler; }
 
@@ -98,11 +107,15 @@ private:
         std::unique_ptr<TQsCalcExprBookRowItemList> List;
         // The position of its first row within the block.
         int Offset = 0;
+        // The sub-spec's ID when its rows were made.
+        quint32 ID = 0;
     };
     struct TBlock
     {
         TObject *Child = nullptr;
         int ChildIndex = -1;
+        // The child's ID when its rows were made.
+        quint32 ChildID = 0;
         std::unique_ptr<TQsCalcExprBookRowItemList> Own;
         std::vector<TSpecRows> Specs;
         int FirstRow = 0;
@@ -138,6 +151,9 @@ private:
     int BlockOf(const TObject *Item);
     // Replaces the rows of one block; the blocks after it move.
     void ReplaceBlock(int BlockIndex, TRowsChange *Change);
+    // Whether Block still shows Item as it stands: the same item and sub-specs, expanded
+    // or not as then.
+    static bool BlockStillFits(const TBlock &Block, const TQsSubItem *Item);
     void TellGrid();
 
     int FWidth = 150;

@@ -39,7 +39,11 @@
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
+// What a node keeps of its item: the item (compared, and followed only once its owner
+// holds it), its ID then and its place in its owner's list then.
+constexpr int ItemRole = Qt::UserRole;
+constexpr int IDRole = Qt::UserRole + 1;
+constexpr int PlaceRole = Qt::UserRole + 2;
 
 TQsSubSection *SectionOfNode(TQsBaseItem *Item)
 {
@@ -215,7 +219,48 @@ TQsBaseItem *TQsProjectWiring::NodeItem(const QTreeWidgetItem *Node) const
     TQsProject *project = Project();
     if (!Node || !project)
         return nullptr;
-    return dynamic_cast<TQsBaseItem *>(project->FindByIDPath(Node->data(0, PathRole).toString()));
+    const TObject *object = NodeObject(Node);
+    const QTreeWidgetItem *parent = Node->parent();
+    if (!parent)
+        return object == project ? project : nullptr;
+    // A node may outlive its item (deleted by a path that rebuilds no tree): the item counts
+    // only while the parent node's item still holds it, and its pointer is compared, never
+    // followed, until then. The ID tells an item from a new one made where it stood.
+    TQsBaseItem *owner = NodeItem(parent);
+    const IList *list = owner == project ? static_cast<const IList *>(project->GetSections()) : dynamic_cast<const IList *>(owner);
+    if (!list || !object)
+        return nullptr;
+    const int place = Node->data(0, PlaceRole).toInt();
+    if (list->GetItem(place) != object && list->IndexOf(object) < 0)
+        return nullptr;
+    auto *item = dynamic_cast<TQsBaseItem *>(const_cast<TObject *>(object));
+    return item && item->GetIDValue() == Node->data(0, IDRole).toUInt() ? item : nullptr;
+}
+
+const TObject *TQsProjectWiring::NodeObject(const QTreeWidgetItem *Node)
+{
+    return Node ? reinterpret_cast<const TObject *>(Node->data(0, ItemRole).value<quintptr>()) : nullptr;
+}
+
+bool TQsProjectWiring::NodeStandsFor(const QTreeWidgetItem *Node, const TQsBaseItem *Item)
+{
+    return Node && NodeObject(Node) == static_cast<const TObject *>(Item) && Node->data(0, IDRole).toUInt() == Item->GetIDValue();
+}
+
+QTreeWidgetItem *TQsProjectWiring::MakeNode(const QString &Text, const TQsBaseItem *Item, int Place, bool Editable)
+{
+    auto *node = new QTreeWidgetItem(QStringList{Text});
+    node->setData(0, ItemRole, QVariant::fromValue(quintptr(static_cast<const TObject *>(Item))));
+    node->setData(0, IDRole, Item->GetIDValue());
+    node->setData(0, PlaceRole, Place);
+    if (Editable)
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
+    return node;
+}
+
+QString TQsProjectWiring::ListNodeText(const TQsSubItem *Row)
+{
+    return Row->GetItemCode() + u'|' + Row->GetItemName();
 }
 
 TQsBaseItem *TQsProjectWiring::SelectedItem() const
@@ -223,17 +268,48 @@ TQsBaseItem *TQsProjectWiring::SelectedItem() const
     return NodeItem(W->tvSubSection->currentItem());
 }
 
+QTreeWidgetItem *TQsProjectWiring::SectionNode(const TQsSubSection *Section) const
+{
+    QTreeWidgetItem *root = W->tvSubSection->topLevelItem(0);
+    for (int i = 0; root && Section && i < root->childCount(); ++i)
+        if (NodeStandsFor(root->child(i), Section))
+            return root->child(i);
+    return nullptr;
+}
+
 bool TQsProjectWiring::SelectNodeOf(const TQsBaseItem *Item)
 {
     if (!Item)
         return false;
-    const QString path = Item->GetIDPath();
-    for (QTreeWidgetItemIterator it(W->tvSubSection); *it; ++it)
-        if ((*it)->data(0, PathRole).toString() == path) {
-            W->tvSubSection->setCurrentItem(*it);
-            return true;
-        }
-    return false;
+    QTreeWidgetItem *root = W->tvSubSection->topLevelItem(0);
+    QTreeWidgetItem *found = nullptr;
+    if (root && NodeStandsFor(root, Item)) {
+        found = root;
+    } else if (const auto *row = dynamic_cast<const TQsSubItem *>(Item); row && !dynamic_cast<const TQsSubSection *>(Item)) {
+        if (QTreeWidgetItem *section = SectionNode(dynamic_cast<const TQsSubSection *>(row->GetOwner())))
+            for (int i = 0; !found && i < section->childCount(); ++i)
+                if (NodeStandsFor(section->child(i), Item))
+                    found = section->child(i);
+    } else {
+        found = SectionNode(dynamic_cast<const TQsSubSection *>(Item));
+    }
+    if (!found)
+        return false;
+    W->tvSubSection->setCurrentItem(found);
+    return true;
+}
+
+void TQsProjectWiring::AddListNodes(QTreeWidgetItem *SectionNode, const TQsSubSection *Section, int From, int To,
+                                    int At)
+{
+    QList<QTreeWidgetItem *> nodes;
+    for (int r = From; r < To; ++r) {
+        const TQsSubItem *row = Section->Row(r);
+        if (row && row->GetImpTypeValue() == itListing)
+            nodes.append(MakeNode(ListNodeText(row), row, r, false));
+    }
+    SectionNode->insertChildren(At, nodes);
+    // A list item's node has no children: it shows expanded or not by nothing.
 }
 
 void TQsProjectWiring::RebuildTree(bool SelectFirst)
@@ -249,23 +325,17 @@ void TQsProjectWiring::RebuildTree(bool SelectFirst)
     QTreeWidgetItem *first = nullptr;
     QTreeWidgetItem *shown = nullptr;
     bool shownFound = false;
-    const auto addNode = [](QTreeWidgetItem *Parent, const QString &Text, const TQsBaseItem *Item, bool Editable) {
-        auto *node = new QTreeWidgetItem(Parent, {Text});
-        node->setData(0, PathRole, Item->GetIDPath());
-        if (Editable)
-            node->setFlags(node->flags() | Qt::ItemIsEditable);
-        return node;
-    };
     if (project) {
-        auto *root = new QTreeWidgetItem(tree, {project->GetName()});
-        root->setData(0, PathRole, project->GetIDPath());
-        root->setFlags(root->flags() | Qt::ItemIsEditable);
+        QTreeWidgetItem *root = MakeNode(project->GetName(), project, 0, true);
+        tree->addTopLevelItem(root);
         if (FSelectAfterRebuild == project->GetIDPath())
             asked = root;
         TQsSubSectionList *sections = project->GetSections();
+        QList<QTreeWidgetItem *> sectionNodes;
         for (int i = 0; sections && i < sections->Count(); ++i) {
             TQsSubSection *section = sections->Section(i);
-            QTreeWidgetItem *node = addNode(root, section->GetName(), section, true);
+            QTreeWidgetItem *node = MakeNode(section->GetName(), section, i, true);
+            sectionNodes.append(node);
             if (section == W->ShownSubSection()) {
                 shownFound = true;
                 shown = node;
@@ -274,15 +344,15 @@ void TQsProjectWiring::RebuildTree(bool SelectFirst)
                 asked = node;
             if (SelectFirst && i == 0)
                 first = node;
-            for (int r = 0; r < section->Count(); ++r) {
-                TQsSubItem *row = section->Row(r);
-                if (row && row->GetImpTypeValue() == itListing)
-                    addNode(node, row->GetItemCode() + u'|' + row->GetItemName(), row, false);
-            }
+            AddListNodes(node, section, 0, section->Count(), 0);
         }
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if (TQsBaseItem *item = NodeItem(*it))
-                (*it)->setExpanded(item->GetExpanded() && (*it)->childCount() > 0);
+        // Nodes are added while they hang in no view, and expanded from their items' flags
+        // once they do.
+        root->addChildren(sectionNodes);
+        root->setExpanded(project->GetExpanded() && root->childCount() > 0);
+        for (int i = 0; i < sectionNodes.size(); ++i)
+            if (sectionNodes[i]->childCount() > 0 && sections->Section(i)->GetExpanded())
+                sectionNodes[i]->setExpanded(true);
     }
     FSelectAfterRebuild.clear();
     tree->setUpdatesEnabled(true);
@@ -292,6 +362,56 @@ void TQsProjectWiring::RebuildTree(bool SelectFirst)
         W->ShowSubSection(nullptr);
     if (QTreeWidgetItem *select = asked ? asked : first ? first : shown)
         tree->setCurrentItem(select);
+}
+
+void TQsProjectWiring::RefreshSectionNodes(TQsSubSection *Section)
+{
+    QTreeWidgetItem *node = SectionNode(Section);
+    if (!node) {
+        W->RebuildSectionTree();
+        return;
+    }
+    // A command changes a few items in one place: the nodes before and after it stay, the
+    // ones between are made again. Nodes are matched with the list items by item and ID,
+    // compared only, so a node whose item went is never followed.
+    std::vector<int> listRows;
+    listRows.reserve(size_t(node->childCount()) + 16);
+    for (int r = 0; r < Section->Count(); ++r)
+        if (const TQsSubItem *row = Section->Row(r); row && row->GetImpTypeValue() == itListing)
+            listRows.push_back(r);
+    const int nodes = node->childCount();
+    const int rows = int(listRows.size());
+    int head = 0;
+    while (head < nodes && head < rows && NodeStandsFor(node->child(head), Section->Row(listRows[size_t(head)])))
+        ++head;
+    int tail = 0;
+    while (tail < nodes - head && tail < rows - head &&
+           NodeStandsFor(node->child(nodes - 1 - tail), Section->Row(listRows[size_t(rows - 1 - tail)])))
+        ++tail;
+    QTreeWidget *tree = W->tvSubSection;
+    FBuilding = true;
+    tree->setUpdatesEnabled(false);
+    QTreeWidgetItem *current = tree->currentItem();
+    const bool currentGoes = current && current->parent() == node;
+    for (int i = nodes - tail - 1; i >= head; --i)
+        delete node->takeChild(i);
+    if (head < rows - tail)
+        AddListNodes(node, Section, listRows[size_t(head)], listRows[size_t(rows - tail - 1)] + 1, head);
+    // The kept nodes take the places, codes and names of their items now.
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem *child = node->child(i);
+        const int r = listRows[size_t(i)];
+        if (child->data(0, PlaceRole).toInt() != r)
+            child->setData(0, PlaceRole, r);
+        if (i < head || i >= rows - tail)
+            if (const QString text = ListNodeText(Section->Row(r)); child->text(0) != text)
+                child->setText(0, text);
+    }
+    node->setExpanded(node->childCount() > 0 && Section->GetExpanded());
+    tree->setUpdatesEnabled(true);
+    FBuilding = false;
+    if (currentGoes && !tree->currentItem())
+        tree->setCurrentItem(node);
 }
 
 void TQsProjectWiring::NodeChanged(QTreeWidgetItem *Node)

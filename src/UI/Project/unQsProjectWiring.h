@@ -20,6 +20,7 @@ class QAction;
 class QTreeWidgetItem;
 class TCorvexDataProvider;
 class TPlainDataView;
+class TObject;
 class TQsBaseItem;
 class TQsProjectActions;
 class TQsSubItem;
@@ -44,7 +45,12 @@ public:
     // (quota items have no node). SelectFirst selects the first sub-section; otherwise the
     // shown one, or the one a paste asked for, is selected again.
     void RebuildTree(bool SelectFirst);
-    // The item of a node (found by the ID path the node keeps); null for none.
+    // The list-item nodes of one sub-section made again after a command changed its items
+    // (only those between the first and the last node that changed); the whole tree when
+    // the sub-section has no node.
+    void RefreshSectionNodes(TQsSubSection *Section);
+    // The item of a node; null for none, also when the item is no longer where the node
+    // saw it (deleted, or moved to another owner).
     TQsBaseItem *NodeItem(const QTreeWidgetItem *Node) const;
     TQsBaseItem *SelectedItem() const;
     // Selects the node of Item; false when it has none.
@@ -158,6 +164,13 @@ public:
 
 private:
     TQsProject *Project() const;
+    static const TObject *NodeObject(const QTreeWidgetItem *Node);
+    static bool NodeStandsFor(const QTreeWidgetItem *Node, const TQsBaseItem *Item);
+    static QTreeWidgetItem *MakeNode(const QString &Text, const TQsBaseItem *Item, int Place, bool Editable);
+    static QString ListNodeText(const TQsSubItem *Row);
+    QTreeWidgetItem *SectionNode(const TQsSubSection *Section) const;
+    // Nodes for the list items among the sub-section's rows From .. To - 1, inserted at At.
+    void AddListNodes(QTreeWidgetItem *SectionNode, const TQsSubSection *Section, int From, int To, int At);
     void NodeChanged(QTreeWidgetItem *Node);
     void NodeEdited(QTreeWidgetItem *Node);
     void SetupGrids();
@@ -167,8 +180,12 @@ private:
     void RefreshBook(TQsSubItem *Item = nullptr);
     void SetCurrentRowOf(TQsSubItem *Item);
     void ClampCurrentRow();
-    // Mark modified, calculate, refresh the rows, rebuild the tree.
-    void AfterItemChange(TQsSubItem *Current);
+    // Mark modified, calculate, refresh the rows, the nodes of Changed (the shown
+    // sub-section when null) and the details.
+    void AfterItemChange(TQsSubItem *Current, TQsSubSection *Changed = nullptr);
+    // The nodes of Section (the whole tree when null) and the details after its items
+    // changed.
+    void AfterSectionItemsChanged(TQsSubSection *Section);
     void NewItem(bool IsSpec, bool Insert);
     void RecolorEditor();
 

@@ -45,6 +45,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSet>
 #include <QTabWidget>
 
 #include <memory>
@@ -124,7 +125,10 @@ void TQsProjectWiring::EndBookEditing()
 
 void TQsProjectWiring::RefreshBook(TQsSubItem *Item)
 {
-    W->RefreshCalcBook(nullptr);
+    // The commands change which items the sub-section holds, not what the others show:
+    // only the rows of the items that came, went or moved are made again.
+    if (W->ShownSubSection())
+        W->CalcBookView()->RefreshStructure();
     if (Item)
         SetCurrentRowOf(Item);
     else
@@ -134,12 +138,10 @@ void TQsProjectWiring::RefreshBook(TQsSubItem *Item)
 
 void TQsProjectWiring::SetCurrentRowOf(TQsSubItem *Item)
 {
-    const int count = W->cdpCalcBook->GetRowCount();
-    for (int i = 0; Item && i < count; ++i)
-        if (ItemOfRowObject(W->cdpCalcBook->GetRowDataObj(i)) == Item) {
-            W->cvgCalcBook->SetRow(W->cvgCalcBook->DataRowToRow(i));
-            return;
-        }
+    if (const int row = Item ? W->CalcBookView()->FirstRowIndex(Item) : -1; row >= 0 && row < W->cdpCalcBook->GetRowCount()) {
+        W->cvgCalcBook->SetRow(W->cvgCalcBook->DataRowToRow(row));
+        return;
+    }
     ClampCurrentRow();
 }
 
@@ -151,13 +153,22 @@ void TQsProjectWiring::ClampCurrentRow()
         grid->SetRow(last);
 }
 
-void TQsProjectWiring::AfterItemChange(TQsSubItem *Current)
+void TQsProjectWiring::AfterItemChange(TQsSubItem *Current, TQsSubSection *Changed)
 {
     TQsProject *project = Project();
     project->Calculate();
     project->SetModified(true);
     RefreshBook(Current);
-    W->RebuildSectionTree();
+    AfterSectionItemsChanged(Changed ? Changed : W->ShownSubSection());
+}
+
+void TQsProjectWiring::AfterSectionItemsChanged(TQsSubSection *Section)
+{
+    // Only the sub-section's own nodes can have changed.
+    if (Section)
+        RefreshSectionNodes(Section);
+    else
+        W->RebuildSectionTree();
     BindViews(W->ShownSubSection());
 }
 
@@ -323,7 +334,7 @@ void TQsProjectWiring::DeleteSameKindItems()
     dialog.Prepare(items, section);
     dialog.OnLocateItem = [this](TQsSubItem *Item, QTreeWidgetItem *) { SetCurrentRowOf(Item); };
     // The rows of deleted items go before anything is painted again.
-    connect(&dialog, &QDialog::accepted, this, [this] { AfterItemChange(nullptr); });
+    connect(&dialog, &QDialog::accepted, this, [this, section] { AfterItemChange(nullptr, section); });
     dialog.exec();
 }
 
@@ -392,8 +403,7 @@ void TQsProjectWiring::CutItems()
     TCorvexGrid *grid = W->cvgCalcBook;
     if (grid->RowCount() > grid->FixedRows())
         grid->SetRow(std::min(rememberedRow, grid->RowCount() - 1));
-    W->RebuildSectionTree();
-    BindViews(W->ShownSubSection());
+    AfterSectionItemsChanged(W->ShownSubSection());
 }
 
 void TQsProjectWiring::PasteSubItems()
@@ -450,10 +460,8 @@ void TQsProjectWiring::MoveCurrentItem(int Delta)
     if (MoveItem(item, Delta) >= 0) {
         Project()->SetModified(true);
         RefreshBook(item);
-        if (!IsSpec(item)) {
-            W->RebuildSectionTree();
-            BindViews(W->ShownSubSection());
-        }
+        if (!IsSpec(item))
+            AfterSectionItemsChanged(dynamic_cast<TQsSubSection *>(item->GetOwner()));
     }
     FCanMoveUp = CanMoveItem(item, -1);
     FCanMoveDown = CanMoveItem(item, 1);
@@ -462,10 +470,10 @@ void TQsProjectWiring::MoveCurrentItem(int Delta)
 void TQsProjectWiring::ExpandAll(bool Expand)
 {
     EndBookEditing();
-    QList<TQsSubItem *> done;
+    QSet<const TQsSubItem *> done;
     for (TQsSubItem *item : RowItems())
         if (item && !done.contains(item)) {
-            done.append(item);
+            done.insert(item);
             if (Expand)
                 item->Expand(true);
             else

@@ -1,4 +1,5 @@
 #include "tstQsItemTree.h"
+#include "tstQsRuleSupport.h"
 
 #include "unNumberText.h"
 #include "unOptionList.h"
@@ -427,6 +428,59 @@ TEST_F(SubItemTest, QuantitiesAreRoundedByThePrecisionRules)
         EXPECT_DOUBLE_EQ(row->GetQuantity(), c.Quantity) << c.Expression << " digits " << c.Digits;
         EXPECT_DOUBLE_EQ(Prop(row, "Quantity").toDouble(), c.Quantity) << c.Expression;
     }
+}
+
+// A row keeps the digits its rules gave it for every later read; a change of the rules
+// (also one made in place on a rule handed out for editing), of the row's unit or of the
+// project it stands in decides them again.
+TEST_F(SubItemTest, KeptDigitsFollowTheRulesTheUnitAndTheProject)
+{
+    TQsPrecisionItem *qty = Project.GetPrecisionList()->AddItem();
+    qty->SetCode(QStringLiteral("Qty"));
+    TRuleBranch *rows = qty->GetRule()->AddBranch(QStringLiteral("ClassName"), QStringLiteral("TQsSubItem"));
+    RuleTest::AddLeaf(*rows, QStringLiteral("UnitName"), QStringLiteral("t"), QStringLiteral("-3"));
+    TRuleBranch *other = RuleTest::AddLeaf(*rows, QStringLiteral("UnitName"), QStringLiteral("ELSECONDVAL"), QStringLiteral("0"));
+    TQsSubItem *row = AddQuota(Section, QStringLiteral("row"), QStringLiteral("1.23456"));
+    row->SetUnits(QStringLiteral("t"));
+    Recalculate(Project);
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1.235);
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1.235) << "a second read gives the same";
+
+    // The unit: the value read last (1.235) is rounded to units at the next read.
+    row->SetUnits(QStringLiteral("m3"));
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1);
+
+    // A rule edited in place, through the item the list hands out.
+    Project.GetPrecisionList()->GetItem(0);
+    other->SetValue(QStringLiteral("-1"));
+    Recalculate(Project);
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1.2);
+    // A rule kept from earlier and edited later: the editor says so.
+    other->SetValue(QStringLiteral("-2"));
+    TQsPrecisionList::RulesChanged();
+    Recalculate(Project);
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1.23);
+    // The rules replaced.
+    Project.GetPrecisionList()->Clear();
+    SetQtyDigits(Project, -4);
+    Recalculate(Project);
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1.2346);
+
+    // Another project with rules of its own.
+    TQsProject second;
+    SetQtyDigits(second, 0);
+    TQsSubSection *target = AddSection(second);
+    Section->Extract(row);
+    row->SetOwner(target);
+    target->Add(row);
+    Recalculate(second);
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1);
+    // Out of every project: hundredths.
+    target->Extract(row);
+    row->SetOwner(nullptr);
+    row->SetStoredValue(1.23456);
+    EXPECT_DOUBLE_EQ(row->GetQuantity(), 1.23);
+    delete row;
 }
 
 TEST_F(SubItemTest, AQuantityThatIsNoNumberDoesNotStick)

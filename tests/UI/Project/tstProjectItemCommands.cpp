@@ -210,7 +210,7 @@ TEST_F(ProjectItemCommands, DeleteTakesTheTickedItemsOnceAfterAsking)
     Messages.Answer({mrYes});
     Run("actDeleteItem");
     EXPECT_EQ(DetailNames(), QStringList{QStringLiteral("回填")});
-    EXPECT_FALSE(Tree().contains(QStringLiteral("    010101001|平整场地")));
+    EXPECT_TRUE(Tree().filter(QStringLiteral("|平整场地")).isEmpty());
 }
 
 TEST_F(ProjectItemCommands, CopyAndCutRefuseTwoKinds)
@@ -284,7 +284,7 @@ TEST_F(ProjectItemCommands, CutOfSubSpecsRecalculatesTheirItemAtOnce)
     GoTo(Row(0));
     Run("actCutItem");
     EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("挖土"), QStringLiteral("回填")}));
-    EXPECT_FALSE(Tree().contains(QStringLiteral("    010101001|平整场地")));
+    EXPECT_TRUE(Tree().filter(QStringLiteral("|平整场地")).isEmpty());
     GoToBlank(nullptr);
     Run("actPasteSubItem");
     EXPECT_EQ(DetailNames(), (QStringList{QStringLiteral("挖土"), QStringLiteral("回填"), QStringLiteral("平整场地")}));
@@ -553,6 +553,124 @@ TEST_F(ProjectItemCommands, CalculateAndAnnotateWritesTheValueAboveTheSelection)
     Grid->Editor()->deselect();
     Window->Wiring()->PrepareEditorMenu();
     EXPECT_FALSE(Window->ProjectAction(QStringLiteral("actCalc"))->isEnabled());
+}
+
+} // namespace
+
+// ---- What a command leaves in the tree and the book ------------------------------------------
+
+namespace {
+
+class ProjectStructureCommands : public ProjectItemCommands
+{
+protected:
+    // Every row of the book as its cells read: its object's kind, the item and the texts.
+    QStringList Rows() const
+    {
+        QStringList Lines;
+        TCorvexDataProvider *Provider = Window->cdpCalcBook;
+        for (int I = 0; I < Provider->GetRowCount(); ++I) {
+            QString Line;
+            for (const char *Field : {"Index", "ItemCode", "ItemName", "ExprNotain", "Quantity"}) {
+                QString Text;
+                Provider->GetText(I, QString::fromLatin1(Field), Text);
+                Line += Text + u'|';
+            }
+            Lines << Line;
+        }
+        return Lines;
+    }
+    // The tree and the book after a command are those a whole rebuild makes.
+    void ExpectAsRebuilt(const char *Command)
+    {
+        const QStringList Tree = this->Tree();
+        const QStringList Book = Rows();
+        const QString Current = CurrentNode();
+        Window->RebuildSectionTree();
+        Window->RefreshCalcBook();
+        EXPECT_EQ(this->Tree(), Tree) << Command;
+        EXPECT_EQ(Rows(), Book) << Command;
+        EXPECT_EQ(CurrentNode(), Current) << Command;
+    }
+};
+
+// The commands make only what they changed again; what they leave must be what a whole
+// rebuild shows: the same nodes in the same order with the same texts, the same rows.
+TEST_F(ProjectStructureCommands, EachStructuralCommandLeavesTheTreeAndTheBookAsARebuild)
+{
+    // Three more list items, so that nodes stand before and after every change.
+    TQsSubSection *Earth = Section(0);
+    for (const char *Code : {"010101002", "010101003", "010101004"}) {
+        TQsSubItem *Listing = QsItemTree::AddListing(Earth, QString::fromLatin1(Code), QStringLiteral("2+3"));
+        Listing->SetItemCode(QString::fromLatin1(Code));
+        QsItemTree::AddQuota(Earth, QStringLiteral("人工") + QString::fromLatin1(Code), QStringLiteral("1.5"));
+    }
+    Project()->Calculate();
+    Window->RefreshCalcBook();
+    Window->RebuildSectionTree();
+    ASSERT_TRUE(SelectNode(QStringLiteral("土方工程")));
+
+    GoTo(Earth->Row(3));
+    Answers << QStringLiteral("1-9");
+    Run("actInsertSubItem");
+    ExpectAsRebuilt("insert");
+    Answers << QStringLiteral("1-10");
+    Run("actAddSubItem");
+    ExpectAsRebuilt("add");
+
+    GoTo(Earth->Row(0));
+    Run("actCopyItem");
+    GoTo(Earth->Row(4));
+    Run("actPasteSubItem");
+    ExpectAsRebuilt("paste");
+    EXPECT_EQ(Tree().filter(QStringLiteral("|平整场地")).size(), 2);
+
+    GoTo(Earth->Row(5));
+    Run("actItemMoveDown");
+    ExpectAsRebuilt("move down");
+    Run("actItemMoveUp");
+    ExpectAsRebuilt("move up");
+
+    GoTo(Earth->Row(5));
+    Run("actCutItem");
+    ExpectAsRebuilt("cut");
+
+    GoTo(Earth->Row(0));
+    Messages.Answer({mrYes});
+    Run("actDeleteItem");
+    ExpectAsRebuilt("delete");
+
+    // The pasted 平整场地, the one left of its list number, goes with what stands under it.
+    const int Before = Earth->Count();
+    for (int I = 0; I < Earth->Count(); ++I)
+        if (Earth->Row(I)->GetItemName() == u"平整场地") {
+            GoTo(Earth->Row(I));
+            break;
+        }
+    Messages.Answer({mrYes});
+    QsTest::WhenModal([](QWidget *Dialog) {
+        QTest::mouseClick(static_cast<TFrmDeleteQDDE *>(Dialog)->OkButton(), Qt::LeftButton);
+    });
+    Run("actDelSameTypeItems");
+    EXPECT_LT(Earth->Count(), Before);
+    ExpectAsRebuilt("same-kind delete");
+    EXPECT_TRUE(Tree().filter(QStringLiteral("|平整场地")).isEmpty());
+}
+
+// A node kept past its item (deleted where no tree is rebuilt) finds nothing: it is never
+// followed to the freed item.
+TEST_F(ProjectStructureCommands, ANodeWhoseItemWentFindsNothing)
+{
+    ASSERT_TRUE(SelectNode(QStringLiteral("010301001|砖基础")));
+    QTreeWidgetItem *Node = Window->tvSubSection->currentItem();
+    TQsSubSection *Brick = Section(1);
+    ASSERT_TRUE(SelectNode(QStringLiteral("土方工程")));
+    delete Brick->Extract(Brick->Row(0));
+    EXPECT_EQ(Window->Wiring()->NodeItem(Node), nullptr);
+    Window->tvSubSection->setCurrentItem(Node);
+    EXPECT_EQ(Window->ShownSubSection(), Section(0));
+    Window->RebuildSectionTree();
+    EXPECT_FALSE(Tree().contains(QStringLiteral("    010301001|砖基础")));
 }
 
 } // namespace
