@@ -292,6 +292,11 @@ TEST_F(Preview, SavingTheListAsASchemeWritesItAndCanMakeItTheDefault)
 
 TEST_F(Preview, ALongPreparationCanBeStoppedFromTheProgressWindow)
 {
+    // A book of several pages: a hundred more items in the first sub-section.
+    TQsSubSection *first = Project.GetSections()->Section(0);
+    for (int i = 0; i < 100; ++i)
+        QsItemTree::AddQuota(first, QStringLiteral("回填土%1").arg(i), QStringLiteral("1.5*%1").arg(i + 1));
+    QsItemTree::Recalculate(Project);
     RememberList({BookEntry});
     Open();
     ClickEntry(0);
