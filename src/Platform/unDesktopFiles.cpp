@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <clocale>
+#include <locale.h>
+
 namespace {
 
 QString BareExtension(const QString &Extension)
@@ -160,7 +163,14 @@ void UseChineseLocale()
             qputenv("LC_CTYPE", all);
         qunsetenv("LC_ALL");
     }
-    for (const char *name : {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MEASUREMENT", "LC_PAPER", "LC_MESSAGES"})
-        qputenv(name, "zh_CN.UTF-8");
+    // Only where the system has the Chinese locale: a category naming a locale that is not
+    // installed makes the C library's setlocale(LC_ALL, "") fail as a whole, and the program
+    // would then run in the plain C locale, in which the database client cannot pass a
+    // Chinese file name on.
+    if (locale_t chinese = newlocale(LC_ALL_MASK, "zh_CN.UTF-8", locale_t(nullptr))) {
+        freelocale(chinese);
+        for (const char *name : {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MEASUREMENT", "LC_PAPER", "LC_MESSAGES"})
+            qputenv(name, "zh_CN.UTF-8");
+    }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
