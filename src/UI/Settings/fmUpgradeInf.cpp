@@ -125,15 +125,15 @@ void TfrmUpgradeInf::CheckVersion()
     }
     FChecking = true;
     FTimeout->start();
-    // The thread keeps the library loaded until its call returns, however long after the
-    // notice has gone; its answer comes back to the window's thread, where a notice gone
-    // or a check given up on drops it.
+    // The thread keeps its holder until its call returns, however long after the notice
+    // has gone. Its answer, and with it the holder, goes back to the window's thread, where
+    // a notice gone or a check given up on drops the answer.
     QPointer<TfrmUpgradeInf> self(this);
-    std::thread([self, request, holder = FHolder, config = QDir(FFolder).filePath(QStringLiteral("news.ini"))] {
+    std::thread([self, request, holder = FHolder, config = QDir(FFolder).filePath(QStringLiteral("news.ini"))]() mutable {
         holder->SetConfigPath(config);
         const QString version = holder->GetServerVersion();
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [self, request, version] {
+            QMetaObject::invokeMethod(app, [self, request, version, holder = std::move(holder)] {
                 if (self)
                     self->Answered(request, version);
             }, Qt::QueuedConnection);

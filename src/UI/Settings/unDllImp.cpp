@@ -3,27 +3,17 @@
 #include <QDir>
 #include <QFileInfo>
 
-TQnBaseDllHolder::~TQnBaseDllHolder()
-{
-    if (FLibrary && FLibrary->isLoaded())
-        FLibrary->unload();
-}
+// The library stays mapped until the program ends: a call that was given up on may still
+// run inside it, and a thread the library made may still have its code to run at exit.
+TQnBaseDllHolder::~TQnBaseDllHolder() = default;
 
 void TQnBaseDllHolder::Load(const QString &Folder)
 {
-    // The program's own folder first, so that a library beside the program is the one
-    // used; then the system's search for libraries.
-    QStringList candidates;
-    if (!Folder.isEmpty())
-        candidates << QDir(Folder).filePath(LibraryName());
-    candidates << LibraryName();
-    for (const QString &candidate : candidates) {
-        auto library = std::make_unique<QLibrary>(candidate);
-        if (library->load()) {
-            FLibrary = std::move(library);
-            return;
-        }
-    }
+    // Only the library beside the program: a library of that name found elsewhere on the
+    // system is not the maker's.
+    auto library = std::make_unique<QLibrary>(QDir(Folder).filePath(LibraryName()));
+    if (library->load())
+        FLibrary = std::move(library);
 }
 
 QFunctionPointer TQnBaseDllHolder::GetProc(const char *Name) const

@@ -1,8 +1,8 @@
 #pragma once
 
-// Outside libraries loaded at run time. A holder loads its library by name when it is made
-// and releases it when it goes; a missing library is no error, the holder is simply not
-// loaded and every call through it does nothing.
+// Outside libraries loaded at run time. A holder loads its library by name when it is made;
+// a missing library is no error, the holder is simply not loaded and every call through it
+// does nothing. Once loaded, a library is never unloaded while the program runs.
 
 #include <QLibrary>
 #include <QString>
@@ -12,8 +12,7 @@
 class TQnBaseDllHolder
 {
 public:
-    // Loads the library LibraryName names (in Folder when given, else by the system's usual
-    // search); call Load from the derived class's constructor.
+    // The derived class's constructor loads its library (Load).
     TQnBaseDllHolder() = default;
     virtual ~TQnBaseDllHolder();
     TQnBaseDllHolder(const TQnBaseDllHolder &) = delete;
@@ -26,14 +25,15 @@ public:
     QFunctionPointer GetProc(const char *Name) const;
 
 protected:
+    // Loads the library LibraryName names from Folder.
     void Load(const QString &Folder);
 
 private:
     std::unique_ptr<QLibrary> FLibrary;
 };
 
-// The maker's update library "news": the newest published version and the updater.
-// Looked for in Folder (the program's folder) first, then by the system's search.
+// The maker's update library "news" in Folder (the program's folder): the newest
+// published version and the updater.
 class TQnDllHolder_News : public TQnBaseDllHolder
 {
 public:
