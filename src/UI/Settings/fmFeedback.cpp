@@ -40,7 +40,11 @@ TfrmFeedback::TfrmFeedback(QWidget *Parent)
     auto *heading = new QLabel(QStringLiteral("启衡客服中心留言板"), this);
     heading->setObjectName(QStringLiteral("lblHeading"));
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
+    // The program's font may be set in pixels or in points.
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() * 3 / 2);
     font.setBold(true);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
