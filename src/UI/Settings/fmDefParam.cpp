@@ -141,7 +141,7 @@ TfrmDefParam::TfrmDefParam(QWidget *Parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pcMain, 1);
     layout->addLayout(buttons);
-    resize(430, 420);
+    resize(480, 440);
 }
 
 TfrmDefParam::~TfrmDefParam()
@@ -187,8 +187,17 @@ bool TfrmDefParam::LoadSettings(const QString &FileName)
     setWindowTitle(FSettings->GetCaption() + QStringLiteral("维护"));
     for (int i = 0; i < FSettings->RecordSetCount(); ++i)
         AddPage(FSettings->GetRecordSet(i));
-    for (int i = 0; i < PageCount(); ++i)
-        pcMain->setTabVisible(i, FPages[size_t(i)]->Set->GetVisible());
+    int widest = 0;
+    for (int i = 0; i < PageCount(); ++i) {
+        const TPage &page = *FPages[size_t(i)];
+        pcMain->setTabVisible(i, page.Set->GetVisible());
+        int width = 0;
+        for (int col = 0; col < page.Grid->Columns()->Count(); ++col)
+            width += page.Grid->Columns()->GetColumn(col)->Width() + 1;
+        widest = std::max(widest, width);
+    }
+    // Room for every column and the scroll bar, within the screen.
+    resize(std::max(width(), widest + 60), height());
     return true;
 }
 
@@ -217,7 +226,7 @@ void TfrmDefParam::AddPage(TQsStbRecordSet *Set)
         const char16_t *Title;
         int Width;
         bool Editable;
-    } columns[] = {{IndexField, u"序号", 40, false}, {CaptionField, u"名称", 160, false}, {ValueField, u"内容", 160, true}};
+    } columns[] = {{IndexField, u"序号", 40, false}, {CaptionField, u"名称", 160, false}, {ValueField, u"内容", 200, true}};
     for (const auto &spec : columns) {
         TCorvexColumn *column = grid->Columns()->Add();
         column->SetFieldName(spec.Field);
@@ -246,8 +255,15 @@ void TfrmDefParam::AddPage(TQsStbRecordSet *Set)
     grid->SetDataProvider(p.Provider.get());
     p.Provider->SetComponentView(grid);
     p.Provider->DataBind();
-    for (int row = 0; row < p.Provider->GetRowCount(); ++row)
-        p.GridTypes << RecordText(RecordOfRow(p, row), GridTypeField);
+    int captionWidth = 0;
+    for (int row = 0; row < p.Provider->GetRowCount(); ++row) {
+        const TQsStbRecord *record = RecordOfRow(p, row);
+        p.GridTypes << RecordText(record, GridTypeField);
+        captionWidth = std::max(captionWidth, grid->fontMetrics().horizontalAdvance(RecordText(record, CaptionField)));
+    }
+    // A caption longer than its column is widened to, so that no setting is cut short.
+    TCorvexColumn *captions = grid->Columns()->GetColumn(1);
+    captions->SetWidth(std::max(captions->Width(), captionWidth + 12));
     grid->SetCol(2);
     grid->SetRow(grid->FixedRows());
 
