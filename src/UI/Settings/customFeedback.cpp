@@ -166,12 +166,13 @@ void customFeedbackPortType::ReplyFinished()
     emit Finished(ok, error);
 }
 
-customFeedbackPortType *GetFeedbackPortType(const QUrl &Address, QObject *Parent, QString *Error)
+customFeedbackPortType *GetFeedbackPortType(const QUrl &Address, QObject *Parent, QString *Error,
+                                            const QString &ServerFolder)
 {
     QUrl address = Address;
     if (address.isEmpty()) {
         QString host;
-        if (!ReadFeedbackServer(ProgramFolder, host, Error))
+        if (!ReadFeedbackServer(ServerFolder.isEmpty() ? ProgramFolder : ServerFolder, host, Error))
             return nullptr;
         address = FeedbackServiceUrl(host);
         if (address.isEmpty()) {

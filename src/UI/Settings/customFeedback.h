@@ -68,7 +68,8 @@ private:
     QPointer<QNetworkReply> FReply;
 };
 
-// The proxy bound to Address, or to the service on the host of "ServerIP.xml" in the
-// program's folder when Address is empty; null (with Error) when there is no usable
-// address. The proxy belongs to Parent.
-customFeedbackPortType *GetFeedbackPortType(const QUrl &Address, QObject *Parent, QString *Error = nullptr);
+// The proxy bound to Address, or to the service on the host of "ServerIP.xml" in
+// ServerFolder (the program's folder when empty) when Address is empty; null (with Error)
+// when there is no usable address. The proxy belongs to Parent.
+customFeedbackPortType *GetFeedbackPortType(const QUrl &Address, QObject *Parent, QString *Error = nullptr,
+                                            const QString &ServerFolder = QString());

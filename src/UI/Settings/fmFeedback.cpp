@@ -131,12 +131,10 @@ void TfrmFeedback::Submit()
         return refuse(QStringLiteral("对不起，邮箱地址输入太长！"), edtMail);
 
     // No usable server file is no connection to the server: said before any call.
-    QString host;
-    const QUrl address = ReadFeedbackServer(FServerFolder, host) ? FeedbackServiceUrl(host) : QUrl();
-    if (address.isEmpty())
-        return refuse(SendFailed, nullptr);
     delete FProxy;
-    FProxy = new customFeedbackPortType(address, this);
+    FProxy = GetFeedbackPortType(QUrl(), this, nullptr, FServerFolder);
+    if (!FProxy)
+        return refuse(SendFailed, nullptr);
     FProxy->SetTimeout(FTimeoutMs);
     connect(FProxy, &customFeedbackPortType::Finished, this, [this](bool Ok, const QString &) { Answered(Ok); });
     Button1->setEnabled(false);
