@@ -129,9 +129,13 @@ TfrmDefParam::TfrmDefParam(QWidget *Parent)
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    // Enter belongs to the grid's editor; the buttons are clicked or reached with Tab.
-    for (QPushButton *button : {btnOK, btnCancel})
+    // Enter belongs to the grid's editor; the buttons are clicked or reached with Tab. A
+    // click leaves the focus in the grid, so that "确定" itself stores the value being
+    // typed and sees it refused.
+    for (QPushButton *button : {btnOK, btnCancel}) {
         button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
     connect(btnOK, &QPushButton::clicked, this, &TfrmDefParam::SaveAndClose);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
@@ -293,6 +297,7 @@ void TfrmDefParam::HookGrid(TPage &Page)
         QString text = Value.toString();
         QString message;
         if (!CheckNumericSetting(RecordText(RecordOfRow(*page, ARow), KeyField), text, message)) {
+            ++FRefusals;
             ShowInformation(message);
             HRValue = 1;
             return;
@@ -409,9 +414,14 @@ void TfrmDefParam::SaveAndClose()
 {
     if (!FSettings)
         return;
+    // A value being typed is stored first; one refused keeps the dialog, so that the user
+    // sees the cell again after its message.
+    const int refusals = FRefusals;
     for (auto &page : FPages)
         if (page->Grid->EditorMode())
             page->Grid->SetEditorMode(false);
+    if (FRefusals != refusals)
+        return;
     // A file that cannot be written keeps the dialog and its changes: the user can make
     // the file writable and press "确定" again, or give the changes up with "取消".
     try {

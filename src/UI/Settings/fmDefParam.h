@@ -77,6 +77,8 @@ private:
     std::unique_ptr<TQsStbFile> FSettings;
     QString FFileName;
     std::vector<std::unique_ptr<TPage>> FPages;
+    // Values refused so far.
+    int FRefusals = 0;
 };
 
 // Checks a typed value of one of the numeric settings ("AutoSaveInterval",

@@ -334,6 +334,27 @@ TEST_F(SettingsDialog, AReadOnlyFileKeepsTheDialogAndItsChanges)
     EXPECT_EQ(Stored("AutoBackUpInterval"), QStringLiteral("45"));
 }
 
+// "确定" while a wrong number is still being typed: the number is refused and the dialog
+// stays, with nothing written; the next "确定" saves the rest.
+TEST_F(SettingsDialog, ANumberRefusedByOKKeepsTheDialog)
+{
+    Open();
+    TypeValue("AutoBackUpCount", QStringLiteral("7"));
+    TCorvexGridInplaceEdit *editor = OpenEditor("AutoBackUpInterval");
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QsTest::TypeText(editor, QStringLiteral("1.5"));
+    QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("自动备份时间间隔必须为整数。")});
+    EXPECT_TRUE(Dialog->isVisible());
+    EXPECT_EQ(Stored("AutoBackUpCount"), QStringLiteral("5"));
+    EXPECT_EQ(Held("AutoBackUpInterval"), QStringLiteral("30"));
+    QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+    EXPECT_FALSE(Dialog->isVisible());
+    EXPECT_EQ(Stored("AutoBackUpCount"), QStringLiteral("7"));
+    EXPECT_EQ(Stored("AutoBackUpInterval"), QStringLiteral("30"));
+}
+
 TEST_F(SettingsDialog, CancelLeavesTheFileAsItWas)
 {
     QFile f(File);
