@@ -73,7 +73,8 @@ QString RecordText(const TQsStbRecord *Record, const QString &Field)
 
 QString DefaultFolderChooser(QWidget *Parent, const QString &Title, const QString &Start)
 {
-    return QFileDialog::getExistingDirectory(Parent, Title, Start, QFileDialog::ShowDirsOnly);
+    // Folders only, and none made from here: the backup folder is one that exists.
+    return QFileDialog::getExistingDirectory(Parent, Title, Start, QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
 }
 
 QString DefaultFileChooser(QWidget *Parent, const QString &Filter, const QString &Start)
