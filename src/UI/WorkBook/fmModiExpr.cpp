@@ -608,8 +608,8 @@ void TfrmModiExpr::actUseCurFormulaExecute()
 
 bool TfrmModiExpr::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (dbgrdFormula && Watched == dbgrdFormula->viewport() && Event->type() == QEvent::Wheel) {
-        // One row a notch: towards the user is the next row.
+    if (dbgrdFormula && Watched == dbgrdFormula->viewport() && Event->type() == QEvent::Wheel && dbgrdFormula->hasFocus()) {
+        // With the focus on the list, one row a notch: towards the user is the next row.
         const auto *wheel = static_cast<QWheelEvent *>(Event);
         const int delta = wheel->angleDelta().y();
         if (delta < 0)

@@ -360,6 +360,7 @@ TEST_F(ExpressionEditor, TheWheelMovesOneFormulaAtATime)
     TLibraryGrid *list = Dialog->FormulaGrid();
     TLibraryDataSet *set = Dialog->FormulaDataSet();
     set->SetRecNo(2);
+    list->setFocus();
     const auto wheel = [&](int delta) {
         QWheelEvent event(QPointF(10, 10), list->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -502,6 +503,8 @@ TEST_F(FormulaDialog, ValuesTypedIntoTheGridMakeTheExpression)
         {"a value replaced", "JX", {{1, "3"}, {1, "5"}}, "5*B"},
         {"repeated part 2+3+5", "DDCD", {{2, "2"}, {3, "3"}, {4, "5"}}, "2+3+5"},
         {"repeated part inside a formula", "DGGJ", {{2, "12"}, {3, "2.5"}, {4, "3"}}, "0.00617*12^2*(2.5+3)"},
+        // The wall's thickness and height are no repetitions of its lengths.
+        {"repeated part beside other values", "DDQT", {{2, "0.24"}, {3, "3"}, {4, "4.5"}, {5, "6"}}, "0.24*3*(4.5+6)"},
     };
     for (const auto &c : cases) {
         Load(c.Code);
