@@ -143,6 +143,7 @@ TfrmModiExpr::~TfrmModiExpr()
     // The grids go before the provider and the data set they show, and tell this dialog
     // nothing more while they go.
     dbgrdFormula->viewport()->removeEventFilter(this);
+    dbgrdFormula->removeEventFilter(this);
     cvgParamExpr->viewport()->removeEventFilter(this);
     edtSearchCol->removeEventFilter(this);
     delete cvgParamExpr;
@@ -171,12 +172,12 @@ void TfrmModiExpr::BuildWindow()
         const char *Name;
         const char *Text;
         const char *Hint;
-    } signSpecs[] = {{"sspbtnAdd", "+", "加"},       {"spbtnSubtract", "-", "减"},    {"spbtnMult", "*", "乘"},
+    } signButtons[] = {{"sspbtnAdd", "+", "加"},       {"spbtnSubtract", "-", "减"},    {"spbtnMult", "*", "乘"},
                      {"spbtnDiv", "/", "除"},        {"spbtnPower", "^", "乘方"},     {"spbtnLeftBrace", "(", "左括号"},
                      {"spbtnRightBrace", ")", "右括号"}};
-    for (const auto &spec : signSpecs) {
-        const QString sign = QString::fromLatin1(spec.Text);
-        QToolButton *button = MakeToolButton(this, spec.Name, sign, QString::fromUtf8(spec.Hint));
+    for (const auto &entry : signButtons) {
+        const QString sign = QString::fromLatin1(entry.Text);
+        QToolButton *button = MakeToolButton(this, entry.Name, sign, QString::fromUtf8(entry.Hint));
         button->setMinimumWidth(28);
         signs->addWidget(button);
         FSignButtons << button;
@@ -337,6 +338,7 @@ void TfrmModiExpr::BuildFormulaPage(QWidget *Page)
                                      {QStringLiteral("FormulaStr"), QStringLiteral("公式"), 80}});
     dbgrdFormula->SetDataSet(FFormulaTable.get());
     dbgrdFormula->viewport()->installEventFilter(this);
+    dbgrdFormula->installEventFilter(this);
     layout->addWidget(dbgrdFormula, 1);
 
     auto *use = new QHBoxLayout;
@@ -620,10 +622,15 @@ bool TfrmModiExpr::eventFilter(QObject *Watched, QEvent *Event)
     }
     if (cvgParamExpr && Watched == cvgParamExpr->viewport() && Event->type() == QEvent::MouseButtonDblClick)
         FDblClickAt = static_cast<QMouseEvent *>(Event)->position().toPoint();
-    if (Watched == edtSearchCol && Event->type() == QEvent::KeyPress) {
+    if ((Watched == edtSearchCol || Watched == dbgrdFormula) && Event->type() == QEvent::KeyPress) {
+        // Enter filters in the search box and takes the current formula in the list, as a
+        // double click does; it never closes the dialog from there.
         const auto *key = static_cast<QKeyEvent *>(Event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            actSetFilterExecute();
+            if (Watched == edtSearchCol)
+                actSetFilterExecute();
+            else
+                actUseCurFormulaExecute();
             return true;
         }
     }

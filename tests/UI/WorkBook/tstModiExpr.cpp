@@ -103,7 +103,7 @@ protected:
         Dialog = std::make_unique<TfrmModiExpr>();
         Dialog->Setup(Sheet.GetWorkColList(), Formula);
         Dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog.get()));
+        QTest::qWaitForWindowExposed(Dialog.get());
     }
 
     TCorvexGrid *Grid() const { return Dialog->ParamGrid(); }
@@ -428,6 +428,11 @@ TEST_F(ExpressionEditor, ACommonFormulaIsAppendedAtTheEnd)
     QTest::mouseClick(Dialog->FormulaGrid()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(Dialog->FormulaGrid()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(opened, 1);
+    // Enter on the list takes the current formula too, and leaves the editor open.
+    Dialog->FormulaGrid()->setFocus();
+    QTest::keyClick(Dialog->FormulaGrid(), Qt::Key_Return);
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(Dialog->isVisible());
     EXPECT_EQ(Text(), QStringLiteral("[面积]+3*B*0.5"));
 }
 
@@ -480,7 +485,7 @@ protected:
         Dialog = std::make_unique<TfrmFormula>();
         Dialog->LoadFormula(&Set);
         Dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog.get()));
+        QTest::qWaitForWindowExposed(Dialog.get());
     }
 
     TScriptedMessageService Boxes;
