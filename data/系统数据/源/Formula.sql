@@ -40,6 +40,12 @@ INSERT INTO "Formula" VALUES (7, 'GJZL', '钢筋重量（kg）', '0.00617*D^2*L'
 INSERT INTO "Formula" VALUES (8, 'DXJC', '地下室基础土方（放坡）', '(A+2*C+K*H)*(B+2*C+K*H)*H+K^2*H^3/3', 1);
 INSERT INTO "Formula" VALUES (9, 'DDCD', '多段长度之和', 'L', 2);
 INSERT INTO "Formula" VALUES (10, 'DGGJ', '多根钢筋重量（kg）', '0.00617*D^2*(L)', 2);
+INSERT INTO "Formula" VALUES (11, 'JCTF', '基槽挖土（放坡）', '(B+2*C+K*H)*H*L', 1);
+INSERT INTO "Formula" VALUES (12, 'PWM', '坡屋面斜面（按坡度系数）', 'S*K', 1);
+INSERT INTO "Formula" VALUES (13, 'YTT', '圆台体积', '3.1416*H*(R1^2+R1*R2+R2^2)/3', 1);
+INSERT INTO "Formula" VALUES (14, 'GJMZ', '钢筋每米重量（kg/m）', '0.00617*D^2', 1);
+INSERT INTO "Formula" VALUES (15, 'GJGS', '箍筋根数', '(L-2*C)/S+1', 1);
+INSERT INTO "Formula" VALUES (16, 'DDQT', '多段墙体积', 'T*H*(L)', 2);
 
 INSERT INTO "FormulaParam" VALUES (1, 1, 'L', '长（m）', '1');
 INSERT INTO "FormulaParam" VALUES (1, 2, 'B', '宽（m）', '1');
@@ -64,8 +70,26 @@ INSERT INTO "FormulaParam" VALUES (8, 5, 'H', '挖土深度（m）', '1');
 INSERT INTO "FormulaParam" VALUES (9, 1, 'L', '段长（m）', '');
 INSERT INTO "FormulaParam" VALUES (10, 1, 'L', '单根长度（m）', '');
 INSERT INTO "FormulaParam" VALUES (10, 2, 'D', '直径（mm）', '10');
+INSERT INTO "FormulaParam" VALUES (11, 1, 'B', '槽底宽（m）', '1');
+INSERT INTO "FormulaParam" VALUES (11, 2, 'C', '工作面宽（m）', '0.3');
+INSERT INTO "FormulaParam" VALUES (11, 3, 'K', '放坡系数', '0.33');
+INSERT INTO "FormulaParam" VALUES (11, 4, 'H', '挖土深度（m）', '1');
+INSERT INTO "FormulaParam" VALUES (11, 5, 'L', '槽长（m）', '1');
+INSERT INTO "FormulaParam" VALUES (12, 1, 'S', '水平投影面积（m2）', '1');
+INSERT INTO "FormulaParam" VALUES (12, 2, 'K', '坡度系数', '1.118');
+INSERT INTO "FormulaParam" VALUES (13, 1, 'R1', '下底半径（m）', '1');
+INSERT INTO "FormulaParam" VALUES (13, 2, 'R2', '上底半径（m）', '1');
+INSERT INTO "FormulaParam" VALUES (13, 3, 'H', '高（m）', '1');
+INSERT INTO "FormulaParam" VALUES (14, 1, 'D', '直径（mm）', '10');
+INSERT INTO "FormulaParam" VALUES (15, 1, 'L', '构件长（m）', '1');
+INSERT INTO "FormulaParam" VALUES (15, 2, 'C', '保护层厚（m）', '0.025');
+INSERT INTO "FormulaParam" VALUES (15, 3, 'S', '箍筋间距（m）', '0.2');
+INSERT INTO "FormulaParam" VALUES (16, 1, 'L', '段长（m）', '');
+INSERT INTO "FormulaParam" VALUES (16, 2, 'T', '墙厚（m）', '0.24');
+INSERT INTO "FormulaParam" VALUES (16, 3, 'H', '墙高（m）', '3');
 
 INSERT INTO "DupeFormula" VALUES (9, 'L', '+');
 INSERT INTO "DupeFormula" VALUES (10, 'L', '+');
+INSERT INTO "DupeFormula" VALUES (16, 'L', '+');
 
 COMMIT;

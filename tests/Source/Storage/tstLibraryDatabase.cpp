@@ -245,7 +245,7 @@ TEST_F(ShippedDatabases, FormulasAndReportTemplates)
     // A repeated formula has exactly one row of its repeating part.
     const QStringList repeated = Rows(formula, QStringLiteral(R"(SELECT F."FormulaID", D."DupePart", D."LinkOper" FROM "Formula" F )"
                                                               R"(JOIN "DupeFormula" D ON D."FormulaID" = F."FormulaID" WHERE F."FormulaType" = 2 ORDER BY 1)"));
-    EXPECT_EQ(repeated, QStringList({QStringLiteral("9|L|+"), QStringLiteral("10|L|+")}));
+    EXPECT_EQ(repeated, QStringList({QStringLiteral("9|L|+"), QStringLiteral("10|L|+"), QStringLiteral("16|L|+")}));
     // The formula dialog filters on code or name.
     EXPECT_EQ(Rows(formula, QStringLiteral(R"(SELECT "Code" FROM "Formula" WHERE "Code" LIKE ? ESCAPE '\' OR "FormulaName" LIKE ? ESCAPE '\' ORDER BY "FormulaID")"),
                    {QStringLiteral("%面积%"), QStringLiteral("%面积%")}),
