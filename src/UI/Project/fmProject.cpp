@@ -394,6 +394,9 @@ int TfrmProject::OpenWorkBook(TObject *Item)
     if (!FWorkBookEditor)
         FWorkBookEditor = std::make_unique<TfrmWorkBook>();
     TfrmWorkBook *Editor = FWorkBookEditor.get();
+    // A key or click that reaches this window while the editor is up opens nothing more.
+    if (Editor->isVisible())
+        return -1;
     cvgCalcBook->SetEditorMode(false);
     Editor->OpenForItem(Project, Item);
     Editor->setWindowState(Editor->windowState() | Qt::WindowMaximized);
