@@ -420,6 +420,9 @@ void TfrmWorkBook::BuildWindow()
     for (const char *name : {"QsRibbonTabs", "QsAppButton", "QsQuickAccess"})
         if (QWidget *part = rbnWorkBook->findChild<QWidget *>(QString::fromLatin1(name)))
             part->hide();
+    for (QLabel *caption : rbnWorkBook->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (caption->text() == u"常用")
+            caption->hide();
     const int tab = rbnWorkBook->AddTab(QString());
     TQsRibbonGroup *templates = rbnWorkBook->AddGroup(tab, QStringLiteral("模板管理"));
     for (QAction *action : {actTemplateLoad, actTemplateSave, actTemplateManage, actImportExcel})
@@ -793,7 +796,8 @@ void TfrmWorkBook::AfterCellWritten(int DataRow)
         return;
     row->NotifyChange(row, ndDown);
     row->Calculate();
-    RefreshGrid();
+    // The rows stay as they are: a repaint shows the row's new values and the totals.
+    cvgWorkSheet->Repaint();
     SetModified();
 }
 
@@ -821,7 +825,7 @@ void TfrmWorkBook::CommitFormulaBox()
         changed = true;
     }
     if (changed) {
-        RefreshGrid();
+        cvgWorkSheet->Repaint();
         SetModified();
     }
 }
