@@ -2,6 +2,8 @@
 // formula box, the close query, the row and column commands, generating items and the
 // paste of spreadsheet cells from the clipboard's forms.
 
+#include "fmColProperty.h"
+#include "fmInputBoxes.h"
 #include "fmWorkBook.h"
 #include "tstQsItemTree.h"
 #include "tstQsModalDriver.h"
@@ -22,6 +24,9 @@
 #include "unQsWorkSheet.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -453,6 +458,106 @@ TEST_F(WorkBookEditor, DeletingColumnsRestoresMissingKinds)
     // Every row keeps one cell per column.
     for (int r = 0; r < Sheet()->GetWorkRowList()->Count(); ++r)
         EXPECT_EQ(Sheet()->GetWorkRowList()->Row(r)->GetWorkCellList()->Count(), 5);
+}
+
+// Columns added, inserted and edited through the column property dialog: a new column of
+// the current column's kind goes after the last of its kind or at the current column, and a
+// rename reaches the result formulas; Cancel adds nothing.
+TEST_F(WorkBookEditor, ColumnsThroughThePropertyDialog)
+{
+    Open(Item);
+    TQsWorkColList *cols = Sheet()->GetWorkColList();
+    cols->Column(4)->SetExpr(QStringLiteral("[参数1]*[参数2]"));
+    const auto answer = [](const QString &Name) {
+        QsTest::WhenModal([Name](QWidget *Modal) {
+            auto *dialog = qobject_cast<TfrmColProperty *>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->NameEdit()->setText(Name);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+    };
+    Click(2, 1);
+    answer(QStringLiteral("参数4"));
+    Editor->actColAdd->trigger();
+    ASSERT_EQ(cols->Count(), 8);
+    EXPECT_EQ(cols->Column(4)->GetCode(), QStringLiteral("参数4"));
+    EXPECT_EQ(cols->Column(4)->GetColType(), ctParam);
+    EXPECT_EQ(Grid()->Col(), 5);   // the cursor on the new column
+    EXPECT_EQ(Grid()->GetTitleText(5, 0), QStringLiteral("参数4"));
+
+    Click(3, 1);
+    answer(QStringLiteral("宽"));
+    Editor->actColInsert->trigger();
+    ASSERT_EQ(cols->Count(), 9);
+    EXPECT_EQ(cols->Column(2)->GetCode(), QStringLiteral("宽"));
+    EXPECT_EQ(cols->Column(3)->GetCode(), QStringLiteral("参数2"));
+
+    // A code that differs only in case from another is refused by the dialog; Cancel then.
+    Click(2, 1);
+    QsTest::WhenModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TfrmColProperty *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->NameEdit()->setText(QStringLiteral("参数4"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    Editor->actColEdit->trigger();
+    EXPECT_EQ(cols->Column(1)->GetCode(), QStringLiteral("参数1"));
+
+    answer(QStringLiteral("长"));
+    Editor->actColEdit->trigger();
+    EXPECT_EQ(cols->Column(1)->GetCode(), QStringLiteral("长"));
+    EXPECT_EQ(cols->FindByCode(QStringLiteral("结果1"))->GetExpr(), QStringLiteral("[长]*[参数2]"));
+    EXPECT_EQ(Grid()->GetTitleText(2, 0), QStringLiteral("长"));
+    // Every row keeps one cell per column, bound in column order.
+    for (int r = 0; r < Sheet()->GetWorkRowList()->Count(); ++r) {
+        const TQsWorkCellList *cells = Sheet()->GetWorkRowList()->Row(r)->GetWorkCellList();
+        ASSERT_EQ(cells->Count(), cols->Count());
+        for (int c = 0; c < cells->Count(); ++c)
+            EXPECT_EQ(cells->Cell(c)->GetWorkCol(), cols->Column(c));
+    }
+}
+
+// A new table: without linked items after a question; with them the choice dialog, whose
+// second choice starts a new book and leaves the old one with its items.
+TEST_F(WorkBookEditor, NewTableAsksOrOffersTheChoice)
+{
+    Open(Item);
+    TypeIntoCell(2, 1, QStringLiteral("3"));
+    Messages.Answer({mrNo});
+    Editor->actNewWorkBook->trigger();
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("3"));
+    Messages.Answer({mrYes});
+    Editor->actNewWorkBook->trigger();
+    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("确定要新建表格并清空原表格的数据吗？"));
+    EXPECT_EQ(Expr(0, 1), QString());
+    Editor->actExit->trigger();   // asks (modified) and takes the default No: still open
+    Messages.Answer({mrYes});
+    Editor->actExit->trigger();
+
+    TQsWorkBook *book = LinkedBook();
+    Open(Item);
+    QsTest::WhenModal([](QWidget *Modal) {
+        auto *choice = qobject_cast<TfrmRadio *>(Modal);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->windowTitle(), QStringLiteral("新建空表格"));
+        EXPECT_EQ(choice->Items(), QStringList({QStringLiteral("覆盖原表格子目"), QStringLiteral("新增表格子目")}));
+        EXPECT_EQ(choice->ItemIndex(), 0);
+        choice->Button(1)->click();
+        QTest::mouseClick(choice->YesButton(), Qt::LeftButton);
+    });
+    Editor->actNewWorkBook->trigger();
+    ASSERT_NE(Editor->Book(), book);
+    EXPECT_EQ(Books()->Count(), 2);
+    EXPECT_EQ(Sheet()->GetWorkColList()->Count(), 7);
+    EXPECT_EQ(book->GetFirstSheet()->GetName(), QStringLiteral("墙"));
+    // Generated items of the new book are appended; the old book keeps its item.
+    TypeIntoFormulaBox(5, 1, QStringLiteral("2"));
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(SectionNames().last(), QStringLiteral("结果1"));
+    EXPECT_EQ(SectionNames().size(), 4);
+    EXPECT_EQ(book->IndexOfLinkedItem(Item), 0);
 }
 
 // The popup menu follows the selection: rows hide the column items, columns the row
