@@ -446,9 +446,9 @@ void TfrmWorkBook::BuildWindow()
     edtExpr = new QLineEdit(panel);
     edtExpr->setObjectName(QStringLiteral("edtExpr"));
     edtExpr->setReadOnly(true);
-    auto *nameLabel = new QLabel(QStringLiteral("表格名称(&M)："), panel);
+    auto *nameLabel = new QLabel(QStringLiteral("表格名称："), panel);
     nameLabel->setBuddy(edtWorkSheetName);
-    auto *exprLabel = new QLabel(QStringLiteral("计算公式(&G)："), panel);
+    auto *exprLabel = new QLabel(QStringLiteral("计算公式："), panel);
     exprLabel->setBuddy(edtExpr);
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(edtWorkSheetName, 0, 1);
