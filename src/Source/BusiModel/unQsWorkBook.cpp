@@ -79,6 +79,12 @@ bool TQsWorkBook::UnlinkItem(TObject *Item)
     return true;
 }
 
+void TQsWorkBook::ClearLinkedItems()
+{
+    FLinkedItems.clear();
+    FLinkedItemPaths.clear();
+}
+
 QString TQsWorkBook::LinkedItemIDPaths() const
 {
     QStringList paths;

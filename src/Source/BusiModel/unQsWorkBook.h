@@ -42,6 +42,9 @@ public:
     // its owner's list, which frees it; true then, and the caller must not touch the book
     // again. False when Item was not linked or the book stays.
     bool UnlinkItem(TObject *Item);
+    // Forgets every linked item without the book leaving its list: the editor replaces
+    // the items a book made, and freeing them afterwards must not free the book.
+    void ClearLinkedItems();
     // The trimmed ID paths of the linked items in comma-text form.
     QString LinkedItemIDPaths() const;
     const QStringList &LinkedItemPaths() const { return FLinkedItemPaths; }

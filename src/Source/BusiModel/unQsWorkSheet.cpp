@@ -202,10 +202,20 @@ double TQsWorkSheet::GetColumnSum(const QString &Code) const
     if (!col)
         return 0;
     double sum = 0;
+    const int index = FColList->IndexOf(col);
     for (int r = 0; r < FRowList->Count(); ++r) {
         TQsWorkCellList *cells = CellsOf(FRowList->GetItem(r));
         if (!cells)
             continue;
+        // A row in step with the columns has the column's cell at the column's position;
+        // only a row out of step is searched.
+        if (TQsWorkCell *cell = index < cells->Count() ? cells->Cell(index) : nullptr;
+            cell && cell->GetWorkCol() == col && cells->Count() == FColList->Count()) {
+            double value = 0;
+            if (TryStrToFloat(cell->GetValueText(), value))
+                sum += value;
+            continue;
+        }
         for (int c = 0; c < cells->Count(); ++c) {
             TQsWorkCell *cell = cells->Cell(c);
             const TQsWorkCol *cellCol = cell ? cell->GetWorkCol() : nullptr;

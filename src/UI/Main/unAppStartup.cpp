@@ -133,6 +133,14 @@ QString StartUpText()
 #include "fmPreview.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
+#include "unQsSubSection.h"
+#include "unQsWorkBook.h"
+#include "unQsWorkBookList.h"
+#include "unQsWorkCellList.h"
+#include "unQsWorkColList.h"
+#include "unQsWorkRow.h"
+#include "unQsWorkRowList.h"
+#include "unQsWorkSheet.h"
 #include "fmProjectCharacter.h"
 #include "fmUpgradeInf.h"
 #include "gloQsConst.h"
@@ -322,6 +330,70 @@ void GrabSettingsDialogs(TfrmMain *window, const QString &folder)
     notice.hide();
 }
 
+// The work book editor over the first item of the active project, with a sheet of wall
+// volumes made for it (the sample project is a copy and is not saved); the picture is
+// taken, the editor closed untouched and the program quits.
+void GrabWorkBook(TfrmMain *window, const QString &folder, const QString &name)
+{
+    TfrmProject *project = window->ActiveProject();
+    TQsSubSection *section = project ? project->ShownSubSection() : nullptr;
+    TQsSubItem *item = section && section->Count() > 0 ? section->Row(0) : nullptr;
+    if (!item) {
+        QCoreApplication::quit();
+        return;
+    }
+    TQsWorkBookList *books = project->GetProject()->GetWorkBookList();
+    auto *book = new TQsWorkBook();
+    book->SetOwner(books);
+    books->Add(book);
+    book->InitDefaultBook();
+    TQsWorkSheet *sheet = book->GetFirstSheet();
+    sheet->SetName(QStringLiteral("砖墙"));
+    TQsWorkColList *cols = sheet->GetWorkColList();
+    const QStringList codes{QStringLiteral("部位"), QStringLiteral("长"), QStringLiteral("高"), QStringLiteral("厚"),
+                            QStringLiteral("体积"), QStringLiteral("面积"), QStringLiteral("块数")};
+    const QStringList units{QString(), QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("m"),
+                            QStringLiteral("m3"), QStringLiteral("m2"), QStringLiteral("块")};
+    for (int i = 0; i < cols->Count() && i < codes.size(); ++i) {
+        cols->Column(i)->SetCode(codes[i]);
+        cols->Column(i)->SetUnits(units[i]);
+    }
+    cols->Column(4)->SetDigits(3);
+    cols->Column(4)->SetExpr(QStringLiteral("[长]*[高]*[厚]"));
+    cols->Column(5)->SetExpr(QStringLiteral("[长]*[高]"));
+    cols->Column(6)->SetDigits(0);
+    cols->Column(6)->SetExpr(QStringLiteral("[体积]*512"));
+    const QStringList rows[] = {
+        {QStringLiteral("①轴外墙"), QStringLiteral("12.6"), QStringLiteral("3.3"), QStringLiteral("0.24")},
+        {QStringLiteral("②轴内墙"), QStringLiteral("8.4-0.24"), QStringLiteral("3.3"), QStringLiteral("0.24")},
+        {QStringLiteral("Ⓐ轴外墙"), QStringLiteral("15.3"), QStringLiteral("3.3-0.12"), QStringLiteral("0.24")},
+        {QStringLiteral("Ⓑ轴隔墙"), QStringLiteral("6"), QStringLiteral("2.9"), QStringLiteral("0.12")},
+        {QStringLiteral("女儿墙"), QStringLiteral("2*(12.6+15.3)"), QStringLiteral("0.6"), QStringLiteral("0.24")},
+    };
+    while (sheet->GetWorkRowList()->Count() < int(std::size(rows)))
+        sheet->AppendRow();
+    for (int r = 0; r < int(std::size(rows)); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            sheet->GetWorkRowList()->Row(r)->GetWorkCellList()->SetCellExpr(c, rows[r][c]);
+    book->NotifyChange(nullptr, ndDown);
+    book->Calculate();
+    book->AddLinkedItem(item);
+    item->SetWorkBook(book);
+    QTimer::singleShot(1200, window, [folder, name] {
+        if (QWidget *editor = QApplication::activeModalWidget()) {
+            editor->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+            QTimer::singleShot(600, editor, [editor, folder, name] {
+                GrabScreen(folder, name);
+                editor->close();
+                QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            });
+        } else {
+            QCoreApplication::quit();
+        }
+    });
+    project->OpenWorkBook(item);
+}
+
 } // namespace
 
 void ScheduleScreenshotsIfAsked(TfrmMain *window)
@@ -333,6 +405,13 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
     // Without a window manager nothing maximises the window: it is given the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window->setGeometry(screen->availableGeometry());
+    // Only the work book editor with a filled sheet (workbook*.png).
+    if (qEnvironmentVariableIsSet("QS_SCREENSHOT_WORKBOOK_ONLY")) {
+        QTimer::singleShot(2500, window, [window, folder] {
+            GrabWorkBook(window, folder, qEnvironmentVariable("QS_SCREENSHOT_WORKBOOK_ONLY"));
+        });
+        return;
+    }
     // Only the print preview (preview.png), for the pictures at smaller screens.
     if (qEnvironmentVariableIsSet("QS_SCREENSHOT_PREVIEW_ONLY")) {
         QTimer::singleShot(2500, window, [window, folder] {

@@ -1,5 +1,7 @@
 #include "fmProject.h"
 
+#include "fmWorkBook.h"
+
 #include "fmPrjSelQuotaListing.h"
 #include "fmQuotietyInputBox.h"
 #include "unQsPrjSurvey.h"
@@ -151,6 +153,8 @@ TfrmProject::~TfrmProject()
     // project: they go first.
     FLivePath.reset();
     FCalcBook.reset();
+    // The editor drops its unlinked book from the project, which must still be there.
+    FWorkBookEditor.reset();
     delete pgProject;
     pgProject = nullptr;
     if (TQsProject *Project = GetProject())
@@ -383,10 +387,29 @@ void TfrmProject::PressKey(int Key, const QString &Text)
 
 int TfrmProject::OpenWorkBook(TObject *Item)
 {
-    if (!GetProject() || !Item)
+    TQsProject *Project = GetProject();
+    if (!Project || !Item)
         return -1;
-    ShowInformation(QStringLiteral("工作簿编辑器尚未完成，暂时不能打开工作簿。"));
-    return -1;
+    // One editor per window, made on first use and kept for every item.
+    if (!FWorkBookEditor)
+        FWorkBookEditor = std::make_unique<TfrmWorkBook>();
+    TfrmWorkBook *Editor = FWorkBookEditor.get();
+    // A key or click that reaches this window while the editor is up opens nothing more.
+    if (Editor->isVisible())
+        return -1;
+    cvgCalcBook->SetEditorMode(false);
+    Editor->OpenForItem(Project, Item);
+    Editor->setWindowState(Editor->windowState() | Qt::WindowMaximized);
+    if (Editor->exec() != QDialog::Accepted)
+        return -1;
+    // The generated items take their quantities from their expressions, as typed ones do.
+    const int Row = cvgCalcBook->Row();
+    RecalculateAll();
+    Project->SetModified(true);
+    RebuildSectionTree();
+    if (Row + 1 < cvgCalcBook->RowCount())
+        cvgCalcBook->SetRow(Row + 1);
+    return 0;
 }
 
 void TfrmProject::AfterLoad()

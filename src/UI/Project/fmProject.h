@@ -36,6 +36,7 @@ class TQsSubSection;
 class TfrmQuotietyInputBox;
 class QAction;
 class TQsProjectWiring;
+class TfrmWorkBook;
 
 class TfrmProject : public QWidget, public IQsFrmObserver
 {
@@ -111,8 +112,9 @@ public:
     // The editor or grid that last had the focus inside this window.
     QWidget *LastFocusedEditor() const { return FLastFocused.data(); }
 
-    // The work book editor on an item: 0 when it closed with OK, -1 otherwise. The editor
-    // is not built yet: the command says so.
+    // The work book editor on an item (or the blank row for new items), maximised and
+    // modal: 0 when items were generated (the project is then calculated and shown
+    // again), -1 otherwise.
     int OpenWorkBook(TObject *Item);
 
     // A sub-section pasted from the main window's clipboard: the sub-section commands take
@@ -190,6 +192,7 @@ private:
     QPointer<QWidget> FLastFocused;
     std::unique_ptr<TQsCalcBookBinding> FCalcBook;
     std::unique_ptr<TQsLiveEntryPath> FLivePath;
+    std::unique_ptr<TfrmWorkBook> FWorkBookEditor;
     QPointer<TfrmPrjSelQuotaListing> FNavigator;
     TQsProject *FObservedProject = nullptr;
     bool FRefreshPending = false;

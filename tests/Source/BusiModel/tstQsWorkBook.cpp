@@ -255,6 +255,27 @@ TEST_F(WorkBookTest, SheetTotalComesFromItsRowsRoundedByTheColumn)
     EXPECT_DOUBLE_EQ(book->GetColumnSum(QStringLiteral("结果1")), 10.23);
 }
 
+// A row out of step with the columns (a cell bound elsewhere, a cell missing) still counts
+// the cells bound to the column, wherever they stand.
+TEST_F(WorkBookTest, ColumnSumFindsCellsOfRowsOutOfStep)
+{
+    TQsWorkBook *book = AddBook(QStringLiteral("b"));
+    TQsWorkSheet *sheet = book->GetFirstSheet();
+    TQsWorkColList *cols = sheet->GetWorkColList();
+    sheet->AppendRow();
+    for (int r = 0; r < 3; ++r)
+        SetCell(sheet, r, QStringLiteral("参数1"), QString::number(r + 1));
+    SetCell(sheet, 1, QStringLiteral("参数2"), QStringLiteral("10"));
+    // Row 0: the cells of 参数1 and 参数2 swap their columns; row 2 loses its last cell.
+    TQsWorkCellList *first = sheet->GetWorkRowList()->Row(0)->GetWorkCellList();
+    first->Cell(1)->SetWorkCol(cols->Column(2));
+    first->Cell(2)->SetWorkCol(cols->Column(1));
+    sheet->GetWorkRowList()->Row(2)->GetWorkCellList()->Delete(6);
+    Recalculate(book);
+    EXPECT_DOUBLE_EQ(sheet->GetColumnSum(QStringLiteral("参数1")), 5);   // row 0's 1 now counts for 参数2
+    EXPECT_DOUBLE_EQ(sheet->GetColumnSum(QStringLiteral("参数2")), 11);
+}
+
 TEST_F(WorkBookTest, ExcelSumFormulaOnlyForResultColumns)
 {
     TQsWorkBook *book = AddBook(QStringLiteral("b"));

@@ -1,0 +1,160 @@
+// The work book cell of the calculation book: a click opens the work book editor over the
+// item, maximised and modal; the items it generates are calculated into the project,
+// which is marked modified; closing without generating changes nothing.
+
+#include "tstProjectWindowFixture.h"
+
+#include "fmWorkBook.h"
+#include "tstCorvexGridFixture.h"
+#include "tstQsModalDriver.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsWorkBook.h"
+#include "unQsWorkBookList.h"
+#include "unQsWorkColList.h"
+#include "unQsWorkSheet.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class ProjectWorkBook : public ProjectWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectWindowTest::SetUp();
+        ShowNotationRows = true;
+        ShowCreatorRows = true;
+        Window = std::make_unique<TfrmProject>();
+        ASSERT_TRUE(Window->OpenFile(WriteProject(QStringLiteral("东区.qsf"))));
+        Window->resize(1400, 700);
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        Window->GetProject()->SetModified(false);
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        ProjectWindowTest::TearDown();
+    }
+    TQsCalcBookGrid *Grid() const { return Window->cvgCalcBook; }
+    int Col(const QString &Field) const
+    {
+        for (int c = 0; c < Grid()->ColCount(); ++c)
+            if (Grid()->FieldOfCol(c) == Field)
+                return c;
+        return -1;
+    }
+    TQsSubItem *Item(int Index) const { return Window->ShownSubSection()->Row(Index); }
+    int HeadRow(const TObject *Of) const
+    {
+        return Grid()->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Of));
+    }
+    // Clicks the work book cell of Row; Work runs in the editor while it is shown.
+    void ClickWorkBookCell(int Row, std::function<void(TfrmWorkBook *)> Work)
+    {
+        bool ran = false;
+        QsTest::WhenModal([&](QWidget *Modal) {
+            auto *editor = qobject_cast<TfrmWorkBook *>(Modal);
+            ASSERT_NE(editor, nullptr);
+            ran = true;
+            EXPECT_TRUE(editor->windowState() & Qt::WindowMaximized);
+            editor->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+            Work(editor);
+            if (editor->isVisible())
+                editor->close();
+        });
+        const QRect Cell = Grid()->CellRect(Col(QStringLiteral("WorkBook")), Row);
+        ASSERT_FALSE(Cell.isEmpty());
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Cell.center());
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
+        QTest::qWait(20);
+    }
+    // Two cells and a formula typed into the editor's grid and formula box.
+    static void FillSheet(TfrmWorkBook *Editor)
+    {
+        TQsWorkSheetGrid *grid = Editor->cvgWorkSheet;
+        const auto typeInto = [grid](int GridCol, int GridRow, const QString &Text) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(GridCol, GridRow).center());
+            grid->setFocus();
+            TypeChars(grid, Text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        typeInto(2, 1, QStringLiteral("3"));
+        typeInto(3, 1, QStringLiteral("4"));
+        typeInto(2, 2, QStringLiteral("5"));
+        typeInto(3, 2, QStringLiteral("2"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(5, 1).center());
+        Editor->edtExpr->setFocus();
+        TypeChars(Editor->edtExpr, QStringLiteral("[参数1]*[参数2]"));
+        QTest::keyClick(Editor->edtExpr, Qt::Key_Return);
+    }
+
+    std::unique_ptr<TfrmProject> Window;
+};
+
+TEST_F(ProjectWorkBook, AClickOnTheCellOpensTheEditorAndGeneratesIntoTheProject)
+{
+    TQsProject *Project = Window->GetProject();
+    const int Head = HeadRow(Item(0));
+    Messages.Answer({mrYes});
+    ClickWorkBookCell(Head, [](TfrmWorkBook *Editor) {
+        EXPECT_EQ(Editor->Sheet()->GetWorkColList()->Count(), 7);
+        FillSheet(Editor);
+        Editor->edtWorkSheetName->setText(QStringLiteral("墙"));
+        Editor->actGenSubItemWithoutSubspec->trigger();
+    });
+    // The opening item gave way to the generated one, calculated as a typed expression.
+    TQsSubSection *Section = Window->ShownSubSection();
+    ASSERT_EQ(Section->Count(), 2);
+    TQsSubItem *Made = Item(0);
+    EXPECT_EQ(Made->GetItemName(), QStringLiteral("墙结果1"));
+    EXPECT_DOUBLE_EQ(Made->GetQuantity(), 22);
+    EXPECT_EQ(Grid()->GetCellText(Col(QStringLiteral("Quantity")), HeadRow(Made)), QStringLiteral("22"));
+    EXPECT_TRUE(Project->GetModified());
+    ASSERT_EQ(Project->GetWorkBookList()->Count(), 1);
+    EXPECT_EQ(Made->GetWorkBook(), Project->GetWorkBookList()->GetBook(0));
+
+    // A second opening of the generated item finds its book; leaving without changes keeps
+    // the book, its items and the project's state.
+    Project->SetModified(false);
+    ClickWorkBookCell(HeadRow(Made), [Made](TfrmWorkBook *Editor) {
+        EXPECT_EQ(Editor->Book(), Made->GetWorkBook());
+        EXPECT_EQ(Editor->Sheet()->GetName(), QStringLiteral("墙"));
+        Editor->actExit->trigger();
+    });
+    EXPECT_EQ(Project->GetWorkBookList()->Count(), 1);
+    EXPECT_EQ(Item(0), Made);
+    EXPECT_FALSE(Project->GetModified());
+}
+
+// The blank row for new items opens a new book; the generated items are appended, and an
+// editor left without generating leaves no book in the project.
+TEST_F(ProjectWorkBook, TheBlankRowAppendsAndLeavesNoOrphanBook)
+{
+    TQsProject *Project = Window->GetProject();
+    const int Blank = Grid()->RowCount() - 1;
+    Messages.Answer({mrYes});
+    ClickWorkBookCell(Blank, [](TfrmWorkBook *Editor) {
+        FillSheet(Editor);
+        Editor->actExit->trigger();
+    });
+    EXPECT_EQ(Project->GetWorkBookList()->Count(), 0);
+    EXPECT_EQ(Window->ShownSubSection()->Count(), 2);
+
+    ClickWorkBookCell(Grid()->RowCount() - 1, [](TfrmWorkBook *Editor) {
+        FillSheet(Editor);
+        Editor->actGenSubItemWithSubspec->trigger();
+    });
+    ASSERT_EQ(Window->ShownSubSection()->Count(), 3);
+    EXPECT_EQ(Item(0)->GetItemName(), QStringLiteral("挖土"));
+    EXPECT_EQ(Item(2)->GetItemName(), QStringLiteral("结果1"));
+    EXPECT_EQ(Item(2)->Count(), 2);
+    EXPECT_DOUBLE_EQ(Item(2)->GetQuantity(), 22);
+    EXPECT_EQ(Project->GetWorkBookList()->Count(), 1);
+}
+
+} // namespace

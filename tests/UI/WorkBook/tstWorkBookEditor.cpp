@@ -1,0 +1,703 @@
+// The work book editor through its real window: opening, typing into the grid and the
+// formula box, the close query, the row and column commands, generating items and the
+// paste of spreadsheet cells from the clipboard's forms.
+
+#include "fmColProperty.h"
+#include "fmInputBoxes.h"
+#include "fmWorkBook.h"
+#include "tstQsItemTree.h"
+#include "tstQsModalDriver.h"
+
+#include "unMessageService.h"
+#include "unQsProject.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSpec.h"
+#include "unQsWorkBook.h"
+#include "unQsWorkBookList.h"
+#include "unQsWorkCell.h"
+#include "unQsWorkCellList.h"
+#include "unQsWorkCol.h"
+#include "unQsWorkColList.h"
+#include "unQsWorkRow.h"
+#include "unQsWorkRowList.h"
+#include "unQsWorkSheet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace QsItemTree;
+
+// What a sheet holds, as a user sees it: the name, every column (code, kind, units,
+// digits, formula) and every cell's expression.
+QStringList Snapshot(TQsWorkSheet *Sheet)
+{
+    QStringList lines{Sheet->GetName()};
+    const TQsWorkColList *cols = Sheet->GetWorkColList();
+    for (int i = 0; i < cols->Count(); ++i) {
+        const TQsWorkCol *col = cols->Column(i);
+        lines << QStringLiteral("%1|%2|%3|%4|%5")
+                     .arg(col->GetCode())
+                     .arg(int(col->GetColType()))
+                     .arg(col->GetUnits())
+                     .arg(col->GetDigits())
+                     .arg(col->GetExpr());
+    }
+    const TQsWorkRowList *rows = Sheet->GetWorkRowList();
+    for (int r = 0; r < rows->Count(); ++r) {
+        QStringList cells;
+        const TQsWorkCellList *list = rows->Row(r)->GetWorkCellList();
+        for (int c = 0; c < list->Count(); ++c)
+            cells << list->Cell(c)->GetWorkCol()->GetCode() + u'=' + list->Cell(c)->GetExpr();
+        lines << cells.join(u';');
+    }
+    return lines;
+}
+
+class WorkBookEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartItemCalculation();
+        Section = AddSection(Project, QStringLiteral("砌筑工程"));
+        Before = AddQuota(Section, QStringLiteral("前"), QStringLiteral("1"));
+        Item = AddQuota(Section, QStringLiteral("砖墙"), QStringLiteral("2"));
+        After = AddQuota(Section, QStringLiteral("后"), QStringLiteral("3"));
+        Recalculate(Project);
+        Editor = std::make_unique<TfrmWorkBook>();
+        Editor->resize(1100, 600);
+        Editor->OnClipboardData = [this]() -> const QMimeData * { return &Clip; };
+    }
+    void TearDown() override { Editor.reset(); }
+
+    void Open(TObject *Of)
+    {
+        Editor->OpenForItem(&Project, Of);
+        Editor->show();
+        QApplication::setActiveWindow(Editor.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
+    }
+    TQsWorkSheetGrid *Grid() const { return Editor->cvgWorkSheet; }
+    TQsWorkSheet *Sheet() const { return Editor->Sheet(); }
+    TQsWorkBookList *Books() const { return Project.GetWorkBookList(); }
+    QString Expr(int Row, int Col) const { return Sheet()->GetWorkRowList()->Row(Row)->GetWorkCellList()->GetCellExpr(Col); }
+    QString Value(int Row, int Col) const
+    {
+        return Sheet()->GetWorkRowList()->Row(Row)->GetWorkCellList()->GetCellValue(Col);
+    }
+    void Click(int GridCol, int GridRow, Qt::MouseButton Button = Qt::LeftButton, Qt::KeyboardModifiers Keys = {})
+    {
+        const QRect rect = Grid()->CellRect(GridCol, GridRow);
+        ASSERT_FALSE(rect.isEmpty()) << GridCol << "," << GridRow;
+        QTest::mouseClick(Grid()->viewport(), Button, Keys, rect.center());
+    }
+    // A cell typed into as a user does: a click, the characters (the first opens the
+    // editor), then Enter.
+    void TypeIntoCell(int GridCol, int GridRow, const QString &Text)
+    {
+        Click(GridCol, GridRow);
+        Grid()->setFocus();
+        QsTest::TypeText(Grid(), Text.left(1));
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(Grid()->EditorMode());
+        QsTest::TypeText(editor, Text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The formula box of a cell: clicked, retyped, Enter.
+    void TypeIntoFormulaBox(int GridCol, int GridRow, const QString &Text)
+    {
+        Click(GridCol, GridRow);
+        QTest::mouseClick(Editor->edtExpr, Qt::LeftButton);
+        Editor->edtExpr->setFocus();
+        Editor->edtExpr->selectAll();
+        QTest::keyClick(Editor->edtExpr, Qt::Key_Delete);
+        QsTest::TypeText(Editor->edtExpr, Text);
+        QTest::keyClick(Editor->edtExpr, Qt::Key_Return);
+    }
+    // A book with data: 长 and 宽 with a product, two rows, linked to Item.
+    TQsWorkBook *LinkedBook()
+    {
+        auto *book = new TQsWorkBook();
+        book->SetOwner(Books());
+        Books()->Add(book);
+        book->InitDefaultBook();
+        TQsWorkSheet *sheet = book->GetFirstSheet();
+        sheet->SetName(QStringLiteral("墙"));
+        TQsWorkColList *cols = sheet->GetWorkColList();
+        cols->Column(1)->SetCode(QStringLiteral("长"));
+        cols->Column(2)->SetCode(QStringLiteral("宽"));
+        cols->Column(4)->SetExpr(QStringLiteral("[长]*[宽]"));
+        TQsWorkRowList *rows = sheet->GetWorkRowList();
+        rows->Row(0)->GetWorkCellList()->SetCellExpr(0, QStringLiteral("外墙"));
+        rows->Row(0)->GetWorkCellList()->SetCellExpr(1, QStringLiteral("3"));
+        rows->Row(0)->GetWorkCellList()->SetCellExpr(2, QStringLiteral("4"));
+        rows->Row(1)->GetWorkCellList()->SetCellExpr(1, QStringLiteral("2"));
+        rows->Row(1)->GetWorkCellList()->SetCellExpr(2, QStringLiteral("5"));
+        book->NotifyChange(nullptr, ndDown);
+        book->Calculate();
+        book->AddLinkedItem(Item);
+        Item->SetWorkBook(book);
+        Item->SetWorkBookIDPath(book->GetIDPath());
+        return book;
+    }
+    QStringList SectionNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < Section->Count(); ++i)
+            names << Section->Row(i)->GetItemName();
+        return names;
+    }
+
+    TQsProject Project;
+    TQsSubSection *Section = nullptr;
+    TQsSubItem *Before = nullptr;
+    TQsSubItem *Item = nullptr;
+    TQsSubItem *After = nullptr;
+    TScriptedMessageService Messages;
+    QMimeData Clip;
+    std::unique_ptr<TfrmWorkBook> Editor;
+};
+
+// An item without a book gets the default book at once (7 columns, 2 rows, the total row
+// below them); closing untouched asks nothing and leaves no orphan book behind.
+TEST_F(WorkBookEditor, OpeningWithoutABookMakesTheDefaultBook)
+{
+    Open(Item);
+    ASSERT_EQ(Books()->Count(), 1);
+    EXPECT_EQ(Editor->windowTitle(), QStringLiteral("表格输入器"));
+    EXPECT_EQ(Sheet()->GetWorkColList()->Count(), 7);
+    EXPECT_EQ(Sheet()->GetWorkRowList()->Count(), 2);
+    EXPECT_EQ(Grid()->ColCount(), 8);
+    EXPECT_EQ(Grid()->RowCount(), 4);   // title, two rows, total
+    EXPECT_EQ(Grid()->GetTitleText(0, 0), QStringLiteral("序号"));
+    EXPECT_EQ(Grid()->GetTitleText(1, 0), QStringLiteral("注释1"));
+    EXPECT_EQ(Grid()->GetTitleText(7, 0), QStringLiteral("结果3"));
+    EXPECT_EQ(Grid()->GetCellText(0, 3), QStringLiteral("3"));
+    EXPECT_TRUE(Editor->IsTotalRow(3));
+    EXPECT_FALSE(Grid()->GetCellCanEdit(2, 3));
+    EXPECT_FALSE(Grid()->GetCellCanEdit(5, 1));   // a result column
+    EXPECT_TRUE(Grid()->GetCellCanEdit(2, 1));
+    EXPECT_FALSE(Editor->Modified());
+    // The total row has no cell of its own: the formula box empties and locks.
+    Click(2, 3);
+    EXPECT_TRUE(Editor->edtExpr->isReadOnly());
+    EXPECT_TRUE(Editor->edtExpr->text().isEmpty());
+
+    Editor->actExit->trigger();
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_TRUE(Messages.Shown().isEmpty());
+    EXPECT_EQ(Books()->Count(), 0);
+    EXPECT_EQ(Item->GetWorkBook(), nullptr);
+}
+
+// Keys into the grid and the formula box: a cell is written and its row calculated, a
+// column formula reaches every row and the total, and Enter on the last parameter column
+// of the last row appends a row, from the grid editor and from the formula box alike.
+TEST_F(WorkBookEditor, TypingCellsFormulasAndEnterOnTheLastRow)
+{
+    Open(Item);
+    TypeIntoCell(2, 1, QStringLiteral("3"));
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("3"));
+    EXPECT_TRUE(Editor->Modified());
+    TypeIntoCell(3, 1, QStringLiteral("2*2"));
+    EXPECT_EQ(Expr(0, 2), QStringLiteral("2*2"));
+    EXPECT_EQ(Grid()->GetCellText(3, 1), QStringLiteral("4"));
+
+    TypeIntoFormulaBox(5, 1, QStringLiteral("[参数1]*[参数2]"));
+    EXPECT_EQ(Sheet()->GetWorkColList()->Column(4)->GetExpr(), QStringLiteral("[参数1]*[参数2]"));
+    EXPECT_EQ(Value(0, 4), QStringLiteral("12"));
+    EXPECT_EQ(Editor->Book()->GetColumnSum(QStringLiteral("结果1")), 12);
+
+    // The formula box's Enter on the last parameter column of the last row.
+    TypeIntoFormulaBox(4, 2, QStringLiteral("7"));
+    EXPECT_EQ(Expr(1, 3), QStringLiteral("7"));
+    EXPECT_EQ(Sheet()->GetWorkRowList()->Count(), 3);
+    EXPECT_EQ(Grid()->Row(), 3);
+    EXPECT_EQ(Grid()->Col(), 1);
+    EXPECT_EQ(Grid()->RowCount(), 5);
+
+    // The grid editor's Enter there appends a row too.
+    TypeIntoCell(4, 3, QStringLiteral("5"));
+    EXPECT_EQ(Expr(2, 3), QStringLiteral("5"));
+    EXPECT_EQ(Sheet()->GetWorkRowList()->Count(), 4);
+    EXPECT_EQ(Grid()->RowCount(), 6);
+    // Elsewhere Enter only moves on.
+    TypeIntoCell(2, 1, QStringLiteral("6"));
+    EXPECT_EQ(Sheet()->GetWorkRowList()->Count(), 4);
+    EXPECT_EQ(Value(0, 4), QStringLiteral("24"));
+
+    // The sheet name box names the sheet.
+    Editor->edtWorkSheetName->setFocus();
+    QsTest::TypeText(Editor->edtWorkSheetName, QStringLiteral(" 外墙 "));
+    EXPECT_EQ(Sheet()->GetName(), QStringLiteral("外墙"));
+}
+
+// "Yes" at the close query gives the book back as it was opened, whatever was changed;
+// "No" keeps the window open with the changes.
+TEST_F(WorkBookEditor, YesAtTheCloseQueryRestoresTheOpenedBook)
+{
+    TQsWorkBook *book = LinkedBook();
+    const QStringList opened = Snapshot(book->GetFirstSheet());
+    Open(Item);
+    ASSERT_EQ(Editor->Book(), book);
+    EXPECT_EQ(Editor->edtWorkSheetName->text(), QStringLiteral("墙"));
+    TypeIntoCell(2, 1, QStringLiteral("9"));
+    TypeIntoFormulaBox(5, 1, QStringLiteral("[长]+[宽]"));
+    Click(0, 2);
+    Messages.Answer({mrYes});
+    Editor->actDeleteRow->trigger();
+    Editor->edtWorkSheetName->setText(QStringLiteral("改过"));
+    ASSERT_NE(Snapshot(Sheet()), opened);
+
+    Messages.Answer({mrNo});
+    Editor->actExit->trigger();
+    EXPECT_TRUE(Editor->isVisible());
+    ASSERT_EQ(Messages.Shown().size(), 2);
+    EXPECT_EQ(Messages.Shown().last().Text,
+              QStringLiteral("当前表格数据已被修改，\r\n是否丢弃当前表格数据不重新生成子目直接退出？"));
+
+    Messages.Answer({mrYes});
+    QTest::keyClick(Editor.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Editor->isVisible());
+    ASSERT_EQ(Books()->Count(), 1);
+    EXPECT_EQ(Snapshot(book->GetFirstSheet()), opened);
+    EXPECT_EQ(book->IndexOfLinkedItem(Item), 0);
+    book->NotifyChange(nullptr, ndDown);
+    book->Calculate();
+    EXPECT_EQ(book->GetColumnSum(QStringLiteral("结果1")), 22);
+
+    // Every opening takes its own backup: a second round restores the same book again.
+    Open(Item);
+    TypeIntoCell(3, 2, QStringLiteral("8"));
+    Messages.Answer({mrYes});
+    Editor->actExit->trigger();
+    EXPECT_EQ(Snapshot(book->GetFirstSheet()), opened);
+}
+
+// Generation in both modes, the items named by sheet name and column code, put where the
+// opening item was; a second generation replaces the items in place.
+TEST_F(WorkBookEditor, GenerationInBothModesAndRegenerationInPlace)
+{
+    TQsWorkBook *book = LinkedBook();
+    book->GetFirstSheet()->GetWorkColList()->Column(5)->SetExpr(QStringLiteral("[长]+[宽]"));
+    book->GetFirstSheet()->GetWorkColList()->Column(4)->SetUnits(QStringLiteral("m2"));
+    // The opening item stands for a new book here: its book is made by the editor.
+    book->ClearLinkedItems();
+    Books()->Remove(book);
+
+    Open(Item);
+    ASSERT_EQ(Books()->Count(), 1);
+    TypeIntoCell(2, 1, QStringLiteral("3"));
+    TypeIntoCell(3, 1, QStringLiteral("4"));
+    TypeIntoFormulaBox(5, 1, QStringLiteral("[参数1]*[参数2]"));
+    TypeIntoFormulaBox(6, 1, QStringLiteral("[参数1]+[参数2]"));
+    TypeIntoCell(2, 2, QStringLiteral("2"));
+    TypeIntoCell(3, 2, QStringLiteral("5"));
+    Editor->edtWorkSheetName->setText(QStringLiteral("墙"));
+    // The opening item is replaced: asked first.
+    Messages.Answer({mrYes});
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(Editor->result(), int(QDialog::Accepted));
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_EQ(Messages.Texts(), QStringList({QStringLiteral("该操作会覆盖原有的子目，是否确定？"),
+                                             QStringLiteral("成功生成子目（不含子规格）！")}));
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("前"), QStringLiteral("墙结果1"), QStringLiteral("墙结果2"),
+                                           QStringLiteral("后")}));
+    TQsWorkBook *made = Books()->GetBook(0);
+    ASSERT_EQ(made->LinkedItemCount(), 2);
+    TQsSubItem *first = Section->Row(1);
+    EXPECT_EQ(first->GetWorkBook(), made);
+    EXPECT_EQ(first->GetQuota(), QStringLiteral("墙结果1"));
+    EXPECT_EQ(first->ReadCalcExpression(), QStringLiteral("(3*4)+(2*5)"));
+    Recalculate(Project);
+    EXPECT_DOUBLE_EQ(first->GetQuantity(), 22);
+
+    // Again, with one sub-specification per row: the two items give way to two new ones
+    // in their place.
+    Open(first);
+    EXPECT_EQ(Editor->Book(), made);
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    Editor->actGenSubItemWithSubspec->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList({QStringLiteral("该操作会覆盖原有的子目，是否确定？"),
+                                             QStringLiteral("成功生成子目（含子规格）！")}));
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("前"), QStringLiteral("墙结果1"), QStringLiteral("墙结果2"),
+                                           QStringLiteral("后")}));
+    EXPECT_EQ(Books()->Count(), 1);
+    ASSERT_EQ(made->LinkedItemCount(), 2);
+    TQsSubItem *renewed = Section->Row(1);
+    EXPECT_NE(renewed, first);
+    EXPECT_EQ(made->GetLinkedItem(0), renewed);
+    ASSERT_EQ(renewed->Count(), 2);
+    EXPECT_EQ(renewed->SubSpec(0)->ReadCalcExpression(), QStringLiteral("(3*4)"));
+    EXPECT_EQ(renewed->SubSpec(1)->ReadCalcExpression(), QStringLiteral("(2*5)"));
+    EXPECT_DOUBLE_EQ(renewed->GetQuantity(), 22);
+}
+
+// A refused generation links nothing and removes nothing: a calculation error, nothing
+// to generate, and the user's No to replacing the items.
+TEST_F(WorkBookEditor, ARefusedGenerationLinksNothing)
+{
+    Open(Item);
+    const QStringList items = SectionNames();
+    Messages.Clear();
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("没有子目可生成！")});
+
+    TypeIntoFormulaBox(5, 1, QStringLiteral("[参数1]*"));
+    TypeIntoCell(2, 1, QStringLiteral("3"));
+    Messages.Clear();
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("存在计算错误，不能生成子目，请检查后再试！")});
+    EXPECT_TRUE(Editor->isVisible());
+    EXPECT_FALSE(Editor->Book()->HasLinkedItems());
+    EXPECT_EQ(Item->GetWorkBook(), nullptr);
+    EXPECT_EQ(SectionNames(), items);
+
+    TypeIntoFormulaBox(5, 1, QStringLiteral("[参数1]*2"));
+    Messages.Clear();
+    Messages.Answer({mrNo});
+    Editor->actGenSubItemWithSubspec->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("该操作会覆盖原有的子目，是否确定？")});
+    EXPECT_FALSE(Editor->Book()->HasLinkedItems());
+    EXPECT_EQ(SectionNames(), items);
+    EXPECT_TRUE(Editor->isVisible());
+
+    // Leaving then asks, and the unlinked book goes with the window.
+    Messages.Answer({mrYes});
+    Editor->actExit->trigger();
+    EXPECT_EQ(Messages.Shown().last().Text, QStringLiteral("当前表格数据还没有生成子目，\r\n是否丢弃当前表格数据直接退出？"));
+    EXPECT_EQ(Books()->Count(), 0);
+}
+
+// The row commands by the row-number column: a click selects a row, delete asks, the last
+// row deleted leaves one empty row and no formulas; copied rows paste below.
+TEST_F(WorkBookEditor, RowCommandsFollowTheRowSelection)
+{
+    LinkedBook();
+    Open(Item);
+    Click(0, 1);
+    EXPECT_TRUE(Sheet()->GetWorkRowList()->Row(0)->GetSelected());
+    EXPECT_EQ(Editor->CellRuleName(3, 1), QStringLiteral("selected"));
+    Editor->actCopyRow->trigger();
+    Click(2, 2);
+    EXPECT_FALSE(Sheet()->GetWorkRowList()->Row(0)->GetSelected());
+    Editor->UpdateActions();
+    ASSERT_TRUE(Editor->actPasteRow->isEnabled());
+    Editor->actPasteRow->trigger();
+    ASSERT_EQ(Sheet()->GetWorkRowList()->Count(), 3);
+    EXPECT_EQ(Expr(2, 0), QStringLiteral("外墙"));
+    EXPECT_EQ(Value(2, 4), QStringLiteral("12"));
+
+    // Dragging down the row-number column selects the rows in between.
+    QTest::mousePress(Grid()->viewport(), Qt::LeftButton, {}, Grid()->CellRect(0, 1).center());
+    QMouseEvent move(QEvent::MouseMove, Grid()->CellRect(0, 3).center(), Grid()->viewport()->mapToGlobal(Grid()->CellRect(0, 3).center()),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Grid()->viewport(), &move);
+    QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, {}, Grid()->CellRect(0, 3).center());
+    EXPECT_EQ(Editor->SelectedRows().size(), 3);
+    Messages.Answer({mrYes});
+    Editor->actDeleteRow->trigger();
+    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("是否删除当前选中行？"));
+    ASSERT_EQ(Sheet()->GetWorkRowList()->Count(), 1);
+    EXPECT_TRUE(Sheet()->GetWorkColList()->Column(4)->GetExpr().isEmpty());
+    EXPECT_EQ(Grid()->RowCount(), 3);
+    EXPECT_EQ(Grid()->Row(), 1);
+
+    // Insert before the current row, append after the last.
+    Editor->actInsertRow->trigger();
+    Editor->actAddRow->trigger();
+    EXPECT_EQ(Sheet()->GetWorkRowList()->Count(), 3);
+    EXPECT_EQ(Grid()->Row(), 3);
+}
+
+// Column deletion asks by the kinds chosen and gives a sheet back every kind it lost; a
+// column title click selects that column for the command.
+TEST_F(WorkBookEditor, DeletingColumnsRestoresMissingKinds)
+{
+    Open(Item);
+    // Only one result column left: 结果1 renamed away, 结果2 and 结果3 deleted.
+    TQsWorkColList *cols = Sheet()->GetWorkColList();
+    cols->Column(4)->SetCode(QStringLiteral("甲"));
+    cols->Column(5)->SetCode(QStringLiteral("结果1"));
+    Click(6, 0);
+    ASSERT_TRUE(cols->Column(5)->GetSelected());
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, Grid()->CellRect(7, 0).center());
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, Grid()->CellRect(5, 0).center());
+    ASSERT_EQ(Editor->SelectedCols().size(), 3);
+    Messages.Answer({mrYes});
+    Editor->actColDelete->trigger();
+    EXPECT_EQ(Messages.Texts().last(),
+              QStringLiteral("确定删除当前选中列?\r\n所有结果列的公式有引用到当前列的都需要手动修改计算公式！"));
+    ASSERT_EQ(cols->Count(), 5);
+    EXPECT_EQ(cols->Column(4)->GetCode(), QStringLiteral("结果1"));
+    EXPECT_EQ(cols->Column(4)->GetColType(), ctResult);
+    EXPECT_EQ(Grid()->ColCount(), 6);
+
+    // The notes column alone: the plain question, and a notes column comes back.
+    Click(1, 0);
+    Messages.Answer({mrYes});
+    Editor->actColDelete->trigger();
+    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("确定删除当前选中列?"));
+    EXPECT_EQ(cols->Column(0)->GetCode(), QStringLiteral("注释1"));
+    EXPECT_EQ(cols->Column(0)->GetColType(), ctNotes);
+    EXPECT_EQ(cols->Count(), 5);
+    // Every row keeps one cell per column.
+    for (int r = 0; r < Sheet()->GetWorkRowList()->Count(); ++r)
+        EXPECT_EQ(Sheet()->GetWorkRowList()->Row(r)->GetWorkCellList()->Count(), 5);
+}
+
+// Columns added, inserted and edited through the column property dialog: a new column of
+// the current column's kind goes after the last of its kind or at the current column, and a
+// rename reaches the result formulas; Cancel adds nothing.
+TEST_F(WorkBookEditor, ColumnsThroughThePropertyDialog)
+{
+    Open(Item);
+    TQsWorkColList *cols = Sheet()->GetWorkColList();
+    cols->Column(4)->SetExpr(QStringLiteral("[参数1]*[参数2]"));
+    const auto answer = [](const QString &Name) {
+        QsTest::WhenModal([Name](QWidget *Modal) {
+            auto *dialog = qobject_cast<TfrmColProperty *>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->NameEdit()->setText(Name);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+    };
+    Click(2, 1);
+    answer(QStringLiteral("参数4"));
+    Editor->actColAdd->trigger();
+    ASSERT_EQ(cols->Count(), 8);
+    EXPECT_EQ(cols->Column(4)->GetCode(), QStringLiteral("参数4"));
+    EXPECT_EQ(cols->Column(4)->GetColType(), ctParam);
+    EXPECT_EQ(Grid()->Col(), 5);   // the cursor on the new column
+    EXPECT_EQ(Grid()->GetTitleText(5, 0), QStringLiteral("参数4"));
+
+    Click(3, 1);
+    answer(QStringLiteral("宽"));
+    Editor->actColInsert->trigger();
+    ASSERT_EQ(cols->Count(), 9);
+    EXPECT_EQ(cols->Column(2)->GetCode(), QStringLiteral("宽"));
+    EXPECT_EQ(cols->Column(3)->GetCode(), QStringLiteral("参数2"));
+
+    // A code that differs only in case from another is refused by the dialog; Cancel then.
+    Click(2, 1);
+    QsTest::WhenModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TfrmColProperty *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->NameEdit()->setText(QStringLiteral("参数4"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    Editor->actColEdit->trigger();
+    EXPECT_EQ(cols->Column(1)->GetCode(), QStringLiteral("参数1"));
+
+    answer(QStringLiteral("长"));
+    Editor->actColEdit->trigger();
+    EXPECT_EQ(cols->Column(1)->GetCode(), QStringLiteral("长"));
+    EXPECT_EQ(cols->FindByCode(QStringLiteral("结果1"))->GetExpr(), QStringLiteral("[长]*[参数2]"));
+    EXPECT_EQ(Grid()->GetTitleText(2, 0), QStringLiteral("长"));
+    // Every row keeps one cell per column, bound in column order.
+    for (int r = 0; r < Sheet()->GetWorkRowList()->Count(); ++r) {
+        const TQsWorkCellList *cells = Sheet()->GetWorkRowList()->Row(r)->GetWorkCellList();
+        ASSERT_EQ(cells->Count(), cols->Count());
+        for (int c = 0; c < cells->Count(); ++c)
+            EXPECT_EQ(cells->Cell(c)->GetWorkCol(), cols->Column(c));
+    }
+}
+
+// A new table: without linked items after a question; with them the choice dialog, whose
+// second choice starts a new book and leaves the old one with its items.
+TEST_F(WorkBookEditor, NewTableAsksOrOffersTheChoice)
+{
+    Open(Item);
+    TypeIntoCell(2, 1, QStringLiteral("3"));
+    Messages.Answer({mrNo});
+    Editor->actNewWorkBook->trigger();
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("3"));
+    Messages.Answer({mrYes});
+    Editor->actNewWorkBook->trigger();
+    EXPECT_EQ(Messages.Texts().last(), QStringLiteral("确定要新建表格并清空原表格的数据吗？"));
+    EXPECT_EQ(Expr(0, 1), QString());
+    Editor->actExit->trigger();   // asks (modified) and takes the default No: still open
+    Messages.Answer({mrYes});
+    Editor->actExit->trigger();
+
+    TQsWorkBook *book = LinkedBook();
+    Open(Item);
+    QsTest::WhenModal([](QWidget *Modal) {
+        auto *choice = qobject_cast<TfrmRadio *>(Modal);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->windowTitle(), QStringLiteral("新建空表格"));
+        EXPECT_EQ(choice->Items(), QStringList({QStringLiteral("覆盖原表格子目"), QStringLiteral("新增表格子目")}));
+        EXPECT_EQ(choice->ItemIndex(), 0);
+        choice->Button(1)->click();
+        QTest::mouseClick(choice->YesButton(), Qt::LeftButton);
+    });
+    Editor->actNewWorkBook->trigger();
+    ASSERT_NE(Editor->Book(), book);
+    EXPECT_EQ(Books()->Count(), 2);
+    EXPECT_EQ(Sheet()->GetWorkColList()->Count(), 7);
+    EXPECT_EQ(book->GetFirstSheet()->GetName(), QStringLiteral("墙"));
+    // Generated items of the new book are appended; the old book keeps its item.
+    TypeIntoFormulaBox(5, 1, QStringLiteral("2"));
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(SectionNames().last(), QStringLiteral("结果1"));
+    EXPECT_EQ(SectionNames().size(), 4);
+    EXPECT_EQ(book->IndexOfLinkedItem(Item), 0);
+}
+
+// The popup menu follows the selection: rows hide the column items, columns the row
+// items; the paste item shows only over a parameter cell with a block on the clipboard.
+TEST_F(WorkBookEditor, PopupMenuFollowsTheSelection)
+{
+    Open(Item);
+    Clip.setData(QStringLiteral("application/x-qt-windows-mime;value=\"Biff8\""), QByteArray("x"));
+    Clip.setText(QStringLiteral("1\t2\r\n"));
+    Click(0, 1, Qt::RightButton);
+    Editor->PreparePopupMenu();
+    EXPECT_TRUE(Editor->mnuDeleteRow->isVisible());
+    EXPECT_FALSE(Editor->mnuAddCol->isVisible());
+    EXPECT_FALSE(Editor->mnuEditFormula->isVisible());
+    Click(3, 0, Qt::RightButton);
+    Editor->PreparePopupMenu();
+    EXPECT_FALSE(Editor->mnuDeleteRow->isVisible());
+    EXPECT_TRUE(Editor->mnuAddCol->isVisible());
+    EXPECT_TRUE(Editor->mnuPasteExcel->isVisible());
+    Click(1, 2, Qt::RightButton);   // a notes cell
+    Editor->PreparePopupMenu();
+    EXPECT_FALSE(Editor->mnuPasteExcel->isVisible());
+    EXPECT_EQ(Editor->CellRuleName(1, 1), QStringLiteral("ParamCol"));
+    EXPECT_EQ(Editor->CellRuleName(2, 1), QString());
+    EXPECT_EQ(Editor->CellRuleName(5, 1), QStringLiteral("ResultCol"));
+    EXPECT_EQ(Editor->CellRuleName(3, 3), QStringLiteral("SumRow"));
+    Click(5, 1, Qt::RightButton);   // a result cell
+    Editor->PreparePopupMenu();
+    EXPECT_FALSE(Editor->mnuPasteExcel->isVisible());
+    EXPECT_TRUE(Editor->mnuEditFormula->isVisible());
+    // Text from a text editor is no block of cells.
+    Clip.clear();
+    Clip.setText(QStringLiteral("1\t2"));
+    Click(2, 1, Qt::RightButton);
+    Editor->PreparePopupMenu();
+    EXPECT_FALSE(Editor->mnuPasteExcel->isVisible());
+}
+
+// ---- Pasting spreadsheet cells ----------------------------------------------------------
+
+TEST(SheetPaste, SplittingAndValues)
+{
+    using QsSheetPaste::SplitText;
+    EXPECT_EQ(SplitText(QString(), QStringLiteral("\t")), QStringList());
+    EXPECT_EQ(SplitText(QStringLiteral("a\tb\t"), QStringLiteral("\t")), QStringList({"a", "b"}));
+    EXPECT_EQ(SplitText(QStringLiteral("a\t\tb"), QStringLiteral("\t")), QStringList({"a", "", "b"}));
+    EXPECT_EQ(SplitText(QStringLiteral("\t"), QStringLiteral("\t")), QStringList({""}));
+    EXPECT_EQ(QsSheetPaste::TextValues(QStringLiteral("1\t2\r\n3\t4\r\n")),
+              QList<QStringList>({{"1", "2"}, {"3", "4"}}));
+    EXPECT_EQ(QsSheetPaste::TextValues(QStringLiteral("1\t2\n3\n")), QList<QStringList>({{"1", "2"}, {"3"}}));
+    const struct
+    {
+        const char *Value;
+        const char *Expr;
+    } values[] = {{"12", "12"}, {"2.50", "2.5"}, {" -3 ", "-3"}, {"1,234.5", ""}, {"墙", ""}, {"1e3", "1000"}, {"", ""}};
+    for (const auto &row : values)
+        EXPECT_EQ(QsSheetPaste::PastedExpr(QString::fromUtf8(row.Value)), QString::fromUtf8(row.Expr)) << row.Value;
+    EXPECT_EQ(QsSheetPaste::WindowsFormatName(QStringLiteral("application/x-qt-windows-mime;value=\"XML Spreadsheet\"")),
+              QStringLiteral("XML Spreadsheet"));
+    EXPECT_EQ(QsSheetPaste::WindowsFormatName(
+                  QStringLiteral("application/x-openoffice-biff-12;windows_formatname=\"Biff12\"")),
+              QStringLiteral("Biff12"));
+    EXPECT_EQ(QsSheetPaste::WindowsFormatName(QStringLiteral("text/plain")), QString());
+}
+
+// The three forms a spreadsheet puts a block in: the size from XML Spreadsheet, else from
+// the HTML table, the values from the tab-separated text.
+class SheetPasteForms : public WorkBookEditor
+{
+protected:
+    // A sheet of one notes and three parameter columns: the default book.
+    void PasteOnSecondParam()
+    {
+        Open(Item);
+        Click(3, 1);
+        ASSERT_TRUE(Editor->CanPasteExcel());
+        Editor->actPasteExcelExecute();
+    }
+    void ExpectBlockInParams2To5()
+    {
+        const TQsWorkColList *cols = Sheet()->GetWorkColList();
+        EXPECT_EQ(Sheet()->CountOfType(ctParam), 5);
+        EXPECT_EQ(cols->Column(4)->GetCode(), QStringLiteral("参数4"));
+        EXPECT_EQ(cols->Column(5)->GetCode(), QStringLiteral("参数5"));
+        EXPECT_EQ(cols->Column(5)->GetDigits(), QsNoRoundingDigits);
+        ASSERT_EQ(Sheet()->GetWorkRowList()->Count(), 3);
+        EXPECT_EQ(Expr(0, 2), QStringLiteral("1"));
+        EXPECT_EQ(Expr(0, 5), QStringLiteral("4"));
+        EXPECT_EQ(Expr(1, 3), QStringLiteral("2.5"));
+        EXPECT_EQ(Expr(1, 4), QString());   // a text cell empties its target
+        EXPECT_EQ(Expr(2, 2), QString());   // "1,234.5" is no number
+        EXPECT_EQ(Expr(2, 5), QStringLiteral("12"));
+        EXPECT_EQ(Expr(0, 1), QString());   // left of the block nothing changes
+        EXPECT_EQ(Grid()->ColCount(), 1 + 9);
+        EXPECT_EQ(Grid()->Row(), 1);
+        EXPECT_EQ(Grid()->Col(), 3);
+        EXPECT_TRUE(Editor->Modified());
+    }
+    const QString Text = QStringLiteral("1\t2\t3\t4\r\n5\t2.5\t墙\t7\r\n1,234.5\t0\t9\t12\r\n");
+};
+
+TEST_F(SheetPasteForms, XmlSpreadsheetGivesTheSize)
+{
+    Clip.setData(QStringLiteral("application/x-qt-windows-mime;value=\"XML Spreadsheet\""),
+                 QByteArray("<?xml version=\"1.0\"?><Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                            "<Worksheet ss:Name=\"Sheet1\"><Table ss:ExpandedColumnCount=\"4\" ss:ExpandedRowCount=\"3\">"
+                            "</Table></Worksheet></Workbook>"));
+    Clip.setText(Text);
+    PasteOnSecondParam();
+    ExpectBlockInParams2To5();
+}
+
+TEST_F(SheetPasteForms, HtmlTableGivesTheSizeAndClearsTheBlock)
+{
+    Clip.setHtml(QStringLiteral("<html><body><table><tr><td>1</td><td>2</td><td>3</td><td>4</td></tr>"
+                                "<tr><td>5</td><td>2.5</td><td>墙</td><td>7</td></tr>"
+                                "<tr><td>x</td><td>0</td><td>9</td><td>12</td></tr></table></body></html>"));
+    // The text holds less than the block: the rest of the block is cleared all the same.
+    Clip.setText(QStringLiteral("1\t2\t3\t4\r\n5\t2.5\t墙\t7\r\n1,234.5\t0\t9\t12\r\n"));
+    Open(Item);
+    Sheet()->GetWorkRowList()->Row(1)->GetWorkCellList()->SetCellExpr(3, QStringLiteral("99"));
+    Click(3, 1);
+    ASSERT_TRUE(Editor->CanPasteExcel());
+    Editor->pmWorkBook->show();
+    Editor->mnuPasteExcel->trigger();
+    Editor->pmWorkBook->hide();
+    ExpectBlockInParams2To5();
+    int rows = 0;
+    int cols = 0;
+    QsSheetPaste::HtmlTableSize(QStringLiteral("<table><tr><td>1</td></tr><tr><td>1</td><td>2</td></tr></table>"), rows, cols);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(cols, 2);
+}
+
+TEST_F(SheetPasteForms, TextAloneWithABiffFormat)
+{
+    Clip.setData(QStringLiteral("application/x-openoffice-biff-8;windows_formatname=\"Biff8\""), QByteArray("x"));
+    Clip.setText(Text);
+    PasteOnSecondParam();
+    ExpectBlockInParams2To5();
+}
+
+} // namespace
