@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,8 +93,16 @@ TfmExportExcel::TfmExportExcel(QWidget *Parent, const QString &HistoryFile) : QD
     if (!ReadHistorySection(FHistoryFile.isEmpty() ? HistoryFilePath() : FHistoryFile, HistorySection(), folders, &error))
         ShowWarning(error);
     cbbPath->addItems(folders);
-    if (cbbPath->count() > 0)
+    if (cbbPath->count() > 0) {
         cbbPath->setCurrentIndex(0);
+    } else {
+        // Nothing remembered yet: the user's documents folder is proposed (it joins the
+        // list only when an export goes there).
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (documents.isEmpty() || !QFileInfo(documents).isDir())
+            documents = QDir::homePath();
+        cbbPath->setEditText(WithTrailingSlash(documents));
+    }
 
     connect(cbbPath, &QComboBox::editTextChanged, this, &TfmExportExcel::UpdateExportList);
     connect(edtName, &QLineEdit::textChanged, this, &TfmExportExcel::UpdateExportList);
