@@ -195,6 +195,14 @@ void TfrmImportExcelTemplate::BuildGrid()
     };
 }
 
+void TfrmImportExcelTemplate::showEvent(QShowEvent *Event)
+{
+    // Centred on the screen it opens on, as it has no owner window.
+    if (QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(Event);
+}
+
 TQsImportExcelViewItemList *TfrmImportExcelTemplate::ViewItems(int Index) const
 {
     return Index >= 0 && Index < int(FViewLists.size()) ? FViewLists[size_t(Index)].get() : nullptr;

@@ -47,6 +47,9 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     void BuildGrid();
     void ClearReading();
