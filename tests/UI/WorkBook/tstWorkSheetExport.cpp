@@ -11,6 +11,7 @@
 #include "gloQsConst.h"
 #include "qsTestSupport.h"
 #include "unMessageService.h"
+#include "unProgressService.h"
 #include "unQsHistoryFile.h"
 #include "unQsWorkCell.h"
 #include "unQsWorkCellList.h"
@@ -427,4 +428,31 @@ TEST_F(WorkSheetExport, CommandRefusesErrorsAsksBeforeOverwritingAndOpensTheFile
     ASSERT_EQ(Messages.Texts().size(), 1);
     EXPECT_TRUE(Messages.Texts().first().contains(QStringLiteral("立方"))) << Messages.Texts().first().toStdString();
     EXPECT_EQ(Opened.size(), 3);
+}
+
+TEST_F(WorkSheetExport, ProgressRunsToTheEndAndAFailedSaveIsReported)
+{
+    TRecordingProgressService progress;
+    QStringList texts;
+    progress.OnText = [&texts](const QString &Text) {
+        if (texts.isEmpty() || texts.last() != Text)
+            texts.append(Text);
+    };
+    TQsWorkSheet sheet;
+    BuildPartSheet(sheet);
+    QString error;
+    ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, Dir.filePath(QStringLiteral("导出/进度.xlsx")), &error));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("开始导出Excel......"), QStringLiteral("导出表格标题......"),
+                                  QStringLiteral("导出各列的标题......"), QStringLiteral("正在导出到Excel......"),
+                                  QStringLiteral("导出合计行......"), QStringLiteral("导出完毕!")}));
+    EXPECT_FALSE(progress.IsShowing());
+    EXPECT_TRUE(progress.InputEnabled());
+
+    // A folder that is not there: false with the reason, no window left up, nothing written.
+    const QString missing = Dir.filePath(QStringLiteral("没有/表.xlsx"));
+    EXPECT_FALSE(ExportWorkSheetToExcel(&sheet, missing, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(progress.IsShowing());
+    EXPECT_TRUE(progress.InputEnabled());
+    EXPECT_FALSE(QFile::exists(missing));
 }
