@@ -32,23 +32,6 @@ bool SameIgnoringAsciiCase(QStringView A, QStringView B)
     return true;
 }
 
-// Every occurrence of Name in Text that stands as a name of its own becomes Replacement.
-void ReplaceWholeName(QString &Text, const QString &Name, const QString &Replacement)
-{
-    qsizetype from = 0;
-    qsizetype at = 0;
-    while ((at = Text.indexOf(Name, from)) >= 0) {
-        const qsizetype end = at + Name.size();
-        const bool joined = (at > 0 && IsNameChar(Text.at(at - 1))) || (end < Text.size() && IsNameChar(Text.at(end)));
-        if (joined) {
-            from = at + 1;
-            continue;
-        }
-        Text.replace(at, Name.size(), Replacement);
-        from = at + Replacement.size();
-    }
-}
-
 } // namespace
 
 TQsExcelFuncTranslate::TQsExcelFuncTranslate() : TQsExcelFuncTranslate(SystemDataFilePath(ExcelFuncFileName))
@@ -84,10 +67,44 @@ void TQsExcelFuncTranslate::LoadTable()
 
 QString TQsExcelFuncTranslate::ExcelToProgram(const QString &Formula) const
 {
-    QString result = Formula;
-    for (const TQsExcelFuncTransItem &item : FItems)
-        if (!item.ExcelFunc.isEmpty())
-            ReplaceWholeName(result, item.ExcelFunc, item.ProgramFunc);
+    // One pass over the text: a name is mapped where it stands, once, so that the name a
+    // pair gives ("_ATAN") is never taken up by a later pair ("TAN"), and a column code in
+    // square brackets or a text in quotation marks is never touched.
+    QString result;
+    result.reserve(Formula.size() + 8);
+    const qsizetype size = Formula.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = Formula.at(i);
+        if (c == u'[' || c == u'"') {
+            const qsizetype close = Formula.indexOf(c == u'[' ? u']' : u'"', i + 1);
+            const qsizetype end = close < 0 ? size : close + 1;
+            result += QStringView(Formula).sliced(i, end - i);
+            i = end;
+            continue;
+        }
+        if (!IsNameChar(c)) {
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < size && IsNameChar(Formula.at(end)))
+            ++end;
+        const QStringView name = QStringView(Formula).sliced(i, end - i);
+        const TQsExcelFuncTransItem *pair = nullptr;
+        if (end < size && Formula.at(end) == u'(')
+            for (const TQsExcelFuncTransItem &item : FItems)
+                if (!item.ExcelFunc.isEmpty() && item.ExcelFunc == name) {
+                    pair = &item;
+                    break;
+                }
+        if (pair)
+            result += pair->ProgramFunc;
+        else
+            result += name;
+        i = end;
+    }
     return result;
 }
 

@@ -57,9 +57,10 @@ public:
     void Clear() { FItems.clear(); }
     void Add(const QString &ExcelFunc, const QString &ProgramFunc) { FItems.append({ExcelFunc, ProgramFunc}); }
 
-    // The program's form of an Excel formula: for each pair in table order, every
-    // occurrence of the Excel name (exact case) that stands as a name of its own (no ASCII
-    // letter, digit or "_" just before or after it) becomes the program's name.
+    // The program's form of an Excel formula: every name (a run of ASCII letters, digits and
+    // "_") that is followed by "(" and stands outside "[...]" and "\"...\"" becomes the
+    // program's name of the first pair whose Excel name it is (exact case). Each occurrence
+    // is mapped once.
     QString ExcelToProgram(const QString &Formula) const;
     // The Excel name of the first pair whose program name is Name, ignoring the case of
     // ASCII letters; Name itself when no pair has it.

@@ -1,5 +1,6 @@
 #include "unQsWorkCol.h"
 
+#include "unCalcObj.h"
 #include "unNumberText.h"
 #include "unQsSAXHandler.h"
 #include "unQsWorkColList.h"
@@ -98,8 +99,17 @@ void TQsWorkCol::SetCode(const QString &Value)
 
 bool TQsWorkCol::CheckExpr()
 {
-    FFormula->Calculate(nullptr);
-    return FFormula->GetCalculated();
+    // The formula is converted, not evaluated: evaluated without a row every reference
+    // reads 0, and a sound "[L]/[B]" would fail as a division by zero. The conversion
+    // checks the syntax, the function names and their argument counts.
+    const QString text = FFormula->GetText();
+    if (text.trimmed().isEmpty())
+        return false;
+    // Work sheets calculate with the plain calculator.
+    if (!GlobalCalcObj)
+        return false;
+    QString postfix;
+    return GlobalCalcObj->InfixToPostfix(nullptr, UnaryMinusToZero(text), postfix) == 0;
 }
 
 void TQsWorkCol::TranslateForRow(TObject *Row, QString &Text)

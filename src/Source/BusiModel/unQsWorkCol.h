@@ -79,7 +79,8 @@ public:
     // ignores case: a code another column of the list has raises EQsError.
     void SetCode(const QString &Value) override;
 
-    // Evaluates the formula without a scope (remarks stripped): whether it calculated.
+    // Whether the formula is sound: its syntax, function names and argument counts; no
+    // reference is looked up. An empty formula is not.
     bool CheckExpr();
     // The display form of the formula for Row (a TQsWorkRow); Text stays otherwise.
     void TranslateForRow(TObject *Row, QString &Text);

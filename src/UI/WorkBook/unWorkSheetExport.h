@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QWidget;
 class TQsWorkSheet;
@@ -12,4 +15,16 @@ class TQsWorkSheet;
 void ExportWorkSheetCommand(QWidget *Parent, TQsWorkSheet *Sheet, const QString &SheetName);
 
 // Writes Sheet to FileName; false with Error set when the file could not be written.
-bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QString *Error);
+// Title heads the sheet (the sheet's name when empty). ValueOnly, when given, receives the
+// codes of the result columns whose formula has no spreadsheet form (a function the table
+// cannot map, a reference that names no cell): their cells hold the program's values.
+bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QString *Error,
+                            const QString &Title = QString(), QStringList *ValueOnly = nullptr);
+
+// Whether an A1 formula (with or without "=") is one the spreadsheet can calculate: every
+// name followed by "(" one of Known (ignoring case), every other name a cell address, and
+// no square or curly brackets.
+bool IsSpreadsheetFormula(const QString &Formula, const QStringList &Known);
+
+// Opens an exported file; the desktop's program for it unless a test replaces it.
+std::function<void(const QString &File)> &WorkSheetExportOpener();

@@ -62,6 +62,13 @@ TEST(ExcelFuncTable, ShippedTableMapsKnownFunctions)
         {"TAN1+SIN2*COS(C1)", "TAN1+SIN2*_COS(C1)"},
         {"SUM(A1:A3)+ROUND(B1,2)", "SUM(A1:A3)+ROUND(B1,2)"},
         {"sqrt(A1)", "sqrt(A1)"},
+        // Each name once, where it stands, and only as a call.
+        {"ATAN(A1)+TAN(B1)", "_ATAN(A1)+_TAN(B1)"},
+        {"TAN(A1)+ATAN(B1)+ATAN2(A1,B1)", "_TAN(A1)+_ATAN(B1)+_ARCTAN2(A1,B1)"},
+        {"SQRT+1", "SQRT+1"},
+        // Column codes in brackets and texts in quotation marks are no function names.
+        {"[SQRT]*SQRT([MAX])", "[SQRT]*_SQRT([MAX])"},
+        {"\"MAX(\"&MAX(A1,B1)", "\"MAX(\"&_MAX(A1,B1)"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.excel);
@@ -78,6 +85,8 @@ TEST(ExcelFuncTable, NamesStandingOnTheirOwnOnly)
     table.Add(QStringLiteral("SUM"), QStringLiteral("_SUM"));
     table.Add(QStringLiteral("SUMIF"), QStringLiteral("_SUMIF"));
     table.Add(QString(), QStringLiteral("_EMPTY"));
+    table.Add(QStringLiteral("SUMX"), QStringLiteral("_SUM"));
+    table.Add(QStringLiteral("_SUM"), QStringLiteral("_WRONG"));
     const struct
     {
         const char *excel;
@@ -90,6 +99,8 @@ TEST(ExcelFuncTable, NamesStandingOnTheirOwnOnly)
         {"ISUM(A1)+SUM2", "ISUM(A1)+SUM2"},
         {"Sum(A1)", "Sum(A1)"},
         {"", ""},
+        // A program name that is the Excel name of a later pair is not mapped again.
+        {"SUMX(A1)", "_SUM(A1)"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.excel);

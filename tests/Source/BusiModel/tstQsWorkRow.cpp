@@ -501,11 +501,22 @@ TEST_F(WorkRowTest, ColumnTypesAndTheirRuns)
     EXPECT_EQ(Sheet->Cols.Column(3)->GetExpr(), QString());
     EXPECT_EQ(Sheet->Cols.Column(2)->GetExpr(), QStringLiteral("1"));
 
-    TQsWorkCol check;
-    check.SetExpr(QStringLiteral("2*(1+3)"));
-    EXPECT_TRUE(check.CheckExpr());
-    check.SetExpr(QStringLiteral("2*"));
-    EXPECT_FALSE(check.CheckExpr());
+    // The check converts, it does not evaluate: a quotient of two columns is sound although
+    // both read 0 without a row.
+    const struct
+    {
+        const char *Formula;
+        bool Sound;
+    } checks[] = {
+        {"2*(1+3)", true},      {"2*", false},           {"[L]/[B]", true},    {"-[L]*2", true},
+        {"([L]-[B])*(-1)", true}, {"_SQRT([L])", true},    {"_NOPE([L])", false}, {"_MAX([L])", false},
+        {"[L]*R1C2", false},    {"ROUND([L],2)", false}, {"", false},
+    };
+    for (const auto &row : checks) {
+        TQsWorkCol check;
+        check.SetExpr(QString::fromUtf8(row.Formula));
+        EXPECT_EQ(check.CheckExpr(), row.Sound) << row.Formula;
+    }
 }
 
 // ---- Property access --------------------------------------------------------------------

@@ -1,0 +1,458 @@
+// A work sheet written as an .xlsx workbook, read back through the workbook layer and through
+// openpyxl (whose formulas a small evaluator of its own calculates, so that the totals are
+// checked against the program's by a second reader); the options dialog and the command
+// through their widgets.
+
+#include "fmExportExcel.h"
+#include "tstQsModalDriver.h"
+#include "tstWorkSheetCalcEnv.h"
+#include "unWorkSheetExport.h"
+
+#include "gloQsConst.h"
+#include "qsTestSupport.h"
+#include "unMessageService.h"
+#include "unProgressService.h"
+#include "unQsHistoryFile.h"
+#include "unQsWorkCell.h"
+#include "unQsWorkCellList.h"
+#include "unQsWorkCol.h"
+#include "unQsWorkColList.h"
+#include "unQsWorkRow.h"
+#include "unQsWorkRowList.h"
+#include "unQsWorkSheet.h"
+#include "unWorkbook.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TColSpec
+{
+    const char *Code;
+    TQsColType Type;
+    const char *Formula;
+    int Digits;
+};
+
+class WorkSheetExport : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Env.Start(); }
+    static void TearDownTestSuite() { Env.Stop(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        FOldProgramFolder = ProgramFolder;
+        // The dialog writes the history file of the program folder: the test's own.
+        ProgramFolder = Dir.path() + u'/';
+        QDir().mkpath(Dir.filePath(QStringLiteral("系统数据")));
+        QDir().mkpath(Dir.filePath(QStringLiteral("导出")));
+        WriteHistory({Dir.filePath(QStringLiteral("导出")) + u'/', QStringLiteral("/tmp/")});
+        FOldOpener = WorkSheetExportOpener();
+        WorkSheetExportOpener() = [this](const QString &File) { Opened.append(File); };
+    }
+    void TearDown() override
+    {
+        ProgramFolder = FOldProgramFolder;
+        WorkSheetExportOpener() = FOldOpener;
+    }
+
+    QString HistoryFile() const { return Dir.filePath(QStringLiteral("系统数据/History.xml")); }
+    void WriteHistory(const QStringList &Folders)
+    {
+        QFile file(HistoryFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HISTORY><HISPRJLIST><PATH>a.qsf</PATH></HISPRJLIST>"
+                         "<EXPORTEXCEL><EXPORTPATH>";
+        for (const QString &folder : Folders)
+            xml += "<ITEM>" + folder.toUtf8() + "</ITEM>";
+        xml += "</EXPORTPATH></EXPORTEXCEL></HISTORY>\n";
+        file.write(xml);
+    }
+    QStringList History() const
+    {
+        QStringList folders;
+        EXPECT_TRUE(ReadHistorySection(HistoryFile(), {QStringLiteral("EXPORTEXCEL"), QStringLiteral("EXPORTPATH")}, folders));
+        return folders;
+    }
+
+    static void Build(TQsWorkSheet &Sheet, std::initializer_list<TColSpec> Cols, const QList<QStringList> &Rows)
+    {
+        for (const TColSpec &spec : Cols) {
+            auto *col = new TQsWorkCol();
+            col->SetCode(QString::fromUtf8(spec.Code));
+            col->SetColType(spec.Type);
+            col->SetExpr(QString::fromUtf8(spec.Formula));
+            col->SetDigits(spec.Digits);
+            Sheet.InsertColumn(col, -1);
+        }
+        for (const QStringList &values : Rows) {
+            TQsWorkRow *row = Sheet.AppendRow();
+            for (int i = 0; i < values.size(); ++i)
+                row->GetWorkCellList()->Cell(i)->SetExpr(values.at(i));
+        }
+        Sheet.SetName(QStringLiteral("砖墙工程量"));
+        Sheet.Calculate();
+    }
+    // One notes, three parameter and three result columns, two rows.
+    static void BuildPartSheet(TQsWorkSheet &Sheet)
+    {
+        Build(Sheet,
+              {{"部位", ctNotes, "", QsDefaultColDigits},
+               {"L", ctParam, "", QsDefaultColDigits},
+               {"B", ctParam, "", QsDefaultColDigits},
+               {"H", ctParam, "", QsNoRoundingDigits},
+               {"面积", ctResult, "[L]*[B]", 2},
+               {"体积", ctResult, "[L]*[B]*[H]", 3},
+               {"周长", ctResult, "([L]+[B])*2", QsNoRoundingDigits}},
+              {{QStringLiteral("一层"), QStringLiteral("3.335"), QStringLiteral("2.125"), QStringLiteral("2*1.5")},
+               {QStringLiteral("二层"), QStringLiteral("1.005"), QStringLiteral("2"), QStringLiteral("2.9")}});
+    }
+    static double CellValue(TQsWorkSheet &Sheet, int Row, int Col)
+    {
+        return Sheet.GetWorkRowList()->Row(Row)->GetWorkCellList()->Cell(Col)->GetExpression()->GetValue();
+    }
+
+    static inline QsTest::TWorkSheetCalcEnv Env;
+    QTemporaryDir Dir;
+    TScriptedMessageService Messages;
+    QStringList Opened;
+
+private:
+    QString FOldProgramFolder;
+    std::function<void(const QString &)> FOldOpener;
+};
+
+} // namespace
+
+TEST_F(WorkSheetExport, LayoutFormulasAndTotalsReadBackByTheWorkbookLayer)
+{
+    TQsWorkSheet sheet;
+    BuildPartSheet(sheet);
+    ASSERT_TRUE(sheet.GetWorkRowList()->IsAllCorrect());
+    const QString file = Dir.filePath(QStringLiteral("导出/砖墙.xlsx"));
+    QString error;
+    QStringList valueOnly;
+    ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, file, &error, QString(), &valueOnly)) << error.toStdString();
+    EXPECT_TRUE(valueOnly.isEmpty());
+
+    TWorkbook book;
+    ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+    ASSERT_EQ(book.SheetCount(), 1);
+    const TWorksheet &out = *book.Sheet(0);
+    EXPECT_EQ(out.Name(), QStringLiteral("Sheet1"));
+    EXPECT_EQ(out.MergedAreas(), (std::vector<TCellRange>{ParseRange(u"A1:G1"), ParseRange(u"A5:D5")}));
+    EXPECT_EQ(out.Text(1, 1), QStringLiteral("砖墙工程量"));
+    const QStringList names = {QStringLiteral("部位"), QStringLiteral("L"), QStringLiteral("B"), QStringLiteral("H"),
+                               QStringLiteral("面积"), QStringLiteral("体积"), QStringLiteral("周长")};
+    for (int c = 1; c <= 7; ++c)
+        EXPECT_EQ(out.Text(2, c), names.at(c - 1)) << c;
+    // Parameters as the numbers the program calculates with (rounded by their digits).
+    EXPECT_EQ(out.Kind(3, 2), TCellKind::Number);
+    EXPECT_DOUBLE_EQ(out.Value(3, 2).toDouble(), 3.34);
+    EXPECT_DOUBLE_EQ(out.Value(3, 4).toDouble(), 3);
+    EXPECT_EQ(out.Text(3, 1), QStringLiteral("一层"));
+    // Result columns live, rounded as the program rounds them, with the program's values.
+    EXPECT_EQ(out.Formula(3, 5), QStringLiteral("ROUND(B3*C3,2)"));
+    EXPECT_EQ(out.Formula(4, 6), QStringLiteral("ROUND(B4*C4*D4,3)"));
+    EXPECT_EQ(out.Formula(3, 7), QStringLiteral("(B3+C3)*2"));
+    EXPECT_DOUBLE_EQ(out.Value(3, 5).toDouble(), CellValue(sheet, 0, 4));
+    // The total row.
+    EXPECT_EQ(out.Text(5, 1), QStringLiteral("合计"));
+    EXPECT_EQ(out.Formula(5, 5), QStringLiteral("ROUND(SUM(E3:E4),2)"));
+    EXPECT_EQ(out.Formula(5, 6), QStringLiteral("ROUND(SUM(F3:F4),3)"));
+    EXPECT_EQ(out.Formula(5, 7), QStringLiteral("SUM(G3:G4)"));
+    EXPECT_DOUBLE_EQ(out.Value(5, 6).toDouble(), sheet.GetColumnSum(QStringLiteral("体积")));
+    EXPECT_TRUE(out.IsBlank(5, 5 + 3) && out.Formula(5, 8).isEmpty());
+
+    const TWorkbookStyles &styles = book.Styles();
+    EXPECT_DOUBLE_EQ(styles.FontSize(out.Style(1, 1)), 20);
+    EXPECT_TRUE(styles.IsBold(out.Style(1, 1)));
+    EXPECT_EQ(styles.HAlign(out.Style(1, 1)), THorizontalAlign::Center);
+    EXPECT_TRUE(styles.IsBold(out.Style(2, 3)));
+    EXPECT_DOUBLE_EQ(styles.FontSize(out.Style(4, 2)), 9);
+    EXPECT_EQ(styles.HAlign(out.Style(3, 1)), THorizontalAlign::Left);
+    EXPECT_EQ(styles.NumberFormat(out.Style(3, 5)), QStringLiteral("0.00"));
+    EXPECT_EQ(styles.NumberFormat(out.Style(3, 6)), QStringLiteral("0.000"));
+    EXPECT_EQ(styles.NumberFormat(out.Style(3, 7)), QString());
+    EXPECT_EQ(styles.HAlign(out.Style(5, 5)), THorizontalAlign::Right);
+    EXPECT_TRUE(styles.IsBold(out.Style(5, 6)));
+}
+
+TEST_F(WorkSheetExport, OpenpyxlReadsTheLayoutAndCalculatesTheProgramsTotals)
+{
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    TQsWorkSheet sheet;
+    BuildPartSheet(sheet);
+    const QString file = Dir.filePath(QStringLiteral("导出/读回.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, file, &error)) << error.toStdString();
+    QProcess process;
+    process.start(python, {QStringLiteral(QS_EXPORT_READBACK_SCRIPT), file});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitCode() != 0 && err.contains(QStringLiteral("No module named 'openpyxl'")))
+        GTEST_SKIP() << "python3-openpyxl is installed by scripts/setup";
+    ASSERT_EQ(process.exitCode(), 0) << err.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    ASSERT_FALSE(out.isEmpty());
+    const QJsonObject cells = out[u"cells"].toObject();
+    EXPECT_EQ(out[u"merges"].toVariant().toStringList(), (QStringList{QStringLiteral("A1:G1"), QStringLiteral("A5:D5")}));
+    EXPECT_EQ(cells[u"A1"].toString(), QStringLiteral("砖墙工程量"));
+    EXPECT_EQ(cells[u"G2"].toString(), QStringLiteral("周长"));
+    EXPECT_EQ(cells[u"A5"].toString(), QStringLiteral("合计"));
+    EXPECT_EQ(cells[u"E4"].toString(), QStringLiteral("=ROUND(B4*C4,2)"));
+    EXPECT_EQ(cells[u"G5"].toString(), QStringLiteral("=SUM(G3:G4)"));
+    // What a spreadsheet calculates from the file is what the program calculated.
+    const QJsonObject calculated = out[u"calculated"].toObject();
+    const char *letters = "EFG";
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 2; ++r) {
+            const QString ref = QChar(letters[c]) + QString::number(r + 3);
+            EXPECT_NEAR(calculated[ref].toDouble(), CellValue(sheet, r, 4 + c), 1e-9) << ref.toStdString();
+        }
+        const QString total = QChar(letters[c]) + QStringLiteral("5");
+        EXPECT_NEAR(calculated[total].toDouble(), sheet.GetColumnSum(sheet.GetWorkColList()->Column(4 + c)->GetCode()),
+                    1e-9)
+            << total.toStdString();
+    }
+    const QJsonObject styles = out[u"styles"].toObject();
+    EXPECT_EQ(styles[u"E3"].toObject()[u"format"].toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(styles[u"A1"].toObject()[u"h"].toString(), QStringLiteral("center"));
+    EXPECT_DOUBLE_EQ(styles[u"A1"].toObject()[u"size"].toDouble(), 20);
+    EXPECT_TRUE(styles[u"D4"].toObject()[u"border"].toBool());
+    EXPECT_EQ(styles[u"E5"].toObject()[u"h"].toString(), QStringLiteral("right"));
+}
+
+TEST_F(WorkSheetExport, SheetsWithoutLabelColumnsOrSpreadsheetFormulas)
+{
+    struct Case
+    {
+        const char *Name;
+        std::initializer_list<TColSpec> Cols;
+        QList<QStringList> Rows;
+        QStringList ValueOnly;
+        QStringList Merges;
+        int TotalRow;
+        QStringList TotalFormulas; // by column from A
+    };
+    const Case cases[] = {
+        {"only result columns: no label, the totals from column A",
+         {{"R", ctResult, "2+3", 2}, {"S", ctResult, "[R]*2", 1}},
+         {{}, {}},
+         {},
+         {QStringLiteral("A1:B1")},
+         5,
+         {QStringLiteral("ROUND(SUM(A3:A4),2)"), QStringLiteral("ROUND(SUM(B3:B4),1)")}},
+        {"a column code that is no spreadsheet name, a function the table lacks",
+         {{"1.5", ctParam, "", 2}, {"L", ctParam, "", 2}, {"R", ctResult, "[1.5]*2", 2},
+          {"C", ctResult, "_CUBE([L])", 2}, {"T", ctResult, "[L]*2", 2}},
+         {{QStringLiteral("1.5"), QStringLiteral("2")}},
+         {QStringLiteral("R"), QStringLiteral("C")},
+         {QStringLiteral("A1:E1"), QStringLiteral("A4:B4")},
+         4,
+         {QStringLiteral(""), QStringLiteral(""), QStringLiteral("ROUND(SUM(C3:C3),2)"),
+          QStringLiteral("ROUND(SUM(D3:D3),2)"), QStringLiteral("ROUND(SUM(E3:E3),2)")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQsWorkSheet sheet;
+        Build(sheet, c.Cols, c.Rows);
+        ASSERT_TRUE(sheet.GetWorkRowList()->IsAllCorrect());
+        const QString file = Dir.filePath(QStringLiteral("导出/表.xlsx"));
+        QString error;
+        QStringList valueOnly;
+        ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, file, &error, QStringLiteral("题"), &valueOnly)) << error.toStdString();
+        EXPECT_EQ(valueOnly, c.ValueOnly);
+        TWorkbook book;
+        ASSERT_TRUE(book.Load(file, &error));
+        const TWorksheet &out = *book.Sheet(0);
+        QStringList merges;
+        for (const TCellRange &area : out.MergedAreas())
+            merges << RangeName(area);
+        EXPECT_EQ(merges, c.Merges);
+        for (int i = 0; i < c.TotalFormulas.size(); ++i)
+            EXPECT_EQ(out.Formula(c.TotalRow, i + 1), c.TotalFormulas.at(i)) << i;
+        // Cells without a spreadsheet formula hold the program's value.
+        const TQsWorkColList *cols = sheet.GetWorkColList();
+        for (int m = 0; m < cols->Count(); ++m) {
+            if (cols->Column(m)->GetColType() != ctResult)
+                continue;
+            for (int r = 0; r < c.Rows.size(); ++r) {
+                EXPECT_EQ(out.Kind(r + 3, m + 1), TCellKind::Number) << m;
+                EXPECT_DOUBLE_EQ(out.Value(r + 3, m + 1).toDouble(), CellValue(sheet, r, m)) << m;
+                if (c.ValueOnly.contains(cols->Column(m)->GetCode()))
+                    EXPECT_EQ(out.Formula(r + 3, m + 1), QString());
+                else
+                    EXPECT_FALSE(out.Formula(r + 3, m + 1).isEmpty());
+            }
+        }
+    }
+}
+
+TEST(SpreadsheetFormula, WhatTheSpreadsheetCanCalculate)
+{
+    const QStringList known = {QStringLiteral("ROUND"), QStringLiteral("SQRT")};
+    const struct
+    {
+        const char *Formula;
+        bool Valid;
+    } rows[] = {
+        {"=B3*C3", true},      {"ROUND(B3*2.5,2)", true}, {"sqrt($B$3)", true},  {"[1.5]*2", false},
+        {"_CUBE(B3)", false},  {"CUBE(B3)", false},       {"B3*x", false},       {"{备注}B3", false},
+        {"", false},           {"1.5.5*B3", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(IsSpreadsheetFormula(QString::fromUtf8(row.Formula), known), row.Valid) << row.Formula;
+}
+
+// ---- The options dialog and the command -------------------------------------------------
+
+TEST_F(WorkSheetExport, OptionsDialogChecksNameAndFolderAndRemembersFolders)
+{
+    const QString exportFolder = Dir.filePath(QStringLiteral("导出")) + u'/';
+    const QString other = Dir.filePath(QStringLiteral("另一个"));
+    QDir().mkpath(other);
+    {
+        TfmExportExcel dialog;
+        dialog.show();
+        ASSERT_EQ(dialog.cbbPath->count(), 2);
+        EXPECT_EQ(dialog.cbbPath->currentText(), exportFolder);
+        QsTest::TypeText(dialog.edtName, QStringLiteral("墙?"));
+        EXPECT_EQ(dialog.mmExportList->toPlainText(), exportFolder + QStringLiteral("墙?.xlsx"));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_EQ(Messages.Texts().last(), QStringLiteral("Excel文件名不能含有非法字符，请重新输入！"));
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.edtName->clear();
+        QsTest::TypeText(dialog.edtName, QStringLiteral("   "));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_EQ(Messages.Texts().last(), QStringLiteral("文件名不能为空！"));
+        EXPECT_TRUE(dialog.edtName->hasFocus() || !dialog.isActiveWindow());
+
+        dialog.edtName->clear();
+        QsTest::TypeText(dialog.edtName, QStringLiteral("墙"));
+        dialog.cbbPath->setFocus();
+        dialog.cbbPath->lineEdit()->selectAll();
+        QsTest::TypeText(dialog.cbbPath->lineEdit(), Dir.filePath(QStringLiteral("没有")));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_EQ(Messages.Texts().last(), QStringLiteral("路径\"") + Dir.filePath(QStringLiteral("没有")) +
+                                               QStringLiteral("\"不存在。\r请输入正确的导出路径。"));
+        // A folder typed without a trailing "/" still holds the file.
+        dialog.cbbPath->lineEdit()->selectAll();
+        QsTest::TypeText(dialog.cbbPath->lineEdit(), other);
+        EXPECT_EQ(dialog.mmExportList->toPlainText(), other + QStringLiteral("/墙.xlsx"));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.FileName(), other + QStringLiteral("/墙.xlsx"));
+    }
+    // The new folder first, the others kept; the other sections of the file untouched.
+    EXPECT_EQ(History(), (QStringList{other, exportFolder, QStringLiteral("/tmp/")}));
+    QFile file(HistoryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<HISPRJLIST><PATH>a.qsf</PATH></HISPRJLIST>"));
+    file.close();
+
+    // A folder in the list keeps its place; Cancel writes the list back as well.
+    {
+        TfmExportExcel dialog;
+        dialog.show();
+        dialog.cbbPath->setCurrentIndex(2);
+        QsTest::TypeText(dialog.edtName, QStringLiteral("x"));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(History(), (QStringList{other, exportFolder, QStringLiteral("/tmp/")}));
+}
+
+TEST_F(WorkSheetExport, CommandRefusesErrorsAsksBeforeOverwritingAndOpensTheFile)
+{
+    TQsWorkSheet broken;
+    Build(broken, {{"L", ctParam, "", 2}, {"R", ctResult, "[L]/0", 2}}, {{QStringLiteral("2")}});
+    ExportWorkSheetCommand(nullptr, &broken, QStringLiteral("坏"));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("存在计算错误，不能导出Excel，请检查后再试！")});
+
+    TQsWorkSheet sheet;
+    BuildPartSheet(sheet);
+    const QString target = Dir.filePath(QStringLiteral("导出/砖墙.xlsx"));
+    const auto answerDialog = [](QWidget *Modal) {
+        auto *dialog = qobject_cast<TfmExportExcel *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->edtName->text(), QStringLiteral("砖墙"));
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    };
+    QsTest::WhenModal(answerDialog);
+    ExportWorkSheetCommand(nullptr, &sheet, QStringLiteral("砖墙"));
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(Opened, QStringList{target});
+
+    // The file exists: No leaves it as it was, Yes writes it again.
+    QFile::resize(target, 10);
+    Messages.Clear();
+    Messages.Answer({mrNo});
+    QsTest::WhenModal(answerDialog);
+    ExportWorkSheetCommand(nullptr, &sheet, QStringLiteral("砖墙"));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("文件已存在，是否覆盖？")});
+    EXPECT_EQ(QFileInfo(target).size(), 10);
+    Messages.Answer({mrYes});
+    QsTest::WhenModal(answerDialog);
+    ExportWorkSheetCommand(nullptr, &sheet, QStringLiteral("砖墙"));
+    TWorkbook book;
+    EXPECT_TRUE(book.Load(target));
+    EXPECT_EQ(Opened.size(), 2);
+
+    // A sheet some of whose columns have no spreadsheet formula is exported, and the user told.
+    TQsWorkSheet cube;
+    Build(cube, {{"L", ctParam, "", 2}, {"立方", ctResult, "_CUBE([L])", 2}}, {{QStringLiteral("2")}});
+    Messages.Clear();
+    QsTest::WhenModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TfmExportExcel *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    });
+    ExportWorkSheetCommand(nullptr, &cube, QStringLiteral("立方"));
+    ASSERT_EQ(Messages.Texts().size(), 1);
+    EXPECT_TRUE(Messages.Texts().first().contains(QStringLiteral("立方"))) << Messages.Texts().first().toStdString();
+    EXPECT_EQ(Opened.size(), 3);
+}
+
+TEST_F(WorkSheetExport, ProgressRunsToTheEndAndAFailedSaveIsReported)
+{
+    TRecordingProgressService progress;
+    QStringList texts;
+    progress.OnText = [&texts](const QString &Text) {
+        if (texts.isEmpty() || texts.last() != Text)
+            texts.append(Text);
+    };
+    TQsWorkSheet sheet;
+    BuildPartSheet(sheet);
+    QString error;
+    ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, Dir.filePath(QStringLiteral("导出/进度.xlsx")), &error));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("开始导出Excel......"), QStringLiteral("导出表格标题......"),
+                                  QStringLiteral("导出各列的标题......"), QStringLiteral("正在导出到Excel......"),
+                                  QStringLiteral("导出合计行......"), QStringLiteral("导出完毕!")}));
+    EXPECT_FALSE(progress.IsShowing());
+    EXPECT_TRUE(progress.InputEnabled());
+
+    // A folder that is not there: false with the reason, no window left up, nothing written.
+    const QString missing = Dir.filePath(QStringLiteral("没有/表.xlsx"));
+    EXPECT_FALSE(ExportWorkSheetToExcel(&sheet, missing, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(progress.IsShowing());
+    EXPECT_TRUE(progress.InputEnabled());
+    EXPECT_FALSE(QFile::exists(missing));
+}
