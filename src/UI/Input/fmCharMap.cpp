@@ -219,6 +219,8 @@ void TfrmCharMap::showEvent(QShowEvent *Event)
 {
     QWidget::showEvent(Event);
     WatchDock();
+    // The widest page (22 units of 20 pixels) with the scroll bar and the margins.
+    WidenDockToFit(this, kGridWidthUnits * kPixelsPerUnit + sgChar->verticalScrollBar()->sizeHint().width() + 16);
     if (!FLoaded)
         FormShow();
 }

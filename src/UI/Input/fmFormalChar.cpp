@@ -6,8 +6,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,7 +45,18 @@ QString FormalCharText(const QString &Caption)
 TfrmFormalChar::TfrmFormalChar(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("frmFormalChar"));
-    auto *rows = new QVBoxLayout(this);
+    // A narrow place (a small screen, the navigator beside it) scrolls the rows rather than
+    // squeezing the buttons over each other.
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *buttons = new QWidget(scroll);
+    scroll->setWidget(buttons);
+    FButtons = buttons;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto *rows = new QVBoxLayout(buttons);
     rows->setContentsMargins(4, 4, 4, 4);
     rows->setSpacing(2);
     int index = 0;
@@ -53,12 +67,13 @@ TfrmFormalChar::TfrmFormalChar(QWidget *Parent) : QWidget(Parent)
             if (!text)
                 break;
             const QString caption = QString::fromUtf8(text);
-            auto *button = new QToolButton(this);
+            auto *button = new QToolButton(buttons);
             button->setObjectName(QStringLiteral("btnSymbol%1").arg(++index));
             button->setText(caption);
             button->setToolTip(HintOf(caption));
             button->setAutoRaise(true);
-            button->setMinimumSize(30, 28);
+            // At least as wide as its caption: a narrow place scrolls instead.
+            button->setMinimumSize(std::max(26, button->sizeHint().width()), 28);
             // The editor keeps the focus and its caret while the buttons are clicked.
             button->setFocusPolicy(Qt::NoFocus);
             connect(button, &QToolButton::clicked, this, [this, caption] { AClick(caption); });
@@ -83,4 +98,10 @@ void TfrmFormalChar::AClick(const QString &Caption)
     // Always the calculation book, whichever grid of the window had the focus.
     if (TfrmProject *window = ActiveProjectForm())
         InsertIntoGrid(window->cvgCalcBook, FormalCharText(Caption));
+}
+
+void TfrmFormalChar::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    WidenDockToFit(this, FButtons->sizeHint().width() + 4);
 }

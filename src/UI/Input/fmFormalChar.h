@@ -22,7 +22,13 @@ public:
     // The button of that caption; null for none.
     QToolButton *Button(const QString &Caption) const;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     // Every button: its text at the caret of the calculation book's editor.
     void AClick(const QString &Caption);
+
+    // The buttons inside the scrolling area.
+    QWidget *FButtons = nullptr;
 };

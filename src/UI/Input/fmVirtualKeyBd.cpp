@@ -5,6 +5,8 @@
 #include "unQsInputTarget.h"
 
 #include <QGridLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 namespace {
@@ -88,11 +90,21 @@ TQsPressedKey PressedKeyOf(int VirtualKey)
 TfrmVirtualKeyBd::TfrmVirtualKeyBd(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("frmVirtualKeyBd"));
-    auto *grid = new QGridLayout(this);
+    // A narrow or low place scrolls the keypad rather than squeezing its keys.
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *keys = new QWidget(scroll);
+    scroll->setWidget(keys);
+    FKeys = keys;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto *grid = new QGridLayout(keys);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(3);
     for (const TKeyButton &key : kButtons) {
-        auto *button = new QToolButton(this);
+        auto *button = new QToolButton(keys);
         const QString name = QString::fromLatin1(key.Name);
         button->setObjectName(name);
         button->setText(QString::fromUtf8(key.Caption));
@@ -126,4 +138,10 @@ void TfrmVirtualKeyBd::AClick(const QString &Name)
         if (auto *grid = qobject_cast<TCorvexGrid *>(edit->Grid()))
             ReadyEditor(grid);
     window->PressKey(key.Key, key.Text);
+}
+
+void TfrmVirtualKeyBd::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    WidenDockToFit(this, FKeys->sizeHint().width() + 4);
 }

@@ -31,7 +31,13 @@ public:
     // The button of that name ("btnEnter"); null for none.
     QToolButton *Button(const QString &Name) const;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     // Every button: its key pressed in the project window in front; nothing without one.
     void AClick(const QString &Name);
+
+    // The buttons inside the scrolling area.
+    QWidget *FKeys = nullptr;
 };

@@ -4,6 +4,9 @@
 #include "fmProject.h"
 #include "unMainServicesIntf.h"
 
+#include <QDockWidget>
+#include <QMainWindow>
+
 TfrmProject *ActiveProjectForm()
 {
     const IQsMainServices *services = MainServices();
@@ -53,4 +56,13 @@ bool InsertIntoGrid(TCorvexGrid *Grid, const QString &Text)
     if (TCorvexInplaceEdit *now = Grid->InplaceEditor())
         now->SetFocus();
     return inserted;
+}
+
+void WidenDockToFit(QWidget *Panel, int Width)
+{
+    auto *dock = Panel ? qobject_cast<QDockWidget *>(Panel->parentWidget()) : nullptr;
+    auto *window = dock ? qobject_cast<QMainWindow *>(dock->parentWidget()) : nullptr;
+    if (!window || dock->isFloating() || dock->width() >= Width)
+        return;
+    window->resizeDocks({dock}, {Width}, Qt::Horizontal);
 }

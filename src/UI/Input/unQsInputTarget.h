@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QWidget;
 class TCorvexGrid;
 class TCorvexInplaceEdit;
 class TfrmProject;
@@ -28,3 +29,8 @@ TCorvexInplaceEdit *ReadyEditor(TCorvexGrid *Grid);
 // editor's change event fired and the editor focused. False when nothing was inserted (no
 // editor, an empty text, a cell that may not be changed).
 bool InsertIntoGrid(TCorvexGrid *Grid, const QString &Text);
+
+// A panel that comes into view docked narrower than Width (what it needs to show its
+// buttons or cells without scrolling) widens its dock to that, as far as the main window
+// has room; a floating or wide enough dock stays as it is.
+void WidenDockToFit(QWidget *Panel, int Width);
