@@ -6,7 +6,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,17 +44,8 @@ QString FormalCharText(const QString &Caption)
 TfrmFormalChar::TfrmFormalChar(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("frmFormalChar"));
-    // A narrow place (a small screen, the navigator beside it) scrolls the rows rather than
-    // squeezing the buttons over each other.
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *buttons = new QWidget(scroll);
-    scroll->setWidget(buttons);
+    QWidget *buttons = ScrollingContent(this);
     FButtons = buttons;
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
     auto *rows = new QVBoxLayout(buttons);
     rows->setContentsMargins(4, 4, 4, 4);
     rows->setSpacing(2);

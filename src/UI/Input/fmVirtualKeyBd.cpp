@@ -5,8 +5,6 @@
 #include "unQsInputTarget.h"
 
 #include <QGridLayout>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <QToolButton>
 
 namespace {
@@ -90,16 +88,8 @@ TQsPressedKey PressedKeyOf(int VirtualKey)
 TfrmVirtualKeyBd::TfrmVirtualKeyBd(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("frmVirtualKeyBd"));
-    // A narrow or low place scrolls the keypad rather than squeezing its keys.
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *keys = new QWidget(scroll);
-    scroll->setWidget(keys);
+    QWidget *keys = ScrollingContent(this);
     FKeys = keys;
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
     auto *grid = new QGridLayout(keys);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(3);

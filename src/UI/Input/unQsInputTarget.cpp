@@ -6,6 +6,8 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 TfrmProject *ActiveProjectForm()
 {
@@ -65,4 +67,17 @@ void WidenDockToFit(QWidget *Panel, int Width)
     if (!window || dock->isFloating() || dock->width() >= Width)
         return;
     window->resizeDocks({dock}, {Width}, Qt::Horizontal);
+}
+
+QWidget *ScrollingContent(QWidget *Panel)
+{
+    auto *scroll = new QScrollArea(Panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return content;
 }

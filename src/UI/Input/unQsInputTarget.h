@@ -34,3 +34,8 @@ bool InsertIntoGrid(TCorvexGrid *Grid, const QString &Text);
 // buttons or cells without scrolling) widens its dock to that, as far as the main window
 // has room; a floating or wide enough dock stays as it is.
 void WidenDockToFit(QWidget *Panel, int Width);
+
+// The widget the panel's buttons go on: inside a frameless scrolling area that fills the
+// panel, so that a narrow or low place (a small screen, the navigator beside it) scrolls
+// the buttons rather than squeezing them over each other.
+QWidget *ScrollingContent(QWidget *Panel);
