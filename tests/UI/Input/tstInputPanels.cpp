@@ -225,6 +225,14 @@ TEST_F(InputPanels, CommonSymbolsGoThroughLiveEntry)
     EXPECT_EQ(Stored(), QStringLiteral("2*3+_SQRT(16)"));
     EXPECT_DOUBLE_EQ(Quantity(), 10);
     EXPECT_TRUE(Window->GetProject()->GetModified());
+    // A cell that may not be edited (the quantity) takes nothing.
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    Window->GetProject()->SetModified(false);
+    const QRect Rect = Grid()->CellRect(Col(QStringLiteral("Quantity")), HeadRow(Item(0)));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(Rect.left() + 4, Rect.center().y()));
+    ClickSymbol(QStringLiteral("π"));
+    EXPECT_EQ(Stored(), QStringLiteral("2*3+_SQRT(16)"));
+    EXPECT_FALSE(Window->GetProject()->GetModified());
     EXPECT_EQ(Symbols->Button(QStringLiteral("√()"))->toolTip(), QStringLiteral("平方根函数"));
     EXPECT_EQ(Symbols->Button(QStringLiteral("^"))->toolTip(), QStringLiteral("幂"));
 }
