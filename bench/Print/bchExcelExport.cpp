@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -33,16 +32,11 @@ struct TBook
 
 TBook &Book(int Items)
 {
-    static TBook book;
-    if (book.Items == Items)
-        return book;
-    book = TBook();
-    book.Project = MakeLargeCalcBook(Items);
-    ProgramFolder = QStringLiteral(QS_PROGRAM_DIR "/");
-    book.View = std::make_unique<TQsAllPrintDataView>();
-    book.View->SetDataObject(book.Project.get());
-    book.Items = Items;
-    return book;
+    return CachedLargeBook<TBook>(Items, [](TBook &book) {
+        ProgramFolder = QStringLiteral(QS_PROGRAM_DIR "/");
+        book.View = std::make_unique<TQsAllPrintDataView>();
+        book.View->SetDataObject(book.Project.get());
+    });
 }
 
 void BM_ExportCalcBookToXlsx(benchmark::State &State)
@@ -67,9 +61,7 @@ void BM_ExportCalcBookToXlsx(benchmark::State &State)
         State.SkipWithError(boxes.Texts().join(QLatin1Char('|')).toStdString().c_str());
     State.counters["rows"] = book.View->GetRowCount();
     State.counters["xlsx_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("计算书.xlsx"))).size()) / (1024.0 * 1024.0);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+    ReportPeakMemory(State);
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include "tstQsItemTree.h"
 
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <functional>
 #include <memory>
 
 inline std::unique_ptr<TQsProject> MakeLargeCalcBook(int Items)
@@ -28,4 +32,27 @@ inline std::unique_ptr<TQsProject> MakeLargeCalcBook(int Items)
     }
     QsItemTree::Recalculate(*project);
     return project;
+}
+
+// The benchmark's book, kept across its runs for one item count and made again, with its
+// own set-up (Attach), when the count changes. TBook holds at least Project and Items.
+template <class TBook>
+TBook &CachedLargeBook(int Items, const std::function<void(TBook &)> &Attach)
+{
+    static TBook book;
+    if (book.Items == Items)
+        return book;
+    book = TBook();
+    book.Project = MakeLargeCalcBook(Items);
+    Attach(book);
+    book.Items = Items;
+    return book;
+}
+
+// The peak resident size of the process so far, as the counter "peak_RSS_MB".
+inline void ReportPeakMemory(benchmark::State &State)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
 }

@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <ctime>
 #include <memory>
@@ -35,25 +34,13 @@ struct TBook
 
 TBook &Book(int Items)
 {
-    static TBook book;
-    if (book.Items == Items)
-        return book;
-    book = TBook();
-    book.Project = MakeLargeCalcBook(Items);
-    ProgramFolder = QStringLiteral(QS_SOURCE_DIR "/data/");
-    book.Module = std::make_unique<TdmPrint>();
-    book.Module->SetProject(book.Project.get());
-    book.Module->SetCurrentReportName(QStringLiteral("【计算书】工程量计算书"));
-    book.Module->LoadTemplate(GetReportTemplatePath(QStringLiteral("【计算书】工程量计算书")));
-    book.Items = Items;
-    return book;
-}
-
-void ReportMemory(benchmark::State &State)
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+    return CachedLargeBook<TBook>(Items, [](TBook &book) {
+        ProgramFolder = QStringLiteral(QS_SOURCE_DIR "/data/");
+        book.Module = std::make_unique<TdmPrint>();
+        book.Module->SetProject(book.Project.get());
+        book.Module->SetCurrentReportName(QStringLiteral("【计算书】工程量计算书"));
+        book.Module->LoadTemplate(GetReportTemplatePath(QStringLiteral("【计算书】工程量计算书")));
+    });
 }
 
 void BM_PrepareCalcBook(benchmark::State &State)
@@ -66,7 +53,7 @@ void BM_PrepareCalcBook(benchmark::State &State)
     }
     State.counters["pages"] = pages;
     State.counters["pages_per_second"] = benchmark::Counter(double(pages) * double(State.iterations()), benchmark::Counter::kIsRate);
-    ReportMemory(State);
+    ReportPeakMemory(State);
 }
 
 void BM_WritePdf(benchmark::State &State)
@@ -82,7 +69,7 @@ void BM_WritePdf(benchmark::State &State)
     State.counters["pages_per_second"] =
         benchmark::Counter(double(report.PageCount()) * double(State.iterations()), benchmark::Counter::kIsRate);
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
-    ReportMemory(State);
+    ReportPeakMemory(State);
 }
 
 // What the user waits for when the book goes to PDF: the pages prepared and written, with
@@ -104,7 +91,7 @@ void BM_CalcBookPdf(benchmark::State &State)
     State.counters["pages"] = pages;
     State.counters["pages_in_memory"] = resident;
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
-    ReportMemory(State);
+    ReportPeakMemory(State);
 }
 
 void BM_WriteAndReadVpx(benchmark::State &State)
@@ -124,7 +111,7 @@ void BM_WriteAndReadVpx(benchmark::State &State)
     State.counters["pages_per_second"] =
         benchmark::Counter(double(report.PageCount()) * double(State.iterations()), benchmark::Counter::kIsRate);
     State.counters["vpx_MB"] = double(QFileInfo(dir.filePath("book.vpx")).size()) / (1024.0 * 1024.0);
-    ReportMemory(State);
+    ReportPeakMemory(State);
 }
 
 // The reader's window opens the book's report file and paints its first page; the rest
@@ -156,7 +143,7 @@ void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
     State.counters["pages"] = pages;
     State.counters["full_load_cpu_ms"] = fullMs;
     State.counters["vpx_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
-    ReportMemory(State);
+    ReportPeakMemory(State);
 }
 
 } // namespace

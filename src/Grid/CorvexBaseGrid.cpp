@@ -169,6 +169,19 @@ void TCorvexInplaceEdit::SetSelStart(int Value)
     FSelStartSet = true;
 }
 
+bool TCorvexInplaceEdit::InsertAtCaret(const QString &Text)
+{
+    if (Text.isEmpty() || !MayModify() || text().size() + Text.size() > maxLength())
+        return false;
+    const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+    const QString before = text();
+    TEditScope scope(this);
+    setText(before.left(caret) + Text + before.mid(caret));
+    setCursorPosition(caret + int(Text.size()));
+    FEditPending = true;
+    return true;
+}
+
 void TCorvexInplaceEdit::SetFocus()
 {
     if (isVisible())

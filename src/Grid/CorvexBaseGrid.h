@@ -38,6 +38,10 @@ public:
     // The grid's edit limit taken by the last UpdateContents: -1 means the cell's text
     // may not be changed, 0 means no limit.
     int EditLimit() const { return FEditLimit; }
+    // Puts Text in at the caret (before a selection, which stays unselected text), the
+    // caret right after it, and fires the change event as an edit of the user's does.
+    // False, and nothing changes, when the cell may not be changed or Text does not fit.
+    bool InsertAtCaret(const QString &Text);
 
     // Fired after every change the user makes to the text (typing, pasting, cutting);
     // loading the editor for a cell does not fire it.

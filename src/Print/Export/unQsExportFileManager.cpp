@@ -339,6 +339,28 @@ QString YearOf(const TQsSubItem *Item)
     return SurveyText(Item ? Item->GetProject() : nullptr, "QDDEYear");
 }
 
+// The work and measures sections are found and added alike: a section is found by its name
+// without regard to case and added at the end.
+template <class TFragment>
+TFragment *FindFragmentIn(const TQsBaseItemList &List, const QString &Name)
+{
+    for (int i = 0; i < List.Count(); ++i)
+        if (auto *fragment = dynamic_cast<TFragment *>(List.GetItem(i));
+            fragment && fragment->GetName().compare(Name, Qt::CaseInsensitive) == 0)
+            return fragment;
+    return nullptr;
+}
+
+template <class TFragment>
+TFragment *AddFragmentTo(TQsBaseItemList &List, const QString &Code, const QString &Name)
+{
+    auto *fragment = new TFragment;
+    fragment->SetCode(Code);
+    fragment->SetName(Name);
+    List.Add(fragment);
+    return fragment;
+}
+
 } // namespace
 
 // ---- Project values -------------------------------------------------------------------------------
@@ -399,19 +421,12 @@ TQsFXGC *TQsFBFX::Fragment(int Index) const
 
 TQsFXGC *TQsFBFX::FindFragment(const QString &Name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (TQsFXGC *fragment = Fragment(i); fragment && fragment->GetName().compare(Name, Qt::CaseInsensitive) == 0)
-            return fragment;
-    return nullptr;
+    return FindFragmentIn<TQsFXGC>(*this, Name);
 }
 
 TQsFXGC *TQsFBFX::AddFragment(const QString &Code, const QString &Name)
 {
-    auto *fragment = new TQsFXGC;
-    fragment->SetCode(Code);
-    fragment->SetName(Name);
-    Add(fragment);
-    return fragment;
+    return AddFragmentTo<TQsFXGC>(*this, Code, Name);
 }
 
 void TQsFBFX::WriteBidList(QIODevice *Stream)
@@ -472,19 +487,12 @@ TQsCSFXGC *TQsCSXM::Fragment(int Index) const
 
 TQsCSFXGC *TQsCSXM::FindFragment(const QString &Name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (TQsCSFXGC *fragment = Fragment(i); fragment && fragment->GetName().compare(Name, Qt::CaseInsensitive) == 0)
-            return fragment;
-    return nullptr;
+    return FindFragmentIn<TQsCSFXGC>(*this, Name);
 }
 
 TQsCSFXGC *TQsCSXM::AddFragment(const QString &Code, const QString &Name)
 {
-    auto *fragment = new TQsCSFXGC;
-    fragment->SetCode(Code);
-    fragment->SetName(Name);
-    Add(fragment);
-    return fragment;
+    return AddFragmentTo<TQsCSFXGC>(*this, Code, Name);
 }
 
 void TQsCSXM::WriteBidList(QIODevice *Stream, const QString &CostPattern)

@@ -2,6 +2,9 @@
 
 #include "fmAbout.h"
 #include "fmManageLayout.h"
+#include "fmCharMap.h"
+#include "fmFormalChar.h"
+#include "fmVirtualKeyBd.h"
 #include "fmNewGc.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
@@ -372,9 +375,12 @@ void TfrmMain::CreateDockedForms()
             content = FCharacters;
             characters = dock;
         } else {
-            // The input panel's own form fills it once its feature is there.
-            content = new QWidget(dock);
-            content->setObjectName(QString::fromLatin1(panel->Name) + QStringLiteral("Form"));
+            if (qstrcmp(panel->Name, "CharMap") == 0)
+                content = new TfrmCharMap(dock);
+            else if (qstrcmp(panel->Name, "FormalChar") == 0)
+                content = new TfrmFormalChar(dock);
+            else
+                content = new TfrmVirtualKeyBd(dock);
             inputs.append(dock);
         }
         dock->setWidget(content);

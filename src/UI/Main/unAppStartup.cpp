@@ -1,6 +1,7 @@
 #include "unAppStartup.h"
 
 #include "duPrint.h"
+#include "fmCharMap.h"
 #include "fmKtErrMsg.h"
 #include "fmMsg.h"
 #include "unQsHistory.h"
@@ -166,6 +167,7 @@ QString StartUpText()
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QMenu>
 #include <QMdiArea>
 #include <QScreen>
@@ -305,6 +307,37 @@ void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
     });
 }
 
+// The character map (a page with an entry selected and shown large), the common symbols
+// and the keyboard, each in front in their place below the project window, which fills
+// the work area with the sample project; then the program quits.
+void GrabInputPanels(TfrmMain *window, const QString &folder, const QString &suffix)
+{
+    const QList<TfrmProject *> projects = window->ProjectWindows();
+    if (!projects.isEmpty())
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
+            frame->showMaximized();
+    window->ShowPanel(QStringLiteral("CharMap"));
+    QTimer::singleShot(400, window, [window, folder, suffix] {
+        if (auto *charMap = qobject_cast<TfrmCharMap *>(window->PanelWidget(QStringLiteral("CharMap"))))
+            if (charMap->sgChar->rowCount() > 0 && charMap->sgChar->columnCount() > 3) {
+                charMap->sgChar->setFocus();
+                charMap->sgChar->setCurrentCell(0, 3);
+            }
+        QTimer::singleShot(200, window, [window, folder, suffix] {
+            GrabScreen(folder, QStringLiteral("input-charmap-%1.png").arg(suffix));
+            window->ShowPanel(QStringLiteral("FormalChar"));
+            QTimer::singleShot(400, window, [window, folder, suffix] {
+                GrabScreen(folder, QStringLiteral("input-symbols-%1.png").arg(suffix));
+                window->ShowPanel(QStringLiteral("VirtualKeyBD"));
+                QTimer::singleShot(400, window, [folder, suffix] {
+                    GrabScreen(folder, QStringLiteral("input-keyboard-%1.png").arg(suffix));
+                    QCoreApplication::quit();
+                });
+            });
+        });
+    });
+}
+
 // The system settings, the feedback form with a suggestion typed in, and the notice of a
 // newer version (settings.png, feedback.png, upgrade.png).
 void GrabSettingsDialogs(TfrmMain *window, const QString &folder)
@@ -420,6 +453,13 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
                     frame->showMaximized();
             GrabPreview(window, folder, qEnvironmentVariable("QS_SCREENSHOT_PREVIEW_ONLY"));
+        });
+        return;
+    }
+    // Only the three input panels below the sample project (input-<panel>-<suffix>.png).
+    if (qEnvironmentVariableIsSet("QS_SCREENSHOT_INPUT_ONLY")) {
+        QTimer::singleShot(2500, window, [window, folder] {
+            GrabInputPanels(window, folder, qEnvironmentVariable("QS_SCREENSHOT_INPUT_ONLY"));
         });
         return;
     }

@@ -1,4 +1,5 @@
 #include "fmScheme.h"
+#include "unQsLibraryViews.h"
 
 #include "fmInputBoxes.h"
 #include "fmTemplet.h"
@@ -206,13 +207,11 @@ void TfrmScheme::BuildSchemeTree()
 {
     const QSignalBlocker block(tvScheme);
     tvScheme->clear();
-    auto *root = new QTreeWidgetItem(tvScheme, {QStringLiteral("打印方案库")});
     const QString library = SchemeLibraryFolder();
-    for (const QString &folder : SortedSubFolders(library)) {
-        auto *node = new QTreeWidgetItem(root, {folder});
-        node->setIcon(0, QsIcon(QStringLiteral("open")));
-        AddSchemeFiles(node, JoinPath(library, folder), true);
-    }
+    QTreeWidgetItem *root = AddCategoryTree(tvScheme, QStringLiteral("打印方案库"), SortedSubFolders(library),
+                                            [&](QTreeWidgetItem *Node, const QString &Folder) {
+                                                AddSchemeFiles(Node, JoinPath(library, Folder), true);
+                                            });
     AddSchemeFiles(root, library, false);
     root->setExpanded(true);
     lvScheme->clear();
@@ -221,14 +220,12 @@ void TfrmScheme::BuildSchemeTree()
 void TfrmScheme::BuildTemplateTree()
 {
     tvTemplet->clear();
-    auto *root = new QTreeWidgetItem(tvTemplet, {QStringLiteral("模板库")});
     const QString library = ReportTemplateFolder();
-    for (const QString &category : SortedSubFolders(library)) {
-        auto *node = new QTreeWidgetItem(root, {category});
-        node->setIcon(0, QsIcon(QStringLiteral("open")));
-        for (const QString &name : TemplateNames(JoinPath(library, category)))
-            new QTreeWidgetItem(node, {name});
-    }
+    QTreeWidgetItem *root = AddCategoryTree(tvTemplet, QStringLiteral("模板库"), SortedSubFolders(library),
+                                            [&](QTreeWidgetItem *Node, const QString &Category) {
+                                                for (const QString &name : TemplateNames(JoinPath(library, Category)))
+                                                    new QTreeWidgetItem(Node, {name});
+                                            });
     root->setExpanded(true);
     tvTemplet->scrollToTop();
 }

@@ -1,4 +1,5 @@
 #include "fmTemplet.h"
+#include "unQsLibraryViews.h"
 
 #include "fmInputBoxes.h"
 #include "fmScheme.h"
@@ -148,14 +149,12 @@ void TfrmTemplet::BuildCategoryTree()
 {
     const QSignalBlocker block(tvTemplet);
     tvTemplet->clear();
-    auto *root = new QTreeWidgetItem(tvTemplet, {QStringLiteral("模板库")});
     const QString library = ReportTemplateFolder();
-    for (const QString &category : SortedSubFolders(library)) {
-        auto *node = new QTreeWidgetItem(root, {category});
-        node->setIcon(0, QsIcon(QStringLiteral("open")));
-        for (const QString &sub : SortedSubFolders(JoinPath(library, category)))
-            new QTreeWidgetItem(node, {sub});
-    }
+    QTreeWidgetItem *root = AddCategoryTree(tvTemplet, QStringLiteral("模板库"), SortedSubFolders(library),
+                                            [&](QTreeWidgetItem *Node, const QString &Category) {
+                                                for (const QString &sub : SortedSubFolders(JoinPath(library, Category)))
+                                                    new QTreeWidgetItem(Node, {sub});
+                                            });
     root->setExpanded(true);
     FNames.clear();
     lvTemplet->clear();
@@ -200,11 +199,7 @@ void TfrmTemplet::FillTemplateList()
 
 QList<QTreeWidgetItem *> TfrmTemplet::SelectedRows() const
 {
-    QList<QTreeWidgetItem *> rows;
-    for (int i = 0; i < lvTemplet->topLevelItemCount(); ++i)
-        if (lvTemplet->topLevelItem(i)->isSelected())
-            rows.append(lvTemplet->topLevelItem(i));
-    return rows;
+    return SelectedTopLevelItems(lvTemplet);
 }
 
 bool TfrmTemplet::Design(const QString &FileName)
@@ -318,21 +313,10 @@ void TfrmTemplet::actFileRenameExecute()
     }
     QTreeWidgetItem *row = rows.first();
     const QString old = row->text(0);
-    QString name = old;
-    for (;;) {
-        if (!TfrmInputBox::Execute(QStringLiteral("打印模板重命名"), QStringLiteral("请输入模板的新名称："), name,
-                                   TfrmInputBox::kfFileName, this)
-            || name.compare(old, Qt::CaseInsensitive) == 0)
-            return;
-        if (!QFileInfo::exists(TemplateFile(name)))
-            break;
-        ShowWarning(QStringLiteral("新名称与现有模板重名，请换一个名称。"));
-    }
-    const QString from = TemplateFile(old);
-    if (!QFile::rename(from, TemplateFile(name))) {
-        ShowWarning(QStringLiteral("\"%1\"模板正在使用中，无法重命名。").arg(QDir::toNativeSeparators(from)));
+    const QString name = RenameTemplateFile(this, QStringLiteral("打印模板重命名"), old,
+                                            [this](const QString &Name) { return TemplateFile(Name); });
+    if (name.isEmpty())
         return;
-    }
     row->setText(0, name);
     const int at = IndexOfEntry(FNames, old);
     if (at >= 0)

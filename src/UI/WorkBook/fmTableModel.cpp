@@ -1,4 +1,5 @@
 #include "fmTableModel.h"
+#include "unQsLibraryViews.h"
 
 #include "fmInputBoxes.h"
 #include "fmTemplateDialogs.h"
@@ -110,17 +111,16 @@ void TfrmTableModel::BuildTree()
     const QSignalBlocker block(tvTemplet);
     tvTemplet->clear();
     const QString library = TQsWorkTemplate::GetTemplateFolder();
-    auto *root = new QTreeWidgetItem(tvTemplet, {QStringLiteral("模板库")});
+    QTreeWidgetItem *root = AddCategoryTree(tvTemplet, QStringLiteral("模板库"), SortedSubFolders(library),
+                                            [&](QTreeWidgetItem *Node, const QString &Category) {
+                                                const QString folder = Join(library, Category);
+                                                Node->setData(0, PathRole, folder);
+                                                for (const QString &sub : SortedSubFolders(folder)) {
+                                                    auto *leaf = new QTreeWidgetItem(Node, {sub});
+                                                    leaf->setData(0, PathRole, Join(folder, sub));
+                                                }
+                                            });
     root->setData(0, PathRole, library);
-    for (const QString &category : SortedSubFolders(library)) {
-        auto *node = new QTreeWidgetItem(root, {category});
-        node->setIcon(0, QsIcon(QStringLiteral("open")));
-        node->setData(0, PathRole, Join(library, category));
-        for (const QString &sub : SortedSubFolders(Join(library, category))) {
-            auto *leaf = new QTreeWidgetItem(node, {sub});
-            leaf->setData(0, PathRole, Join(Join(library, category), sub));
-        }
-    }
     tvTemplet->expandAll();
     lvTemplet->clear();
     pnlShowPath->setText(QDir::toNativeSeparators(library));
@@ -170,11 +170,7 @@ void TfrmTableModel::lvTempletSelectItem()
 
 QList<QTreeWidgetItem *> TfrmTableModel::SelectedRows() const
 {
-    QList<QTreeWidgetItem *> rows;
-    for (int i = 0; i < lvTemplet->topLevelItemCount(); ++i)
-        if (lvTemplet->topLevelItem(i)->isSelected())
-            rows.append(lvTemplet->topLevelItem(i));
-    return rows;
+    return SelectedTopLevelItems(lvTemplet);
 }
 
 void TfrmTableModel::actFileDelExecute()
@@ -213,29 +209,19 @@ void TfrmTableModel::actFileRenameExecute()
         return;
     }
     QTreeWidgetItem *row = rows.first();
-    const QString old = row->text(0);
-    QString name;
-    for (;;) {
-        name = old;
-        if (!TfrmInputBox::Execute(QStringLiteral("表格模板重命名"), QStringLiteral("请输入模板的新名称："), name,
-                                   TfrmInputBox::kfFileName, this)
-            || name.compare(old, Qt::CaseInsensitive) == 0)
-            return;
-        // The input box refuses only the file-name characters; a leading "." would hide
-        // the template and ".." would leave its folder.
-        if (!IsValidName(name)) {
+    // The input box refuses only the file-name characters; a leading "." would hide the
+    // template and ".." would leave its folder.
+    const QString name = RenameTemplateFile(
+        this, QStringLiteral("表格模板重命名"), row->text(0), [this](const QString &Name) { return TemplateFile(Name); },
+        [](const QString &Name) {
+            if (IsValidName(Name))
+                return true;
             ShowInformation(QStringLiteral("模板名称不符合规范，请重输！"));
-            continue;
-        }
-        if (!QFileInfo::exists(TemplateFile(name)))
-            break;
-        ShowWarning(QStringLiteral("新名称与现有模板重名，请换一个名称。"));
-    }
-    const QString from = TemplateFile(old);
-    if (!QFile::rename(from, TemplateFile(name))) {
-        ShowWarning(QStringLiteral("\"%1\"模板正在使用中，无法重命名。").arg(QDir::toNativeSeparators(from)));
+            return false;
+        },
+        true);
+    if (name.isEmpty())
         return;
-    }
     row->setText(0, name);
     lvTempletSelectItem();
 }

@@ -5,7 +5,10 @@
 #include "tstMainFixture.h"
 #include "tstQsModalDriver.h"
 
+#include "fmCharMap.h"
+#include "fmFormalChar.h"
 #include "fmPrjSelQuotaListing.h"
+#include "fmVirtualKeyBd.h"
 #include "fmProject.h"
 #include "fmProjectCharacter.h"
 #include "frSearch.h"
@@ -15,6 +18,7 @@
 #include "unQsLibraryItems.h"
 #include "CorvexGrid.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
 
 #include "gloQsConst.h"
 #include "unQsPrjSurvey.h"
@@ -399,6 +403,47 @@ TEST_F(MainPanelsTest, ADoubleClickedMeasureListItemIsMarkedAndThePopUpLeavesItA
     EXPECT_NE(section->Row(2)->GetItemCode(), clicked->GetItemCode());
     EXPECT_EQ(project->CurrentBookItem(), section->Row(2));
     EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(MainPanelsTest, TheInputPanelsTypeIntoTheProjectInFront)
+{
+    TfrmMain *window = Start();
+    auto *charMap = qobject_cast<TfrmCharMap *>(window->PanelWidget(QStringLiteral("CharMap")));
+    auto *symbols = qobject_cast<TfrmFormalChar *>(window->PanelWidget(QStringLiteral("FormalChar")));
+    auto *keys = qobject_cast<TfrmVirtualKeyBd *>(window->PanelWidget(QStringLiteral("VirtualKeyBD")));
+    ASSERT_TRUE(charMap && symbols && keys);
+    window->OpenProjectFile(MakeProject(QStringLiteral("a.qsf"), QStringLiteral("甲"), 1));
+    TfrmProject *project = window->ActiveProject();
+    ASSERT_NE(project, nullptr);
+    window->Command(QStringLiteral("actShowFormalChar"))->trigger();
+    ASSERT_TRUE(symbols->isVisible());
+
+    // A click into the expression, then "×" on the keyboard and "π" among the symbols.
+    TQsCalcBookGrid *grid = project->cvgCalcBook;
+    TQsSubItem *item = FirstItem(project);
+    int exprCol = 0;
+    while (exprCol < grid->ColCount() && grid->FieldOfCol(exprCol) != u"ExprNotain")
+        ++exprCol;
+    const int head = grid->DataRowToRow(project->CalcBookView()->FirstExprRowIndex(item));
+    const QRect cell = grid->CellRect(exprCol, head);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_End);
+    window->Command(QStringLiteral("actShowVirtualKB"))->trigger();
+    QTest::mouseClick(keys->Button(QStringLiteral("btnMultiply")), Qt::LeftButton);
+    window->Command(QStringLiteral("actShowFormalChar"))->trigger();
+    QTest::mouseClick(symbols->Button(QStringLiteral("π")), Qt::LeftButton);
+    EXPECT_EQ(item->StoredCalcExpression(), QStringLiteral("2*3*3.14"));
+    EXPECT_NEAR(item->ReadQuantity(), 18.84, 1e-9);
+
+    // The character map read its pages when it first showed; showing the other input
+    // panels, which stacks it anew, keeps them; closing it lets them go.
+    window->Command(QStringLiteral("actShowCharMap"))->trigger();
+    ASSERT_TRUE(charMap->DocumentLoaded());
+    window->Command(QStringLiteral("actShowFormalChar"))->trigger();
+    EXPECT_TRUE(charMap->DocumentLoaded());
+    window->DockPanel(QStringLiteral("CharMap"))->close();
+    EXPECT_FALSE(charMap->DocumentLoaded());
 }
 
 TEST_F(MainPanelsTest, TheBookCommandOpensANavigatorOfItsOwnThatPutsIntoItsWindow)
