@@ -10,6 +10,7 @@
 #include "fmTableModel.h"
 #include "unQsMessageBox.h"
 #include "unQsProjectWiring.h"
+#include "unRuleCommands.h"
 
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
@@ -181,8 +182,9 @@ void TfrmMain::CreateProjectCommands()
         window->RebuildSectionTree();
         UpdateActions();
     });
-    add("AcPrjPrecisions", "工程精度", HasActiveChild, "precision", notBuilt("工程精度"));
-    add("actCalcStyle", "注释符号", HasActiveChild, "remark", notBuilt("注释符号"));
+    add("AcPrjPrecisions", "工程精度", HasActiveChild, "precision",
+        [this] { ProjectPrecisionsCommand(ActiveProject(), this); });
+    add("actCalcStyle", "注释符号", HasActiveChild, "remark", [this] { CalcStyleCommand(ActiveProject(), this); });
 
     // Exports: the project window's own export commands.
     QAction *exchange = add("actExportQHJHWJ", "导出启衡工程信息交换文件(*.ss)", HasActiveChild, "export",
@@ -203,8 +205,8 @@ void TfrmMain::CreateProjectCommands()
                    QStringLiteral("export"), {tender05, tender08, tender11});
 
     // The program's settings and help.
-    add("actColorDefine", "界面颜色设置", Always, "colors", notBuilt("界面颜色设置"));
-    add("actSystemPrecision", "系统精度设置", HasActiveProject, "precision", notBuilt("系统精度设置"));
+    add("actColorDefine", "界面颜色设置", Always, "colors", [this] { ColorDefineCommand(this); });
+    add("actSystemPrecision", "系统精度设置", HasActiveProject, "precision", [this] { SystemPrecisionsCommand(this); });
     add("AcScheme", "打印方案管理", Always, "print", [this] {
         TfrmScheme schemes(this);
         schemes.exec();
