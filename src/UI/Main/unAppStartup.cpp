@@ -140,6 +140,7 @@ QString StartUpText()
 #include "unQsProjectWiring.h"
 #include "unQsCommands.h"
 #include "unQsRibbon.h"
+#include "unRuleCommands.h"
 #include "unQsSubItem.h"
 
 #include "CorvexGrid.h"
@@ -335,6 +336,7 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 layouts.show();
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
                 layouts.hide();
+                GrabRuleDialogs(window, [folder](const QString &Name) { GrabScreen(folder, Name); });
                 {
                     // The print preview's export wizard, on both its pages.
                     TfrmExportRpt wizard(window);

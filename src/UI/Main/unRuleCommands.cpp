@@ -4,7 +4,10 @@
 #include "fmColorDefine.h"
 #include "fmModiPrecisions.h"
 #include "fmProject.h"
+#include "fmSelectColor.h"
 #include "fmSysPrecisions.h"
+#include "fmMain.h"
+#include "CorvexGrid.h"
 #include "unQsProjectWiring.h"
 
 #include "UnQsColorList.h"
@@ -14,6 +17,7 @@
 #include "unQsProject.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace {
@@ -79,4 +83,49 @@ void CalcStyleCommand(TfrmProject *Window, QWidget *Parent)
         return;
     project->SetRemarkBracketStyle(dialog.Style());
     RecalculateAndRefresh(*Window);
+}
+
+void GrabRuleDialogs(TfrmMain *Window, const std::function<void(const QString &Name)> &Grab)
+{
+    const QList<TfrmProject *> projects = Window->ProjectWindows();
+    TQsProject *project = projects.isEmpty() ? nullptr : projects.first()->GetProject();
+    if (project && project->GetPrecisionList()) {
+        // A project without rules of its own is shown with the system's, on a copy.
+        TQsPrecisionList shown;
+        shown.Assign(project->GetPrecisionList());
+        if (shown.Count() == 0)
+            shown.LoadFromFile(SystemPrecisionFile());
+        TfrmModiPrecisions dialog(Window);
+        dialog.SetPrecisionList(&shown);
+        dialog.show();
+        Grab(QStringLiteral("precision-project.png"));
+        dialog.hide();
+    }
+    {
+        TfrmSysPrecisions dialog(Window);
+        dialog.LoadFile(SystemPrecisionFile());
+        dialog.show();
+        Grab(QStringLiteral("precision-system.png"));
+        dialog.hide();
+    }
+    if (GlobalColorList) {
+        TfrmColorDefine dialog(Window);
+        dialog.LoadColorList(GlobalColorList);
+        dialog.show();
+        dialog.cgColorDefine->SetRow(4);
+        dialog.cgColorDefine->SetCol(2);
+        QCoreApplication::processEvents();
+        Grab(QStringLiteral("colors.png"));
+        TfrmSelectColor palette(&dialog);
+        palette.SetColor(33023);
+        palette.show();
+        Grab(QStringLiteral("palette.png"));
+        palette.hide();
+        dialog.hide();
+    }
+    TfrmCalcStyle style(Window);
+    style.SetStyle(project ? project->GetRemarkBracketStyle() : 2);
+    style.show();
+    Grab(QStringLiteral("calcstyle.png"));
+    style.hide();
 }

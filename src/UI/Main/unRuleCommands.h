@@ -16,3 +16,13 @@ void SystemPrecisionsCommand(QWidget *Parent);
 bool ColorDefineCommand(QWidget *Parent);
 // "注释符号": on OK the project takes the brackets, is recalculated and refreshed.
 void CalcStyleCommand(TfrmProject *Window, QWidget *Parent);
+
+#include <functional>
+
+class QString;
+class TfrmMain;
+
+// Pictures of the rule dialogs over the main window, each shown in turn and handed to Grab
+// with its file name: precision-project.png, precision-system.png, colors.png, palette.png
+// and calcstyle.png.
+void GrabRuleDialogs(TfrmMain *Window, const std::function<void(const QString &Name)> &Grab);

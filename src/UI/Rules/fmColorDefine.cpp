@@ -185,9 +185,13 @@ void TfrmColorDefine::BuildGrid()
     }
     SetUpRuleTreeGrid(*grid);
 
-    FProvider->OnGetProviderText = [](QObject *, int, const QString &FieldName, QString &Value, int &) {
-        // The two colour cells show their colour, not its number.
-        if (FieldName == BgcField || FieldName == FgcField)
+    FProvider->OnGetProviderText = [this](QObject *, int ARow, const QString &FieldName, QString &Value, int &) {
+        if (FieldName == ColField)
+            return;
+        // The two colour cells show their colour, not its number; a node with rows below it
+        // has no colour or font of its own.
+        const auto *node = dynamic_cast<const TQsColorNode *>(FProvider->GetRowDataObj(ARow));
+        if (FieldName == BgcField || FieldName == FgcField || !node || node->Count() > 0)
             Value.clear();
     };
     grid->OnGetCellCanEdit = [this](QObject *, int, int ARow, const QString &, bool &NewCanEdit) {
@@ -354,9 +358,10 @@ void TfrmColorDefine::LoadColorList(TQsColorList *List)
     FRoots->LoadFromColorList(List);
     FDataView->SetDataObject(FRoots.get());
     FProvider->DataBind();
+    // The dialog opens on the first rule, ready for a colour.
     cgColorDefine->SetCol(0);
-    cgColorDefine->SetRow(cgColorDefine->TitleRows());
-    cgColorDefineSelectCell(cgColorDefine->Row());
+    cgColorDefine->SetRow(std::min(cgColorDefine->TitleRows() + 1, cgColorDefine->RowCount() - 1));
+    cgColorDefineClick();
 }
 
 TQsColorNode *TfrmColorDefine::NodeOfRow(int ARow) const
@@ -385,6 +390,7 @@ void TfrmColorDefine::cgColorDefineClick()
 {
     if (!cgColorDefine)
         return;
+    cgColorDefineSelectCell(cgColorDefine->Row());
     TQsColorNode *node = NodeOfRow(cgColorDefine->Row());
     if (!node)
         return;

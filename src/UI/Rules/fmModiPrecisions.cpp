@@ -22,7 +22,7 @@ TfrmModiPrecisions::TfrmModiPrecisions(QWidget *Parent)
     ButtonRow()->addStretch(1);
     btnOK = AddButton(QStringLiteral("btnOK"), QStringLiteral("确定"), [this] { AcSaveAndExitExecute(); });
     btnCancel = AddButton(QStringLiteral("btnCancel"), QStringLiteral("取消"), [this] { reject(); });
-    resize(376, 557);
+    resize(420, 557);
 }
 
 TfrmModiPrecisions::~TfrmModiPrecisions()

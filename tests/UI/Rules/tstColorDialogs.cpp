@@ -80,6 +80,7 @@ TEST_F(ColorDefineDialog, ShowsTheRulesAndTheFiftyColours)
     for (int col = 0; col < titles.size(); ++col)
         EXPECT_EQ(Grid()->GetTitleText(col, 0), titles[col]);
     EXPECT_EQ(Grid()->GetCellText(0, 1), QStringLiteral("自定义颜色列表"));
+    EXPECT_EQ(Grid()->GetCellText(5, 1), QString()) << "the list has no font of its own";
     EXPECT_EQ(Grid()->GetCellText(0, 2), QStringLiteral("标题单元格"));
     EXPECT_EQ(Grid()->GetCellText(BgcCol, 2), QString()) << "a colour cell shows its colour, not a number";
     EXPECT_EQ(Grid()->GetCellText(4, 2), QStringLiteral("粗体"));
@@ -90,8 +91,13 @@ TEST_F(ColorDefineDialog, ShowsTheRulesAndTheFiftyColours)
     EXPECT_EQ(Dialog.lstColor->item(49)->text(), QStringLiteral("窗口文本色"));
     EXPECT_EQ(TfrmColorDefine::ListColor(9), 255);
     EXPECT_LT(TfrmColorDefine::ListColor(20), 0) << "system colours are negative";
-    // The root row takes no colour: the palette and the font boxes are off there.
+    // The dialog opens on the first rule; the root row takes no colour: the palette and
+    // the font boxes are off there.
+    EXPECT_EQ(Grid()->Row(), 2);
+    EXPECT_TRUE(Dialog.gbPalette->isEnabled());
+    ClickCell(0, 1);
     EXPECT_FALSE(Dialog.gbPalette->isEnabled());
+    EXPECT_FALSE(Dialog.gbFont->isEnabled());
     ClickCell(0, 2);
     EXPECT_TRUE(Dialog.gbPalette->isEnabled());
     EXPECT_TRUE(Dialog.gbFont->isEnabled());
