@@ -231,7 +231,7 @@ void TfrmColorDefine::BuildControls()
         new QListWidgetItem(SwatchIcon(color), QString::fromUtf16(name), lstColor);
     connect(lstColor, &QListWidget::itemClicked, this, [this] { lstColorClick(); });
     connect(lstColor, &QListWidget::itemActivated, this, [this] { lstColorClick(); });
-    btnSelColor = new QPushButton(QStringLiteral("选择颜色(&S)..."), gbPalette);
+    btnSelColor = new QPushButton(QStringLiteral("选择颜色"), gbPalette);
     btnSelColor->setObjectName(QStringLiteral("btnSelColor"));
     btnSelColor->setAutoDefault(false);
     connect(btnSelColor, &QPushButton::clicked, this, [this] { AcSelColorExecute(); });
@@ -309,7 +309,7 @@ void TfrmColorDefine::BuildControls()
     fontLayout->addWidget(sampleBox, row, 0, 1, 2);
     fontLayout->setRowStretch(row, 1);
 
-    btnRecover = new QPushButton(QStringLiteral("恢复为默认(&D)"), this);
+    btnRecover = new QPushButton(QStringLiteral("恢复为默认"), this);
     btnRecover->setObjectName(QStringLiteral("btnRecover"));
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -524,6 +524,11 @@ void TfrmColorDefine::AcOKExecute()
     cgColorDefine->SetEditorMode(false);
     FRoots->MakeValues();
     done(mrYes);
+}
+
+void TfrmColorDefine::reject()
+{
+    done(mrCancel);
 }
 
 void TfrmColorDefine::Refresh()

@@ -69,6 +69,8 @@ public:
     void AcOKExecute();
 
 protected:
+    // "取消", Esc and the close button: the rules stay as they were.
+    void reject() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:

@@ -14,10 +14,10 @@ TfrmModiPrecisions::TfrmModiPrecisions(QWidget *Parent)
       FSystemFile(SystemPrecisionFile())
 {
     setObjectName(QStringLiteral("frmModiPrecisions"));
-    btnExport = AddButton(QStringLiteral("btnExport"), QStringLiteral("导出(&E)"),
+    btnExport = AddButton(QStringLiteral("btnExport"), QStringLiteral("导出"),
                           [this] { ExportPrecisions(QStringLiteral("导出精度文件")); });
-    btnImport = AddButton(QStringLiteral("btnImport"), QStringLiteral("导入(&I)"), [this] { AcImportPrjPreExecute(); });
-    btnRestore = AddButton(QStringLiteral("btnRestore"), QStringLiteral("恢复默认精度(&R)"),
+    btnImport = AddButton(QStringLiteral("btnImport"), QStringLiteral("导入"), [this] { AcImportPrjPreExecute(); });
+    btnRestore = AddButton(QStringLiteral("btnRestore"), QStringLiteral("恢复默认精度"),
                            [this] { AcUpdateSysPreExecute(); });
     ButtonRow()->addStretch(1);
     btnOK = AddButton(QStringLiteral("btnOK"), QStringLiteral("确定"), [this] { AcSaveAndExitExecute(); });

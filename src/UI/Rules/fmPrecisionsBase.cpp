@@ -226,8 +226,15 @@ void TfrmPrecisionsBase::ShowTab(int Index)
         root->LoadFromRule(list->GetItem(Index)->GetRule());
     }
     Bind(root.get());
+    // The caret goes to the first row that takes digits.
+    int first = 0;
+    for (int row = 0; row < FProvider->GetRowCount(); ++row)
+        if (const auto *node = dynamic_cast<TQsRuleNode *>(FProvider->GetRowDataObj(row)); node && node->Count() == 0) {
+            first = row;
+            break;
+        }
     cgPrecisions->SetCol(2);
-    cgPrecisions->SetRow(cgPrecisions->TitleRows());
+    cgPrecisions->SetRow(cgPrecisions->DataRowToRow(first));
 }
 
 void TfrmPrecisionsBase::EndEditing()

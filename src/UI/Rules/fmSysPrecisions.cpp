@@ -12,8 +12,8 @@ TfrmSysPrecisions::TfrmSysPrecisions(QWidget *Parent)
       FSystemFile(SystemPrecisionFile())
 {
     setObjectName(QStringLiteral("frmSysPrecisions"));
-    btnOpen = AddButton(QStringLiteral("btnOpen"), QStringLiteral("导入(&I)"), [this] { AcOpenExecute(); });
-    btnSaveAs = AddButton(QStringLiteral("btnSaveAs"), QStringLiteral("导出(&E)"),
+    btnOpen = AddButton(QStringLiteral("btnOpen"), QStringLiteral("导入"), [this] { AcOpenExecute(); });
+    btnSaveAs = AddButton(QStringLiteral("btnSaveAs"), QStringLiteral("导出"),
                           [this] { ExportPrecisions(QStringLiteral("导出精度文件")); });
     ButtonRow()->addStretch(1);
     btnOK = AddButton(QStringLiteral("btnOK"), QStringLiteral("确定"), [this] { AcSaveAndExitExecute(); });

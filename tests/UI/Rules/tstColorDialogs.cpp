@@ -149,7 +149,7 @@ TEST_F(ColorDefineDialog, RecoverThenCancelLeavesTheRules)
     EXPECT_EQ(Dialog.NodeOfRow(3)->GetBGC(), 16777215);
     EXPECT_EQ(Dialog.NodeOfRow(3)->GetFtSize(), 9);
     QTest::mouseClick(Dialog.btnCancel, Qt::LeftButton);
-    EXPECT_EQ(Dialog.result(), int(QDialog::Rejected));
+    EXPECT_EQ(Dialog.result(), int(mrCancel));
     EXPECT_EQ(RuleText(0), Caption);
     EXPECT_EQ(RuleText(1), before);
 }

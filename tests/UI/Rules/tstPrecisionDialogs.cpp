@@ -127,11 +127,21 @@ TEST_F(PrecisionDialogs, RuleTreesWithAndWithoutBranches)
     ASSERT_FALSE(subItemKind.isEmpty());
     EXPECT_EQ(Column(dialog, ColCol), (QStringList{"项目名", subItemKind, "t", "默认", "默认"}));
     EXPECT_EQ(Column(dialog, ValueCol), (QStringList{"", "", "-3", "-2", "-2"}));
+    EXPECT_EQ(Column(dialog, 1), (QStringList{"", "", "-3", "-2", "-2"})) << "the hidden defaults";
     // Only the leaves take digits.
     EXPECT_FALSE(grid->GetCellCanEdit(ValueCol, grid->DataRowToRow(0)));
     EXPECT_FALSE(grid->GetCellCanEdit(ValueCol, grid->DataRowToRow(1)));
     EXPECT_TRUE(grid->GetCellCanEdit(ValueCol, grid->DataRowToRow(2)));
     EXPECT_FALSE(grid->GetCellCanEdit(ColCol, grid->DataRowToRow(2)));
+    // The caret starts on the first leaf, so the keyboard alone edits it.
+    EXPECT_EQ(grid->Row(), grid->DataRowToRow(2));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->selectAll();
+    QsTest::TypeText(grid->InplaceEditor(), QStringLiteral("-5"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->GetCellText(ValueCol, grid->DataRowToRow(2)), QStringLiteral("-5"));
 
     ClickTab(dialog, 1);
     EXPECT_EQ(dialog.tcPrecisions->currentIndex(), 1);
