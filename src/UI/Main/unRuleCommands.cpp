@@ -114,6 +114,7 @@ void GrabRuleDialogs(TfrmMain *Window, const std::function<void(const QString &N
         dialog.show();
         dialog.cgColorDefine->SetRow(4);
         dialog.cgColorDefine->SetCol(2);
+        dialog.cgColorDefine->SetTopRow(1);
         QCoreApplication::processEvents();
         Grab(QStringLiteral("colors.png"));
         TfrmSelectColor palette(&dialog);

@@ -361,6 +361,7 @@ void TfrmColorDefine::LoadColorList(TQsColorList *List)
     // The dialog opens on the first rule, ready for a colour.
     cgColorDefine->SetCol(0);
     cgColorDefine->SetRow(std::min(cgColorDefine->TitleRows() + 1, cgColorDefine->RowCount() - 1));
+    cgColorDefine->SetTopRow(cgColorDefine->TitleRows());
     cgColorDefineClick();
 }
 

@@ -235,6 +235,8 @@ void TfrmPrecisionsBase::ShowTab(int Index)
         }
     cgPrecisions->SetCol(2);
     cgPrecisions->SetRow(cgPrecisions->DataRowToRow(first));
+    // The levels above the leaf stay in sight.
+    cgPrecisions->SetTopRow(cgPrecisions->TitleRows());
 }
 
 void TfrmPrecisionsBase::EndEditing()
