@@ -1,5 +1,6 @@
 #include "fmMain.h"
 #include "fmSplash.h"
+#include "fmUpgradeInf.h"
 #include "unAppStartup.h"
 #include "unDesktopFiles.h"
 #include "unHugePageHeap.h"
@@ -25,10 +26,11 @@ int main(int argc, char **argv)
 
     auto main = std::make_unique<TfrmMain>(QApplication::arguments().mid(1));
     main->InitMainWindow();
-    // The print data module; the Excel sheet import and the version check start here once
-    // they are there.
+    // The print data module; the Excel sheet import starts here once it is there.
     CreatePrintModule();
     splash->SetMessage(QStringLiteral("正在检测软件版本更新信息..."));
+    // Answered later, once the main window shows: a newer version is offered then.
+    StartUpVersionCheck(main.get());
     splash.reset();
 
     TQsSessionSignals sessionEnd([window = main.get()](int) { window->EndSession(); });

@@ -125,13 +125,17 @@ QString StartUpText()
 // ---- Pictures of the windows ------------------------------------------------------------------
 
 #include "fmAbout.h"
+#include "fmDefParam.h"
 #include "fmExportRpt.h"
+#include "fmFeedback.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
 #include "fmPreview.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "fmProjectCharacter.h"
+#include "fmUpgradeInf.h"
+#include "gloQsConst.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCharactor.h"
 #include "unQsLibraryCommands.h"
@@ -151,7 +155,10 @@ QString StartUpText()
 #include <QPushButton>
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMdiArea>
 #include <QScreen>
@@ -291,6 +298,31 @@ void GrabRibbonAndMenus(TfrmMain *window, const QString &folder)
     });
 }
 
+// The system settings, the feedback form with a suggestion typed in, and the notice of a
+// newer version (settings.png, feedback.png, upgrade.png).
+void GrabSettingsDialogs(TfrmMain *window, const QString &folder)
+{
+    TfrmDefParam settings(window);
+    if (settings.LoadSettings(SystemDataFilePath(SettingsFileName))) {
+        settings.show();
+        GrabWidget(&settings, folder, QStringLiteral("settings.png"));
+        settings.hide();
+    }
+    TfrmFeedback feedback(window);
+    feedback.edtName->setText(QStringLiteral("王工"));
+    feedback.edtTel->setText(QStringLiteral("0591-87654321"));
+    feedback.edtMail->setText(QStringLiteral("wang@example.com"));
+    feedback.memSuggestion->setPlainText(QStringLiteral("希望计算书打印时可以选择每页的行数，谢谢！"));
+    feedback.show();
+    GrabWidget(&feedback, folder, QStringLiteral("feedback.png"));
+    feedback.hide();
+    TfrmUpgradeInf notice(window);
+    notice.lblInfo->setText(QStringLiteral("服务器已发布新版本V2.14.01(190301)，是否打开启衡造价助手下载最新版本？"));
+    notice.show();
+    GrabWidget(&notice, folder, QStringLiteral("upgrade.png"));
+    notice.hide();
+}
+
 } // namespace
 
 void ScheduleScreenshotsIfAsked(TfrmMain *window)
@@ -337,6 +369,7 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
                 layouts.hide();
                 GrabRuleDialogs(window, [folder](const QString &Name) { GrabScreen(folder, Name); });
+                GrabSettingsDialogs(window, folder);
                 {
                     // The print preview's export wizard, on both its pages.
                     TfrmExportRpt wizard(window);

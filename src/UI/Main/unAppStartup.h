@@ -39,7 +39,7 @@ class TfrmMain;
 // With QS_SCREENSHOT_DIR set, the program takes pictures of its windows once the main
 // window has opened its files (main.png, appmenu.png, progress.png, about.png, layouts.png,
 // project.png, ribbon-1.png to ribbon-7.png, popup-tree.png, popup-book.png, details.png,
-// summary.png, panels.png, preview.png in that folder) and then quits. With
+// summary.png, panels.png, preview.png, settings.png, feedback.png, upgrade.png in that folder) and then quits. With
 // QS_SCREENSHOT_PREVIEW_ONLY set to a file name, only the print preview is taken, under it. scripts/screenshot runs it so under
 // Xvfb.
 void ScheduleScreenshotsIfAsked(TfrmMain *window);

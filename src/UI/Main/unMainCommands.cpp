@@ -4,10 +4,13 @@
 
 #include "fmMain.h"
 
+#include "fmDefParam.h"
+#include "fmFeedback.h"
 #include "fmPrjSurvey.h"
 #include "fmProject.h"
 #include "fmScheme.h"
 #include "fmTableModel.h"
+#include "fmUpgradeInf.h"
 #include "unQsMessageBox.h"
 #include "unQsProjectWiring.h"
 #include "unRuleCommands.h"
@@ -16,6 +19,7 @@
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "unProgressService.h"
 #include "unQsError.h"
 #include "unQsProject.h"
 #include "unQsStbFile.h"
@@ -40,6 +44,67 @@ QAction *AddMenuCommand(TQsCommandRegistry &Commands, const QString &Name, const
     return action;
 }
 
+// "系统默认参数设置": the dialog edits the settings file as the program holds it now; what
+// it saved takes effect at once (the timers, the switches, the calculation books).
+void EditSystemSettings(TfrmMain *Main)
+{
+    const QString path = SystemDataFilePath(SettingsFileName);
+    // A table that could not be loaded remembers no file: it is not written over the
+    // damaged one, which the dialog then reports.
+    if (SysStbFile && !SysStbFile->GetFileName().isEmpty()) {
+        try {
+            SysStbFile->SaveToFile(path);
+        } catch (const EQsError &error) {
+            ShowError(error.Message());
+        }
+    }
+    TfrmDefParam dialog(Main);
+    dialog.EditPrecisions = [](QWidget *Parent) { SystemPrecisionsCommand(Parent); };
+    if (!dialog.LoadSettings(path))
+        return;
+    const bool saved = dialog.exec() == QDialog::Accepted;
+    LoadSysStbFile();
+    if (!saved)
+        return;
+    Main->SetupAutoSave();
+    Main->SetupAutoBackup();
+    QString dispSubSpecSumExpr;
+    QString rememberCheckState;
+    GetSysDefSetting(QStringLiteral("DispSubSpecSumExpr"), dispSubSpecSumExpr);
+    GetSysDefSetting(QStringLiteral("RememberCheckState"), rememberCheckState);
+    ApplySysDefSwitches(dispSubSpecSumExpr, rememberCheckState);
+    for (TfrmProject *window : Main->ProjectWindows())
+        window->RefreshCalcBook();
+}
+
+// "在线升级": the notice when the server has a newer version, else what the check found.
+// The window keeps painting while the update library asks its server.
+void CheckForUpdate(TfrmMain *Main)
+{
+    static bool checking = false;
+    if (checking)
+        return;
+    checking = true;
+    TfrmUpgradeInf notice(Main);
+    if (notice.Checking()) {
+        ShowProgress(QStringLiteral("正在检测软件版本更新信息...."));
+        notice.WaitForAnswer();
+        HideProgress();
+    }
+    checking = false;
+    switch (notice.State()) {
+    case TfrmUpgradeInf::vsNewer:
+        notice.exec();
+        break;
+    case TfrmUpgradeInf::vsUpToDate:
+        ShowInformation(QStringLiteral("您当前使用的已经是最新版本!"));
+        break;
+    default:
+        ShowInformation(QStringLiteral("网络连接失败,请检查您的网络连接情况！"));
+        break;
+    }
+}
+
 } // namespace
 
 void TfrmMain::CreateProjectCommands()
@@ -53,9 +118,6 @@ void TfrmMain::CreateProjectCommands()
                 window->RunCommand(name);
             UpdateActions();
         };
-    };
-    const auto notBuilt = [](const char *Window) {
-        return [window = QString::fromUtf8(Window)] { ShowNotBuiltYet(window); };
     };
     const auto add = [&](const char *Name, const char *Caption, TQsEnableRule Rule, const char *Icon, auto Slot,
                          const QKeySequence &Shortcut = QKeySequence()) {
@@ -215,9 +277,12 @@ void TfrmMain::CreateProjectCommands()
         TfrmTableModel templates(this);
         templates.exec();
     });
-    add("actDefParam", "系统默认参数设置", Always, "settings", notBuilt("系统默认参数设置"));
-    add("AcFeedBack", "客户信息反馈", Always, "feedback", notBuilt("客户信息反馈"));
-    add("actUpdate", "在线升级", Always, "update", notBuilt("在线升级"));
+    add("actDefParam", "系统默认参数设置", Always, "settings", [this] { EditSystemSettings(this); });
+    add("AcFeedBack", "客户信息反馈", Always, "feedback", [this] {
+        TfrmFeedback form(this);
+        form.exec();
+    });
+    add("actUpdate", "在线升级", Always, "update", [this] { CheckForUpdate(this); });
 }
 
 void TfrmMain::StoreRememberColWidth(bool Remember)

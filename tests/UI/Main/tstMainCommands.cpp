@@ -3,6 +3,9 @@
 #include "fmCalcStyle.h"
 #include "fmColorDefine.h"
 #include "fmModiPrecisions.h"
+#include "fmSysPrecisions.h"
+#include "fmDefParam.h"
+#include "fmFeedback.h"
 #include "fmPreview.h"
 #include "fmPrjSurvey.h"
 #include "tstQsModalDriver.h"
@@ -246,18 +249,94 @@ TEST_F(MainCommandsTest, TheExpressionWidthCommandsAndRecalculation)
 }
 
 // Commands whose windows are not there say so, once.
-TEST_F(MainCommandsTest, CommandsWithoutTheirWindowSaySo)
+// "系统默认参数设置" edits the settings through its dialog; what "确定" saved takes effect at
+// once, what "取消" left changes nothing.
+TEST_F(MainCommandsTest, TheSettingsCommandAppliesWhatItsDialogSaved)
 {
+    WriteSettings({{QStringLiteral("AutoSaveInterval"), QStringLiteral("10")},
+                   {QStringLiteral("AutoBackUp"), QStringLiteral("否")},
+                   {QStringLiteral("AutoBackUpInterval"), QStringLiteral("30")},
+                   {QStringLiteral("DispSubSpecSumExpr"), QStringLiteral("否")},
+                   {QStringLiteral("RememberColWidth"), QStringLiteral("是")}});
     OpenOne();
-    const QList<QPair<const char *, QString>> Cases = {
-        {"actDefParam", QStringLiteral("“系统默认参数设置”窗口尚未完成，暂时不能使用。")},
+    ASSERT_EQ(Window->AutoSaveTimer()->Interval(), 600000);
+    ASSERT_FALSE(Window->AutoBackupTimer()->IsActive());
+    ASSERT_FALSE(DispSubSpecSumExpr);
+    // Types into the value cell of Key, as a user does.
+    const auto type = [](TfrmDefParam *Dialog, const char *Key, const QString &Text) {
+        TCorvexGrid *grid = Dialog->PageGrid(0);
+        const int row = Dialog->RowOfKey(0, QString::fromLatin1(Key));
+        ASSERT_GE(row, 0) << Key;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, row).center());
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *editor = grid->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QsTest::TypeText(editor, Text);
+        QTest::keyClick(editor, Qt::Key_Return);
     };
-    for (const auto &[Name, Text] : Cases) {
-        SCOPED_TRACE(Name);
-        FMessages.Clear();
-        Window->Command(QString::fromLatin1(Name))->trigger();
-        EXPECT_EQ(FMessages.Texts(), QStringList{Text});
-    }
+    bool shown = false;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *dialog = qobject_cast<TfrmDefParam *>(W);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        type(dialog, "AutoSaveInterval", QStringLiteral("25"));
+        type(dialog, "AutoBackUp", QStringLiteral("是"));
+        type(dialog, "DispSubSpecSumExpr", QStringLiteral("是"));
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    });
+    Window->Command(QStringLiteral("actDefParam"))->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(AutoSaveInterval, 25);
+    EXPECT_EQ(Window->AutoSaveTimer()->Interval(), 25 * 60000);
+    EXPECT_TRUE(Window->AutoSaveTimer()->IsActive());
+    EXPECT_TRUE(Window->AutoBackupTimer()->IsActive());
+    EXPECT_EQ(Window->AutoBackupTimer()->Interval(), 30 * 60000);
+    EXPECT_TRUE(DispSubSpecSumExpr);
+    QString stored;
+    EXPECT_TRUE(GetSysDefSetting(QStringLiteral("AutoSaveInterval"), stored));
+    EXPECT_EQ(stored, QStringLiteral("25"));
+
+    // A refused number and "取消": the program goes on as it was.
+    shown = false;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *dialog = qobject_cast<TfrmDefParam *>(W);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        type(dialog, "AutoSaveInterval", QStringLiteral("1.5"));
+        type(dialog, "AutoBackUp", QStringLiteral("否"));
+        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    });
+    FMessages.Clear();
+    Window->Command(QStringLiteral("actDefParam"))->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("自动保存时间间隔必须为整数。")});
+    EXPECT_EQ(Window->AutoSaveTimer()->Interval(), 25 * 60000);
+    EXPECT_TRUE(Window->AutoBackupTimer()->IsActive());
+    EXPECT_TRUE(GetSysDefSetting(QStringLiteral("AutoBackUp"), stored));
+    EXPECT_EQ(stored, QStringLiteral("是"));
+}
+
+// Without the update library the update command says that the check had no answer; the
+// feedback command shows its form.
+TEST_F(MainCommandsTest, TheUpdateAndFeedbackCommandsOpenTheirWindows)
+{
+    Start();
+    Window = FMain.get();
+    Window->Command(QStringLiteral("actUpdate"))->trigger();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("网络连接失败,请检查您的网络连接情况！")});
+    FMessages.Clear();
+    QString caption;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *form = qobject_cast<TfrmFeedback *>(W);
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+    });
+    Window->Command(QStringLiteral("AcFeedBack"))->trigger();
+    EXPECT_EQ(caption, QStringLiteral("客户留言板"));
+    EXPECT_TRUE(FMessages.Texts().isEmpty());
 }
 
 // The overview command shows the active project's survey; a name changed there renames
@@ -431,6 +510,34 @@ TEST_F(RuleCommandsTest, ProjectPrecisionsRoundTheBookAnew)
     Window->Command(QStringLiteral("AcPrjPrecisions"))->trigger();
     EXPECT_EQ(ShownQuantity(Project), QStringLiteral("1.2346"));
     EXPECT_TRUE(Project->GetProject()->GetModified());
+}
+
+// The settings dialog's button of the system precision list opens the system precision
+// dialog over it.
+TEST_F(RuleCommandsTest, TheSettingsDialogOpensTheSystemPrecisions)
+{
+    OpenRounded();
+    bool Shown = false;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *Settings = qobject_cast<TfrmDefParam *>(W);
+        ASSERT_NE(Settings, nullptr);
+        ASSERT_TRUE(Settings->EditPrecisions);
+        QsTest::WhenModal(
+            [&](QWidget *P) {
+                auto *Precisions = qobject_cast<TfrmSysPrecisions *>(P);
+                Shown = Precisions != nullptr;
+                if (Precisions)
+                    QTest::mouseClick(Precisions->btnCancel, Qt::LeftButton);
+                else
+                    P->close();
+            },
+            Settings);
+        Settings->EditPrecisions(Settings);
+        Settings->reject();
+    });
+    FMessages.Answer({mrOk, mrYes});
+    Window->Command(QStringLiteral("actDefParam"))->trigger();
+    EXPECT_TRUE(Shown);
 }
 
 // "注释符号" stores the chosen brackets in the project; "界面颜色设置" saves the colour
