@@ -209,6 +209,32 @@ TEST_F(PrecisionDialogs, TheSystemDialogSavesOnOkAndAsksOnCancel)
     EXPECT_EQ(saved.GetItem(1)->GetRule()->GetDefValue(), QStringLiteral("-2"));
 }
 
+// A system file that cannot be written is reported, and the dialog stays with the edits
+// over the file as it was.
+TEST_F(PrecisionDialogs, AFailedSaveKeepsTheDialogOpen)
+{
+    const QString file = WriteList("Precision.prs");
+    const QByteArray before = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    TfrmSysPrecisions dialog;
+    dialog.SetSystemFile(file);
+    dialog.LoadFile(file);
+    Show(dialog);
+    TypeValue(dialog, 2, QStringLiteral("-4"));
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    ASSERT_EQ(Messages.Texts().size(), 1);
+    EXPECT_TRUE(Messages.Texts()[0].contains(QStringLiteral("保存精度文件出错！"))) << Messages.Texts()[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Grid(dialog)->GetCellText(ValueCol, Grid(dialog)->DataRowToRow(2)), QStringLiteral("-4"));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 // Importing a file that does not read keeps what the dialog shows; exporting asks before it
 // replaces a file.
 TEST_F(PrecisionDialogs, TheSystemDialogImportsAndExports)
