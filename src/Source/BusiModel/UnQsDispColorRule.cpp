@@ -1,5 +1,7 @@
 #include "UnQsDispColorRule.h"
 
+#include "unQsDispRule.h"
+
 #include "unNumberText.h"
 #include "unRule.h"
 #include "unRuleBranch.h"
@@ -8,16 +10,6 @@
 namespace {
 
 const QString kColumn = QStringLiteral("COL");
-
-// n for a name "COL" followed by the decimal number n; -1 for any other name.
-int ColumnNumber(const QString &Name)
-{
-    if (Name.size() <= kColumn.size() || !Name.startsWith(kColumn, Qt::CaseInsensitive))
-        return -1;
-    bool ok = false;
-    const int number = Name.mid(kColumn.size()).toInt(&ok);
-    return ok && number >= 0 ? number : -1;
-}
 
 // A colour-and-font text taken apart; what it lacks keeps the blank cell's value.
 TQsCellStyle ParseStyle(const QString &Text)
@@ -48,52 +40,9 @@ void TQsColorNode::TakeValues(const QString &Value, const QString &DefValue)
     FDefStyle = ParseStyle(DefValue);
 }
 
-void TQsColorNode::LoadChildren(const IRuleBranch &Branches)
+TQsRuleNode *TQsColorNode::NewNode() const
 {
-    for (int i = 0; i < Branches.BranchCount(); ++i) {
-        auto *branch = dynamic_cast<TRuleBranch *>(Branches.GetBranch(i));
-        if (!branch)
-            continue;
-        auto *child = new TQsColorNode();
-        child->SetOwner(this);
-        child->LoadFromBranch(branch);
-        child->Expand(true);
-        Add(child);
-    }
-}
-
-void TQsColorNode::LoadFromBranch(TRuleBranch *Branch)
-{
-    FBranch = Branch;
-    FBranchName = Branch->BranchName();
-    FBranchValue = Branch->BranchValue();
-    if (Branch->BranchCount() > 0) {
-        for (TObject *owner = GetOwner(); owner;) {
-            if (auto *root = dynamic_cast<TQsColorRoot *>(owner)) {
-                root->AddCondName(FBranchName);
-                break;
-            }
-            auto *item = dynamic_cast<IBaseItem *>(owner);
-            owner = item ? item->GetOwner() : nullptr;
-        }
-        LoadChildren(*Branch);
-    } else {
-        TakeValues(Branch->GetValue(), Branch->GetDefValue());
-    }
-}
-
-QString TQsColorNode::ColumnToCondName(const QString &Name) const
-{
-    if (const auto *owner = dynamic_cast<const TQsColorNode *>(GetOwner()))
-        return owner->ColumnToCondName(Name);
-    return Name;
-}
-
-QString TQsColorNode::CondNameToColumn(const QString &Name) const
-{
-    if (const auto *owner = dynamic_cast<const TQsColorNode *>(GetOwner()))
-        return owner->CondNameToColumn(Name);
-    return Name;
+    return new TQsColorNode();
 }
 
 QString TQsColorNode::BuildValue()
@@ -113,18 +62,6 @@ void TQsColorNode::MakeValues()
     const QString value = BuildValue();
     if (FBranch)
         FBranch->SetValue(value);
-}
-
-bool TQsColorNode::IsSame(const TObject *Item) const
-{
-    Q_UNUSED(Item);
-    return false;
-}
-
-bool TQsColorNode::HasProperty(const QString &Name) const
-{
-    Q_UNUSED(Name);
-    return false;
 }
 
 bool TQsColorNode::ReadLeafField(const QString &Name, QVariant &Value) const
@@ -218,25 +155,6 @@ void TQsColorRoot::LoadFromRule(TRule *Rule)
     } else {
         TakeValues(Rule->GetValue(), Rule->GetDefValue());
     }
-}
-
-void TQsColorRoot::AddCondName(const QString &Name)
-{
-    FCondList.append(Name);
-}
-
-QString TQsColorRoot::ColumnToCondName(const QString &Name) const
-{
-    const int number = ColumnNumber(Name);
-    if (number >= 0 && number < FCondList.size())
-        return FCondList[number];
-    return Name;
-}
-
-QString TQsColorRoot::CondNameToColumn(const QString &Name) const
-{
-    const qsizetype index = FCondList.indexOf(Name);
-    return index >= 0 ? kColumn + QString::number(index) : Name;
 }
 
 void TQsColorRoot::MakeValues()

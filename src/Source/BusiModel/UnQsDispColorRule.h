@@ -11,8 +11,7 @@
 // "BGC", "FGC", "FtName", "FtStyle" (as its Chinese name) and "FtSize" those of a leaf.
 
 #include "UnQsColorList.h"
-
-#include "unBaseItem.h"
+#include "unQsDispRule.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,12 +20,10 @@ class IRuleBranch;
 class TRule;
 class TRuleBranch;
 
-class TQsColorNode : public TBaseItem
+class TQsColorNode : public TQsRuleNode
 {
     Q_GADGET
     QS_GADGET_META
-    Q_PROPERTY(QString BranchName READ GetBranchName)
-    Q_PROPERTY(QString BranchValue READ GetBranchValue)
     Q_PROPERTY(int BGC READ GetBGC WRITE SetBGC)
     Q_PROPERTY(int FGC READ GetFGC WRITE SetFGC)
     Q_PROPERTY(QString FtName READ GetFtName WRITE SetFtName)
@@ -35,36 +32,22 @@ class TQsColorNode : public TBaseItem
     Q_PROPERTY(int DefFGC READ GetDefFGC)
     Q_PROPERTY(QString DefFtName READ GetDefFtName)
     Q_PROPERTY(int DefFtSize READ GetDefFtSize)
-    Q_PROPERTY(QString Value READ GetValue)
-    Q_PROPERTY(QString DefValue READ GetDefValue)
 
 public:
     TQsColorNode();
     ~TQsColorNode() override;
 
-    // Takes the branch's condition and value; a branch with branches below becomes a node
-    // with one child per sub-branch (its condition noted in the root's condition list), a
-    // leaf takes the branch's colour-and-font texts apart.
-    void LoadFromBranch(TRuleBranch *Branch);
+    // A leaf takes the branch's colour-and-font texts apart (see TQsRuleNode).
 
-    // "COL" followed by a number n is the n-th condition name of the root's list (from 0);
-    // a name in that list is "COL" followed by its index; anything else stays as it is.
-    // A node asks its owner, up to the root.
-    virtual QString ColumnToCondName(const QString &Name) const;
-    virtual QString CondNameToColumn(const QString &Name) const;
     // Writes every leaf's colour-and-font text, in the written order, into its branch (a
     // root without branches into its rule). The defaults are never written back.
-    virtual void MakeValues();
+    void MakeValues() override;
 
-    bool IsSame(const TObject *Item) const override;
-    bool HasProperty(const QString &Name) const override;
     int GetPropValue(const QString &Name, QVariant &Value) const override;
     // 0 when a leaf took the value; -1 on a node with children, for an unknown name or a
     // value that does not read ("Value" and "DefValue" take only numbers).
     int SetPropValue(const QString &Name, const QVariant &Value) override;
 
-    QString GetBranchName() const { return FBranchName; }
-    QString GetBranchValue() const { return FBranchValue; }
     int GetBGC() const { return FStyle.Background; }
     void SetBGC(int Value) { FStyle.Background = Value; }
     int GetFGC() const { return FStyle.FontColor; }
@@ -80,33 +63,24 @@ public:
     int GetDefFtStyle() const { return FDefStyle.FontStyle; }
     QString GetDefFtName() const { return FDefStyle.FontName; }
     int GetDefFtSize() const { return FDefStyle.FontSize; }
-    QString GetValue() const { return FValue; }
-    QString GetDefValue() const { return FDefValue; }
     const TQsCellStyle &Style() const { return FStyle; }
     const TQsCellStyle &DefStyle() const { return FDefStyle; }
-    TRuleBranch *Branch() const { return FBranch; }
 
 protected:
+    TQsRuleNode *NewNode() const override;
     // Value and DefValue, each taken apart into its fields.
-    void TakeValues(const QString &Value, const QString &DefValue);
+    void TakeValues(const QString &Value, const QString &DefValue) override;
     // The colour-and-font text of the fields, and the node's Value set to it.
     QString BuildValue();
     // The leaf reading of the fields by name; false for a name it does not know.
     bool ReadLeafField(const QString &Name, QVariant &Value) const;
-    // One expanded child node per branch of Branches, each loaded from its branch.
-    void LoadChildren(const IRuleBranch &Branches);
 
-    QString FBranchName;
-    QString FBranchValue;
     TQsCellStyle FStyle;
     TQsCellStyle FDefStyle;
-    QString FValue;
-    QString FDefValue;
-    TRuleBranch *FBranch = nullptr;
 };
 
 // The rule of one colour item.
-class TQsColorRoot : public TQsColorNode
+class TQsColorRoot : public TQsColorNode, public TQsRuleCondNames
 {
     Q_GADGET
     QS_GADGET_META
@@ -118,22 +92,25 @@ public:
     ~TQsColorRoot() override;
 
     void LoadFromRule(TRule *Rule);
-    void AddCondName(const QString &Name);
 
-    QString ColumnToCondName(const QString &Name) const override;
-    QString CondNameToColumn(const QString &Name) const override;
+    QString ColumnToCondName(const QString &Name) const override
+    {
+        return TQsRuleCondNames::ColumnToCondName(Name);
+    }
+    QString CondNameToColumn(const QString &Name) const override
+    {
+        return TQsRuleCondNames::CondNameToColumn(Name);
+    }
     void MakeValues() override;
     int GetPropValue(const QString &Name, QVariant &Value) const override;
 
     QString GetCode() const { return FCode; }
     QString GetName() const { return FName; }
-    const QStringList &CondList() const { return FCondList; }
     TRule *Rule() const { return FRule; }
 
 private:
     QString FCode;
     QString FName;
-    QStringList FCondList;
     TRule *FRule = nullptr;
 };
 

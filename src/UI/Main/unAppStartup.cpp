@@ -153,6 +153,7 @@ QString StartUpText()
 #include "unQsProjectWiring.h"
 #include "unQsCommands.h"
 #include "unQsRibbon.h"
+#include "unRuleCommands.h"
 #include "unQsSubItem.h"
 
 #include "CorvexGrid.h"
@@ -486,6 +487,7 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 layouts.show();
                 GrabWidget(&layouts, folder, QStringLiteral("layouts.png"));
                 layouts.hide();
+                GrabRuleDialogs(window, [folder](const QString &Name) { GrabScreen(folder, Name); });
                 GrabSettingsDialogs(window, folder);
                 {
                     // The print preview's export wizard, on both its pages.

@@ -13,6 +13,7 @@
 #include "fmUpgradeInf.h"
 #include "unQsMessageBox.h"
 #include "unQsProjectWiring.h"
+#include "unRuleCommands.h"
 
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
@@ -58,6 +59,7 @@ void EditSystemSettings(TfrmMain *Main)
         }
     }
     TfrmDefParam dialog(Main);
+    dialog.EditPrecisions = [](QWidget *Parent) { SystemPrecisionsCommand(Parent); };
     if (!dialog.LoadSettings(path))
         return;
     const bool saved = dialog.exec() == QDialog::Accepted;
@@ -116,9 +118,6 @@ void TfrmMain::CreateProjectCommands()
                 window->RunCommand(name);
             UpdateActions();
         };
-    };
-    const auto notBuilt = [](const char *Window) {
-        return [window = QString::fromUtf8(Window)] { ShowNotBuiltYet(window); };
     };
     const auto add = [&](const char *Name, const char *Caption, TQsEnableRule Rule, const char *Icon, auto Slot,
                          const QKeySequence &Shortcut = QKeySequence()) {
@@ -245,8 +244,9 @@ void TfrmMain::CreateProjectCommands()
         window->RebuildSectionTree();
         UpdateActions();
     });
-    add("AcPrjPrecisions", "工程精度", HasActiveChild, "precision", notBuilt("工程精度"));
-    add("actCalcStyle", "注释符号", HasActiveChild, "remark", notBuilt("注释符号"));
+    add("AcPrjPrecisions", "工程精度", HasActiveChild, "precision",
+        [this] { ProjectPrecisionsCommand(ActiveProject(), this); });
+    add("actCalcStyle", "注释符号", HasActiveChild, "remark", [this] { CalcStyleCommand(ActiveProject(), this); });
 
     // Exports: the project window's own export commands.
     QAction *exchange = add("actExportQHJHWJ", "导出启衡工程信息交换文件(*.ss)", HasActiveChild, "export",
@@ -267,8 +267,8 @@ void TfrmMain::CreateProjectCommands()
                    QStringLiteral("export"), {tender05, tender08, tender11});
 
     // The program's settings and help.
-    add("actColorDefine", "界面颜色设置", Always, "colors", notBuilt("界面颜色设置"));
-    add("actSystemPrecision", "系统精度设置", HasActiveProject, "precision", notBuilt("系统精度设置"));
+    add("actColorDefine", "界面颜色设置", Always, "colors", [this] { ColorDefineCommand(this); });
+    add("actSystemPrecision", "系统精度设置", HasActiveProject, "precision", [this] { SystemPrecisionsCommand(this); });
     add("AcScheme", "打印方案管理", Always, "print", [this] {
         TfrmScheme schemes(this);
         schemes.exec();

@@ -1,5 +1,9 @@
 #include "tstMainFixture.h"
 
+#include "fmCalcStyle.h"
+#include "fmColorDefine.h"
+#include "fmModiPrecisions.h"
+#include "fmSysPrecisions.h"
 #include "fmDefParam.h"
 #include "fmFeedback.h"
 #include "fmPreview.h"
@@ -18,6 +22,9 @@
 #include "unQsDocument.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
+#include "UnQsColorList.h"
+#include "unQsPrecisionlist.h"
+#include "unRuleBranch.h"
 #include "unQsStbFile.h"
 #include "unQsSubSectionList.h"
 
@@ -28,6 +35,8 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -422,6 +431,152 @@ TEST_F(MainCommandsTest, TheColumnWidthSwitchKeepsWhatTheTableHoldsInMemory)
     EXPECT_EQ(Value.toString(), QStringLiteral("是"));
     ASSERT_EQ(Again->GetPropValue(QStringLiteral("DefSavePath"), Value), 0);
     EXPECT_EQ(Value.toString(), QStringLiteral("D:/新"));
+}
+
+} // namespace
+
+namespace {
+
+// Quantities rounded by class: a list or quota item to Digits, anything else to hundredths.
+void AddQuantityRule(TQsProject *Project, const char *Digits)
+{
+    TQsPrecisionItem *qty = Project->GetPrecisionList()->AddItem();
+    qty->SetCode(QStringLiteral("Qty"));
+    qty->SetName(QStringLiteral("工程量精度"));
+    TRuleBranch *sub = qty->GetRule()->AddBranch(QStringLiteral("ClassName"), QStringLiteral("TQsSubItem"));
+    TRuleBranch *leaf = sub->AddBranch(QStringLiteral("UnitName"), QStringLiteral("ELSECONDVAL"));
+    leaf->SetDefValue(QString::fromLatin1(Digits));
+    leaf->SetValue(QString::fromLatin1(Digits));
+}
+
+class RuleCommandsTest : public MainCommandsTest
+{
+protected:
+    TfrmProject *OpenRounded()
+    {
+        Window = Start();
+        Window->OpenProjectFile(MakeProject(QStringLiteral("r.qsf"), QStringLiteral("乙"), 1, [](TQsProject *P) {
+            P->GetSections()->Section(0)->Row(0)->SetCalcExpression(QStringLiteral("1.23456"));
+            AddQuantityRule(P, "-2");
+        }));
+        TfrmProject *Project = Window->ActiveProject();
+        EXPECT_NE(Project, nullptr);
+        Window->UpdateActions();
+        return Project;
+    }
+    // The quantity the book shows for the first item.
+    static QString ShownQuantity(TfrmProject *Project)
+    {
+        TCorvexGrid *Grid = Project->cvgCalcBook;
+        const int Row = Project->CalcBookView()->FirstExprRowIndex(FirstSection(Project)->Row(0));
+        for (int Col = 0; Col < Grid->Columns()->Count(); ++Col)
+            if (Grid->Columns()->GetColumn(Col)->FieldName() == QStringLiteral("Quantity"))
+                return Grid->GetCellText(Col, Grid->DataRowToRow(Row));
+        return QString();
+    }
+};
+
+// "工程精度": digits typed into the project's rule and "确定" round the book's quantities
+// anew and mark the project modified; "取消" changes nothing.
+TEST_F(RuleCommandsTest, ProjectPrecisionsRoundTheBookAnew)
+{
+    TfrmProject *Project = OpenRounded();
+    ASSERT_EQ(ShownQuantity(Project), QStringLiteral("1.23"));
+    Project->GetProject()->SetModified(false);
+    const auto typeDigits = [](const char *Digits, bool Ok) {
+        QsTest::WhenModal([Digits, Ok](QWidget *W) {
+            auto *Dialog = qobject_cast<TfrmModiPrecisions *>(W);
+            ASSERT_NE(Dialog, nullptr);
+            TCorvexGrid *Grid = Dialog->cgPrecisions;
+            const int Leaf = Grid->DataRowToRow(2);
+            ASSERT_EQ(Grid->GetCellText(2, Leaf), QStringLiteral("-2"));
+            QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(2, Leaf).center());
+            QTest::keyClick(Grid, Qt::Key_F2);
+            QLineEdit *Editor = Grid->InplaceEditor();
+            ASSERT_NE(Editor, nullptr);
+            Editor->selectAll();
+            QsTest::TypeText(Editor, QString::fromLatin1(Digits));
+            QTest::keyClick(Editor, Qt::Key_Return);
+            QTest::mouseClick(Ok ? Dialog->btnOK : Dialog->btnCancel, Qt::LeftButton);
+        });
+    };
+    FMessages.Answer({mrYes});
+    typeDigits("-4", false);
+    Window->Command(QStringLiteral("AcPrjPrecisions"))->trigger();
+    EXPECT_EQ(ShownQuantity(Project), QStringLiteral("1.23"));
+    EXPECT_FALSE(Project->GetProject()->GetModified());
+
+    typeDigits("-4", true);
+    Window->Command(QStringLiteral("AcPrjPrecisions"))->trigger();
+    EXPECT_EQ(ShownQuantity(Project), QStringLiteral("1.2346"));
+    EXPECT_TRUE(Project->GetProject()->GetModified());
+}
+
+// The settings dialog's button of the system precision list opens the system precision
+// dialog over it.
+TEST_F(RuleCommandsTest, TheSettingsDialogOpensTheSystemPrecisions)
+{
+    OpenRounded();
+    bool Shown = false;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *Settings = qobject_cast<TfrmDefParam *>(W);
+        ASSERT_NE(Settings, nullptr);
+        ASSERT_TRUE(Settings->EditPrecisions);
+        QsTest::WhenModal(
+            [&](QWidget *P) {
+                auto *Precisions = qobject_cast<TfrmSysPrecisions *>(P);
+                Shown = Precisions != nullptr;
+                if (Precisions)
+                    QTest::mouseClick(Precisions->btnCancel, Qt::LeftButton);
+                else
+                    P->close();
+            },
+            Settings);
+        Settings->EditPrecisions(Settings);
+        Settings->reject();
+    });
+    FMessages.Answer({mrOk, mrYes});
+    Window->Command(QStringLiteral("actDefParam"))->trigger();
+    EXPECT_TRUE(Shown);
+}
+
+// "注释符号" stores the chosen brackets in the project; "界面颜色设置" saves the colour
+// definition file after "确定".
+TEST_F(RuleCommandsTest, BracketsAndColoursAreStored)
+{
+    TfrmProject *Project = OpenRounded();
+    Project->GetProject()->SetRemarkBracketStyle(2);
+    QsTest::WhenModal([](QWidget *W) {
+        auto *Dialog = qobject_cast<TfrmCalcStyle *>(W);
+        ASSERT_NE(Dialog, nullptr);
+        EXPECT_EQ(Dialog->cbbStyle->currentIndex(), 2);
+        Dialog->cbbStyle->setFocus();
+        QTest::keyClick(Dialog->cbbStyle, Qt::Key_Home);
+        QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+    });
+    Window->Command(QStringLiteral("actCalcStyle"))->trigger();
+    EXPECT_EQ(Project->GetProject()->GetRemarkBracketStyle(), 0);
+
+    const QString File = DataPath(QStringLiteral("ColorDefine.xml"));
+    const QByteArray Before = ReadAll(File);
+    QsTest::WhenModal([](QWidget *W) {
+        auto *Dialog = qobject_cast<TfrmColorDefine *>(W);
+        ASSERT_NE(Dialog, nullptr);
+        TCorvexGrid *Grid = Dialog->cgColorDefine;
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(1, 2).center());
+        QCoreApplication::processEvents();
+        Dialog->lstColor->setCurrentRow(9);
+        QTest::keyClick(Dialog->lstColor, Qt::Key_Return);
+        QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+    });
+    Window->Command(QStringLiteral("actColorDefine"))->trigger();
+    EXPECT_NE(ReadAll(File), Before);
+    ASSERT_NE(GlobalColorList, nullptr);
+    TQsColorList Saved;
+    ASSERT_EQ(Saved.LoadDefineFile(File), 0);
+    QString Value;
+    ASSERT_TRUE(Saved.GetItem(0)->DecideDefault(Value));
+    EXPECT_TRUE(Value.startsWith(QStringLiteral("BGC=255;"))) << Value.toStdString();
 }
 
 } // namespace

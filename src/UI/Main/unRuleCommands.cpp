@@ -1,0 +1,132 @@
+#include "unRuleCommands.h"
+
+#include "fmCalcStyle.h"
+#include "fmColorDefine.h"
+#include "fmModiPrecisions.h"
+#include "fmProject.h"
+#include "fmSelectColor.h"
+#include "fmSysPrecisions.h"
+#include "fmMain.h"
+#include "CorvexGrid.h"
+#include "unQsProjectWiring.h"
+
+#include "UnQsColorList.h"
+#include "gloQsConst.h"
+#include "unMessageService.h"
+#include "unQsPrecisionlist.h"
+#include "unQsProject.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace {
+
+// The project calculated again from scratch, marked modified, and every view of its window
+// showing the new results.
+void RecalculateAndRefresh(TfrmProject &Window)
+{
+    TQsProject *project = Window.GetProject();
+    if (!project)
+        return;
+    Window.RecalculateAll();
+    project->SetModified(true);
+    if (TQsProjectWiring *wiring = Window.Wiring())
+        wiring->RefreshSummary();
+}
+
+} // namespace
+
+void ProjectPrecisionsCommand(TfrmProject *Window, QWidget *Parent)
+{
+    TQsProject *project = Window ? Window->GetProject() : nullptr;
+    if (!project || !project->GetPrecisionList())
+        return;
+    TfrmModiPrecisions dialog(Parent);
+    dialog.SetPrecisionList(project->GetPrecisionList());
+    if (dialog.exec() != mrYes)
+        return;
+    TQsPrecisionList::RulesChanged();
+    RecalculateAndRefresh(*Window);
+}
+
+void SystemPrecisionsCommand(QWidget *Parent)
+{
+    TfrmSysPrecisions dialog(Parent);
+    dialog.LoadFile(SystemPrecisionFile());
+    dialog.exec();
+}
+
+bool ColorDefineCommand(QWidget *Parent)
+{
+    if (!GlobalColorList)
+        return false;
+    TfrmColorDefine dialog(Parent);
+    dialog.LoadColorList(GlobalColorList);
+    if (dialog.exec() != mrYes)
+        return false;
+    // The list reports a failed save itself; the rules in memory are in force either way.
+    GlobalColorList->SaveToFile(SystemDataFilePath(ColorDefineFileName));
+    for (QWidget *widget : QApplication::allWidgets())
+        widget->update();
+    return true;
+}
+
+void CalcStyleCommand(TfrmProject *Window, QWidget *Parent)
+{
+    TQsProject *project = Window ? Window->GetProject() : nullptr;
+    if (!project)
+        return;
+    TfrmCalcStyle dialog(Parent);
+    dialog.SetStyle(project->GetRemarkBracketStyle());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    project->SetRemarkBracketStyle(dialog.Style());
+    RecalculateAndRefresh(*Window);
+}
+
+void GrabRuleDialogs(TfrmMain *Window, const std::function<void(const QString &Name)> &Grab)
+{
+    const QList<TfrmProject *> projects = Window->ProjectWindows();
+    TQsProject *project = projects.isEmpty() ? nullptr : projects.first()->GetProject();
+    if (project && project->GetPrecisionList()) {
+        // A project without rules of its own is shown with the system's, on a copy.
+        TQsPrecisionList shown;
+        shown.Assign(project->GetPrecisionList());
+        if (shown.Count() == 0)
+            shown.LoadFromFile(SystemPrecisionFile());
+        TfrmModiPrecisions dialog(Window);
+        dialog.SetPrecisionList(&shown);
+        dialog.show();
+        Grab(QStringLiteral("precision-project.png"));
+        dialog.hide();
+    }
+    {
+        TfrmSysPrecisions dialog(Window);
+        dialog.LoadFile(SystemPrecisionFile());
+        dialog.show();
+        Grab(QStringLiteral("precision-system.png"));
+        dialog.hide();
+    }
+    if (GlobalColorList) {
+        TfrmColorDefine dialog(Window);
+        dialog.LoadColorList(GlobalColorList);
+        dialog.show();
+        dialog.cgColorDefine->SetRow(4);
+        dialog.cgColorDefine->SetCol(2);
+        dialog.cgColorDefine->SetTopRow(1);
+        QCoreApplication::processEvents();
+        Grab(QStringLiteral("colors.png"));
+        TfrmSelectColor palette(&dialog);
+        palette.SetColor(33023);
+        palette.show();
+        Grab(QStringLiteral("palette.png"));
+        palette.hide();
+        dialog.hide();
+    }
+    TfrmCalcStyle style(Window);
+    style.SetStyle(project ? project->GetRemarkBracketStyle() : 2);
+    style.show();
+    Grab(QStringLiteral("calcstyle.png"));
+    style.hide();
+}
