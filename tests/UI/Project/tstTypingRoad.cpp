@@ -7,6 +7,8 @@
 
 #include "UnQsColorList.h"
 #include "fmPrjSelQuotaListing.h"
+#include "unLibraryGrid.h"
+#include "unQsLibraryCommands.h"
 #include "qsTestSupport.h"
 #include "tstCorvexGridFixture.h"
 #include "tstLibraryFixture.h"
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -567,6 +570,62 @@ TEST_F(ProjectWindowTest, AFailedSaveGivesTheReasonAndTheDialogsTheirTitles)
     Main.SaveAnswers = {Folder + QStringLiteral("新.qsf")};
     EXPECT_TRUE(Fresh.Save());
     EXPECT_EQ(Main.DialogCaptions.last(), QStringLiteral("保存"));
+}
+
+} // namespace
+
+namespace {
+
+// The tree lists the list items of the sub-section: after a replace from the navigator it
+// lists them as they are now, a list item that became a quota gone, a quota that became a
+// list item with its node.
+TEST_F(TypingRoad, AnItemReplacedFromTheNavigatorHasTheTreeNodeOfItsKind)
+{
+    Open(WriteRoadProject());
+    Navigator->OnPutLibraryItem = [this](TLibraryItemCommand Command, TLibraryGridSource Source, bool DoubleClick) {
+        PutNavigatorItem(Window.get(), *Navigator, Command, Source, DoubleClick);
+    };
+    const auto Nodes = [this] {
+        QStringList Texts;
+        for (QTreeWidgetItemIterator It(Window->tvSubSection); *It; ++It)
+            if ((*It)->text(0).contains(u'|'))
+                Texts << (*It)->text(0);
+        return Texts;
+    };
+    const auto Listings = [this] {
+        QStringList Texts;
+        for (int I = 0; Item(I); ++I)
+            if (Item(I)->IsListing())
+                Texts << Item(I)->GetItemCode() + u'|' + Item(I)->GetItemName();
+        return Texts;
+    };
+    ASSERT_EQ(Nodes(), Listings());
+    Navigator->findChild<QToolButton *>(QStringLiteral("btnReplace"))->click();
+    const auto Pick = [](QAbstractItemView *Grid, int Row) {
+        const QRect Rect = Grid->visualRect(Grid->model()->index(Row, 0));
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Rect.center());
+        QTest::keyClick(Grid, Qt::Key_Return);
+    };
+
+    // 平整场地, a list item, takes the guide's quota A1-1.
+    Click(QStringLiteral("ItemName"), HeadRow(Item(0)));
+    Key(Qt::Key_Escape);
+    ASSERT_GE(Navigator->GuideGrid()->model()->rowCount(), 1);
+    Pick(Navigator->GuideGrid(), 0);
+    ASSERT_FALSE(Item(0)->IsListing());
+    EXPECT_EQ(Item(0)->GetItemCode(), QStringLiteral("A1-1"));
+    EXPECT_EQ(Nodes(), Listings());
+    EXPECT_EQ(Listings().size(), 2);
+
+    // 人工挖沟槽, a quota, takes the list item 010101002.
+    Click(QStringLiteral("ItemName"), HeadRow(Item(2)));
+    Key(Qt::Key_Escape);
+    Pick(Navigator->ItemGrid(), 1);
+    ASSERT_TRUE(Item(2)->IsListing());
+    EXPECT_TRUE(Item(2)->GetItemCode().startsWith(QStringLiteral("010101002")));
+    EXPECT_EQ(Nodes(), Listings());
+    EXPECT_EQ(Listings().size(), 3);
+    EXPECT_TRUE(Modified());
 }
 
 } // namespace
