@@ -10,11 +10,16 @@
 #include "unProgressService.h"
 #include "unQsRibbon.h"
 
+#include "gloQsConst.h"
+#include "qsTestSupport.h"
+
 #include "unQnWorkDirReader.h"
 #include "unQsProject.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QTest>
@@ -63,6 +68,20 @@ TEST_F(FirstStartTest, TheBookGetsMostOfTheHeightOnEveryScreen)
     Resize({800, 600});
     EXPECT_GE(BookHeight(), 200);
     EXPECT_LT(Navigator()->height(), 600 / 2);
+}
+
+TEST_F(FirstStartTest, TheDefaultLayoutGivesTheBookMostOfTheHeight)
+{
+    // "恢复默认布局" with the shipped layout, on a laptop's screen.
+    TfrmMain *window = Start();
+    Resize({1366, 768});
+    ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(SystemDataFolder.toString() + DefaultLayoutFileName.toString()),
+                            DefaultLayoutPath()));
+    window->ResetLayOut();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(Navigator()->isVisible());
+    EXPECT_GT(BookHeight(), Navigator()->height() * 3 / 2) << BookHeight() << " " << Navigator()->height();
 }
 
 TEST_F(FirstStartTest, TheUsersOwnArrangementStands)
