@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 
 #include <clocale>
-#include <locale.h>
 
 namespace {
 
@@ -163,14 +162,17 @@ void UseChineseLocale()
             qputenv("LC_CTYPE", all);
         qunsetenv("LC_ALL");
     }
-    // Only where the system has the Chinese locale: a category naming a locale that is not
-    // installed makes the C library's setlocale(LC_ALL, "") fail as a whole, and the program
-    // would then run in the plain C locale, in which the database client cannot pass a
-    // Chinese file name on.
-    if (locale_t chinese = newlocale(LC_ALL_MASK, "zh_CN.UTF-8", locale_t(nullptr))) {
-        freelocale(chinese);
-        for (const char *name : {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MEASUREMENT", "LC_PAPER", "LC_MESSAGES"})
-            qputenv(name, "zh_CN.UTF-8");
+    for (const char *name : {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MEASUREMENT", "LC_PAPER", "LC_MESSAGES"})
+        qputenv(name, "zh_CN.UTF-8");
+    // Qt reads these variables itself. The C library takes a locale for all categories or
+    // for none: without the Chinese locale installed, the application's setlocale(LC_ALL, "")
+    // fails and would leave the plain C locale, in which the database client cannot pass a
+    // Chinese file name on. The character set is taken here, category by category, and a
+    // failing call later leaves it as it is.
+    if (!std::setlocale(LC_ALL, "")) {
+        std::setlocale(LC_CTYPE, "");
+        for (int category : {LC_NUMERIC, LC_TIME, LC_MONETARY, LC_MEASUREMENT, LC_PAPER, LC_MESSAGES})
+            std::setlocale(category, "");
     }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }

@@ -25,6 +25,8 @@
 
 #include <functional>
 
+#include <langinfo.h>
+
 namespace {
 
 // Qt reads the system's locale once, early: the reader's start-up makes it Chinese before
@@ -364,6 +366,9 @@ TEST_F(Reader, TheOpenDialogSpeaksChinese)
     EXPECT_TRUE(seen.contains("启衡算量成果文件(*.vpx)")) << seen.join('|').toStdString();
     EXPECT_EQ(folderType, "文件夹");
     EXPECT_TRUE(date.startsWith(QString::number(QDate::currentDate().year()) + "/")) << date.toStdString();
+    // The C library keeps a UTF-8 character set (whether the Chinese locale is installed or
+    // not), so that Chinese file names reach the database client.
+    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
 }
 
 TEST_F(Reader, ThumbnailsAndTheAboutBox)

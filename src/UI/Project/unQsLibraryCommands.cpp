@@ -8,11 +8,14 @@
 #include "unCorvexDataProvider.h"
 #include "unMessageService.h"
 #include "unQsItemCreator.h"
+#include "unQsPrjSurvey.h"
 #include "unQsProject.h"
 #include "unQsSubItem.h"
 #include "unQsSubSpec.h"
 
+#include <QDialog>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -111,4 +114,33 @@ TQsSubItem *PutNavigatorItem(TfrmProject *Window, TfrmPrjSelQuotaListing &Naviga
     if (gridRow >= 0)
         Window->cvgCalcBook->SetRow(gridRow);
     return placed;
+}
+
+void ShowNavigatorDialog(TfrmProject *Window)
+{
+    if (!Window)
+        return;
+    QDialog dialog(Window);
+    dialog.setObjectName(QStringLiteral("dlgSelQuotaListing"));
+    dialog.setWindowTitle(QStringLiteral("选择清单定额"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new TfrmPrjSelQuotaListing(&dialog);
+    layout->addWidget(navigator);
+    navigator->OnGetActiveProject = [Window] { return Window->GetProject(); };
+    navigator->OnPutLibraryItem = [Window, navigator](TLibraryItemCommand Command, TLibraryGridSource Source,
+                                                      bool FromDoubleClick) {
+        PutNavigatorItem(Window, *navigator, Command, Source, FromDoubleClick);
+    };
+    if (TQsProject *project = Window->GetProject())
+        if (const TQsPrjSurvey *survey = project->GetPrjSurvey())
+            navigator->SetLibraryYear(survey->GetQDDEYear().mid(2, 2));
+    navigator->OpenLibrary();
+    const QString pattern = Window->GetCostPattern();
+    if (navigator->SpecialtyNames().contains(QStringLiteral("清单")) != (pattern == u"清单"))
+        navigator->AlignWithCostPattern(pattern);
+    // Room for the catalogue, the items and the quota guide side by side.
+    if (const QWidget *top = Window->window())
+        dialog.resize(qMin(top->width(), 1100), qMin(top->height(), 640));
+    dialog.exec();
 }

@@ -30,3 +30,7 @@ int GridRowOfItem(TfrmProject *Window, const TQsSubItem *Item);
 // when nothing changed.
 TQsSubItem *PutNavigatorItem(TfrmProject *Window, TfrmPrjSelQuotaListing &Navigator, TLibraryItemCommand Command,
                              TLibraryGridSource Source, bool FromDoubleClick);
+
+// "套清单定额": a navigator of its own, shown modally over Window and freed when closed; its
+// commands put items into Window's book as the docked navigator's do.
+void ShowNavigatorDialog(TfrmProject *Window);

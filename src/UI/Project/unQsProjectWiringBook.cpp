@@ -10,6 +10,7 @@
 #include "fmPreview.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
+#include "unQsLibraryCommands.h"
 #include "unQsCalcExprBookDataView.h"
 #include "unQsCalcExprBookRowItem.h"
 #include "unQsProjectActions.h"
@@ -759,12 +760,10 @@ void TQsProjectWiring::ConnectActions()
         StoreBookSwitch(u"Idx", u"ShowIndex", Action(QStringLiteral("actShowOrHideIndex"))->isChecked());
         W->cvgCalcBook->update();
     });
-    // Windows that are not part of the program yet.
-    const std::pair<const char *, const char16_t *> notBuilt[] = {
-        {"act1", u"套清单定额"},
-    };
-    for (const auto &[name, window] : notBuilt)
-        on(name, [caption = QString::fromUtf16(window)] { ShowNotBuiltYet(caption); });
+    on("act1", [this] {
+        EndBookEditing();
+        ShowNavigatorDialog(W);
+    });
     on("AcPrint", [this] {
         EndBookEditing();
         TfrmPreview preview(W);

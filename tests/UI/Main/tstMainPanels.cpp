@@ -3,6 +3,7 @@
 // project window that comes forward, the panel letting go of a closed project.
 
 #include "tstMainFixture.h"
+#include "tstQsModalDriver.h"
 
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
@@ -398,4 +399,37 @@ TEST_F(MainPanelsTest, ADoubleClickedMeasureListItemIsMarkedAndThePopUpLeavesItA
     EXPECT_NE(section->Row(2)->GetItemCode(), clicked->GetItemCode());
     EXPECT_EQ(project->CurrentBookItem(), section->Row(2));
     EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(MainPanelsTest, TheBookCommandOpensANavigatorOfItsOwnThatPutsIntoItsWindow)
+{
+    TfrmMain *window = Start();
+    TfrmProject *project = window->OpenCommandLineFile(
+        MakePricedProject(QStringLiteral("套用.qsf"), QStringLiteral("定额"), QStringLiteral("2013")));
+    ASSERT_NE(project, nullptr);
+    TQsSubSection *section = project->GetProject()->GetSections()->Section(0);
+    const int before = section->Count();
+    project->cvgCalcBook->SetRow(GridRowOfItem(project, section->Row(0)));
+    project->GetProject()->SetModified(false);
+
+    QString caption;
+    QString specialty;
+    QsTest::WhenModal([&](QWidget *dialog) {
+        caption = dialog->windowTitle();
+        auto *own = dialog->findChild<TfrmPrjSelQuotaListing *>();
+        if (own && own != window->Navigator()) {
+            specialty = own->GetSpecialty();
+            PutByDoubleClick(own, "btnAppend");
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(project->RunCommand(QStringLiteral("act1")));
+    EXPECT_EQ(caption, QStringLiteral("选择清单定额"));
+    // The project is priced by quota: the dialog's navigator follows it as the docked one does.
+    EXPECT_NE(specialty, QStringLiteral("清单"));
+    EXPECT_EQ(section->Count(), before + 1);
+    EXPECT_TRUE(project->GetProject()->GetModified());
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+    // The dialog's navigator is gone with it; the docked one stays.
+    EXPECT_EQ(window->findChildren<TfrmPrjSelQuotaListing *>().size(), 1);
 }
