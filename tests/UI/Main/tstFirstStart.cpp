@@ -16,6 +16,7 @@
 #include "unQnWorkDirReader.h"
 #include "unQsProject.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -197,6 +198,9 @@ TEST_F(FirstStartTest, TheCommandLineProjectIsReadAfterTheWindowHasPainted)
     EXPECT_FALSE(events.IsShowing());
     EXPECT_TRUE(events.InputEnabled());
     EXPECT_EQ(FMain->ActiveProject()->GetProject()->GetName(), QStringLiteral("大工程"));
+    // The keyboard is the main window's again once the progress window has gone.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), FMain.get());
 }
 
 TEST_F(FirstStartTest, AProjectFromTheRecentListIsReadAfterTheWindowHasPainted)

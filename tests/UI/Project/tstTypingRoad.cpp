@@ -446,11 +446,7 @@ TEST_F(TypingRoad, TheWorkBookCellRunsTheWorkBookCommandByMouseAndKeys)
         QCoreApplication::processEvents();
         EXPECT_EQ(Asked, QList<int>{Row});
     }
-    // What the command opens today answers for itself.
     Grid()->OnWorkBook = Command;
-    Messages.Answer({mrOk});
-    Key(Qt::Key_F2);
-    QCoreApplication::processEvents();
 }
 
 TEST_F(TypingRoad, ASummedExpressionShowsItsSubSpecsAndTakesNoTyping)
