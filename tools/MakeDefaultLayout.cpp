@@ -22,7 +22,8 @@ int main(int argc, char **argv)
     {
         TfrmMain window;
         window.InitMainWindow();
-        window.resize(1280, 800);
+        // A laptop's screen: the navigator gets its share of that height.
+        window.resize(1366, 768);
         window.show();
         QCoreApplication::processEvents();
         QString error;

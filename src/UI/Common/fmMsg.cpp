@@ -132,6 +132,7 @@ void TfrmMsg::ShowAndPaint(bool force)
 {
     if (!isVisible()) {
         CentreOnScreen();
+        FActiveBefore = QApplication::activeWindow();
         show();
         force = true;
     }
@@ -177,6 +178,17 @@ void TfrmMsg::HideMsg()
 {
     tmrWorking->stop();
     hide();
+}
+
+bool TfrmMsg::event(QEvent *event)
+{
+    // The window never keeps the keyboard: a window system that activates it anyway (on
+    // its show, or late, after it is gone) gives it back to the window the work was started
+    // from, so that the user types on there.
+    if (event->type() == QEvent::WindowActivate && FActiveBefore && FActiveBefore != this
+        && FActiveBefore->isVisible())
+        FActiveBefore->activateWindow();
+    return QDialog::event(event);
 }
 
 void TfrmMsg::SetMax(quint16 max)

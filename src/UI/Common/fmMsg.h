@@ -56,6 +56,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -65,6 +66,8 @@ private:
 
     QElapsedTimer FLastPaint;
     QPointer<QWidget> FModalAtDisable;
+    // The window that had the keyboard when this one showed.
+    QPointer<QWidget> FActiveBefore;
     bool FInstalled = false;
     bool FInputEnabled = true;
     bool FStopRequested = false;

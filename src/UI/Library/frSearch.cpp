@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -315,7 +316,15 @@ void TframSearch::BuildPages()
     searchLayout->addWidget(btnSearch, 6, 0, Qt::AlignRight);
     searchLayout->addWidget(lblResult, 7, 0);
     searchLayout->setRowStretch(8, 1);
-    pgcQuota->addTab(tbsSearch, QStringLiteral("搜索"));
+    // The search form scrolls when the panel is docked short, so that the panel's height is
+    // the user's choice and not the form's.
+    auto *searchScroll = new QScrollArea;
+    searchScroll->setObjectName(QStringLiteral("scrSearch"));
+    searchScroll->setFrameShape(QFrame::NoFrame);
+    searchScroll->setWidgetResizable(true);
+    searchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchScroll->setWidget(tbsSearch);
+    pgcQuota->addTab(searchScroll, QStringLiteral("搜索"));
 
     connect(ptvSearch, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { ptvSearchChange(current); });

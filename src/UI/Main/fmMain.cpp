@@ -36,6 +36,8 @@
 #include "unQsStbFile.h"
 #include "unQsSubSectionList.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -53,6 +55,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 int AutoSaveInterval = 0;
 
@@ -60,6 +63,9 @@ namespace {
 
 const QString kProjectFilter = QStringLiteral("启衡工程量计算式项目文件 (*.qsf)");
 constexpr int kBottomPanelHeight = 265;
+// The navigator's share of the window's height on the first start, so that the calculation
+// book above it keeps most of the height on a laptop's screen.
+constexpr int kNavigatorHeightPercent = 30;
 // The characteristics panel's width when it first shows beside the navigator: its grid's
 // three columns and the description.
 constexpr int kCharacterPanelWidth = 420;
@@ -212,8 +218,7 @@ void TfrmMain::InitMainWindow()
     InitBusiEnv();
     CreateDockedForms();
     FFirstShow = true;
-    if (QDockWidget *navigator = DockPanel(QStringLiteral("PrjSelQuotaListing")))
-        resizeDocks({navigator}, {kBottomPanelHeight}, Qt::Vertical);
+    FitFirstStartLayout();
     SetupAutoSave();
     SetupAutoBackup();
     FRibbon->SetActiveTab(QStringLiteral("首页"));
@@ -413,6 +418,11 @@ void TfrmMain::CreateDockedForms()
     }
     if (navigator && characters)
         resizeDocks({navigator, characters}, {width() * 2 / 3, width() / 3}, Qt::Horizontal);
+    // A panel the user moves, docks elsewhere or floats keeps the place given to it.
+    for (QDockWidget *dock : FDocks) {
+        connect(dock, &QDockWidget::topLevelChanged, this, [this] { FFirstStartLayout = false; });
+        connect(dock, &QDockWidget::dockLocationChanged, this, [this] { FFirstStartLayout = false; });
+    }
     if (characters)
         connect(characters, &QDockWidget::visibilityChanged, this, [this, characters](bool visible) {
             if (!visible)
@@ -658,7 +668,20 @@ TfrmProject *TfrmMain::OpenCommandLineFile(const QString &path)
     {
         const QScopedValueRollback<bool> opening(FOpeningProject, true);
         window = CreateProjectWindow(fullPath.isEmpty() ? QStringLiteral("新项目") : fullPath);
-        opened = fullPath.isEmpty() || window->OpenFile(fullPath);
+        if (fullPath.isEmpty() || !QFileInfo(fullPath).isFile()) {
+            opened = fullPath.isEmpty() || window->OpenFile(fullPath);
+        } else {
+            // The window is painted before the read (the new project window, and where a
+            // menu or a dialog was), then the file is read behind the progress window.
+            PaintNow();
+            const TProgressScope progress(QStringLiteral("正在打开文件，请稍候...."));
+            if (TQsProject *project = window->GetProject())
+                project->OnStepSysBar = [](TObject *, const QString &, int step) {
+                    if (IsProgressShowing())
+                        StepProgress(step);
+                };
+            opened = window->OpenFile(fullPath);
+        }
     }
     if (!opened) {
         // The window has reported it; it goes without asking about a project it never held.
@@ -836,8 +859,11 @@ void TfrmMain::SaveLayOut()
 bool TfrmMain::LoadLayOut(const QString &path)
 {
     QString error;
-    if (LoadLayoutFile(this, path, &error))
+    if (LoadLayoutFile(this, path, &error)) {
+        // The sizes of the layout stand from now on.
+        FFirstStartLayout = false;
         return true;
+    }
     ShowError(QStringLiteral("布局文件“%1”不能加载（%2），窗体布局保持不变。").arg(path, error));
     return false;
 }
@@ -990,8 +1016,66 @@ void TfrmMain::showEvent(QShowEvent *event)
     // The files open once the window has painted, under the progress window.
     if (FFirstShow && !FFirstShowQueued) {
         FFirstShowQueued = true;
+        QueueFirstShow();
+    }
+}
+
+void TfrmMain::QueueFirstShow()
+{
+    // The window system shows the window some time after show(): its first expose paints
+    // it, and the files open after that (a large project read before it left the window
+    // black while it loaded).
+    QWindow *handle = windowHandle();
+    if (handle && !handle->isExposed()) {
+        handle->installEventFilter(this);
+        return;
+    }
+    QTimer::singleShot(0, this, &TfrmMain::RunFirstShow);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // Queued: the expose paints the window when this filter has let it through.
         QTimer::singleShot(0, this, &TfrmMain::RunFirstShow);
     }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // A maximised window gets its size from the window system after its first show.
+    FitFirstStartLayout();
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    // A press on the window itself, outside its widgets, is on a panel's separator: the
+    // user sizes the panels from now on.
+    if (event->type() == QEvent::MouseButtonPress)
+        FFirstStartLayout = false;
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::PaintNow()
+{
+    if (!isVisible())
+        return;
+    // Laid out first, so that what is painted is where it stays.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    repaint();
+}
+
+void TfrmMain::FitFirstStartLayout()
+{
+    if (!FFirstStartLayout)
+        return;
+    QDockWidget *navigator = DockPanel(QStringLiteral("PrjSelQuotaListing"));
+    if (!navigator || navigator->isFloating() || dockWidgetArea(navigator) != Qt::BottomDockWidgetArea)
+        return;
+    resizeDocks({navigator}, {std::min(kBottomPanelHeight, height() * kNavigatorHeightPercent / 100)}, Qt::Vertical);
 }
 
 void TfrmMain::RunFirstShow()

@@ -156,6 +156,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateCommands();
@@ -178,6 +181,13 @@ private:
     // The navigator follows the project window that comes forward: its edition and
     // pricing kind.
     void ProjectWindowActivated(TfrmProject *window);
+    // The first-start arrangement: the navigator below the calculation book takes a share
+    // of the window's height, until the user sizes or moves the panels or loads a layout.
+    void FitFirstStartLayout();
+    // Runs the first show's work once the window is on the screen and has painted.
+    void QueueFirstShow();
+    // Paints the whole window at once, before work that keeps the event loop busy.
+    void PaintNow();
 
     QStringList FArguments;
     IQsClock *FClock;
@@ -198,5 +208,6 @@ private:
     bool FAutoBackupBusy = false;
     bool FFirstShow = false;
     bool FFirstShowQueued = false;
+    bool FFirstStartLayout = true;
     bool FInitialised = false;
 };

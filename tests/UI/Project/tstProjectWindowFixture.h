@@ -52,8 +52,9 @@ public:
     QWidget *ActiveProjectWindow() const override { return Active; }
     void ShowItemCharacters(TQsSubItem *) override {}
     bool GetSpecialtyList(QStringList *list) const override { return list != nullptr; }
-    QString SaveFileDlg(QWidget *, const QString &, const QString &fileName, const QString &filter) override
+    QString SaveFileDlg(QWidget *, const QString &caption, const QString &fileName, const QString &filter) override
     {
+        DialogCaptions << caption;
         DialogProposals << fileName;
         DialogFilters << filter;
         return SaveAnswers.isEmpty() ? QString() : SaveAnswers.takeFirst();
@@ -63,6 +64,7 @@ public:
     QStringList OpenNames;
     QWidget *Active = nullptr;
     QStringList SaveAnswers;
+    QStringList DialogCaptions;
     QStringList DialogProposals;
     QStringList DialogFilters;
 

@@ -7,6 +7,8 @@
 
 #include "UnQsColorList.h"
 #include "fmPrjSelQuotaListing.h"
+#include "unLibraryGrid.h"
+#include "unQsLibraryCommands.h"
 #include "qsTestSupport.h"
 #include "tstCorvexGridFixture.h"
 #include "tstLibraryFixture.h"
@@ -20,13 +22,18 @@
 #include "unQsSubSpec.h"
 #include "unQsSubSectionList.h"
 #include "unQsClipBoard.h"
+#include "unQsProjectWiring.h"
+#include "CorvexGrid.h"
 
 #include "gloQsConst.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -336,6 +343,284 @@ TEST_F(TypingRoad, DeletingTheShownSubSectionWhileEditing)
     EXPECT_TRUE(Window->RunCommand(QStringLiteral("actDeleteSection")));
     EXPECT_EQ(Window->ShownSubSection(), nullptr);
     EXPECT_EQ(Project()->GetSections()->Count(), 0);
+    EXPECT_TRUE(Modified());
+}
+
+} // namespace
+
+namespace {
+
+// The pop-up menu a right click brings up over Target: the press, and the context-menu
+// event the window system sends after it.
+QMenu *RightClick(QWidget *Target, const QPoint &At)
+{
+    QTest::mouseClick(Target, Qt::RightButton, {}, At);
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, At, Target->mapToGlobal(At));
+    QApplication::sendEvent(Target, &Event);
+    for (QWidget *Widget : QApplication::topLevelWidgets())
+        if (auto *Menu = qobject_cast<QMenu *>(Widget); Menu && Menu->isVisible())
+            return Menu;
+    return nullptr;
+}
+
+// A click on the menu's entry of that caption.
+bool ClickEntry(QMenu *Menu, const QString &Caption)
+{
+    for (QAction *Action : Menu->actions())
+        if (Action->text() == Caption && Action->isVisible()) {
+            if (!Action->isEnabled())
+                return false;
+            QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Action).center());
+            return true;
+        }
+    return false;
+}
+
+TEST_F(TypingRoad, CalculateAndAnnotateFromTheEditorsMenuMarksTheProject)
+{
+    Open(WriteRoadProject());
+    Click(QStringLiteral("ExprNotain"), HeadRow(Item(0)));
+    ASSERT_TRUE(Editor()->isVisible());
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_EQ(Editor()->selectedText(), QStringLiteral("36＋12"));
+    QMenu *Menu = RightClick(Editor(), Editor()->rect().center());
+    ASSERT_NE(Menu, nullptr);
+    EXPECT_EQ(Menu->objectName(), QStringLiteral("pmSystem"));
+    // The dialog offers the value; Enter takes it.
+    QsTest::WhenModal([](QWidget *Dialog) { QTest::keyClick(Dialog, Qt::Key_Return); });
+    ASSERT_TRUE(ClickEntry(Menu, QStringLiteral("计算及注释")));
+    EXPECT_EQ(Cell(QStringLiteral("ExprNotain"), HeadRow(Item(0)) - 1).trimmed(), QStringLiteral("48"));
+    EXPECT_TRUE(Modified());
+}
+
+TEST_F(TypingRoad, TheSubSpecNumbersFollowTheirSwitch)
+{
+    Open(WriteRoadProject());
+    TQsSubItem *Fill = Item(3);
+    const int Spec = HeadRow(Fill->GetItem(1));
+    const int Bill = HeadRow(Item(0));
+    const QString BillIndex = Cell(QStringLiteral("Index"), Bill);
+    // The second sub-spec of the fourth item.
+    ASSERT_EQ(Cell(QStringLiteral("Index"), Spec), QStringLiteral("4-2"));
+    for (const char *Shown : {"", "4-2"}) {
+        Click(QStringLiteral("ItemName"), Spec);
+        Key(Qt::Key_Escape);
+        QMenu *Menu = RightClick(Grid()->viewport(), Grid()->CellRect(Col(QStringLiteral("ItemName")), Spec).center());
+        ASSERT_NE(Menu, nullptr);
+        ASSERT_TRUE(ClickEntry(Menu, QStringLiteral("显示子规格序号")));
+        EXPECT_EQ(Cell(QStringLiteral("Index"), Spec), QString::fromLatin1(Shown));
+        // The items keep their numbers.
+        EXPECT_EQ(Cell(QStringLiteral("Index"), Bill), BillIndex);
+    }
+}
+
+TEST_F(TypingRoad, TheWorkBookCellRunsTheWorkBookCommandByMouseAndKeys)
+{
+    Open(WriteRoadProject());
+    // The command is counted where the grid hands it on, whatever it opens.
+    QList<int> Asked;
+    const auto Command = Grid()->OnWorkBook;
+    ASSERT_TRUE(bool(Command));
+    Grid()->OnWorkBook = [&Asked](int Row) { Asked << Row; };
+    const int Row = HeadRow(Item(0));
+    const QRect Rect = Grid()->CellRect(Col(QStringLiteral("WorkBook")), Row);
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Gesture;
+    } gestures[] = {
+        {"click", [&] { QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Rect.center()); }},
+        {"double click", [&] { QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, {}, Rect.center()); }},
+        {"F2", [&] { Key(Qt::Key_F2); }},
+        {"Enter", [&] { Key(Qt::Key_Return); }},
+    };
+    for (const auto &G : gestures) {
+        SCOPED_TRACE(G.Name);
+        // The cell is current, without its command.
+        Grid()->OnWorkBook = nullptr;
+        Click(QStringLiteral("WorkBook"), Row);
+        QCoreApplication::processEvents();
+        Grid()->OnWorkBook = [&Asked](int R) { Asked << R; };
+        Asked.clear();
+        G.Gesture();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Asked, QList<int>{Row});
+    }
+    Grid()->OnWorkBook = Command;
+}
+
+TEST_F(TypingRoad, ASummedExpressionShowsItsSubSpecsAndTakesNoTyping)
+{
+    const bool Saved = DispSubSpecSumExpr;
+    DispSubSpecSumExpr = true;
+    Open(WriteRoadProject());
+    TQsSubItem *Fill = Item(3);
+    const int Head = HeadRow(Fill);
+    EXPECT_EQ(Cell(QStringLiteral("ExprNotain"), Head), QStringLiteral("2＋3"));
+    Click(QStringLiteral("ExprNotain"), Head);
+    Type(QStringLiteral("9"));
+    // The cell takes no text: no editor shows on it.
+    EXPECT_FALSE(Editor()->isVisible()) << Editor()->text().toStdString();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Fill->StoredCalcExpression(), QString());
+    EXPECT_EQ(Fill->ReadQuantity(), 5);
+    EXPECT_EQ(Cell(QStringLiteral("ExprNotain"), Head), QStringLiteral("2＋3"));
+    EXPECT_FALSE(Modified());
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+    DispSubSpecSumExpr = Saved;
+}
+
+TEST_F(TypingRoad, TheAuditColumnsAndTheMenusOfTheEditors)
+{
+    Open(WriteRoadProject());
+    TQsSubItem *Bill = Item(0);
+    Bill->SetPreQuantity(QStringLiteral("47.123456"));
+    Window->SetAuditMode(true);
+    Window->Wiring()->ShowPreQuantityColumn(true);
+    Window->Wiring()->ShowDifferentialColumn(true);
+    Window->RefreshCalcBook(nullptr);
+    const int Head = HeadRow(Bill);
+    // The pre-audit quantity as the details show it, and the difference beside it.
+    QString Detail;
+    for (int R = 0; R < Window->CvgInvetory->RowCount(); ++R)
+        for (int C = 0; C < Window->CvgInvetory->ColCount(); ++C)
+            if (Window->CvgInvetory->FieldNameOf(C) == u"ItemName" && Window->CvgInvetory->GetCellText(C, R) == Bill->GetItemName())
+                for (int P = 0; P < Window->CvgInvetory->ColCount(); ++P)
+                    if (Window->CvgInvetory->FieldNameOf(P) == u"PreQuantity")
+                        Detail = Window->CvgInvetory->GetCellText(P, R);
+    EXPECT_FALSE(Detail.isEmpty());
+    EXPECT_NE(Detail, QStringLiteral("47.123456"));
+    EXPECT_EQ(Cell(QStringLiteral("PreQuantity"), Head), Detail);
+    EXPECT_FALSE(Cell(QStringLiteral("Differential"), Head).isEmpty());
+    // Not on the notation row above the expression.
+    EXPECT_TRUE(Cell(QStringLiteral("PreQuantity"), Head - 1).isEmpty());
+    EXPECT_TRUE(Cell(QStringLiteral("Differential"), Head - 1).isEmpty());
+    // A sub-spec is priced with its item.
+    EXPECT_FALSE(Cell(QStringLiteral("CalcType"), HeadRow(Item(3))).isEmpty());
+    EXPECT_TRUE(Cell(QStringLiteral("CalcType"), HeadRow(Item(3)->GetItem(0))).isEmpty());
+
+    // Clearing the pre-audit quantities leaves "0" in every item, and a project to save.
+    Project()->SetModified(false);
+    Window->Wiring()->ClearPreQuantities();
+    EXPECT_EQ(Bill->GetPreQuantity(), QStringLiteral("0"));
+    EXPECT_EQ(Item(3)->GetPreQuantity(), QStringLiteral("0"));
+    EXPECT_TRUE(Modified());
+
+    // 插入注释 is offered while an expression is being edited, not on its cell alone.
+    Click(QStringLiteral("ExprNotain"), Head);
+    ASSERT_TRUE(Grid()->EditorMode());
+    EXPECT_TRUE(Window->Wiring()->CanInsertNote());
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(Grid()->EditorMode());
+    EXPECT_FALSE(Window->Wiring()->CanInsertNote());
+
+    // A right click in the editor of a name or a code brings the item menu, in the
+    // expression's editor the editing menu.
+    const struct
+    {
+        const char *Field;
+        const char *Menu;
+    } editors[] = {{"ItemName", "pmSubItem"}, {"ItemCode", "pmSubItem"}, {"ExprNotain", "pmSystem"}};
+    for (const auto &E : editors) {
+        SCOPED_TRACE(E.Field);
+        Click(QString::fromLatin1(E.Field), Head);
+        ASSERT_TRUE(Editor()->isVisible());
+        QMenu *Menu = RightClick(Editor(), Editor()->rect().center());
+        ASSERT_NE(Menu, nullptr);
+        EXPECT_EQ(Menu->objectName(), QString::fromLatin1(E.Menu));
+        Menu->hide();
+        Key(Qt::Key_Escape);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A save that fails says why, under "保存失败！" (the folder of the file has gone); the save
+// dialog is titled by its command.
+TEST_F(ProjectWindowTest, AFailedSaveGivesTheReasonAndTheDialogsTheirTitles)
+{
+    const QString Sub = Folder + QStringLiteral("子/");
+    QDir().mkpath(Sub);
+    const QString Path = Sub + QStringLiteral("走.qsf");
+    ASSERT_TRUE(QFile::rename(WriteProject(QStringLiteral("走.qsf")), Path));
+    TfrmProject Window;
+    ASSERT_TRUE(Window.OpenFile(Path));
+    Window.GetProject()->SetModified(true);
+    ASSERT_TRUE(QDir(Sub).removeRecursively());
+    EXPECT_FALSE(Window.Save());
+    ASSERT_EQ(Messages.Texts().size(), 1) << Messages.Texts().join(u'\n').toStdString();
+    const QStringList Lines = Messages.Texts().first().split(u'\r');
+    ASSERT_EQ(Lines.size(), 2) << Messages.Texts().first().toStdString();
+    EXPECT_EQ(Lines.first(), QStringLiteral("保存失败！"));
+    EXPECT_TRUE(Lines.last().contains(Sub.chopped(1))) << Lines.last().toStdString();
+    EXPECT_TRUE(Window.GetProject()->GetModified());
+
+    Messages.Clear();
+    Main.SaveAnswers = {Folder + QStringLiteral("另.qsf")};
+    EXPECT_TRUE(Window.SaveAs());
+    EXPECT_EQ(Main.DialogCaptions, QStringList{QStringLiteral("另存为")});
+    TfrmProject Fresh;
+    Fresh.GetProject()->SetName(QStringLiteral("新"));
+    Main.SaveAnswers = {Folder + QStringLiteral("新.qsf")};
+    EXPECT_TRUE(Fresh.Save());
+    EXPECT_EQ(Main.DialogCaptions.last(), QStringLiteral("保存"));
+}
+
+} // namespace
+
+namespace {
+
+// The tree lists the list items of the sub-section: after a replace from the navigator it
+// lists them as they are now, a list item that became a quota gone, a quota that became a
+// list item with its node.
+TEST_F(TypingRoad, AnItemReplacedFromTheNavigatorHasTheTreeNodeOfItsKind)
+{
+    Open(WriteRoadProject());
+    Navigator->OnPutLibraryItem = [this](TLibraryItemCommand Command, TLibraryGridSource Source, bool DoubleClick) {
+        PutNavigatorItem(Window.get(), *Navigator, Command, Source, DoubleClick);
+    };
+    const auto Nodes = [this] {
+        QStringList Texts;
+        for (QTreeWidgetItemIterator It(Window->tvSubSection); *It; ++It)
+            if ((*It)->text(0).contains(u'|'))
+                Texts << (*It)->text(0);
+        return Texts;
+    };
+    const auto Listings = [this] {
+        QStringList Texts;
+        for (int I = 0; Item(I); ++I)
+            if (Item(I)->IsListing())
+                Texts << Item(I)->GetItemCode() + u'|' + Item(I)->GetItemName();
+        return Texts;
+    };
+    ASSERT_EQ(Nodes(), Listings());
+    Navigator->findChild<QToolButton *>(QStringLiteral("btnReplace"))->click();
+    const auto Pick = [](QAbstractItemView *Grid, int Row) {
+        const QRect Rect = Grid->visualRect(Grid->model()->index(Row, 0));
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Rect.center());
+        QTest::keyClick(Grid, Qt::Key_Return);
+    };
+
+    // 平整场地, a list item, takes the guide's quota A1-1.
+    Click(QStringLiteral("ItemName"), HeadRow(Item(0)));
+    Key(Qt::Key_Escape);
+    ASSERT_GE(Navigator->GuideGrid()->model()->rowCount(), 1);
+    Pick(Navigator->GuideGrid(), 0);
+    ASSERT_FALSE(Item(0)->IsListing());
+    EXPECT_EQ(Item(0)->GetItemCode(), QStringLiteral("A1-1"));
+    EXPECT_EQ(Nodes(), Listings());
+    EXPECT_EQ(Listings().size(), 2);
+
+    // 人工挖沟槽, a quota, takes the list item 010101002.
+    Click(QStringLiteral("ItemName"), HeadRow(Item(2)));
+    Key(Qt::Key_Escape);
+    Pick(Navigator->ItemGrid(), 1);
+    ASSERT_TRUE(Item(2)->IsListing());
+    EXPECT_TRUE(Item(2)->GetItemCode().startsWith(QStringLiteral("010101002")));
+    EXPECT_EQ(Nodes(), Listings());
+    EXPECT_EQ(Listings().size(), 3);
     EXPECT_TRUE(Modified());
 }
 
