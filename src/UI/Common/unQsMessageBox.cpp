@@ -133,8 +133,3 @@ void InstallStandardDialogTexts()
     // Installed last, asked first.
     QCoreApplication::installTranslator(new TQsStdDialogTexts(app));
 }
-
-void ShowNotBuiltYet(const QString &WindowName)
-{
-    ShowInformation(QStringLiteral("“%1”窗口尚未完成，暂时不能使用。").arg(WindowName));
-}

@@ -7,10 +7,6 @@
 class QMessageBox;
 class QWidget;
 
-// A command whose window is not part of the program yet says so, in one information box:
-// "“打印预览”窗口尚未完成，暂时不能使用。".
-void ShowNotBuiltYet(const QString &WindowName);
-
 // The message service of the running program: real message boxes with the program's
 // titles and button texts ("确定(&Y)", "是(&Y)", ...), owned by the active window. Esc
 // answers Cancel, or No when there is no Cancel. The start-up installs it.
