@@ -135,8 +135,13 @@ TEST(ShippedExcelTemplates, EveryReportOfTheTemplateLibraryHasItsWorkbook)
 {
     TScriptedMessageService boxes;
     TQnExcelFilesExAndImport files;
-    ASSERT_TRUE(files.Open(QStringLiteral(QS_SHIPPED_TEMPLATE_DB)));
+    // A copy of its own: the embedded engine locks a database file for one process, and
+    // other test programs open the shipped one at the same time.
     QTemporaryDir dir;
+    const QString shipped = dir.filePath(QStringLiteral("ReportFormsExcelData.FDB"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_TEMPLATE_DB), shipped));
+    QFile::setPermissions(shipped, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(files.Open(shipped));
     for (const char *report : {"工程量计算书", "工程量计算书(横向)", "工程量计算书_审核", "工程量计算书(无注释)", "分部工程量汇总表",
                                "分部工程量汇总表(不合并)"}) {
         const QString target = dir.filePath(QString::fromUtf8(report) + QStringLiteral(".xlsx"));

@@ -39,7 +39,12 @@ class ReportExport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FExporter.TemplateDatabase = QStringLiteral(QS_SHIPPED_TEMPLATE_DB);
+        // A copy of its own: the embedded engine locks a database file for one process, and
+        // other test programs open the shipped one at the same time.
+        const QString templates = FTemplateDir.filePath(QStringLiteral("ReportFormsExcelData.FDB"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_TEMPLATE_DB), templates));
+        QFile::setPermissions(templates, QFile::ReadOwner | QFile::WriteOwner);
+        FExporter.TemplateDatabase = templates;
         FExporter.SavePreparedReport = [this](const QString &File, QString *) {
             QFile f(File);
             return f.open(QIODevice::WriteOnly) && f.write(FReportBytes) == FReportBytes.size();
@@ -48,6 +53,7 @@ protected:
         FExporter.SelectEntry = [this](int Index) { FSelected << Index; };
     }
     void TearDown() override { FreeUniDACFactory(); }
+    QTemporaryDir FTemplateDir;
 
     QTemporaryDir FDir;
     TScriptedMessageService FBoxes;
