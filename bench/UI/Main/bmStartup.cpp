@@ -10,6 +10,8 @@
 #include "unAppStartup.h"
 #include "unQsApplication.h"
 
+#include "qsBenchMain.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -52,6 +54,8 @@ QApplication &App()
         qputenv("QS_PROGRAM_FOLDER", QFile::encodeName(copy));
         return application;
     }();
+    static const bool ends = (AtBenchEnd([] { app.reset(); }), true);
+    Q_UNUSED(ends);
     return *app;
 }
 

@@ -362,7 +362,7 @@ void BM_BookEdit(benchmark::State &State)
 
 void EditArgs(benchmark::internal::Benchmark *Bench)
 {
-    for (const auto &[items, perSection] : {std::pair{100000, 10000}, std::pair{100000, 100000}})
+    for (const auto &[items, perSection] : {std::pair{10000, 10000}, std::pair{100000, 10000}, std::pair{100000, 100000}})
         for (int kind = ekAdd; kind <= ekSameKind; ++kind)
             Bench->Args({items, perSection, kind});
 }

@@ -383,6 +383,7 @@ QString TQsSubItem::GetImpType() const
 void TQsSubItem::SetImpType(const QString &Value)
 {
     FImpType = ValueByText(Value, ImpTypeListing, itListing, ImpTypeQuota, itQuota, FImpType);
+    ListingCodeChanged();
 }
 
 void TQsSubItem::SetQuotaSpec(const QString &Value)
@@ -524,6 +525,12 @@ TQsSubSection *TQsSubItem::GetSubSection() const
                : nullptr;
 }
 
+void TQsSubItem::ListingCodeChanged() const
+{
+    if (TQsSubSection *section = GetSubSection())
+        section->ForgetListingSerials();
+}
+
 TQsSubItem *TQsSubItem::GetNextRow() const
 {
     const TQsSubSection *section = GetSubSection();
@@ -616,6 +623,7 @@ void TQsSubItem::SplitQuotaText()
         FItemCode = FQuota.left(bar);
         FItemName = FQuota.mid(bar + 1);
     }
+    ListingCodeChanged();
 }
 
 void TQsSubItem::LoadCharactorsFromDB()
@@ -662,6 +670,7 @@ void TQsSubItem::AssignFields(const TQsSubItem *Source)
     FCalcError = source->CalcError();
     FQuotaSpec = Source->GetQuotaSpec();
     FImpType = Source->FImpType;
+    ListingCodeChanged();
     if (Source->FCharactorList)
         GetCharactorList()->Assign(Source->FCharactorList.get());
     else

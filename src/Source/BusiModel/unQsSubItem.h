@@ -145,7 +145,11 @@ public:
     QString GetQuota() const { return FQuota; }
     void SetQuota(const QString &Value) override { FQuota = Value; }
     QString GetItemCode() const { return FItemCode; }
-    void SetItemCode(const QString &Value) override { FItemCode = Value; }
+    void SetItemCode(const QString &Value) override
+    {
+        FItemCode = Value;
+        ListingCodeChanged();
+    }
     QString GetItemName() const { return FItemName; }
     void SetItemName(const QString &Value) override { FItemName = Value; }
     QString GetPreQuantity() const { return FPreQuantity; }
@@ -184,7 +188,11 @@ public:
     bool GetIsCSXM() const { return FIsCSXM; }
     void SetIsCSXM(bool Value) { FIsCSXM = Value; }
     QString GetCompCode() const override { return FCompCode; }
-    void SetCompCode(const QString &Value) { FCompCode = Value; }
+    void SetCompCode(const QString &Value)
+    {
+        FCompCode = Value;
+        ListingCodeChanged();
+    }
     // False for a row read from a file that stored no serial (CompCode) for it: its
     // section settles one when the reading of the section ends.
     bool GetSerialStored() const { return FSerialStored; }
@@ -199,7 +207,11 @@ public:
     // Replaces the list and reports its names to the project's symbol uses.
     void SetNameValueList(const QStringList &Value);
     TQsImpType GetImpTypeValue() const { return FImpType; }
-    void SetImpTypeValue(TQsImpType Value) { FImpType = Value; }
+    void SetImpTypeValue(TQsImpType Value)
+    {
+        FImpType = Value;
+        ListingCodeChanged();
+    }
     bool IsListing() const { return FImpType == itListing; }
     bool IsQuota() const { return FImpType == itQuota; }
     TQsSumMode GetSumModeValue() const { return FSumMode; }
@@ -269,6 +281,9 @@ public:
     // The nearest bill row above in the sub-section; null when none.
     TQsSubItem *GetPrevListing() const;
     TQsSubSection *GetSubSection() const;
+    // The code, serial or kind changed: the sub-section's serial numbering reads its bill
+    // rows again.
+    void ListingCodeChanged() const;
     // The project's remark bracket style; 2 outside a project.
     int GetRemarkBracketStyle() const;
     // The characteristic lines joined with Separator (";": each line cut after its first

@@ -431,6 +431,7 @@ int TQsSubItem::SaxStartElement(const QString &TagName, const TSaxAttributes &At
         FSerialStored = SaxFindAttr(Attributes, X::CompCode, compCode);
         if (FSerialStored)
             FCompCode = compCode;
+        ListingCodeChanged();
         QStringView calcError;
         FCalcError = StoredToCalcError(SaxFindAttrView(Attributes, X::CalcError, calcError) ? calcError : QStringView());
         FSumMode = smSummed;

@@ -137,6 +137,8 @@ int TQsSubSection::AddNew(TQsSubItem *Row)
     FRows.InsertAt(index, Row);
     if (!IsProjectLoading())
         AssignListingSerial(Row);
+    else
+        NoteListingSerial(Row);
     Row->AfterInsert(this, index);
     NotifyChange(this, ndUp);
     MarkModified();
@@ -172,6 +174,7 @@ void TQsSubSection::Delete(int Index)
     if (!row)
         RaiseListIndexError(Index);
     row->CheckDeleteSender(this);
+    ForgetListingSerials();
     delete FRows.TakeAt(Index);
     RowBelowChanged(Row(Index - 1));
     MarkModified();
@@ -195,6 +198,7 @@ TObject *TQsSubSection::Extract(TObject *Item)
     if (index < 0)
         return nullptr;
     FRows.At(index)->CheckDeleteSender(this);
+    ForgetListingSerials();
     TQsSubItem *row = FRows.TakeAt(index);
     RowBelowChanged(Row(index - 1));
     MarkModified();
@@ -217,6 +221,7 @@ void TQsSubSection::Clear()
 {
     for (int i = Count() - 1; i >= 0; --i) {
         FRows.At(i)->CheckDeleteSender(this);
+        ForgetListingSerials();
         delete FRows.TakeAt(i);
     }
     MarkModified();
@@ -306,32 +311,71 @@ void TQsSubSection::SymbolChanged(const QString &Symbol)
 
 void TQsSubSection::AssignListingSerial(TQsSubItem *Row)
 {
-    if (!Row || !Row->IsListing())
+    if (!Row || !Row->IsListing()) {
+        NoteListingSerial(Row);
         return;
+    }
     // The list number is cut off with the length of the serial the code holds now: a new
     // serial that is longer ("999" -> "1000") must not take a digit of the list number.
     const QString listNo = Row->GetListNo();
     const QString tail = Row->GetQuotaTail();
     const QString serial = NextListingSerial(Row);
+    const bool known = FSerials.Known;
     Row->SetCompCode(serial);
     Row->SetQuota(listNo + serial + QLatin1Char('|') + tail);
     Row->SetItemCode(listNo + serial);
+    // The new serial is larger than every other of its list number, and Row keeps that
+    // number: it alone holds the largest now, whatever it held before.
+    if (known && Row->GetSubSection() == this) {
+        FSerials.Known = true;
+        FSerials.Largest[listNo] = TSerialIndex::TLargest{serial.toLongLong(), 1};
+    }
+}
+
+namespace {
+
+// The serial a bill row takes part in the numbering with, or -1: a serial typed by hand
+// that is no number takes no part.
+qint64 CountedSerial(const TQsSubItem *Row)
+{
+    int serial = 0;
+    return Row && Row->IsListing() && !Row->GetCompCode().isEmpty() && TryStrToInt(Row->GetCompCode(), serial) ? serial
+                                                                                                             : -1;
+}
+
+} // namespace
+
+void TQsSubSection::NoteListingSerial(const TQsSubItem *Row) const
+{
+    const qint64 serial = CountedSerial(Row);
+    if (!FSerials.Known || serial < 0)
+        return;
+    TSerialIndex::TLargest &largest = FSerials.Largest[Row->GetListNo()];
+    if (serial > largest.Serial)
+        largest = TSerialIndex::TLargest{serial, 1};
+    else if (serial == largest.Serial)
+        ++largest.Rows;
 }
 
 QString TQsSubSection::NextListingSerial(TQsSubItem *Row) const
 {
     const QString listNo = Row ? Row->GetListNo() : QString();
-    qint64 largest = 0;
-    for (const TQsSubItem *other : FRows) {
-        if (other == Row || !other->IsListing() || other->GetCompCode().isEmpty()
-            || other->GetListNo() != listNo)
-            continue;
-        // A serial typed by hand that is no number takes no part in the numbering.
-        int serial = 0;
-        if (TryStrToInt(other->GetCompCode(), serial))
-            largest = std::max<qint64>(largest, serial);
+    if (!FSerials.Known) {
+        FSerials.Largest.clear();
+        FSerials.Known = true;
+        for (const TQsSubItem *row : FRows)
+            NoteListingSerial(row);
     }
-    return QStringLiteral("%1").arg(largest + 1, 3, 10, QLatin1Char('0'));
+    const TSerialIndex::TLargest largest = FSerials.Largest.value(listNo);
+    qint64 others = largest.Serial;
+    // Row itself takes no part: where it alone holds the largest, the others are read.
+    if (largest.Rows == 1 && CountedSerial(Row) == largest.Serial && Row->GetSubSection() == this) {
+        others = 0;
+        for (const TQsSubItem *other : FRows)
+            if (other != Row && other->IsListing() && other->GetListNo() == listNo)
+                others = std::max(others, CountedSerial(other));
+    }
+    return QStringLiteral("%1").arg(others + 1, 3, 10, QLatin1Char('0'));
 }
 
 void TQsSubSection::SettleReadSerials()

@@ -15,6 +15,7 @@
 #include "unQsOwnedChildren.h"
 
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -165,8 +166,13 @@ public:
     // ---- Numbering ----------------------------------------------------------------------
     void AssignListingSerial(TQsSubItem *Row);
     // One more than the largest serial of the other bill rows with Row's list number, as
-    // at least three digits.
+    // at least three digits. The largest serial of each list number is kept from one call
+    // to the next, so numbering the rows of a paste or an import one by one reads the
+    // sub-section's rows once, not once a row.
     QString NextListingSerial(TQsSubItem *Row) const;
+    // A bill row's code, serial or kind changed, or rows went: the kept serials are read
+    // again on the next call.
+    void ForgetListingSerials() const { FSerials.Known = false; }
     // Bill rows read without a stored serial take the number their code ends with when it
     // is free for their list number, else the next free one; a code that ends in no
     // number is left as it is.
@@ -205,6 +211,20 @@ private:
     void CheckRowOwner(const TQsSubItem *Row) const;
     // Above (null: nothing) has another row right below it than before.
     void RowBelowChanged(TQsSubItem *Above);
+    // The largest serial of each list number among the bill rows, and how many rows hold it.
+    struct TSerialIndex
+    {
+        struct TLargest
+        {
+            qint64 Serial = 0;
+            int Rows = 0;
+        };
+        bool Known = false;
+        QHash<QString, TLargest> Largest;
+    };
+    // Counts Row in the kept serials, when they are known.
+    void NoteListingSerial(const TQsSubItem *Row) const;
+    mutable TSerialIndex FSerials;
     TQsOwnedChildren<TQsSubItem> FRows;
     std::unique_ptr<TQsSummaryList> FSummary;
     std::unique_ptr<TQsItemCreator> FCreator;

@@ -183,6 +183,19 @@ int TQsCalcExprBookDataView::RowListCount() const
     return count;
 }
 
+QList<TQsSubItem *> TQsCalcExprBookDataView::ShownItems() const
+{
+    QList<TQsSubItem *> items;
+    items.reserve(qsizetype(FBlocks.size()));
+    for (const TBlock &block : FBlocks)
+        for (int i = 0; i < block.ListCount(); ++i) {
+            const TQsCalcExprBookRowItemList *list = block.List(i);
+            if (TQsSubItem *item = list->Item(); item && (i == 0 ? list->ListedRowCount() : list->Count()) > 0)
+                items.append(item);
+        }
+    return items;
+}
+
 TQsCalcExprBookRowItemList *TQsCalcExprBookDataView::FindRowList(const TObject *Item) const
 {
     if (!Item)
@@ -342,24 +355,60 @@ int TQsCalcExprBookDataView::RefreshStructure()
         TellGrid();
         return result;
     }
-    // The blocks in the sub-section's order now, each either kept (its old index) or made.
+    // A command changes the items of one stretch of the sub-section: the blocks before it
+    // and after it stand as they did, keep their rows and places and only move; the
+    // stretch between is matched again below. Nothing here walks the rows of the blocks
+    // kept, so a command costs the number of items, not of rows.
     const int count = section->Count();
+    const int oldBlocks = int(FBlocks.size());
+    int head = 0;
+    int from = 0;
+    while (head < oldBlocks && from < count) {
+        TQsSubItem *child = section->Row(from);
+        if (!AcceptRow(child)) {
+            ++from;
+            continue;
+        }
+        const TBlock &block = FBlocks[size_t(head)];
+        if (block.ChildIndex != from || !BlockStillFits(block, child))
+            break;
+        ++head;
+        ++from;
+    }
+    int oldEnd = oldBlocks;
+    int to = count;
+    int indexShift = 0;
+    while (oldEnd > head && to > from) {
+        TQsSubItem *child = section->Row(to - 1);
+        if (!AcceptRow(child)) {
+            --to;
+            continue;
+        }
+        const TBlock &block = FBlocks[size_t(oldEnd - 1)];
+        if (!BlockStillFits(block, child))
+            break;
+        indexShift = (to - 1) - block.ChildIndex;
+        --oldEnd;
+        --to;
+    }
+
+    // The stretch: old blocks head .. oldEnd, rows from .. to of the sub-section. A block of
+    // it whose item still stands as it did is kept, the others are made.
     std::vector<TBlock> blocks;
-    blocks.reserve(size_t(count));
     std::vector<int> kept;
-    kept.reserve(size_t(count));
-    std::vector<char> taken(FBlocks.size(), 0);
-    for (int i = 0; i < count; ++i) {
+    std::vector<char> taken(size_t(oldEnd - head), 0);
+    for (int i = from; i < to; ++i) {
         TQsSubItem *child = section->Row(i);
         if (!AcceptRow(child))
             continue;
         int old = -1;
-        if (const TListPlace *place = FindPlace(child); place && place->List == 0 && !taken[size_t(place->Block)] &&
+        if (const TListPlace *place = FindPlace(child); place && place->List == 0 && place->Block >= head &&
+                                                        place->Block < oldEnd && !taken[size_t(place->Block - head)] &&
                                                         BlockStillFits(FBlocks[size_t(place->Block)], child))
             old = place->Block;
         TBlock &block = blocks.emplace_back();
         if (old >= 0) {
-            taken[size_t(old)] = 1;
+            taken[size_t(old - head)] = 1;
             block = std::move(FBlocks[size_t(old)]);
         } else {
             block.Child = child;
@@ -369,70 +418,97 @@ int TQsCalcExprBookDataView::RefreshStructure()
     }
     // Made again as well: a kept block above a change (a bill row may take its number from
     // the row below it), and derived ones whose source reads differently now.
+    const auto remadeAbove = [](const TBlock &Block) {
+        const TQsSubItem *item = Block.Own ? Block.Own->Item() : nullptr;
+        return Block.Derived || (item && item->IsListing());
+    };
+    const auto sourceChanged = [](const TBlock &Block) {
+        if (!Block.Derived || !Block.Own)
+            return false;
+        TQsSubItem *item = Block.Own->Item();
+        return item && item->GetCalcExpression() != Block.Own->SourceExpression();
+    };
     std::vector<char> make(blocks.size(), 0);
     for (size_t j = 0; j < blocks.size(); ++j) {
         if (kept[j] < 0) {
             make[j] = 1;
             continue;
         }
-        const TBlock &block = blocks[j];
-        const bool changeBelow = j + 1 == blocks.size() ? kept[j] + 1 != int(FBlocks.size()) : kept[j + 1] != kept[j] + 1;
-        TQsSubItem *item = block.Own->Item();
-        if (changeBelow && (block.Derived || (item && item->IsListing())))
-            make[j] = 1;
-        else if (block.Derived && item && item->GetCalcExpression() != block.Own->SourceExpression())
-            make[j] = 1;
+        const bool changeBelow = j + 1 == blocks.size() ? kept[j] + 1 != oldEnd : kept[j + 1] != kept[j] + 1;
+        make[j] = (changeBelow && remadeAbove(blocks[j])) || sourceChanged(blocks[j]);
     }
-    // The rows: kept blocks hand over the rows they list now, made ones new rows.
+    const bool changed = blocks.empty() ? oldEnd > head : kept.front() != head;
+
+    // The stretch's rows take the place of the old ones; the old lists stay alive until the
+    // view holds the new rows.
+    const int firstRow = head > 0 ? FBlocks[size_t(head - 1)].FirstRow + FBlocks[size_t(head - 1)].RowCount : 0;
+    const int oldRows = oldEnd > head ? FBlocks[size_t(oldEnd - 1)].FirstRow + FBlocks[size_t(oldEnd - 1)].RowCount - firstRow : 0;
     std::vector<TObject *> &rows = FRowBuffer;
     rows.clear();
-    rows.reserve(size_t(GetRowCount()) + 64);
     std::vector<TBlock> dropped;
     for (size_t j = 0; j < blocks.size(); ++j) {
         TBlock &block = blocks[j];
         if (make[j]) {
-            // The old lists stay alive until the view holds the new rows.
             if (kept[j] >= 0) {
                 TBlock &old = dropped.emplace_back();
                 old.Own = std::move(block.Own);
                 old.Specs.swap(block.Specs);
             }
-            BuildBlock(block, rows);
+            std::vector<TObject *> made;
+            BuildBlock(block, made);
+            block.FirstRow = firstRow + int(rows.size());
+            rows.insert(rows.end(), made.begin(), made.end());
             continue;
         }
-        const int from = block.FirstRow;
-        block.FirstRow = int(rows.size());
-        for (int r = 0; r < block.RowCount; ++r)
-            rows.push_back(GetRowObject(from + r));
+        const int at = block.FirstRow;
+        block.FirstRow = firstRow + int(rows.size());
+        for (int k = 0; k < block.RowCount; ++k)
+            rows.push_back(GetRowObject(at + k));
     }
-    if (ShowCreatorRows)
-        if (TObject *creator = section->GetCreator())
-            rows.push_back(creator);
-    AssignRows(rows);
+    ReplaceRows(firstRow, oldRows, rows);
+    const int rowShift = int(rows.size()) - oldRows;
     rows.clear();
-    // The places: kept entries follow their blocks, entries of blocks gone or made again go,
-    // and the made blocks' items come in.
-    std::vector<int> newIndex(FBlocks.size(), -1);
-    for (size_t j = 0; j < blocks.size(); ++j)
-        if (kept[j] >= 0 && !make[j])
-            newIndex[size_t(kept[j])] = int(j);
+
+    // The places: entries of the stretch go, those after it move with their blocks, and the
+    // stretch's items come in again.
+    const int blockShift = int(blocks.size()) - (oldEnd - head);
     size_t keptPlaces = 0;
-    for (const TPlaceEntry &entry : FPlaces)
-        if (const int to = newIndex[size_t(entry.Place.Block)]; to >= 0)
-            FPlaces[keptPlaces++] = TPlaceEntry{entry.Item, TListPlace{to, entry.Place.List}};
+    for (const TPlaceEntry &entry : FPlaces) {
+        if (entry.Place.Block >= head && entry.Place.Block < oldEnd)
+            continue;
+        TPlaceEntry &moved = FPlaces[keptPlaces++];
+        moved = entry;
+        if (moved.Place.Block >= oldEnd)
+            moved.Place.Block += blockShift;
+    }
     FPlaces.resize(keptPlaces);
-    FBlocks = std::move(blocks);
+    for (int b = oldEnd; b < oldBlocks; ++b) {
+        TBlock &block = FBlocks[size_t(b)];
+        block.FirstRow += rowShift;
+        block.ChildIndex += indexShift;
+    }
+    FBlocks.erase(FBlocks.begin() + head, FBlocks.begin() + oldEnd);
+    FBlocks.insert(FBlocks.begin() + head, std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
     dropped.clear();
-    for (size_t j = 0; j < FBlocks.size(); ++j)
-        if (make[j]) {
-            const TBlock &block = FBlocks[j];
-            for (int i = 0; i < block.ListCount(); ++i)
-                if (const TQsSubItem *item = block.List(i)->Item())
-                    FPlaces.push_back(TPlaceEntry{item, TListPlace{int(j), i}});
-        }
+    for (int b = head; b < head + int(blocks.size()); ++b) {
+        const TBlock &block = FBlocks[size_t(b)];
+        for (int i = 0; i < block.ListCount(); ++i)
+            if (const TQsSubItem *item = block.List(i)->Item())
+                FPlaces.push_back(TPlaceEntry{item, TListPlace{b, i}});
+    }
     const auto byItem = [](const TPlaceEntry &A, const TPlaceEntry &B) { return A.Item < B.Item; };
     std::sort(FPlaces.begin() + qsizetype(keptPlaces), FPlaces.end(), byItem);
     std::inplace_merge(FPlaces.begin(), FPlaces.begin() + qsizetype(keptPlaces), FPlaces.end(), byItem);
+
+    // Outside the stretch: the block above it, and derived blocks whose source changed.
+    const int stretchEnd = head + int(blocks.size());
+    for (int b = 0; b < int(FBlocks.size()); ++b) {
+        if (b >= head && b < stretchEnd)
+            continue;
+        const TBlock &block = FBlocks[size_t(b)];
+        if ((b == head - 1 && changed && remadeAbove(block)) || sourceChanged(block))
+            ReplaceBlock(b, nullptr);
+    }
     TellGrid();
     return 0;
 }

@@ -62,6 +62,9 @@ public:
     int FirstExprRowIndex(const TObject *Item) const;
     // The position of the first row of Item's row list in the view's rows; -1 as above.
     int FirstRowIndex(const TObject *Item) const;
+    // The items and sub-specs the rows show, each once, in row order; read from the row
+    // lists, so it costs the number of items, not of rows.
+    QList<TQsSubItem *> ShownItems() const;
     // Frees all row lists and their rows; the view has no rows until the next rebuild.
     void ClearRowLists();
     int RowListCount() const;

@@ -5,6 +5,8 @@
 #include "unQsSubSection.h"
 #include "unQsSubSpec.h"
 
+#include <QSet>
+
 namespace {
 
 bool IsSpec(const TQsSubItem *Item)
@@ -25,10 +27,15 @@ IList *OwnerList(const TQsSubItem *Item)
 
 QList<TQsSubItem *> Ticked(const QList<TQsSubItem *> &RowItems)
 {
+    // Every item of a large sub-section may be ticked: each is looked up in a set, never in
+    // the list made so far.
     QList<TQsSubItem *> ticked;
+    QSet<const TQsSubItem *> seen;
     for (TQsSubItem *item : RowItems)
-        if (item && item->GetSelected() && !ticked.contains(item))
+        if (item && item->GetSelected() && !seen.contains(item)) {
+            seen.insert(item);
             ticked.append(item);
+        }
     return ticked;
 }
 
@@ -106,10 +113,10 @@ QList<TQsSubItem *> ItemsToDelete(const QList<TQsSubItem *> &RowItems, TQsSubIte
     const QList<TQsSubItem *> ticked = Ticked(RowItems);
     if (ticked.isEmpty())
         return Current ? QList<TQsSubItem *>{Current} : QList<TQsSubItem *>{};
-    QList<TQsSubItem *> items;
+    QSet<const TQsSubItem *> items;
     for (TQsSubItem *item : ticked)
         if (!IsSpec(item))
-            items.append(item);
+            items.insert(item);
     // A sub-spec goes with its item when that is taken; deleting it again would
     // free it twice.
     QList<TQsSubItem *> ordered;

@@ -66,8 +66,8 @@ TQsSectionMenuState SectionMenuRules(TQsNodeKind Node, bool SectionClip);
 
 // ---- Items the commands take ------------------------------------------------------------
 
-// RowItems: the item of every display row in row order (an item with several lines comes
-// several times; creator rows are null). Current: the item of the current row, or null.
+// RowItems: the items of the display rows in row order (an item may come more than once,
+// and null stands for a creator row; the window gives each item once). Current: the item of the current row, or null.
 
 // Delete: every ticked list or quota item once, every ticked sub-spec once unless
 // its item is taken too; the current item when nothing is ticked.

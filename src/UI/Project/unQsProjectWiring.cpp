@@ -45,6 +45,66 @@ constexpr int ItemRole = Qt::UserRole;
 constexpr int IDRole = Qt::UserRole + 1;
 constexpr int PlaceRole = Qt::UserRole + 2;
 
+// A node keeps the three as plain fields: they are never shown, so a change tells no view,
+// and a command that moves the items below it moves thousands of places.
+class TQsItemNode : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    QVariant data(int Column, int Role) const override
+    {
+        if (Column == 0)
+            switch (Role) {
+            case ItemRole:
+                return QVariant::fromValue(FItem);
+            case IDRole:
+                return FID;
+            case PlaceRole:
+                return FPlace;
+            default:
+                break;
+            }
+        return QTreeWidgetItem::data(Column, Role);
+    }
+    void setData(int Column, int Role, const QVariant &Value) override
+    {
+        if (Column == 0)
+            switch (Role) {
+            case ItemRole:
+                FItem = Value.value<quintptr>();
+                return;
+            case IDRole:
+                FID = Value.toUInt();
+                return;
+            case PlaceRole:
+                FPlace = Value.toInt();
+                return;
+            default:
+                break;
+            }
+        QTreeWidgetItem::setData(Column, Role, Value);
+    }
+
+    quintptr Item() const { return FItem; }
+    quint32 ID() const { return FID; }
+
+private:
+    quintptr FItem = 0;
+    quint32 FID = 0;
+    int FPlace = 0;
+};
+
+// Whether a list node's text is "code|name" of Row, read without making the text.
+bool ShowsCodeAndName(const QTreeWidgetItem *Node, const TQsSubItem *Row)
+{
+    const QString text = Node->text(0);
+    const QString code = Row->GetItemCode();
+    const QString name = Row->GetItemName();
+    return text.size() == code.size() + 1 + name.size() && text.startsWith(code) && text.at(code.size()) == u'|' &&
+           text.endsWith(name);
+}
+
 TQsSubSection *SectionOfNode(TQsBaseItem *Item)
 {
     return dynamic_cast<TQsSubSection *>(Item);
@@ -244,12 +304,14 @@ const TObject *TQsProjectWiring::NodeObject(const QTreeWidgetItem *Node)
 
 bool TQsProjectWiring::NodeStandsFor(const QTreeWidgetItem *Node, const TQsBaseItem *Item)
 {
+    if (const auto *node = dynamic_cast<const TQsItemNode *>(Node))
+        return node->Item() == quintptr(static_cast<const TObject *>(Item)) && node->ID() == Item->GetIDValue();
     return Node && NodeObject(Node) == static_cast<const TObject *>(Item) && Node->data(0, IDRole).toUInt() == Item->GetIDValue();
 }
 
 QTreeWidgetItem *TQsProjectWiring::MakeNode(const QString &Text, const TQsBaseItem *Item, int Place, bool Editable)
 {
-    auto *node = new QTreeWidgetItem(QStringList{Text});
+    auto *node = new TQsItemNode(QStringList{Text});
     node->setData(0, ItemRole, QVariant::fromValue(quintptr(static_cast<const TObject *>(Item))));
     node->setData(0, IDRole, Item->GetIDValue());
     node->setData(0, PlaceRole, Place);
@@ -404,8 +466,8 @@ void TQsProjectWiring::RefreshSectionNodes(TQsSubSection *Section)
         if (child->data(0, PlaceRole).toInt() != r)
             child->setData(0, PlaceRole, r);
         if (i < head || i >= rows - tail)
-            if (const QString text = ListNodeText(Section->Row(r)); child->text(0) != text)
-                child->setText(0, text);
+            if (const TQsSubItem *row = Section->Row(r); !ShowsCodeAndName(child, row))
+                child->setText(0, ListNodeText(row));
     }
     node->setExpanded(node->childCount() > 0 && Section->GetExpanded());
     tree->setUpdatesEnabled(true);
@@ -654,14 +716,18 @@ void TQsProjectWiring::SetupGrids()
     };
 }
 
-void TQsProjectWiring::BindViews(TQsSubSection *Section)
+void TQsProjectWiring::BindViews(TQsSubSection *Section, bool PagesShownOnly)
 {
-    if (Section)
-        Section->RebuildSummary();
     FInventoryView->SetDataObject(Section);
-    FSummaryView->SetDataObject(Section ? Section->GetSummaryList() : nullptr);
     cdpInvetory->DataBind();
-    cdpSummary->DataBind();
+    // Choosing the summary's page rebuilds it (currentChanged above), so a hidden one can
+    // wait: the summary of a sub-section of 100,000 items is made from every item.
+    const bool summary = !PagesShownOnly || W->pgProject->currentWidget() == W->cvgSummary;
+    if (summary && Section)
+        Section->RebuildSummary();
+    FSummaryView->SetDataObject(Section ? Section->GetSummaryList() : nullptr);
+    if (summary)
+        cdpSummary->DataBind();
 }
 
 void TQsProjectWiring::RefreshSummary()

@@ -60,7 +60,9 @@ public:
 
     // ---- Views -------------------------------------------------------------------------
     // The details and the summary follow the shown sub-section (the summary is rebuilt).
-    void BindViews(TQsSubSection *Section);
+    // With PagesShownOnly (after a command on the book's items) a summary that is not shown
+    // now is rebuilt only when its page is chosen.
+    void BindViews(TQsSubSection *Section, bool PagesShownOnly = false);
     // The summary page was chosen: rebuilt, unsorted.
     void RefreshSummary();
     TCorvexDataProvider *InventoryProvider() const { return cdpInvetory; }
@@ -88,7 +90,8 @@ public:
     void TotalSection();
 
     // ---- Calculation-book commands ------------------------------------------------------
-    // The current row as the commands see it, and the item of every display row.
+    // The current row as the commands see it, and the items the display rows show, once
+    // each in row order.
     TQsCurrentRow CurrentRow() const;
     QList<TQsSubItem *> RowItems() const;
     // What the calculation book's pop-up shows (applied to the actions).

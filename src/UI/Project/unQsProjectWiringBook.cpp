@@ -110,6 +110,12 @@ TQsCurrentRow TQsProjectWiring::CurrentRow() const
 
 QList<TQsSubItem *> TQsProjectWiring::RowItems() const
 {
+    // The book's own view answers from its row lists; a sub-section of 100,000 items has
+    // several times as many rows.
+    ICorvexDataView *view = nullptr;
+    W->cdpCalcBook->GetDataView(view);
+    if (view == W->CalcBookView())
+        return W->CalcBookView()->ShownItems();
     QList<TQsSubItem *> items;
     const int count = W->cdpCalcBook->GetRowCount();
     items.reserve(count);
@@ -170,7 +176,7 @@ void TQsProjectWiring::AfterSectionItemsChanged(TQsSubSection *Section)
         RefreshSectionNodes(Section);
     else
         W->RebuildSectionTree();
-    BindViews(W->ShownSubSection());
+    BindViews(W->ShownSubSection(), true);
 }
 
 // ---- Pop-up -------------------------------------------------------------------------------------
@@ -377,7 +383,7 @@ void TQsProjectWiring::CutItems()
     }
     if (items.isEmpty())
         return;
-    const int rememberedRow = W->cvgCalcBook->DataRowToRow(std::max(0, int(rows.indexOf(items.last()))));
+    const int rememberedRow = W->cvgCalcBook->DataRowToRow(std::max(0, W->CalcBookView()->FirstRowIndex(items.last())));
     const bool specs = IsSpec(items.first());
     TQsClipBoard *clip = specs ? SubSpecClipBoard : SubItemClipBoard;
     if (!clip)

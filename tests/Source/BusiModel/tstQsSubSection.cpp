@@ -182,6 +182,38 @@ TEST_F(SubSection, ANewBillTakesOneMoreThanTheLargestSerialOfItsListNumber)
     EXPECT_EQ(AddBill(NewSection(), listNo + "000")->GetCompCode(), QStringLiteral("001"));
 }
 
+// The serials are kept from one new bill to the next: whatever changed in between (the
+// largest deleted, a serial typed, a row's kind, the holder of the largest numbered again)
+// the next one is still one more than the largest of the other rows.
+TEST_F(SubSection, KeptSerialsFollowWhatChangedInBetween)
+{
+    TQsSubSection *section = NewSection();
+    const QString listNo = QStringLiteral("010101001");
+    const auto next = [&] { return AddBill(section, listNo + "000")->GetCompCode(); };
+    for (const char *serial : {"001", "002", "003", "004"})
+        ASSERT_EQ(next(), QString::fromLatin1(serial));
+    section->Delete(section->Count() - 1);
+    EXPECT_EQ(next(), QStringLiteral("004"));
+    TQsSubItem *typed = section->Row(0);
+    typed->SetCompCode(QStringLiteral("010"));
+    typed->SetItemCode(listNo + "010");
+    EXPECT_EQ(next(), QStringLiteral("011"));
+    // The only holder of the largest numbered again takes no part in its own number.
+    TQsSubItem *largest = section->Row(section->Count() - 1);
+    section->AssignListingSerial(largest);
+    EXPECT_EQ(largest->GetCompCode(), QStringLiteral("011"));
+    // A bill row that becomes a quota row takes no part either.
+    largest->SetImpTypeValue(itQuota);
+    EXPECT_EQ(next(), QStringLiteral("011"));
+    typed->SetImpTypeValue(itQuota);
+    EXPECT_EQ(next(), QStringLiteral("012"));
+    QStringList serials;
+    for (int i = 0; i < section->Count(); ++i)
+        if (section->Row(i)->IsListing())
+            serials << section->Row(i)->GetCompCode();
+    EXPECT_EQ(serials, (QStringList{"002", "003", "004", "011", "012"}));
+}
+
 TEST_F(SubSection, ALongerSerialKeepsTheWholeListNumber)
 {
     TQsSubSection *section = NewSection();

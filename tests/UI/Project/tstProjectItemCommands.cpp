@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -185,6 +186,34 @@ TEST_F(ProjectItemCommands, ALibraryCodeFillsTheNewItem)
     EXPECT_EQ(Row(3)->GetItemName(), QStringLiteral("挖一般土方"));
     // A list item gets its node in the tree.
     EXPECT_TRUE(Tree().contains(QStringLiteral("    010101002001|挖一般土方")));
+}
+
+// A command on the book's page leaves a hidden summary for later: the click on the summary's
+// tab shows the items as they are now, and a command while the summary shows rebuilds it.
+TEST_F(ProjectItemCommands, TheSummaryShowsWhatTheCommandsLeft)
+{
+    Window->resize(1200, 600);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    const auto SummaryNames = [this] { return Column(Window->Wiring()->SummaryProvider(), QStringLiteral("ItemName")); };
+    ASSERT_TRUE(SummaryNames().contains(QStringLiteral("平整场地")));
+    GoTo(Row(0));
+    Messages.Answer({mrYes});
+    ASSERT_TRUE(Run("actDeleteItem"));
+    QTabBar *Tabs = Window->pgProject->tabBar();
+    const int SummaryTab = Window->pgProject->indexOf(Window->cvgSummary);
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(SummaryTab).center());
+    ASSERT_EQ(Window->pgProject->currentWidget(), Window->cvgSummary);
+    EXPECT_FALSE(SummaryNames().contains(QStringLiteral("平整场地")));
+    EXPECT_TRUE(SummaryNames().contains(QStringLiteral("回填")));
+
+    // The summary shown: the next command rebuilds it at once.
+    Window->pgProject->setCurrentWidget(Window->cvgCalcBook);
+    GoTo(Row(Section(0)->Count() - 1));
+    Window->pgProject->setCurrentWidget(Window->cvgSummary);
+    Messages.Answer({mrYes});
+    ASSERT_TRUE(Run("actDeleteItem"));
+    EXPECT_FALSE(SummaryNames().contains(QStringLiteral("回填")));
 }
 
 TEST_F(ProjectItemCommands, DeleteTakesTheTickedItemsOnceAfterAsking)

@@ -2,6 +2,8 @@
 
 #include "UnQsDispColorRule.h"
 
+#include <functional>
+
 namespace {
 
 using QsItemTree::AddListing;
@@ -160,3 +162,101 @@ TEST_F(CalcBookTest, AnItemTheViewDoesNotKnowRebuildsTheWholeView)
 }
 
 } // namespace
+
+namespace {
+
+// What a view shows: every row's expression text and the first row of every item it lists.
+struct TViewReading
+{
+    QStringList Texts;
+    QList<TQsSubItem *> Items;
+    QList<int> FirstRows;
+
+    bool operator==(const TViewReading &) const = default;
+};
+
+TViewReading ReadView(TQsCalcExprBookDataView &View)
+{
+    TViewReading reading;
+    for (int i = 0; i < View.GetRowCount(); ++i) {
+        TObject *row = View.GetRowObject(i);
+        QVariant value;
+        const auto *access = dynamic_cast<const IPropAccess *>(row);
+        reading.Texts << (!access                                                  ? QStringLiteral("<blank>")
+                          : access->GetPropValue(QStringLiteral("ExprNotain"), value) == 0 ? value.toString()
+                                                                                          : QStringLiteral("<none>"));
+    }
+    reading.Items = View.ShownItems();
+    for (TQsSubItem *item : std::as_const(reading.Items))
+        reading.FirstRows << View.FirstRowIndex(item);
+    return reading;
+}
+
+void PrintTo(const TViewReading &Reading, std::ostream *Os)
+{
+    *Os << Reading.Texts.join(QStringLiteral(" / ")).toStdString();
+}
+
+} // namespace
+
+// A structural change keeps the rows of the items before and after it: after each change of
+// a sequence, the view reads as one rebuilt from scratch, the bill row above a change and the
+// places of the items below it included.
+TEST_F(CalcBookTest, StructuralChangesReadAsAWholeRebuild)
+{
+    const QString fromBelow = SameQuotaMarker(2);
+    AddQuota(Section, QStringLiteral("定额零"), QStringLiteral("1.5"));
+    TQsSubItem *bill = AddListing(Section, QStringLiteral("清单一"), QStringLiteral("1") + fromBelow);
+    AddQuota(Section, QStringLiteral("定额一"), QStringLiteral("2*3"));
+    TQsSubItem *withSpecs = AddQuota(Section, QStringLiteral("定额二"), QStringLiteral("4"));
+    AddSubSpec(withSpecs, QStringLiteral("5*6"));
+    AddSubSpec(withSpecs, QStringLiteral("7"));
+    AddListing(Section, QStringLiteral("清单二"), QStringLiteral("1") + fromBelow);
+    AddQuota(Section, QStringLiteral("定额三"), QStringLiteral("8+9"));
+    for (int i = 0; i < 4; ++i)
+        AddQuota(Section, QStringLiteral("定额%1").arg(i + 4), QStringLiteral("%1*2.5").arg(i + 1));
+    ASSERT_EQ(Rebuild(), 0);
+
+    const auto newQuota = [this](const QString &Expression) {
+        return AddQuota(Section, QStringLiteral("新定额"), Expression);
+    };
+    struct Step
+    {
+        const char *Name;
+        std::function<void()> Change;
+    };
+    const Step steps[] = {
+        {"the quota below a bill row deleted", [&] { Section->Delete(2); }},
+        {"the first item deleted", [&] { Section->Delete(0); }},
+        {"the last item deleted", [&] { Section->Delete(Section->Count() - 1); }},
+        {"one appended", [&] { newQuota(QStringLiteral("11")); }},
+        {"one put first", [&] { newQuota(QStringLiteral("12*12")); Section->Move(Section->Count() - 1, 0); }},
+        {"one put under the second bill row",
+         [&] {
+             TQsSubItem *second = Section->Row(3);
+             ASSERT_EQ(second->GetItemName(), QStringLiteral("清单二"));
+             newQuota(QStringLiteral("13"));
+             Section->Move(Section->Count() - 1, 4);
+         }},
+        {"an item moved down", [&] { Section->Move(2, 3); }},
+        {"an item moved up", [&] { Section->Move(5, 4); }},
+        {"two items apart deleted", [&] { Section->Delete(Section->Count() - 2); Section->Delete(5); }},
+        {"an item's sub-specs collapsed", [&] { withSpecs->Collapse(false); }},
+        {"expanded again with one more", [&] { withSpecs->Expand(false); AddSubSpec(withSpecs, QStringLiteral("3")); }},
+        {"a bill row deleted", [&] { Section->Remove(bill); }},
+        {"all but one deleted", [&] { while (Section->Count() > 1) Section->Delete(1); }},
+        {"the last one deleted", [&] { Section->Delete(0); }},
+        {"two made again", [&] { newQuota(QStringLiteral("1")); newQuota(QStringLiteral("2")); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change();
+        QsItemTree::Recalculate(Project);
+        ASSERT_EQ(View.RefreshStructure(), 0);
+        TQsCalcExprBookDataView fresh;
+        fresh.SetDataObject(Section);
+        fresh.SetWidth(View.GetWidth());
+        ASSERT_EQ(fresh.Rebuild(), 0);
+        EXPECT_EQ(ReadView(View), ReadView(fresh));
+    }
+}
