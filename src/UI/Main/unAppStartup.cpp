@@ -131,6 +131,7 @@ QString StartUpText()
 #include "fmFeedback.h"
 #include "fmMain.h"
 #include "fmManageLayout.h"
+#include "fmNewGc.h"
 #include "fmPreview.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
@@ -339,10 +340,19 @@ void GrabInputPanels(TfrmMain *window, const QString &folder, const QString &suf
     });
 }
 
-// The system settings, the feedback form with a suggestion typed in, and the notice of a
-// newer version (settings.png, feedback.png, upgrade.png).
+// The new-project dialog with a project typed in, the system settings, the feedback form
+// with a suggestion typed in, and the notice of a newer version (newproject.png,
+// settings.png, feedback.png, upgrade.png).
 void GrabSettingsDialogs(TfrmMain *window, const QString &folder)
 {
+    TfrmNewGC newProject(window);
+    newProject.edtPrjName->setText(QStringLiteral("综合楼"));
+    newProject.edtBZDW->setText(QStringLiteral("某某造价咨询有限公司"));
+    newProject.edtJSCorp->setText(QStringLiteral("某某置业有限公司"));
+    newProject.edtBZR->setText(QStringLiteral("王工"));
+    newProject.show();
+    GrabWidget(&newProject, folder, QStringLiteral("newproject.png"));
+    newProject.hide();
     TfrmDefParam settings(window);
     if (settings.LoadSettings(SystemDataFilePath(SettingsFileName))) {
         settings.show();
