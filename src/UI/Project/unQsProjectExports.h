@@ -35,7 +35,7 @@ QString ExportBadNameMessage();
 // The chosen name, with the export's extension appended when it has none.
 QString WithExportExtension(const QString &FileName, const QString &Extension);
 
-// The items (and sub-specifications) whose quantity is not a good figure: in error or not
+// The items (and sub-specs) whose quantity is not a good figure: in error or not
 // calculated. Each entry is "【sub-section】code name"; at most Limit entries, Total gets
 // how many there are.
 QStringList ItemsWithoutQuantity(TQsProject *Project, int Limit, int *Total = nullptr);

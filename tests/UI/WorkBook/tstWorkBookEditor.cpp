@@ -325,7 +325,7 @@ TEST_F(WorkBookEditor, GenerationInBothModesAndRegenerationInPlace)
     Recalculate(Project);
     EXPECT_DOUBLE_EQ(first->GetQuantity(), 22);
 
-    // Again, with one sub-specification per row: the two items give way to two new ones
+    // Again, with one sub-spec per row: the two items give way to two new ones
     // in their place.
     Open(first);
     EXPECT_EQ(Editor->Book(), made);
