@@ -82,14 +82,6 @@ int IndexOfEntry(const QStringList &Lines, const QString &Entry)
     return -1;
 }
 
-QStringList SortedSubFolders(const QString &Folder)
-{
-    QStringList folders;
-    ListSubFolders(folders, Folder, false);
-    folders.sort(Qt::CaseInsensitive);
-    return folders;
-}
-
 QStringList TemplateNames(const QString &CategoryFolder)
 {
     QStringList files, names;

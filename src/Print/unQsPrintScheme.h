@@ -36,9 +36,6 @@ bool WriteSchemeFile(const QString &FileName, const QStringList &Lines, QString 
 // The index of Entry among Lines, compared without regard to case; -1 when absent.
 int IndexOfEntry(const QStringList &Lines, const QString &Entry);
 
-// The visible sub-folders of Folder, sorted by name without regard to case (the categories of
-// the template library, the folders of the scheme library).
-QStringList SortedSubFolders(const QString &Folder);
 // The templates of a category folder: their file names without ".fr3", sorted the same way.
 QStringList TemplateNames(const QString &CategoryFolder);
 

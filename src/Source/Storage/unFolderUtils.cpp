@@ -264,3 +264,11 @@ QString ExtractFileNameNoExt(const QString &path)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
+
+QStringList SortedSubFolders(const QString &folder, Qt::CaseSensitivity sensitivity)
+{
+    QStringList folders;
+    ListSubFolders(folders, folder, false);
+    folders.sort(sensitivity);
+    return folders;
+}

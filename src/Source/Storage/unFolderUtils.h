@@ -44,6 +44,9 @@ void ListFilesByExt(QStringList &list, const QString &folder, const QString &ext
                     bool recurse);
 // Fills List with the visible sub-folders of Folder, with Folder in front when FullPath.
 void ListSubFolders(QStringList &list, const QString &folder, bool fullPath);
+// The visible sub-folders of folder by name, sorted by name (without regard to case unless
+// asked): the categories of the template libraries, the folders of the scheme library.
+QStringList SortedSubFolders(const QString &folder, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
 
 // The file name of Path without its folder and without the extension after its last
 // full stop; "/" and "\" both end a folder name.

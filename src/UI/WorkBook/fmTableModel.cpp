@@ -6,6 +6,7 @@
 #include "unQsRibbon.h"
 #include "unQsSkin.h"
 
+#include "unFolderUtils.h"
 #include "unMessageService.h"
 #include "unQsWorkTemplate.h"
 
@@ -111,11 +112,11 @@ void TfrmTableModel::BuildTree()
     const QSignalBlocker block(tvTemplet);
     tvTemplet->clear();
     const QString library = TQsWorkTemplate::GetTemplateFolder();
-    QTreeWidgetItem *root = AddCategoryTree(tvTemplet, QStringLiteral("模板库"), SortedSubFolders(library),
+    QTreeWidgetItem *root = AddCategoryTree(tvTemplet, QStringLiteral("模板库"), SortedSubFolders(library, Qt::CaseSensitive),
                                             [&](QTreeWidgetItem *Node, const QString &Category) {
                                                 const QString folder = Join(library, Category);
                                                 Node->setData(0, PathRole, folder);
-                                                for (const QString &sub : SortedSubFolders(folder)) {
+                                                for (const QString &sub : SortedSubFolders(folder, Qt::CaseSensitive)) {
                                                     auto *leaf = new QTreeWidgetItem(Node, {sub});
                                                     leaf->setData(0, PathRole, Join(folder, sub));
                                                 }

@@ -40,16 +40,6 @@ bool IsValidName(const QString &Name)
     return TQsWorkTemplate::IsValidTemplateName(Name);
 }
 
-QStringList SortedSubFolders(const QString &Folder, bool IgnoreCase)
-{
-    QStringList folders;
-    ListSubFolders(folders, Folder, false);
-    std::sort(folders.begin(), folders.end(), [IgnoreCase](const QString &a, const QString &b) {
-        return a.compare(b, IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) < 0;
-    });
-    return folders;
-}
-
 QStringList TemplateFiles(const QString &Folder, bool Recurse)
 {
     QStringList files;
@@ -101,10 +91,10 @@ QTreeWidgetItem *BuildFolderTree(QTreeWidget *Tree, const QString &Caption, cons
     Tree->clear();
     auto *root = new QTreeWidgetItem(Tree, {Caption});
     root->setData(0, PathRole, Root);
-    for (const QString &folder : SortedSubFolders(Root, IgnoreCase)) {
+    for (const QString &folder : SortedSubFolders(Root, IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive)) {
         auto *node = new QTreeWidgetItem(root, {folder});
         node->setData(0, PathRole, Join(Root, folder));
-        for (const QString &sub : SortedSubFolders(Join(Root, folder), IgnoreCase))
+        for (const QString &sub : SortedSubFolders(Join(Root, folder), IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
             new QTreeWidgetItem(node, {sub});
         for (int i = 0; i < node->childCount(); ++i)
             node->child(i)->setData(0, PathRole, Join(Join(Root, folder), node->child(i)->text(0)));

@@ -22,8 +22,6 @@ namespace QsSheetTemplates {
 // " * . / : < > ? [ \ ] | or a control character (a "." would also let a leading dot make
 // a hidden file), or when it is no safe single file name. Characters above 255 pass.
 bool IsValidName(const QString &Name);
-// The visible sub-folders of Folder, sorted by name (ignoring case when asked).
-QStringList SortedSubFolders(const QString &Folder, bool IgnoreCase = false);
 // Full paths of the ".wbt" files of Folder, with those of its sub-folders when Recurse.
 QStringList TemplateFiles(const QString &Folder, bool Recurse);
 // The depth of a tree node: 0 for the root, 1 for a category, 2 for a sub-category.
