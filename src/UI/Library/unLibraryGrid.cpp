@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 TLibraryGrid::TLibraryGrid(QWidget *parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -18,6 +20,12 @@ TLibraryGrid::TLibraryGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
+    // A width the user drags is the user's: the grid no longer fits the columns itself.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int Section, int, int) {
+        if (!FFitting && FDataSet && Section < FDataSet->DisplayFields().size()
+            && FDataSet->DisplayFields().at(Section).FieldName != FStretchField)
+            FUserSized = true;
+    });
 }
 
 void TLibraryGrid::SetDataSet(TLibraryDataSet *DataSet)
@@ -46,9 +54,42 @@ void TLibraryGrid::ApplyColumnWidths()
         const bool stretch = !FStretchField.isEmpty() && fields.at(i).FieldName == FStretchField;
         horizontalHeader()->setSectionResizeMode(i, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
         stretched = stretched || stretch;
-        setColumnWidth(i, fields.at(i).Width);
     }
     horizontalHeader()->setStretchLastSection(!stretched);
+    FUserSized = false;
+    FitColumns();
+}
+
+void TLibraryGrid::FitColumns()
+{
+    if (!FDataSet || FUserSized)
+        return;
+    const auto &fields = FDataSet->DisplayFields();
+    int fixed = 0;
+    bool stretched = false;
+    for (const auto &field : fields)
+        if (field.FieldName == FStretchField)
+            stretched = true;
+        else
+            fixed += field.Width;
+    // In a narrow panel the fixed columns (codes, units) give up width down to what their
+    // title needs, so that the stretched column (the names) keeps at least half the grid.
+    const int room = viewport()->width();
+    const double scale = !stretched || fixed <= 0 || room <= 0 || room - fixed >= room / 2 ? 1.0 : double(room / 2) / fixed;
+    FFitting = true;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).FieldName == FStretchField)
+            continue;
+        const int least = horizontalHeader()->sectionSizeHint(i);
+        setColumnWidth(i, std::max(std::min(least, fields.at(i).Width), int(fields.at(i).Width * scale)));
+    }
+    FFitting = false;
+}
+
+void TLibraryGrid::resizeEvent(QResizeEvent *Event)
+{
+    QTableView::resizeEvent(Event);
+    FitColumns();
 }
 
 void TLibraryGrid::SetStretchField(const QString &FieldName)

@@ -21,11 +21,17 @@ public:
     // the last column does when none is set.
     void SetStretchField(const QString &FieldName);
 
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
 private:
+    void FitColumns();
     void FollowDataSet(int Row);
     void FollowGrid(const QModelIndex &Current);
 
     TLibraryDataSet *FDataSet = nullptr;
     QString FStretchField;
     bool FSyncing = false;
+    bool FFitting = false;
+    bool FUserSized = false;
 };

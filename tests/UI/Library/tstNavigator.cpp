@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -219,6 +220,32 @@ TEST_F(Navigator, ListItemsShowTheirQuotaGuideBySpecialty)
     EXPECT_EQ(Window->GetChapterCode(), QStringLiteral("02"));
     EXPECT_TRUE(Boxes.Shown().isEmpty()) << Boxes.Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Navigator, ANarrowGuideKeepsHalfItsWidthForTheNames)
+{
+    Create();
+    Window->OpenLibrary();
+    auto *guide = Window->findChild<TLibraryGrid *>(QStringLiteral("dbgQuota"));
+    ASSERT_NE(guide, nullptr);
+    const auto width = [guide](int column) { return guide->columnWidth(column); };
+    // Code 137, name stretched, unit 100: a grid of 280 pixels left the names about 40.
+    guide->resize(280, 200);
+    QCoreApplication::processEvents();
+    const int room = guide->viewport()->width();
+    EXPECT_GE(width(1), room / 2 - 1);
+    EXPECT_GE(width(0), guide->horizontalHeader()->sectionSizeHint(0));
+    EXPECT_GE(width(2), guide->horizontalHeader()->sectionSizeHint(2));
+    // Wide again: the widths the fields give.
+    guide->resize(900, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(width(0), 137);
+    EXPECT_EQ(width(2), 100);
+    // A width the user drags stays when the grid narrows.
+    guide->horizontalHeader()->resizeSection(0, 150);
+    guide->resize(280, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(width(0), 150);
 }
 
 TEST_F(Navigator, PricingKindDecidesWhetherTheBillListIsOffered)
