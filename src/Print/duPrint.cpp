@@ -247,10 +247,17 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
 {
     if (!FProject)
         return;
-    const TVariable *var = FDictionary.FindVariable(VarName);
+    // What a name stands for is looked up once (a book asks the same few names for every
+    // record): the dictionary is read when the module is made and does not change.
+    auto known = FVariableSources.constFind(VarName);
+    if (known == FVariableSources.constEnd()) {
+        const TVariable *found = FDictionary.FindVariable(VarName);
+        const TSource source = found ? SourceOf(VarName.left(VarName.indexOf(u'_'))) : srNone;
+        known = FVariableSources.insert(VarName, {found, int(source)});
+    }
+    const TVariable *var = known->Variable;
     if (!var)
         return;
-    const QString category = VarName.left(VarName.indexOf(u'_'));
     const QString &field = var->FieldName;
     QVariant v;
     auto pairValue = [&](TQsUserDataset &D, TBaseDataView &View) {
@@ -268,7 +275,7 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
             if (auto *item = dynamic_cast<TQsBaseItem *>(View.GetRowObject(D.RecNo())))
                 v = FieldOf(item, field);
     };
-    switch (SourceOf(category)) {
+    switch (TSource(known->Source)) {
     case srSection:
         if (TQsSubSection *section = CurrentSection())
             v = FieldOf(section, field);
