@@ -88,6 +88,11 @@ void BM_CalcBookPdf(benchmark::State &State)
         pages = report.PageCount();
         resident = report.ResidentPageCount();
     }
+    // QS_BENCH_KEEP_PDF=path keeps the last PDF written, to compare its pages.
+    if (const QString keep = qEnvironmentVariable("QS_BENCH_KEEP_PDF"); !keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(dir.filePath("book.pdf"), keep);
+    }
     State.counters["pages"] = pages;
     State.counters["pages_in_memory"] = resident;
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);

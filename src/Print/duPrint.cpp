@@ -15,6 +15,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstddef>
+#include <typeinfo>
 
 TdmPrint *dmPrint = nullptr;
 
@@ -66,11 +68,33 @@ bool IsEmptyValue(const QVariant &V)
     }
 }
 
+// An object's field reader. The cross-cast from TObject searches the class hierarchy each
+// time, and a book asks several fields of every row: the reader of an object of a given
+// class stands at the same distance from its TObject part, so that distance is found once
+// for the class of the last object asked about.
+IPropAccess *PropAccessOf(TObject *Obj)
+{
+    thread_local const std::type_info *lastClass = nullptr;
+    thread_local std::ptrdiff_t lastOffset = 0;
+    thread_local bool lastHasAccess = false;
+    if (!Obj)
+        return nullptr;
+    const std::type_info *cls = &typeid(*Obj);
+    if (cls != lastClass) {
+        IPropAccess *access = dynamic_cast<IPropAccess *>(Obj);
+        lastClass = cls;
+        lastHasAccess = access != nullptr;
+        lastOffset = access ? reinterpret_cast<char *>(access) - reinterpret_cast<char *>(Obj) : 0;
+        return access;
+    }
+    return lastHasAccess ? reinterpret_cast<IPropAccess *>(reinterpret_cast<char *>(Obj) + lastOffset) : nullptr;
+}
+
 // The value of one business object's field, or an invalid value.
 QVariant FieldOf(TObject *Obj, const QString &Field)
 {
     QVariant v;
-    if (auto *access = dynamic_cast<IPropAccess *>(Obj); access && access->GetPropValue(Field, v) == 0)
+    if (IPropAccess *access = PropAccessOf(Obj); access && access->GetPropValue(Field, v) == 0)
         return v;
     return QVariant();
 }
@@ -247,10 +271,17 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
 {
     if (!FProject)
         return;
-    const TVariable *var = FDictionary.FindVariable(VarName);
+    // What a name stands for is looked up once (a book asks the same few names for every
+    // record): the dictionary is read when the module is made and does not change.
+    auto known = FVariableSources.constFind(VarName);
+    if (known == FVariableSources.constEnd()) {
+        const TVariable *found = FDictionary.FindVariable(VarName);
+        const TSource source = found ? SourceOf(VarName.left(VarName.indexOf(u'_'))) : srNone;
+        known = FVariableSources.insert(VarName, {found, int(source)});
+    }
+    const TVariable *var = known->Variable;
     if (!var)
         return;
-    const QString category = VarName.left(VarName.indexOf(u'_'));
     const QString &field = var->FieldName;
     QVariant v;
     auto pairValue = [&](TQsUserDataset &D, TBaseDataView &View) {
@@ -268,7 +299,7 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
             if (auto *item = dynamic_cast<TQsBaseItem *>(View.GetRowObject(D.RecNo())))
                 v = FieldOf(item, field);
     };
-    switch (SourceOf(category)) {
+    switch (TSource(known->Source)) {
     case srSection:
         if (TQsSubSection *section = CurrentSection())
             v = FieldOf(section, field);

@@ -11,6 +11,7 @@
 #include "unQsReport.h"
 #include "unVariable.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -106,6 +107,14 @@ private:
     // The detail datasets whose view is to be bound and rebuilt at their next record 0
     // (set by First, so a view is built once per master record).
     std::vector<TQsUserDataset *> FUnbound;
+    // Each variable name asked for: the dictionary's variable (null: none) and the source
+    // of its category.
+    struct TVariableSource
+    {
+        const TVariable *Variable = nullptr;
+        int Source = 0;
+    };
+    QHash<QString, TVariableSource> FVariableSources;
 };
 
 // The message shown when the dictionary cannot be read.

@@ -4,7 +4,6 @@
 #include "unSafeWrite.h"
 
 #include <QBuffer>
-#include <QDataStream>
 #include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +20,7 @@
 #include <deque>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 // Every element and attribute name of the report file's payload.
 namespace QsVpxXml {
@@ -701,6 +701,173 @@ TQsHeapTopKept::~TQsHeapTopKept()
 #endif
 }
 
+namespace {
+
+// A page in the store: its items one after the other, each as its fixed fields (in this
+// machine's byte order: the store is read back only by the process that wrote it) followed
+// by its text in UTF-16 and its image bytes, deflated at zlib's fastest level. The raw
+// length goes first, to inflate into a buffer of the right size.
+struct TPackedItem
+{
+    quint8 Kind, HAlign, VAlign, Frame, Wrap, Pad[3];
+    qint32 Font;
+    quint32 Color, Background;
+    float PenWidth;
+    quint32 TextLength; // UTF-16 code units
+    quint32 DataLength; // bytes
+    double X, Y, W, H;
+};
+static_assert(std::is_trivially_copyable_v<TPackedItem>);
+
+// The streams stay from page to page: set up anew for every page, zlib's tables cost far
+// more than deflating the page itself.
+class TPagePacker
+{
+public:
+    TPagePacker() = default;
+    TPagePacker(const TPagePacker &) = delete;
+    TPagePacker &operator=(const TPagePacker &) = delete;
+    ~TPagePacker()
+    {
+        if (FDeflating)
+            deflateEnd(&FDeflate);
+        if (FInflating)
+            inflateEnd(&FInflate);
+    }
+    // Empty when the page cannot be packed.
+    QByteArray Pack(const TQsPreparedPage &P);
+    bool Unpack(const QByteArray &Packed, TQsPreparedPage &P);
+
+private:
+    z_stream FDeflate{};
+    z_stream FInflate{};
+    bool FDeflating = false;
+    bool FInflating = false;
+    QByteArray FRaw; // a page's raw bytes on their way to and from the file
+};
+
+QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
+{
+    QByteArray &Raw = FRaw;
+    qsizetype size = qsizetype(sizeof(quint32));
+    for (const TQsDisplayItem &it : P.Items)
+        size += qsizetype(sizeof(TPackedItem)) + it.Text.size() * qsizetype(sizeof(char16_t)) + it.Data.size();
+    if (size > qsizetype(std::numeric_limits<quint32>::max()))
+        return QByteArray();
+    Raw.resize(size);
+    char *out = Raw.data();
+    const quint32 count = quint32(P.Items.size());
+    std::memcpy(out, &count, sizeof count);
+    out += sizeof count;
+    for (const TQsDisplayItem &it : P.Items) {
+        TPackedItem f{};
+        f.Kind = quint8(it.Kind);
+        f.HAlign = it.HAlign;
+        f.VAlign = it.VAlign;
+        f.Frame = it.Frame;
+        f.Wrap = it.Wrap;
+        f.Font = qint32(it.Font);
+        f.Color = it.Color;
+        f.Background = it.Background;
+        f.PenWidth = it.PenWidth;
+        f.TextLength = quint32(it.Text.size());
+        f.DataLength = quint32(it.Data.size());
+        f.X = it.Rect.x();
+        f.Y = it.Rect.y();
+        f.W = it.Rect.width();
+        f.H = it.Rect.height();
+        std::memcpy(out, &f, sizeof f);
+        out += sizeof f;
+        if (f.TextLength) {
+            std::memcpy(out, it.Text.constData(), size_t(f.TextLength) * sizeof(char16_t));
+            out += size_t(f.TextLength) * sizeof(char16_t);
+        }
+        if (f.DataLength) {
+            std::memcpy(out, it.Data.constData(), f.DataLength);
+            out += f.DataLength;
+        }
+    }
+    if (!FDeflating) {
+        if (deflateInit(&FDeflate, 1) != Z_OK)
+            return QByteArray();
+        FDeflating = true;
+    } else if (deflateReset(&FDeflate) != Z_OK) {
+        return QByteArray();
+    }
+    const quint32 n = quint32(size);
+    const uLong bound = deflateBound(&FDeflate, uLong(size));
+    QByteArray packed(qsizetype(sizeof n + bound), Qt::Uninitialized);
+    std::memcpy(packed.data(), &n, sizeof n);
+    FDeflate.next_in = reinterpret_cast<Bytef *>(Raw.data());
+    FDeflate.avail_in = uInt(size);
+    FDeflate.next_out = reinterpret_cast<Bytef *>(packed.data() + sizeof n);
+    FDeflate.avail_out = uInt(bound);
+    if (deflate(&FDeflate, Z_FINISH) != Z_STREAM_END)
+        return QByteArray();
+    packed.resize(qsizetype(sizeof n + FDeflate.total_out));
+    return packed;
+}
+
+bool TPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
+{
+    QByteArray &Raw = FRaw;
+    quint32 n = 0;
+    if (Packed.size() < qsizetype(sizeof n))
+        return false;
+    std::memcpy(&n, Packed.constData(), sizeof n);
+    if (!FInflating) {
+        if (inflateInit(&FInflate) != Z_OK)
+            return false;
+        FInflating = true;
+    } else if (inflateReset(&FInflate) != Z_OK) {
+        return false;
+    }
+    Raw.resize(qsizetype(n));
+    FInflate.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Packed.constData() + sizeof n));
+    FInflate.avail_in = uInt(Packed.size() - qsizetype(sizeof n));
+    FInflate.next_out = reinterpret_cast<Bytef *>(Raw.data());
+    FInflate.avail_out = uInt(n);
+    if (inflate(&FInflate, Z_FINISH) != Z_STREAM_END || FInflate.total_out != n)
+        return false;
+    const char *in = Raw.constData();
+    const char *const end = in + n;
+    quint32 count = 0;
+    if (end - in < qsizetype(sizeof count))
+        return false;
+    std::memcpy(&count, in, sizeof count);
+    in += sizeof count;
+    if (count > quint32((end - in) / qsizetype(sizeof(TPackedItem))))
+        return false;
+    P.Items.resize(count);
+    for (TQsDisplayItem &it : P.Items) {
+        TPackedItem f;
+        if (end - in < qsizetype(sizeof f))
+            return false;
+        std::memcpy(&f, in, sizeof f);
+        in += sizeof f;
+        const qsizetype textBytes = qsizetype(f.TextLength) * qsizetype(sizeof(char16_t));
+        if (end - in < textBytes + qsizetype(f.DataLength))
+            return false;
+        it.Kind = TQsItemKind(f.Kind);
+        it.HAlign = f.HAlign;
+        it.VAlign = f.VAlign;
+        it.Frame = f.Frame;
+        it.Wrap = f.Wrap;
+        it.Font = f.Font;
+        it.Color = f.Color;
+        it.Background = f.Background;
+        it.PenWidth = f.PenWidth;
+        it.Rect = QRectF(f.X, f.Y, f.W, f.H);
+        it.Text = f.TextLength ? QString(reinterpret_cast<const QChar *>(in), qsizetype(f.TextLength)) : QString();
+        in += textBytes;
+        it.Data = f.DataLength ? QByteArray(in, qsizetype(f.DataLength)) : QByteArray();
+        in += f.DataLength;
+    }
+    return in == end;
+}
+
+} // namespace
+
 // ---- The page store ---------------------------------------------------------------------
 
 struct TQsPreparedReport::TStore
@@ -720,6 +887,7 @@ struct TQsPreparedReport::TStore
     QChar Mark;
     QString MarkText;
     bool Failed = false; // the file cannot be written: every page stays in memory
+    TPagePacker Packer;
 
     QIODevice *Open()
     {
@@ -734,60 +902,6 @@ struct TQsPreparedReport::TStore
     }
 };
 
-namespace {
-
-QByteArray PackPage(const TQsPreparedPage &P)
-{
-    QByteArray raw;
-    {
-        QDataStream out(&raw, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        out << quint32(P.Items.size());
-        for (const TQsDisplayItem &it : P.Items)
-            out << quint8(it.Kind) << it.HAlign << it.VAlign << it.Frame << it.Wrap << qint32(it.Font) << it.Color
-                << it.Background << it.PenWidth << it.Rect << it.Text << it.Data;
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(raw.constData()),
-                  uLong(raw.size()), 1) != Z_OK)
-        return QByteArray();
-    packed.resize(qsizetype(size));
-    // The raw length goes first, to unpack into a buffer of the right size.
-    const quint32 n = quint32(raw.size());
-    packed.prepend(reinterpret_cast<const char *>(&n), sizeof n);
-    return packed;
-}
-
-bool UnpackPage(const QByteArray &Packed, TQsPreparedPage &P)
-{
-    if (Packed.size() < qsizetype(sizeof(quint32)))
-        return false;
-    quint32 n = 0;
-    std::memcpy(&n, Packed.constData(), sizeof n);
-    QByteArray raw(qsizetype(n), Qt::Uninitialized);
-    uLongf size = n;
-    if (uncompress(reinterpret_cast<Bytef *>(raw.data()), &size,
-                   reinterpret_cast<const Bytef *>(Packed.constData() + sizeof n), uLong(Packed.size() - sizeof n)) != Z_OK
-        || size != n)
-        return false;
-    QDataStream in(raw);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 count = 0;
-    in >> count;
-    P.Items.resize(count);
-    for (TQsDisplayItem &it : P.Items) {
-        quint8 kind = 0;
-        qint32 font = 0;
-        in >> kind >> it.HAlign >> it.VAlign >> it.Frame >> it.Wrap >> font >> it.Color >> it.Background >> it.PenWidth
-            >> it.Rect >> it.Text >> it.Data;
-        it.Kind = TQsItemKind(kind);
-        it.Font = font;
-    }
-    return in.status() == QDataStream::Ok;
-}
-
-} // namespace
 
 TQsPreparedReport::TQsPreparedReport() : FStore(std::make_unique<TStore>()) {}
 TQsPreparedReport::~TQsPreparedReport() = default;
@@ -828,7 +942,7 @@ void TQsPreparedReport::Evict(int Index) const
     TQsPreparedPage &page = FPages[size_t(Index)];
     if (st.Dirty || st.Offset < 0) {
         QIODevice *file = FStore->Open();
-        const QByteArray packed = file ? PackPage(page) : QByteArray();
+        const QByteArray packed = file ? FStore->Packer.Pack(page) : QByteArray();
         const qint64 at = file ? file->size() : -1;
         if (packed.isEmpty() || !file->seek(at) || file->write(packed) != packed.size()) {
             // No room for it on disk: the page stays, and so do the ones after it.
@@ -861,7 +975,7 @@ void TQsPreparedReport::Touch(int Index) const
         QByteArray packed(qsizetype(st.Length), Qt::Uninitialized);
         QIODevice *file = store.File.get();
         if (!file || !file->seek(st.Offset) || file->read(packed.data(), packed.size()) != packed.size()
-            || !UnpackPage(packed, page))
+            || !store.Packer.Unpack(packed, page))
             page.Items.clear(); // the store went wrong: the page prints empty, never half
         if (st.Marked)
             for (TQsDisplayItem &it : page.Items)

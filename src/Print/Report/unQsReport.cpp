@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 
 #include <algorithm>
@@ -166,11 +167,25 @@ public:
     }
 
     // Breaks Text into lines no wider than Room, between characters of Chinese text and at
-    // blanks of Latin text.
+    // blanks of Latin text. A book wraps the same names in the same columns over and over:
+    // what a text became in a room is kept (a bounded number of them).
     QString Wrap(const QString &Text, double Room) const
     {
         if (Room <= 0)
             return Text;
+        const TWrapKey key{Text, Room};
+        if (const auto kept = FWrapped.constFind(key); kept != FWrapped.constEnd())
+            return *kept;
+        if (FWrapped.size() >= kWrappedKept)
+            FWrapped.clear();
+        const QString out = WrapAnew(Text, Room);
+        FWrapped.insert(key, out);
+        return out;
+    }
+
+private:
+    QString WrapAnew(const QString &Text, double Room) const
+    {
         QString out;
         const QStringList paragraphs = Text.split(u'\n');
         for (qsizetype p = 0; p < paragraphs.size(); ++p) {
@@ -211,10 +226,19 @@ public:
         return out;
     }
 
-private:
+    struct TWrapKey
+    {
+        QString Text;
+        double Room;
+        bool operator==(const TWrapKey &) const = default;
+        friend size_t qHash(const TWrapKey &K, size_t Seed = 0) noexcept { return qHashMulti(Seed, K.Text, K.Room); }
+    };
+    static constexpr qsizetype kWrappedKept = 4096;
+
     QFontMetricsF FMetrics;
     double FAsciiMax = 0;
     double FWideMax = 0;
+    mutable QHash<TWrapKey, QString> FWrapped;
 };
 
 class TPreparer

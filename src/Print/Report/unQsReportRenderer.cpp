@@ -3,13 +3,18 @@
 #include "unQsReport.h"
 #include "unSafeWrite.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QtMath>
 
+#include <unordered_map>
 #include <vector>
 
 
@@ -53,9 +58,10 @@ private:
 };
 
 void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPage &Page, TFontCache &Fonts,
-               int HitItem)
+               int HitItem, TQsTextLayoutCache *Texts = nullptr)
 {
     TQsDrawState state;
+    state.Texts = Texts;
     for (size_t i = 0; i < Page.Items.size(); ++i) {
         const TQsDisplayItem &it = Page.Items[i];
         const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
@@ -84,6 +90,7 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
     }
     const double dpi = Device.logicalDpiY();
     TFontCache fonts(Report.Fonts(), dpi);
+    TQsTextLayoutCache texts;
     const double scale = Device.logicalDpiX() / 96.0;
     for (int i = From - 1; i < To; ++i) {
         if (i > From - 1) {
@@ -96,7 +103,7 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
         }
         painter.save();
         painter.scale(scale, scale);
-        DrawItems(painter, Report, Report.Page(i), fonts, -1);
+        DrawItems(painter, Report, Report.Page(i), fonts, -1, &texts);
         painter.restore();
     }
     return painter.end();
@@ -136,11 +143,10 @@ QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
 
 void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight, TQsDrawState *State)
 {
-    QPen pen(Qt::black);
     auto setPen = [&](QRgb Color, float Width) {
         if (State && State->PenColor == Color && State->PenWidth == Width)
             return;
-        pen.setColor(QColor::fromRgba(Color));
+        QPen pen(QColor::fromRgba(Color));
         pen.setWidthF(Width);
         P.setPen(pen);
         if (State) {
@@ -171,7 +177,9 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
             // The engine fitted the text to its cell with page metrics; a device whose
             // metrics differ a little must not cut its ends off.
             flags |= Qt::TextDontClip;
-            P.drawText(It.Rect.adjusted(QsReportTextGap, 0, -QsReportTextGap, 0), flags, It.Text);
+            const QRectF box = It.Rect.adjusted(QsReportTextGap, 0, -QsReportTextGap, 0);
+            if (!State || !State->Texts || !State->Texts->Draw(P, Font, box, flags, It.Text))
+                P.drawText(box, flags, It.Text);
         }
         if (It.Frame && It.PenWidth > 0) {
             setPen(0xff000000, It.PenWidth);
@@ -206,6 +214,153 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
         break;
     }
     }
+}
+
+// ---- Texts laid out once -------------------------------------------------------------
+
+struct TQsTextLayoutCache::TImpl
+{
+    struct TKey
+    {
+        const void *Font;
+        int Flags;
+        int Direction;
+        double Width, Height;
+        QString Text;
+        size_t Hash = 0; // of the rest, worked out once: the table asks for it again
+
+        TKey(const void *F, int Fl, int D, double W, double H, const QString &T)
+            : Font(F), Flags(Fl), Direction(D), Width(W), Height(H), Text(T), Hash(qHashMulti(0, F, Fl, D, W, H, T))
+        {
+        }
+        bool operator==(const TKey &K) const
+        {
+            return Hash == K.Hash && Font == K.Font && Flags == K.Flags && Direction == K.Direction && Width == K.Width
+                   && Height == K.Height && Text == K.Text;
+        }
+    };
+    struct THash
+    {
+        size_t operator()(const TKey &K) const noexcept { return K.Hash; }
+    };
+    // A text as drawText lays it out in a box of the key's size: its lines and where each is
+    // drawn from the box's top-left. No layout: drawText draws it itself.
+    struct TEntry
+    {
+        std::unique_ptr<QTextLayout> Layout;
+        std::vector<QPointF> Offsets;
+    };
+    using TMap = std::unordered_map<TKey, TEntry, THash>;
+    TMap Newer, Older;
+
+    static TEntry Make(QPainter &P, const QSizeF &Box, int Flags, const QString &Text);
+};
+
+// What qt_format_text (behind QPainter::drawText with a rectangle, Qt 6) does for a painter
+// that is not right to left, with no clipping, mnemonics, tab stops or length variants:
+// carriage returns and tabs become blanks and line feeds line separators; the text is laid
+// out left-aligned in the painter's font, in lines as wide as the box when it wraps and
+// unbounded when it does not, each line a leading below the one before and on a whole pixel;
+// the block is placed by its height (the lines' ascents and descents) and the vertical
+// alignment, and each line by its advance and the horizontal alignment. The renderer's
+// tests hold this to what drawText writes into a PDF.
+TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(QPainter &P, const QSizeF &Box, int Flags,
+                                                                  const QString &Text)
+{
+    TEntry entry;
+    const QFont &font = P.font();
+    constexpr int handled = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
+                            | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip;
+    // A painter's direction is automatic unless set: the text's own then, and a text read
+    // right to left is left to drawText, which places its lines by their leading blanks.
+    const Qt::LayoutDirection direction = P.layoutDirection();
+    if ((Flags & ~handled) || !(Flags & Qt::TextDontClip) || font.underline() || font.overline() || font.strikeOut()
+        || direction == Qt::RightToLeft || (direction == Qt::LayoutDirectionAuto && Text.isRightToLeft())
+        || Text.contains(QChar(0x9c)))
+        return entry;
+    QString text = Text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\r' || c == u'\t')
+            text[i] = u' ';
+        else if (c == u'\n')
+            text[i] = QChar::LineSeparator;
+    }
+    entry.Layout = std::make_unique<QTextLayout>(text, font);
+    QTextLayout &layout = *entry.Layout;
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true); // the glyphs stay after endLayout()
+    const QFontMetricsF fm(font);
+    const qreal lineWidth = (Flags & Qt::TextWordWrap) ? qMax<qreal>(0, Box.width()) : 0x01000000;
+    const qreal leading = fm.leading();
+    qreal height = -leading;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        height += leading;
+        height = qCeil(height); // lines stand on whole pixels
+        line.setPosition(QPointF(0., height));
+        height += line.ascent() + line.descent();
+    }
+    layout.endLayout();
+    qreal yoff = 0;
+    if (Flags & Qt::AlignBottom)
+        yoff = Box.height() - height;
+    else if (Flags & Qt::AlignVCenter)
+        yoff = (Box.height() - height) / 2;
+    entry.Offsets.reserve(size_t(layout.lineCount()));
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const qreal advance = layout.lineAt(i).horizontalAdvance();
+        qreal xoff = 0;
+        if (Flags & Qt::AlignRight)
+            xoff = Box.width() - advance; // no leading blanks to add: the text runs left to right
+        else if (Flags & Qt::AlignHCenter)
+            xoff = (Box.width() - advance) / 2;
+        entry.Offsets.emplace_back(xoff, yoff);
+    }
+    return entry;
+}
+
+TQsTextLayoutCache::TQsTextLayoutCache() : F(std::make_unique<TImpl>()) {}
+TQsTextLayoutCache::~TQsTextLayoutCache() = default;
+
+bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text)
+{
+    if (Text.isEmpty() || !Painter.isActive() || Painter.pen().style() == Qt::NoPen)
+        return false;
+    if (Painter.transform().type() > QTransform::TxScale)
+        return false;
+    const TImpl::TKey key(FontKey, Flags, int(Painter.layoutDirection()), Box.width(), Box.height(), Text);
+    auto found = F->Newer.find(key);
+    if (found == F->Newer.end()) {
+        if (F->Newer.size() >= size_t(HalfCapacity))
+            F->Older = std::exchange(F->Newer, TImpl::TMap());
+        auto older = F->Older.find(key);
+        if (older != F->Older.end()) {
+            found = F->Newer.emplace(key, std::move(older->second)).first;
+            F->Older.erase(older);
+            ++FReused;
+        } else {
+            found = F->Newer.emplace(key, TImpl::Make(Painter, Box.size(), Flags, Text)).first;
+            ++FMade;
+        }
+    } else {
+        ++FReused;
+    }
+    const TImpl::TEntry &entry = found->second;
+    if (!entry.Layout)
+        return false;
+    for (int i = 0; i < entry.Layout->lineCount(); ++i) {
+        const QPointF &off = entry.Offsets[size_t(i)];
+        entry.Layout->lineAt(i).draw(&Painter, QPointF(Box.x() + off.x(), Box.y() + off.y()));
+    }
+    return true;
 }
 
 TQsReportRenderer::TQsReportRenderer(const TQsPreparedReport &Report) : FReport(Report)

@@ -9,6 +9,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
+
 class QFont;
 class QPainter;
 class QPrinter;
@@ -58,12 +60,51 @@ QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi);
 // text), Highlight marks a find hit. The designer draws its objects with it too, so they
 // look on screen as they print.
 // State, when given, holds the font and pen the painter has, so that a page sets each only
-// when it changes (a PDF page then carries one font and pen change per change, not per cell).
+// when it changes (a PDF page then carries one font and pen change per change, not per cell),
+// and may carry the text layouts kept across the pages of one drawing.
+class TQsTextLayoutCache;
 struct TQsDrawState
 {
     const QFont *Font = nullptr;
     QRgb PenColor = 0;
     float PenWidth = -1;
+    TQsTextLayoutCache *Texts = nullptr;
 };
 void DrawDisplayItem(QPainter &Painter, const TQsDisplayItem &Item, const QFont *Font, bool Highlight = false,
                      TQsDrawState *State = nullptr);
+
+// Text laid out once and drawn again: a calculation book prints the same texts in cells of
+// the same size page after page (units, codes, names, headings, numbers), and laying a text
+// out (itemizing, shaping, breaking) is most of what drawing it costs. Draw lays a text out as
+// QPainter::drawText(Box, Flags, Text) does, keeps the layout for the font, the cell's size
+// and the flags, and draws it with the same calls drawText makes, so the device receives the
+// same glyphs at the same positions (the PDF the same bytes). Fonts are told apart by FontKey,
+// which stands for one font object for the cache's whole life (the font the painter has
+// when Draw is called). A bounded number of layouts is kept: the older half goes when the
+// newer one fills.
+class TQsTextLayoutCache
+{
+public:
+    TQsTextLayoutCache();
+    ~TQsTextLayoutCache();
+    TQsTextLayoutCache(const TQsTextLayoutCache &) = delete;
+    TQsTextLayoutCache &operator=(const TQsTextLayoutCache &) = delete;
+
+    // False, having drawn nothing, for what it leaves to drawText (decorated fonts, texts
+    // read right to left, flags beyond alignment, word wrap and no clipping, a painter
+    // that rotates or shears).
+    bool Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text);
+
+    // Layouts made and layouts drawn again, for tests and benchmarks.
+    qint64 Made() const { return FMade; }
+    qint64 Reused() const { return FReused; }
+
+    // Layouts kept in each of the two halves.
+    static constexpr int HalfCapacity = 4096;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+    qint64 FMade = 0;
+    qint64 FReused = 0;
+};

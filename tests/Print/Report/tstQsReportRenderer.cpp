@@ -1,0 +1,277 @@
+// The renderer's own shortcuts keep what the PDF holds: a text drawn from a kept layout
+// writes the glyphs drawText writes, at the same positions; pages packed into the store come
+// back with every field as it was.
+
+#include "unQsReport.h"
+#include "unQsReportRenderer.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The page content streams of a PDF, inflated, in file order; fonts and pictures, which Qt
+// writes after the pages, are left out.
+std::vector<QByteArray> PageStreams(const QByteArray &Pdf)
+{
+    std::vector<QByteArray> pages;
+    qsizetype at = 0;
+    while ((at = Pdf.indexOf("stream\n", at)) >= 0) {
+        const qsizetype begin = at + 7;
+        const qsizetype end = Pdf.indexOf("endstream", begin);
+        if (end < 0)
+            break;
+        const qsizetype dict = Pdf.lastIndexOf("<<", at);
+        const QByteArray head = Pdf.mid(dict, at - dict);
+        at = end;
+        if (head.contains("/FontFile") || head.contains("/Subtype") || head.contains("/Type"))
+            continue;
+        QByteArray out(16 << 20, Qt::Uninitialized);
+        uLongf n = uLongf(out.size());
+        if (uncompress(reinterpret_cast<Bytef *>(out.data()), &n, reinterpret_cast<const Bytef *>(Pdf.constData() + begin),
+                       uLong(end - begin))
+            != Z_OK)
+            continue; // not deflated: no page of ours
+        out.resize(qsizetype(n));
+        if (out.contains("cm\n"))
+            pages.push_back(out);
+    }
+    return pages;
+}
+
+// A one-page PDF drawn the way the renderer draws (288 dpi, page pixels scaled by 3).
+QByteArray DrawPdf(const std::function<void(QPainter &)> &Draw)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&out);
+        pdf.setResolution(288);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&pdf);
+        p.scale(3, 3);
+        Draw(p);
+    }
+    return bytes;
+}
+
+struct TTextCase
+{
+    QFont Font;
+    QRectF Box;
+    int Flags;
+    QString Text;
+};
+
+std::vector<TTextCase> TextCases()
+{
+    InstallReportFontSubstitutes();
+    const TQsFontSpec fonts[] = {
+        {QStringLiteral("宋体"), 9, 0},           {QStringLiteral("宋体"), 8, fsBoldBit},
+        {QStringLiteral("黑体"), 20, fsBoldBit},  {QStringLiteral("Arial"), 10.5, 0},
+        {QStringLiteral("Times New Roman"), 7.5, fsItalicBit}, {QStringLiteral("宋体"), 4.5, 0},
+    };
+    const QString texts[] = {
+        QStringLiteral("工程量计算书"),
+        QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*3+5.25*0.24*(3.9-0.12)"),
+        QStringLiteral("两行\n第二行 ab"),
+        QStringLiteral("三\n\n行，中间一行空"),
+        QStringLiteral("尾随空格  "),
+        QStringLiteral("  前导空格"),
+        QStringLiteral("tab\there\rcr"),
+        QStringLiteral("现浇混凝土 矩形柱 C30 断面周长1.8m以内 现浇混凝土 矩形柱 C30"),
+        QStringLiteral("12345.678"),
+        QStringLiteral("A&B &&x"),
+        QStringLiteral("m³ ×÷ 𠀀"),
+    };
+    const int horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    const int vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    const QRectF boxes[] = {QRectF(59.7, 47.3, 695, 36), QRectF(61.69, 67.35, 26, 24), QRectF(115.7, 1000.123, 136, 33.7),
+                            QRectF(10.1, 20.2, 77.77, 15.3), QRectF(300.5, 400.25, 0, 0)};
+    std::vector<TTextCase> cases;
+    int k = 0;
+    for (const TQsFontSpec &f : fonts)
+        for (const QString &t : texts) {
+            const int flags = horizontal[k % 3] | vertical[k / 3 % 3] | Qt::TextDontClip | (k % 4 == 0 ? int(Qt::TextWordWrap) : 0);
+            cases.push_back({ReportFont(f, 288), boxes[k / 2 % 5], flags, t});
+            ++k;
+        }
+    return cases;
+}
+
+TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
+{
+    const std::vector<TTextCase> cases = TextCases();
+    // Each text twice, the second time in a box of the same size elsewhere: drawn again
+    // from its kept layout.
+    const QPointF moved(3.3, 41.7);
+    const QByteArray expected = DrawPdf([&](QPainter &P) {
+        for (const TTextCase &c : cases) {
+            P.setFont(c.Font);
+            P.drawText(c.Box, c.Flags, c.Text);
+            P.drawText(c.Box.translated(moved), c.Flags, c.Text);
+        }
+    });
+    TQsTextLayoutCache texts;
+    int drawn = 0;
+    const QByteArray actual = DrawPdf([&](QPainter &P) {
+        for (const TTextCase &c : cases) {
+            P.setFont(c.Font);
+            drawn += texts.Draw(P, &c.Font, c.Box, c.Flags, c.Text);
+            drawn += texts.Draw(P, &c.Font, c.Box.translated(moved), c.Flags, c.Text);
+        }
+    });
+    EXPECT_EQ(drawn, int(2 * cases.size()));
+    EXPECT_EQ(texts.Made(), qint64(cases.size()));
+    EXPECT_EQ(texts.Reused(), qint64(cases.size()));
+    const std::vector<QByteArray> want = PageStreams(expected), got = PageStreams(actual);
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GT(want[0].count(" Tj\n"), 1000);
+    if (want[0] != got[0]) {
+        qsizetype i = 0;
+        while (i < want[0].size() && i < got[0].size() && want[0][i] == got[0][i])
+            ++i;
+        ADD_FAILURE() << "first difference at " << i << "\ndrawText:\n"
+                      << want[0].mid(std::max<qsizetype>(0, i - 300), 600).toStdString() << "\nkept layout:\n"
+                      << got[0].mid(std::max<qsizetype>(0, i - 300), 600).toStdString();
+    }
+}
+
+TEST(TextLayouts, LeaveToDrawTextWhatTheyDoNotLayOut)
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    QPainter p(&image);
+    QFont font = ReportFont({QStringLiteral("宋体"), 9, 0}, image.logicalDpiY());
+    const QRectF box(10, 10, 100, 20);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip;
+    TQsTextLayoutCache texts;
+    p.setFont(font);
+    EXPECT_TRUE(texts.Draw(p, &font, box, flags, QStringLiteral("可以")));
+    EXPECT_FALSE(texts.Draw(p, &font, box, flags, QString()));
+    EXPECT_FALSE(texts.Draw(p, &font, box, Qt::AlignLeft, QStringLiteral("裁剪")));
+    EXPECT_FALSE(texts.Draw(p, &font, box, flags | Qt::TextShowMnemonic, QStringLiteral("&助记")));
+    EXPECT_FALSE(texts.Draw(p, &font, box, flags, QStringLiteral("שלום"))); // read right to left
+    p.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_FALSE(texts.Draw(p, &font, box, flags, QStringLiteral("右到左")));
+    p.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_TRUE(texts.Draw(p, &font, box, flags, QStringLiteral("右到左")));
+    p.save();
+    p.rotate(90);
+    EXPECT_FALSE(texts.Draw(p, &font, box, flags, QStringLiteral("可以")));
+    p.restore();
+    QFont underlined = font;
+    underlined.setUnderline(true);
+    p.setFont(underlined);
+    EXPECT_FALSE(texts.Draw(p, &underlined, box, flags, QStringLiteral("下划线")));
+    p.setFont(font);
+    p.setPen(Qt::NoPen);
+    EXPECT_FALSE(texts.Draw(p, &font, box, flags, QStringLiteral("可以")));
+}
+
+// However many texts pass, the layouts kept are bounded, and one drawn over and over
+// between them stays.
+TEST(TextLayouts, KeepABoundedNumberAndTheOnesInUse)
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    QPainter p(&image);
+    const QFont font = ReportFont({QStringLiteral("宋体"), 9, 0}, image.logicalDpiY());
+    p.setFont(font);
+    const QRectF box(0, 0, 60, 18);
+    const int flags = Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip;
+    TQsTextLayoutCache texts;
+    const int n = 3 * TQsTextLayoutCache::HalfCapacity;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(texts.Draw(p, &font, box, flags, QString::number(i)));
+        ASSERT_TRUE(texts.Draw(p, &font, box, flags, QStringLiteral("m3")));
+    }
+    EXPECT_EQ(texts.Made(), n + 1);
+    EXPECT_EQ(texts.Reused(), n - 1);
+    ASSERT_TRUE(texts.Draw(p, &font, box, flags, QStringLiteral("0"))); // long gone: made again
+    EXPECT_EQ(texts.Made(), n + 2);
+    ASSERT_TRUE(texts.Draw(p, &font, box, flags, QString::number(n - 1))); // recent: kept
+    EXPECT_EQ(texts.Made(), n + 2);
+}
+
+// Every field of every kind of item, through the store and back, as it was to the bit.
+TEST(PreparedPages, ComeBackFromTheStoreWithEveryField)
+{
+    QByteArray picture(3000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7);
+    auto items = [&](int Page) {
+        std::vector<TQsDisplayItem> list;
+        TQsDisplayItem text;
+        text.Kind = TQsItemKind::Text;
+        text.HAlign = 2;
+        text.VAlign = 0;
+        text.Frame = 13;
+        text.Wrap = true;
+        text.Font = 1;
+        text.Color = 0x80123456;
+        text.Background = 0xff00ff00;
+        text.PenWidth = 0.3f;
+        text.Rect = QRectF(1.0 / 3 + Page, 2.0 / 7, 100.125, 1e-9);
+        text.Text = QStringLiteral("第%1页 𠀀 \r\n\t&<>").arg(Page);
+        list.push_back(text);
+        TQsDisplayItem line;
+        line.Kind = TQsItemKind::Line;
+        line.Color = 0xff0000ff;
+        line.PenWidth = 2.5f;
+        line.Rect = QRectF(QPointF(5, 600.1), QPointF(-3, 2));
+        list.push_back(line);
+        TQsDisplayItem rect;
+        rect.Kind = TQsItemKind::Rect;
+        rect.PenWidth = 0;
+        rect.Background = 0x11223344;
+        rect.Rect = QRectF(-1e6, 1e6, 0, 0);
+        list.push_back(rect);
+        TQsDisplayItem image;
+        image.Kind = TQsItemKind::Image;
+        image.Text = QStringLiteral("png");
+        image.Data = picture;
+        image.Rect = QRectF(7, 8, 9, 10);
+        list.push_back(image);
+        list.push_back(TQsDisplayItem()); // an empty text
+        return list;
+    };
+    TQsPreparedReport report;
+    const int count = 2 * QsPreparedPageWindow + 3;
+    for (int p = 0; p < count; ++p)
+        report.AddPage(794, 1123, QStringLiteral("A4"), 0).Items = items(p);
+    ASSERT_LE(report.ResidentPageCount(), QsPreparedPageWindow);
+    for (int p : {0, count - 1, 1, QsPreparedPageWindow + 1}) {
+        const std::vector<TQsDisplayItem> want = items(p);
+        const TQsPreparedPage &page = report.Page(p);
+        ASSERT_EQ(page.Items.size(), want.size()) << p;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const TQsDisplayItem &a = page.Items[i], &b = want[i];
+            EXPECT_EQ(a.Kind, b.Kind) << p << ' ' << i;
+            EXPECT_EQ(a.HAlign, b.HAlign);
+            EXPECT_EQ(a.VAlign, b.VAlign);
+            EXPECT_EQ(a.Frame, b.Frame);
+            EXPECT_EQ(a.Wrap, b.Wrap);
+            EXPECT_EQ(a.Font, b.Font);
+            EXPECT_EQ(a.Color, b.Color);
+            EXPECT_EQ(a.Background, b.Background);
+            EXPECT_EQ(a.PenWidth, b.PenWidth);
+            EXPECT_EQ(a.Rect, b.Rect);
+            EXPECT_EQ(a.Rect.x(), b.Rect.x());
+            EXPECT_EQ(a.Rect.height(), b.Rect.height());
+            EXPECT_EQ(a.Text, b.Text);
+            EXPECT_EQ(a.Text.isNull(), b.Text.isNull());
+            EXPECT_EQ(a.Data, b.Data);
+        }
+    }
+}
+
+} // namespace
