@@ -15,8 +15,6 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <cstddef>
-#include <typeinfo>
 
 TdmPrint *dmPrint = nullptr;
 
@@ -68,33 +66,11 @@ bool IsEmptyValue(const QVariant &V)
     }
 }
 
-// An object's field reader. The cross-cast from TObject searches the class hierarchy each
-// time, and a book asks several fields of every row: the reader of an object of a given
-// class stands at the same distance from its TObject part, so that distance is found once
-// for the class of the last object asked about.
-IPropAccess *PropAccessOf(TObject *Obj)
-{
-    thread_local const std::type_info *lastClass = nullptr;
-    thread_local std::ptrdiff_t lastOffset = 0;
-    thread_local bool lastHasAccess = false;
-    if (!Obj)
-        return nullptr;
-    const std::type_info *cls = &typeid(*Obj);
-    if (cls != lastClass) {
-        IPropAccess *access = dynamic_cast<IPropAccess *>(Obj);
-        lastClass = cls;
-        lastHasAccess = access != nullptr;
-        lastOffset = access ? reinterpret_cast<char *>(access) - reinterpret_cast<char *>(Obj) : 0;
-        return access;
-    }
-    return lastHasAccess ? reinterpret_cast<IPropAccess *>(reinterpret_cast<char *>(Obj) + lastOffset) : nullptr;
-}
-
 // The value of one business object's field, or an invalid value.
 QVariant FieldOf(TObject *Obj, const QString &Field)
 {
     QVariant v;
-    if (IPropAccess *access = PropAccessOf(Obj); access && access->GetPropValue(Field, v) == 0)
+    if (auto *access = dynamic_cast<IPropAccess *>(Obj); access && access->GetPropValue(Field, v) == 0)
         return v;
     return QVariant();
 }
