@@ -144,7 +144,8 @@ public:
     void SetSection(const QString &Value) { FSection = Value; }
     QString GetQuota() const { return FQuota; }
     void SetQuota(const QString &Value) override { FQuota = Value; }
-    QString GetItemCode() const { return FItemCode; }
+    // Without a copy: passes over every row of a long sub-section compare codes.
+    const QString &GetItemCode() const { return FItemCode; }
     void SetItemCode(const QString &Value) override
     {
         FItemCode = Value;

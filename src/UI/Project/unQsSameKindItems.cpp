@@ -100,7 +100,9 @@ void TQsSameKindDeletion::Prepare(const QList<TQsSubItem *> &Items, TQsSubSectio
     FSameKind.clear();
     ForEachItem(Section, [this](TQsSubItem *item) {
         const bool same = OfPickedKind(item);
-        item->SetDelQDDESelected(same);
+        // Written only where it changes: most items keep theirs unmarked.
+        if (item->GetDelQDDESelected() != same)
+            item->SetDelQDDESelected(same);
         if (same)
             FSameKind.append(item);
     });
@@ -117,7 +119,7 @@ void TQsSameKindDeletion::Prepare(const QList<TQsSubItem *> &Items, TQsSubSectio
 
 bool TQsSameKindDeletion::OfPickedKind(const TQsSubItem *Item) const
 {
-    const QString code = Item->GetItemCode();
+    const QString &code = Item->GetItemCode();
     for (const TPickedCode &picked : FPickedCodes)
         if (SameTypeAs(code, picked.Code, picked.Listing))
             return true;
