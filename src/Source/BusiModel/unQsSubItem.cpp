@@ -1155,6 +1155,43 @@ void TQsSubItem::NotifySymbolChanged()
     NotifySameQuotaListing();
 }
 
+void TQsSubItem::NotifyPasted()
+{
+    NotifyChange(this, ndDown);
+    NotifyChange(this, ndUp);
+    IQsProjectServices *services = ProjectServices();
+    if (!services)
+        return;
+    // A symbol the paste gave the row (the copy itself carries none) may be one that rows
+    // wait on; one that another row defined first leaves that definition in force, and its
+    // users are only calculated once more for nothing.
+    auto invalidate = [services](const TQsSubItem *Row) {
+        if (!Row->FSymbol.isEmpty())
+            services->InvalidateCalculation(Row->FSymbol);
+    };
+    invalidate(this);
+    for (const TQsSubSpec *spec : FSubSpecs)
+        invalidate(spec);
+    // The bill row right above, which may take its number from the row below it, heard of
+    // the new row from the sub-section's insertion.
+}
+
+void NotifyPastedRows(const QList<TQsSubItem *> &Rows)
+{
+    QList<TQsSubItem *> owners;
+    for (TQsSubItem *row : Rows) {
+        if (!row)
+            continue;
+        row->NotifyPasted();
+        if (const auto *spec = dynamic_cast<const TQsSubSpec *>(row))
+            if (TQsSubItem *owner = spec->OwnerItem(); owner && !owners.contains(owner))
+                owners.append(owner);
+    }
+    // An item in summed mode takes its quantity from its sub-specs.
+    for (TQsSubItem *owner : std::as_const(owners))
+        owner->NotifySymbolChanged();
+}
+
 void TQsSubItem::NotifySameQuotaListing()
 {
     if (!IsQuota())

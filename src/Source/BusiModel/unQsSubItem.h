@@ -144,7 +144,8 @@ public:
     void SetSection(const QString &Value) { FSection = Value; }
     QString GetQuota() const { return FQuota; }
     void SetQuota(const QString &Value) override { FQuota = Value; }
-    QString GetItemCode() const { return FItemCode; }
+    // Without a copy: passes over every row of a long sub-section compare codes.
+    const QString &GetItemCode() const { return FItemCode; }
     void SetItemCode(const QString &Value) override
     {
         FItemCode = Value;
@@ -355,6 +356,11 @@ public:
     // The row's section hears of the change; with a symbol, the project tells the rows
     // that used it; a quota row also clears the bill row right above that takes its number.
     virtual void NotifySymbolChanged();
+    // The row has just been pasted into its place: the calculated state and values it was
+    // copied with count for nothing there. It and its sub-specs calculate again, and so do
+    // the rows that read any of their symbols; the sub-section and the lists above hear of
+    // it. The item that sums a pasted sub-spec is left to NotifyPastedRows.
+    void NotifyPasted();
     // Asks the project to refresh its windows (bill rows outside loading).
     void NotifyObservers();
     // NameValueList has a line, or the stored expression holds "同定额".
@@ -537,6 +543,11 @@ protected:
     bool FQuotietyCycle = false;
     mutable int FRowIndexHint = -1;
 };
+
+// What a paste of Rows (sub items, or sub-specs) can change, and nothing more: each row as
+// NotifyPasted, and the items that sum pasted sub-specs with the rows that read their
+// symbols, each item once. The rows of the rest of the project keep their calculation.
+void NotifyPastedRows(const QList<TQsSubItem *> &Rows);
 
 // The quota rows that belong to a bill row: its own quota sub-specs with a name, then each
 // named quota row below it up to the next bill row, each followed by its own such

@@ -824,6 +824,8 @@ bool TfrmProject::IsActiveWindow() const
 
 void TfrmProject::Refresh()
 {
+    if (FOwnRefresh)
+        return;
     if (IsActiveWindow()) {
         FRefreshPending = false;
         RebuildSectionTree();

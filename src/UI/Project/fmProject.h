@@ -71,6 +71,9 @@ public:
     // IQsFrmObserver
     void Refresh() override;
     bool GetRefreshPending() const override { return FRefreshPending; }
+    // Set while a command of the window refreshes the nodes it changed itself: the
+    // project's notices then rebuild no tree in between (a pasted bill row sends one).
+    void SetOwnRefresh(bool Value) { FOwnRefresh = Value; }
 
     // Whether the window is the main window's active project window; a window outside a
     // main window counts as active.
@@ -196,6 +199,7 @@ private:
     QPointer<TfrmPrjSelQuotaListing> FNavigator;
     TQsProject *FObservedProject = nullptr;
     bool FRefreshPending = false;
+    bool FOwnRefresh = false;
     bool FSelectFirstSubSection = true;
     // The view switches as this window shows them.
     bool FNotationShown = true;

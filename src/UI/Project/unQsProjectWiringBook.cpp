@@ -46,6 +46,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 
@@ -87,6 +88,17 @@ TQsCurrentRow RowOfObject(TObject *Object)
         row.Item = item;
     }
     return row;
+}
+
+// What the clipboard's last paste made, in order.
+QList<TQsSubItem *> PastedRows(const TQsClipBoard &Clip)
+{
+    QList<TQsSubItem *> rows;
+    rows.reserve(Clip.PastedCount());
+    for (int i = 0; i < Clip.PastedCount(); ++i)
+        if (auto *row = dynamic_cast<TQsSubItem *>(Clip.PastedItem(i)))
+            rows.append(row);
+    return rows;
 }
 
 // The item of the current row itself: none on a blank row.
@@ -420,12 +432,15 @@ void TQsProjectWiring::PasteSubItems()
         return;
     EndBookEditing();
     const TQsPlace place = SubItemPastePlace(CurrentRow(), shown);
+    // Each pasted bill row asks the window to rebuild its tree; the command refreshes the
+    // nodes of the sub-section once, at its end.
+    W->SetOwnRefresh(true);
+    const auto ownRefresh = qScopeGuard([this] { W->SetOwnRefresh(false); });
     if (!place.Owner || SubItemClipBoard->Paste(place.Owner, false, place.After) < 0)
         return;
-    TQsSubItem *first = SubItemClipBoard->PastedCount() > 0 ? dynamic_cast<TQsSubItem *>(SubItemClipBoard->PastedItem(0))
-                                                           : nullptr;
-    Project()->NotifyChange(Project(), ndDown);
-    AfterItemChange(first);
+    const QList<TQsSubItem *> pasted = PastedRows(*SubItemClipBoard);
+    NotifyPastedRows(pasted);
+    AfterItemChange(pasted.value(0));
     RecolorEditor();
 }
 
@@ -439,11 +454,9 @@ void TQsProjectWiring::PasteSubSpecs()
         return;
     if (auto *target = dynamic_cast<TQsSubItem *>(place.Owner))
         target->NotifyChange(target, ndDown);
-    TQsSubItem *first = SubSpecClipBoard->PastedCount() > 0
-                            ? dynamic_cast<TQsSubItem *>(SubSpecClipBoard->PastedItem(0))
-                            : nullptr;
-    Project()->NotifyChange(Project(), ndDown);
-    AfterItemChange(first);
+    const QList<TQsSubItem *> pasted = PastedRows(*SubSpecClipBoard);
+    NotifyPastedRows(pasted);
+    AfterItemChange(pasted.value(0));
     RecolorEditor();
 }
 

@@ -9,14 +9,23 @@ namespace {
 // The list number: the code without its three-digit serial.
 constexpr int ListNoLength = 9;
 
-bool SameListNo(const QString &A, const QString &B)
+// Views, not copies: every item of a sub-section of 100,000 is compared with the picked
+// ones. Texts equal without regard to case are of one length (the comparison folds each
+// UTF-16 unit on its own), so most codes are told apart by their lengths alone.
+bool SameCode(QStringView A, QStringView B)
 {
-    return A.left(ListNoLength).compare(B.left(ListNoLength), Qt::CaseInsensitive) == 0;
+    return A.size() == B.size() && A.compare(B, Qt::CaseInsensitive) == 0;
 }
 
-bool SameCode(const QString &A, const QString &B)
+bool SameListNo(QStringView A, QStringView B)
 {
-    return A.compare(B, Qt::CaseInsensitive) == 0;
+    return SameCode(A.left(ListNoLength), B.left(ListNoLength));
+}
+
+// IsSameType of an item whose code is Code against an item whose code is Of.
+bool SameTypeAs(QStringView Code, QStringView Of, bool OfListing)
+{
+    return !Code.isEmpty() && (OfListing ? SameListNo(Code, Of) : SameCode(Code, Of));
 }
 
 template <class F>
@@ -38,9 +47,7 @@ bool IsPlainSubItem(const TQsSubItem *Item)
 
 bool IsSameType(const TQsSubItem *A, const TQsSubItem *B)
 {
-    if (!A || !B || A->GetItemCode().isEmpty())
-        return false;
-    return B->IsListing() ? SameListNo(A->GetItemCode(), B->GetItemCode()) : SameCode(A->GetItemCode(), B->GetItemCode());
+    return A && B && SameTypeAs(A->GetItemCode(), B->GetItemCode(), B->IsListing());
 }
 
 bool IsRelatedItem(const TQsSubItem *C, const TQsSubItem *R, const QList<TQsSubItem *> &Picked)
@@ -67,10 +74,12 @@ int DeleteMarkedItems(TQsSubSection *Section)
     if (!Section)
         return 0;
     int removed = 0;
+    // By index: the walk knows where each item stands, and a search for it in a long
+    // sub-section would cost a pass per item.
     for (int i = Section->Count() - 1; i >= 0; --i) {
         TQsSubItem *item = Section->Row(i);
         if (item && item->GetDelQDDESelected()) {
-            Section->Remove(item);
+            Section->Delete(i);
             ++removed;
         }
     }
@@ -82,7 +91,21 @@ void TQsSameKindDeletion::Prepare(const QList<TQsSubItem *> &Items, TQsSubSectio
     FLastListing = FLastQuota = -1;
     FSection = Section;
     FItems = Items;
-    ClearDeleteMarks(Section);
+    FPickedCodes.clear();
+    for (const TQsSubItem *item : Items)
+        if (item)
+            FPickedCodes.push_back({item->GetItemCode(), item->IsListing()});
+    // One pass over the sub-section: every mark is cleared or set, and the items of the
+    // picked kinds are kept, so that what follows reads them instead of the sub-section.
+    FSameKind.clear();
+    ForEachItem(Section, [this](TQsSubItem *item) {
+        const bool same = OfPickedKind(item);
+        // Written only where it changes: most items keep theirs unmarked.
+        if (item->GetDelQDDESelected() != same)
+            item->SetDelQDDESelected(same);
+        if (same)
+            FSameKind.append(item);
+    });
     bool listings = false, quotas = false;
     for (TQsSubItem *item : std::as_const(FItems)) {
         item->SetDelQDDESelected(true);
@@ -92,13 +115,15 @@ void TQsSameKindDeletion::Prepare(const QList<TQsSubItem *> &Items, TQsSubSectio
     FBothKinds = listings && quotas;
     FMode = quotas && !listings ? TQsSameKindMode::Quota : TQsSameKindMode::Listing;
     ChooseReference();
-    ForEachItem(Section, [this](TQsSubItem *item) {
-        for (const TQsSubItem *picked : std::as_const(FItems))
-            if (IsSameType(item, picked)) {
-                item->SetDelQDDESelected(true);
-                break;
-            }
-    });
+}
+
+bool TQsSameKindDeletion::OfPickedKind(const TQsSubItem *Item) const
+{
+    const QString &code = Item->GetItemCode();
+    for (const TPickedCode &picked : FPickedCodes)
+        if (SameTypeAs(code, picked.Code, picked.Listing))
+            return true;
+    return false;
 }
 
 void TQsSameKindDeletion::SetMode(TQsSameKindMode Mode)
@@ -139,12 +164,12 @@ void TQsSameKindDeletion::ChooseReference()
 
 QList<TQsSubItem *> TQsSameKindDeletion::RelatedItems() const
 {
+    // An item related to a picked reference is of its kind, so Prepare kept it.
     QList<TQsSubItem *> related;
     const TQsSubItem *reference = Reference();
-    ForEachItem(FSection, [&](TQsSubItem *item) {
+    for (TQsSubItem *item : FSameKind)
         if (IsRelatedItem(item, reference, FItems))
             related.append(item);
-    });
     return related;
 }
 
@@ -159,25 +184,31 @@ bool TQsSameKindDeletion::AllRelatedMarked() const
 int TQsSameKindDeletion::Finish()
 {
     const bool listing = FMode == TQsSameKindMode::Listing;
-    ForEachItem(FSection, [&](TQsSubItem *item) {
-        if (item->IsListing() == listing)
-            return;
-        bool unmark = item->GetItemCode().isEmpty();
-        for (const TQsSubItem *picked : std::as_const(FItems))
-            unmark = unmark || IsSameType(item, picked);
-        if (unmark)
+    // Only the items Prepare marked, the picked ones and those of the tree (which are of
+    // the picked kinds) can carry a mark: the others need no unmarking.
+    auto unmarkOtherKind = [&](TQsSubItem *item) {
+        if (item->IsListing() != listing && (item->GetItemCode().isEmpty() || OfPickedKind(item)))
             item->SetDelQDDESelected(false);
-    });
-    if (listing)
+    };
+    for (TQsSubItem *item : std::as_const(FSameKind))
+        unmarkOtherKind(item);
+    for (TQsSubItem *item : std::as_const(FItems))
+        unmarkOtherKind(item);
+    if (listing) {
         // The quotas under a deleted list item go with it; those before the first stay.
-        ForEachItem(FSection, [](TQsSubItem *item) {
-            if (item->IsQuota()) {
-                const TQsSubItem *owner = item->GetPrevListing();
+        // Walking down, the list item a quota stands under is the last one passed.
+        const TQsSubItem *owner = nullptr;
+        ForEachItem(FSection, [&owner](TQsSubItem *item) {
+            if (item->IsListing())
+                owner = item;
+            else if (item->IsQuota())
                 item->SetDelQDDESelected(owner && owner->GetDelQDDESelected());
-            }
         });
+    }
     const int removed = DeleteMarkedItems(FSection);
     FItems.clear();
+    FSameKind.clear();
+    FPickedCodes.clear();
     return removed;
 }
 
@@ -186,4 +217,5 @@ void TQsSameKindDeletion::Cancel()
     ClearDeleteMarks(FSection);
     FSection = nullptr;
     FRefIndex = -1;
+    FSameKind.clear();
 }

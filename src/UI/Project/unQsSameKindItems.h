@@ -6,6 +6,9 @@
 // untick what must stay.
 
 #include <QList>
+#include <QString>
+
+#include <vector>
 
 class TQsSubItem;
 class TQsSubSection;
@@ -59,8 +62,20 @@ public:
 
 private:
     void ChooseReference();
+    // IsSameType of Item against one of the picked items.
+    bool OfPickedKind(const TQsSubItem *Item) const;
+
+    // The picked items' codes and kinds, read once for the passes over the sub-section.
+    struct TPickedCode
+    {
+        QString Code;
+        bool Listing = false;
+    };
+    std::vector<TPickedCode> FPickedCodes;
 
     QList<TQsSubItem *> FItems;
+    // The sub-section's items of a picked kind (IsSameType with one of FItems), in order.
+    QList<TQsSubItem *> FSameKind;
     TQsSubSection *FSection = nullptr;
     TQsSameKindMode FMode = TQsSameKindMode::Listing;
     bool FBothKinds = false;

@@ -291,6 +291,14 @@ TEST_F(ProjectItemCommands, SubSpecsPasteOntoTheBlankRowOfTheirItem)
     EXPECT_EQ(Row(2)->Count(), 1);
     EXPECT_EQ(Book().mid(5, 3), (QStringList{QStringLiteral("回填"), QStringLiteral("·1+1"), QStringLiteral("+")}));
     EXPECT_TRUE(Project()->GetModified());
+    // The sub-spec and the item that sums it are calculated in their new place, as a
+    // calculation of the whole project leaves them.
+    EXPECT_TRUE(Spec(Row(2), 0)->GetCalculated());
+    EXPECT_TRUE(Row(2)->GetCalculated());
+    const double Pasted = Row(2)->ReadQuantity();
+    Project()->NotifyChange(nullptr, ndDown);
+    Project()->Calculate();
+    EXPECT_DOUBLE_EQ(Row(2)->ReadQuantity(), Pasted);
 }
 
 TEST_F(ProjectItemCommands, CutOfSubSpecsRecalculatesTheirItemAtOnce)

@@ -1,0 +1,299 @@
+// A paste, a cut or a deletion calculates again only what it can change; what it leaves must
+// be exactly what a calculation of the whole project gives.
+
+#include "tstQsItemTree.h"
+
+#include "unQsClipBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+using namespace QsItemTree;
+
+namespace {
+
+QString Text(const char *Utf8)
+{
+    return QString::fromUtf8(Utf8);
+}
+
+// One row or sub-spec as the calculation left it.
+struct TRowState
+{
+    QString Where;
+    double Quantity = 0;
+    bool Calculated = false;
+    TQsCalcError Error = ceCorrect;
+
+    bool operator==(const TRowState &Other) const
+    {
+        return Where == Other.Where && Quantity == Other.Quantity && Calculated == Other.Calculated
+               && Error == Other.Error;
+    }
+};
+
+std::ostream &operator<<(std::ostream &Out, const TRowState &State)
+{
+    return Out << qPrintable(State.Where) << " = " << State.Quantity << (State.Calculated ? "" : " (not calculated)")
+               << " error " << int(State.Error);
+}
+
+std::vector<TRowState> States(TQsProject &Project)
+{
+    std::vector<TRowState> states;
+    auto add = [&states](TQsSubItem *Row, const QString &Where) {
+        states.push_back({Where + u' ' + Row->GetItemName(), Row->GetQuantity(), Row->GetCalculated(), Row->CalcError()});
+    };
+    TQsSubSectionList *sections = Sections(Project);
+    for (int s = 0; s < sections->Count(); ++s) {
+        TQsSubSection *section = sections->Section(s);
+        for (int r = 0; r < section->Count(); ++r) {
+            TQsSubItem *row = section->Row(r);
+            const QString where = QStringLiteral("%1.%2").arg(s).arg(r);
+            add(row, where);
+            for (int k = 0; k < row->Count(); ++k)
+                add(row->SubSpec(k), where + u'.' + QString::number(k));
+        }
+    }
+    return states;
+}
+
+// The project's state after the command's own calculation, against the state after a
+// calculation of everything.
+void ExpectAsFullCalculation(TQsProject &Project, const char *Case)
+{
+    Project.Calculate();
+    const std::vector<TRowState> after = States(Project);
+    Recalculate(Project);
+    const std::vector<TRowState> full = States(Project);
+    ASSERT_EQ(after.size(), full.size()) << Case;
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i], full[i]) << Case;
+}
+
+// Two books calculated in full.
+//
+// A, 土方 (rows 0-9): L1 bill row with an empty expression (takes the number of Q1 below, symbol l),
+// Q1 2*3 (a), Q2 a+1, Q3 w*2 (waits: nobody defines w), L2 10 (b), Q4 b+a (c),
+// SUM summing 1 and a*2 (s), Q5 s*2, L3 3[同定额]+1 (takes the number of Q6), Q6 4.
+// A, 砌体: R1 c*3, R2 d+1 (waits), R3 l*10.
+// B, 基础: B1 5 (a), B2 x*2 (waits), B3 bill row with an empty expression, B4 7.
+class PastedRows : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        StartItemCalculation();
+        Build();
+    }
+
+    // Both books made anew.
+    void Build()
+    {
+        Clip.Clear();
+        Clip.OnAfterPasteItemAssign = nullptr;
+        FA = std::make_unique<TQsProject>();
+        FB = std::make_unique<TQsProject>();
+        TQsProject &A = *FA;
+        TQsProject &B = *FB;
+        TQsSubSection *earth = AddSection(A, Text("土方"));
+        AddListing(earth, QStringLiteral("L1"), QString(), QStringLiteral("l"));
+        AddQuota(earth, QStringLiteral("Q1"), QStringLiteral("2*3"), QStringLiteral("a"));
+        AddQuota(earth, QStringLiteral("Q2"), QStringLiteral("a+1"));
+        AddQuota(earth, QStringLiteral("Q3"), QStringLiteral("w*2"));
+        AddListing(earth, QStringLiteral("L2"), QStringLiteral("10"), QStringLiteral("b"));
+        AddQuota(earth, QStringLiteral("Q4"), QStringLiteral("b+a"), QStringLiteral("c"));
+        TQsSubItem *sum = AddQuota(earth, QStringLiteral("SUM"), QString(), QStringLiteral("s"));
+        AddSubSpec(sum, QStringLiteral("1"))->SetItemName(QStringLiteral("S1"));
+        AddSubSpec(sum, QStringLiteral("a*2"))->SetItemName(QStringLiteral("S2"));
+        AddQuota(earth, QStringLiteral("Q5"), QStringLiteral("s*2"));
+        AddListing(earth, QStringLiteral("L3"), QStringLiteral("3") + SameQuotaMarker(A.GetRemarkBracketStyle()) + QStringLiteral("+1"));
+        AddQuota(earth, QStringLiteral("Q6"), QStringLiteral("4"));
+        TQsSubSection *brick = AddSection(A, Text("砌体"));
+        AddQuota(brick, QStringLiteral("R1"), QStringLiteral("c*3"));
+        AddQuota(brick, QStringLiteral("R2"), QStringLiteral("d+1"));
+        AddQuota(brick, QStringLiteral("R3"), QStringLiteral("l*10"));
+
+        TQsSubSection *base = AddSection(B, Text("基础"));
+        AddQuota(base, QStringLiteral("B1"), QStringLiteral("5"), QStringLiteral("a"));
+        AddQuota(base, QStringLiteral("B2"), QStringLiteral("x*2"));
+        AddListing(base, QStringLiteral("B3"));
+        AddQuota(base, QStringLiteral("B4"), QStringLiteral("7"));
+        Recalculate(A);
+        Recalculate(B);
+    }
+
+    static TQsSubSection *Section(TQsProject &Project, int Index) { return Sections(Project)->Section(Index); }
+    TQsProject &A() { return *FA; }
+    TQsProject &B() { return *FB; }
+    TQsSubItem *Earth(int Row) { return Section(A(), 0)->Row(Row); }
+
+    // Rows of A's first sub-section.
+    QList<TObject *> EarthRows(const std::vector<int> &Rows)
+    {
+        QList<TObject *> picked;
+        for (int row : Rows)
+            picked << Earth(row);
+        return picked;
+    }
+
+    // The rows the last paste made.
+    static QList<TQsSubItem *> Pasted(const TQsClipBoard &Clip)
+    {
+        QList<TQsSubItem *> rows;
+        for (int i = 0; i < Clip.PastedCount(); ++i)
+            rows << dynamic_cast<TQsSubItem *>(Clip.PastedItem(i));
+        return rows;
+    }
+
+    std::unique_ptr<TQsProject> FA;
+    std::unique_ptr<TQsProject> FB;
+    TQsClipBoard Clip;
+};
+
+TEST_F(PastedRows, APasteCalculatesAsTheWholeProject)
+{
+    using TPick = std::function<QList<TObject *>(PastedRows &)>;
+    // Where the copies go: the owner and the item they follow (null: the end).
+    using TPlace = std::function<std::pair<TObject *, TObject *>(PastedRows &)>;
+    const auto rows = [](std::initializer_list<int> Rows) -> TPick {
+        return [Rows = std::vector<int>(Rows)](PastedRows &T) { return T.EarthRows(Rows); };
+    };
+    const auto specs = [](int Row) -> TPick {
+        return [Row](PastedRows &T) {
+            QList<TObject *> picked;
+            for (int k = 0; k < T.Earth(Row)->Count(); ++k)
+                picked << T.Earth(Row)->SubSpec(k);
+            return picked;
+        };
+    };
+    const auto in = [](bool OtherProject, int Section, int After) -> TPlace {
+        return [OtherProject, Section, After](PastedRows &T) {
+            TQsSubSection *section = PastedRows::Section(OtherProject ? T.B() : T.A(), Section);
+            return std::pair<TObject *, TObject *>{section, After < 0 ? nullptr : section->Row(After)};
+        };
+    };
+    const auto inA = [in](int Section, int After) { return in(false, Section, After); };
+    const auto inB = [in](int After) { return in(true, 0, After); };
+    const auto into = [](bool OtherProject, int Row, int After) -> TPlace {
+        return [OtherProject, Row, After](PastedRows &T) {
+            TQsSubItem *item = PastedRows::Section(OtherProject ? T.B() : T.A(), 0)->Row(Row);
+            return std::pair<TObject *, TObject *>{item, After < 0 ? nullptr : item->SubSpec(After)};
+        };
+    };
+    struct Case
+    {
+        const char *Name;
+        TPick Pick;
+        TPlace Place;
+        // A symbol the paste gives each pasted row (the copies carry none of their own).
+        const char *Symbol;
+    };
+    const Case cases[] = {
+        {"an item using symbols, in the middle", rows({2, 5}), inA(0, 3), ""},
+        {"a quota row under the empty bill row at the top", rows({9}), inA(0, 0), ""},
+        {"a bill row between the empty bill row and its quota row", rows({8}), inA(0, 0), ""},
+        {"an empty bill row above a quota row", rows({0}), inA(0, 4), ""},
+        {"an empty bill row at the end", rows({0}), inA(0, -1), ""},
+        {"an empty bill row below the last row of another sub-section", rows({0, 1}), inA(1, -1), ""},
+        {"an item that sums its sub-specs, at the end", rows({6}), inA(0, -1), ""},
+        {"an item given a symbol others wait on", rows({9}), inA(0, 5), "w"},
+        {"an item given a symbol defined already", rows({9}), inA(0, 5), "a"},
+        {"an item given a symbol of another sub-section's waiting row", rows({9}), inA(1, 0), "d"},
+        {"items into another project", rows({2, 5, 6}), inB(0), ""},
+        {"an item into another project, given the symbol waited on there", rows({9}), inB(-1), "x"},
+        {"a quota row under another project's empty bill row", rows({1}), inB(2), ""},
+        {"sub-specs into the item that sums them", specs(6), into(false, 6, 0), ""},
+        {"sub-specs into an item of its own expression", specs(6), into(false, 5, -1), ""},
+        {"sub-specs into a bill row that took its number from below", specs(6), into(false, 0, -1), ""},
+        {"sub-specs given a symbol others wait on", specs(6), into(false, 2, -1), "w"},
+        {"sub-specs into another project", specs(6), into(true, 0, -1), ""},
+    };
+    for (const Case &c : cases) {
+        Build();
+        if (*c.Symbol)
+            Clip.OnAfterPasteItemAssign = [symbol = QString::fromLatin1(c.Symbol)](TQsClipBoard *, TObject *, TObject *,
+                                                                                  TObject *Pasted) {
+                dynamic_cast<TQsSubItem *>(Pasted)->SetSymbol(symbol);
+            };
+        ASSERT_EQ(Clip.Copy(c.Pick(*this)), 0) << c.Name;
+        const auto [owner, after] = c.Place(*this);
+        ASSERT_EQ(Clip.Paste(owner, false, after), 0) << c.Name;
+        ASSERT_GT(Clip.PastedCount(), 0) << c.Name;
+        NotifyPastedRows(Pasted(Clip));
+        auto *target = dynamic_cast<TQsSubItem *>(Clip.PastedItem(0))->GetProject();
+        ExpectAsFullCalculation(*target, c.Name);
+        if (target != &A())
+            ExpectAsFullCalculation(A(), c.Name);
+    }
+}
+
+// The copies keep the values of their source until they are calculated in their place.
+TEST_F(PastedRows, APastedRowIsCalculatedInItsNewPlace)
+{
+    ASSERT_EQ(Clip.Copy({Earth(2)}), 0);   // a+1 = 7 in A
+    ASSERT_EQ(Clip.Paste(Section(B(), 0), false, nullptr), 0);
+    NotifyPastedRows(Pasted(Clip));
+    B().Calculate();
+    TQsSubItem *pasted = Pasted(Clip).first();
+    EXPECT_TRUE(pasted->GetCalculated());
+    EXPECT_DOUBLE_EQ(pasted->GetQuantity(), 6) << "B's a is 5";
+    EXPECT_DOUBLE_EQ(Section(B(), 0)->Row(0)->GetQuantity(), 5);
+
+    // Sub-specs pasted into the item that sums them: the item and the users of its
+    // symbol follow, in another sub-section as well.
+    TQsSubItem *sum = Earth(6);
+    ASSERT_DOUBLE_EQ(sum->GetQuantity(), 13);
+    ASSERT_EQ(Clip.Copy({sum->SubSpec(1)}), 0);
+    ASSERT_EQ(Clip.Paste(sum, false, nullptr), 0);
+    NotifyPastedRows(Pasted(Clip));
+    A().Calculate();
+    EXPECT_DOUBLE_EQ(sum->GetQuantity(), 25);
+    EXPECT_DOUBLE_EQ(Earth(7)->GetQuantity(), 50);
+}
+
+TEST_F(PastedRows, ACutOrADeletionCalculatesAsTheWholeProject)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(PastedRows &)> Run;
+    };
+    // As the commands do: a cut or deleted sub-spec's item is told it changed.
+    const auto cutSpec = [](int Row, int Spec) {
+        return [Row, Spec](PastedRows &T) {
+            TQsSubItem *owner = T.Earth(Row);
+            ASSERT_EQ(T.Clip.Cut({owner->SubSpec(Spec)}), 0);
+            owner->NotifyChange(owner, ndDown);
+        };
+    };
+    const auto cut = [](std::initializer_list<int> Rows) {
+        return [Rows = std::vector<int>(Rows)](PastedRows &T) { ASSERT_EQ(T.Clip.Cut(T.EarthRows(Rows)), 0); };
+    };
+    const auto remove = [](int Section, int Row) {
+        return [Section, Row](PastedRows &T) {
+            TQsSubSection *section = PastedRows::Section(T.A(), Section);
+            section->Remove(section->Row(Row));
+        };
+    };
+    const Case cases[] = {
+        {"cut a row whose symbol others use", cut({1})},
+        {"cut the quota row under a same-quota bill row", cut({9})},
+        {"cut rows across a bill row", cut({3, 4, 5})},
+        {"cut a sub-spec of a summed item", cutSpec(6, 1)},
+        {"delete the row another sub-section reads", remove(0, 5)},
+        {"delete the bill row whose symbol another sub-section reads", remove(0, 0)},
+        {"delete the last row of a sub-section", remove(1, 2)},
+    };
+    for (const Case &c : cases) {
+        Build();
+        c.Run(*this);
+        ExpectAsFullCalculation(A(), c.Name);
+    }
+}
+
+} // namespace
