@@ -72,15 +72,16 @@ void TLibraryGrid::FitColumns()
             stretched = true;
         else
             fixed += field.Width;
-    // In a narrow panel the fixed columns (codes, units) give up width down to what their
-    // title needs, so that the stretched column (the names) keeps at least half the grid.
+    // In a narrow panel the fixed columns (codes, units) give up width, so that the
+    // stretched column (the names) keeps half the grid; never below what their title and
+    // the texts in sight need, since a cut code is worse than a cut name.
     const int room = viewport()->width();
     const double scale = !stretched || fixed <= 0 || room <= 0 || room - fixed >= room / 2 ? 1.0 : double(room / 2) / fixed;
     FFitting = true;
     for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).FieldName == FStretchField)
             continue;
-        const int least = horizontalHeader()->sectionSizeHint(i);
+        const int least = std::max(horizontalHeader()->sectionSizeHint(i), sizeHintForColumn(i));
         setColumnWidth(i, std::max(std::min(least, fields.at(i).Width), int(fields.at(i).Width * scale)));
     }
     FFitting = false;

@@ -234,8 +234,15 @@ TEST_F(Navigator, ANarrowGuideKeepsHalfItsWidthForTheNames)
     QCoreApplication::processEvents();
     const int room = guide->viewport()->width();
     EXPECT_GE(width(1), room / 2 - 1);
+    // Never narrower than a code or a unit in sight.
+    EXPECT_LT(width(0), 137);
+    EXPECT_GE(width(0), guide->fontMetrics().horizontalAdvance(QStringLiteral("A1-1")));
     EXPECT_GE(width(0), guide->horizontalHeader()->sectionSizeHint(0));
     EXPECT_GE(width(2), guide->horizontalHeader()->sectionSizeHint(2));
+    // Too narrow for half: the codes and units keep what they need, the names get the rest.
+    guide->resize(120, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(width(0), guide->fontMetrics().horizontalAdvance(QStringLiteral("A1-1")));
     // Wide again: the widths the fields give.
     guide->resize(900, 200);
     QCoreApplication::processEvents();
