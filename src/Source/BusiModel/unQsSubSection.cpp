@@ -243,11 +243,6 @@ TObject *TQsSubSection::GetItem(int Index) const
     return Row(Index);
 }
 
-TQsSubItem *TQsSubSection::Row(int Index) const
-{
-    return FRows.At(Index);
-}
-
 void TQsSubSection::Sort(const QStringList &PropNames, const QList<bool> &Descending)
 {
     std::vector<const IPropAccess *> items(FRows.begin(), FRows.end());

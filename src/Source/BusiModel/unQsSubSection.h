@@ -151,7 +151,8 @@ public:
     int IndexOf(const TObject *Item) const override;
     TObject *GetItem(int Index) const override;
     void Sort(const QStringList &PropNames, const QList<bool> &Descending) override;
-    TQsSubItem *Row(int Index) const;
+    // Null out of range. Inline: the passes over a long section call it once a row.
+    TQsSubItem *Row(int Index) const { return FRows.At(Index); }
 
     // ---- Project hooks ------------------------------------------------------------------
     void MarkModified();
