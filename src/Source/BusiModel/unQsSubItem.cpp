@@ -525,10 +525,17 @@ TQsSubSection *TQsSubItem::GetSubSection() const
                : nullptr;
 }
 
+bool TQsSubItem::IsHeldBy(const TQsSubSection *Section) const
+{
+    // AfterInsert gives every row a list takes its position, so a row without one was
+    // never held.
+    return FRowIndexHint >= 0 && Section && RowIndex(Section) >= 0;
+}
+
 void TQsSubItem::ListingCodeChanged() const
 {
-    if (TQsSubSection *section = GetSubSection())
-        section->ForgetListingSerials();
+    if (const TQsSubSection *section = GetSubSection())
+        section->ListingRowChanged(this);
 }
 
 TQsSubItem *TQsSubItem::GetNextRow() const

@@ -282,8 +282,10 @@ public:
     // The nearest bill row above in the sub-section; null when none.
     TQsSubItem *GetPrevListing() const;
     TQsSubSection *GetSubSection() const;
-    // The code, serial or kind changed: the sub-section's serial numbering reads its bill
-    // rows again.
+    // Whether Section's list holds the row. A row no list has taken yet answers without a
+    // scan of the section: a copy being filled for a paste is checked on every field.
+    bool IsHeldBy(const TQsSubSection *Section) const;
+    // The code, serial or kind changed: the sub-section's serial count is told.
     void ListingCodeChanged() const;
     // The project's remark bracket style; 2 outside a project.
     int GetRemarkBracketStyle() const;

@@ -11,6 +11,7 @@
 
 #include <QDomDocument>
 #include <QIODevice>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -135,10 +136,9 @@ int TQsSubSection::AddNew(TQsSubItem *Row)
     const int index = Count();
     Row->CheckInsertSender(this, index);
     FRows.InsertAt(index, Row);
+    NoteListingSerial(Row);
     if (!IsProjectLoading())
-        AssignListingSerial(Row);
-    else
-        NoteListingSerial(Row);
+        NumberListing(Row, true);
     Row->AfterInsert(this, index);
     NotifyChange(this, ndUp);
     MarkModified();
@@ -159,7 +159,8 @@ void TQsSubSection::Insert(int Index, TObject *Item)
     FRows.InsertAt(Index, row);
     // Inserted rows are numbered also while loading: an inserted row comes from a paste
     // or a command, never from the file's own order.
-    AssignListingSerial(row);
+    NoteListingSerial(row);
+    NumberListing(row, true);
     row->AfterInsert(this, Index);
     // The new row is not calculated: the section, the list and the project must not count
     // as calculated either, or the project's next calculation would pass it over.
@@ -174,7 +175,7 @@ void TQsSubSection::Delete(int Index)
     if (!row)
         RaiseListIndexError(Index);
     row->CheckDeleteSender(this);
-    ForgetListingSerials();
+    UnnoteListingSerial(row);
     delete FRows.TakeAt(Index);
     RowBelowChanged(Row(Index - 1));
     MarkModified();
@@ -198,7 +199,7 @@ TObject *TQsSubSection::Extract(TObject *Item)
     if (index < 0)
         return nullptr;
     FRows.At(index)->CheckDeleteSender(this);
-    ForgetListingSerials();
+    UnnoteListingSerial(FRows.At(index));
     TQsSubItem *row = FRows.TakeAt(index);
     RowBelowChanged(Row(index - 1));
     MarkModified();
@@ -240,11 +241,6 @@ int TQsSubSection::IndexOf(const TObject *Item) const
 TObject *TQsSubSection::GetItem(int Index) const
 {
     return Row(Index);
-}
-
-TQsSubItem *TQsSubSection::Row(int Index) const
-{
-    return FRows.At(Index);
 }
 
 void TQsSubSection::Sort(const QStringList &PropNames, const QList<bool> &Descending)
@@ -309,29 +305,6 @@ void TQsSubSection::SymbolChanged(const QString &Symbol)
 
 // ---- Numbering ----------------------------------------------------------------------------
 
-void TQsSubSection::AssignListingSerial(TQsSubItem *Row)
-{
-    if (!Row || !Row->IsListing()) {
-        NoteListingSerial(Row);
-        return;
-    }
-    // The list number is cut off with the length of the serial the code holds now: a new
-    // serial that is longer ("999" -> "1000") must not take a digit of the list number.
-    const QString listNo = Row->GetListNo();
-    const QString tail = Row->GetQuotaTail();
-    const QString serial = NextListingSerial(Row);
-    const bool known = FSerials.Known;
-    Row->SetCompCode(serial);
-    Row->SetQuota(listNo + serial + QLatin1Char('|') + tail);
-    Row->SetItemCode(listNo + serial);
-    // The new serial is larger than every other of its list number, and Row keeps that
-    // number: it alone holds the largest now, whatever it held before.
-    if (known && Row->GetSubSection() == this) {
-        FSerials.Known = true;
-        FSerials.Largest[listNo] = TSerialIndex::TLargest{serial.toLongLong(), 1};
-    }
-}
-
 namespace {
 
 // The serial a bill row takes part in the numbering with, or -1: a serial typed by hand
@@ -343,39 +316,94 @@ qint64 CountedSerial(const TQsSubItem *Row)
                                                                                                              : -1;
 }
 
+QString FormatListingSerial(qint64 Serial)
+{
+    return QStringLiteral("%1").arg(Serial, 3, 10, QLatin1Char('0'));
+}
+
 } // namespace
+
+void TQsSubSection::AssignListingSerial(TQsSubItem *Row)
+{
+    NumberListing(Row, Row && Row->IsHeldBy(this));
+}
+
+void TQsSubSection::NumberListing(TQsSubItem *Row, bool Held)
+{
+    if (!Row || !Row->IsListing())
+        return;
+    // The list number is cut off with the length of the serial the code holds now: a new
+    // serial that is longer ("999" -> "1000") must not take a digit of the list number.
+    const QString listNo = Row->GetListNo();
+    const QString tail = Row->GetQuotaTail();
+    EnsureListingSerials();
+    const QString serial = FormatListingSerial(LargestOtherSerial(Row, Held) + 1);
+    if (Held)
+        UnnoteListingSerial(Row);
+    {
+        FSerials.Numbering = Row;
+        const auto done = qScopeGuard([this] { FSerials.Numbering = nullptr; });
+        Row->SetCompCode(serial);
+        Row->SetQuota(listNo + serial + QLatin1Char('|') + tail);
+        Row->SetItemCode(listNo + serial);
+    }
+    if (Held)
+        NoteListingSerial(Row);
+}
+
+void TQsSubSection::ListingRowChanged(const TQsSubItem *Row) const
+{
+    if (FSerials.Known && Row != FSerials.Numbering && Row->IsHeldBy(this))
+        FSerials.Known = false;
+}
+
+void TQsSubSection::EnsureListingSerials() const
+{
+    if (FSerials.Known)
+        return;
+    FSerials.Counts.clear();
+    FSerials.Known = true;
+    for (const TQsSubItem *row : FRows)
+        NoteListingSerial(row);
+}
 
 void TQsSubSection::NoteListingSerial(const TQsSubItem *Row) const
 {
     const qint64 serial = CountedSerial(Row);
+    if (FSerials.Known && serial >= 0)
+        ++FSerials.Counts[Row->GetListNo()][serial];
+}
+
+void TQsSubSection::UnnoteListingSerial(const TQsSubItem *Row) const
+{
+    const qint64 serial = CountedSerial(Row);
     if (!FSerials.Known || serial < 0)
         return;
-    TSerialIndex::TLargest &largest = FSerials.Largest[Row->GetListNo()];
-    if (serial > largest.Serial)
-        largest = TSerialIndex::TLargest{serial, 1};
-    else if (serial == largest.Serial)
-        ++largest.Rows;
+    const auto counts = FSerials.Counts.find(Row->GetListNo());
+    // A row counted with other values than it holds now: the count is read again.
+    if (counts == FSerials.Counts.end() || !counts->contains(serial)) {
+        FSerials.Known = false;
+        return;
+    }
+    if (const auto held = counts->find(serial); --held->second == 0)
+        counts->erase(held);
+}
+
+qint64 TQsSubSection::LargestOtherSerial(const TQsSubItem *Row, bool Counted) const
+{
+    const auto counts = FSerials.Counts.constFind(Row ? Row->GetListNo() : QString());
+    if (counts == FSerials.Counts.cend() || counts->empty())
+        return 0;
+    auto top = counts->rbegin();
+    if (Counted && top->second == 1 && top->first == CountedSerial(Row))
+        ++top;
+    return top == counts->rend() ? 0 : top->first;
 }
 
 QString TQsSubSection::NextListingSerial(TQsSubItem *Row) const
 {
-    const QString listNo = Row ? Row->GetListNo() : QString();
-    if (!FSerials.Known) {
-        FSerials.Largest.clear();
-        FSerials.Known = true;
-        for (const TQsSubItem *row : FRows)
-            NoteListingSerial(row);
-    }
-    const TSerialIndex::TLargest largest = FSerials.Largest.value(listNo);
-    qint64 others = largest.Serial;
-    // Row itself takes no part: where it alone holds the largest, the others are read.
-    if (largest.Rows == 1 && CountedSerial(Row) == largest.Serial && Row->GetSubSection() == this) {
-        others = 0;
-        for (const TQsSubItem *other : FRows)
-            if (other != Row && other->IsListing() && other->GetListNo() == listNo)
-                others = std::max(others, CountedSerial(other));
-    }
-    return QStringLiteral("%1").arg(others + 1, 3, 10, QLatin1Char('0'));
+    EnsureListingSerials();
+    return FormatListingSerial(LargestOtherSerial(Row, Row && Row->IsHeldBy(this)) + 1);
 }
 
 void TQsSubSection::SettleReadSerials()

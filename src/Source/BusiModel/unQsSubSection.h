@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -150,7 +151,8 @@ public:
     int IndexOf(const TObject *Item) const override;
     TObject *GetItem(int Index) const override;
     void Sort(const QStringList &PropNames, const QList<bool> &Descending) override;
-    TQsSubItem *Row(int Index) const;
+    // Null out of range. Inline: the passes over a long section call it once a row.
+    TQsSubItem *Row(int Index) const { return FRows.At(Index); }
 
     // ---- Project hooks ------------------------------------------------------------------
     void MarkModified();
@@ -164,15 +166,19 @@ public:
     void SymbolChanged(const QString &Symbol);
 
     // ---- Numbering ----------------------------------------------------------------------
+    // Numbers Row as the next bill of its list number; a row this list holds takes no part
+    // in its own number.
     void AssignListingSerial(TQsSubItem *Row);
     // One more than the largest serial of the other bill rows with Row's list number, as
-    // at least three digits. The largest serial of each list number is kept from one call
-    // to the next, so numbering the rows of a paste or an import one by one reads the
-    // sub-section's rows once, not once a row.
+    // at least three digits. The serials of each list number are counted once and kept up
+    // to date as rows come and go, so numbering the rows of a paste or an import one by one
+    // does not read the sub-section's rows again.
     QString NextListingSerial(TQsSubItem *Row) const;
-    // A bill row's code, serial or kind changed, or rows went: the kept serials are read
-    // again on the next call.
+    // The kept serials are read again on the next call.
     void ForgetListingSerials() const { FSerials.Known = false; }
+    // A row's code, serial or kind changed. The count no longer matches it only when this
+    // list holds the row: a copy filled before it is inserted leaves the count alone.
+    void ListingRowChanged(const TQsSubItem *Row) const;
     // Bill rows read without a stored serial take the number their code ends with when it
     // is free for their list number, else the next free one; a code that ends in no
     // number is left as it is.
@@ -211,19 +217,25 @@ private:
     void CheckRowOwner(const TQsSubItem *Row) const;
     // Above (null: nothing) has another row right below it than before.
     void RowBelowChanged(TQsSubItem *Above);
-    // The largest serial of each list number among the bill rows, and how many rows hold it.
+    // How many bill rows hold each serial, per list number. Kept while Known: a row the list
+    // takes is counted, a row it lets go is uncounted, and a held row that changes makes
+    // the index unknown.
     struct TSerialIndex
     {
-        struct TLargest
-        {
-            qint64 Serial = 0;
-            int Rows = 0;
-        };
         bool Known = false;
-        QHash<QString, TLargest> Largest;
+        QHash<QString, std::map<qint64, int>> Counts;
+        // The row being numbered: its own changes are counted when the numbering ends.
+        const TQsSubItem *Numbering = nullptr;
     };
+    void EnsureListingSerials() const;
     // Counts Row in the kept serials, when they are known.
     void NoteListingSerial(const TQsSubItem *Row) const;
+    void UnnoteListingSerial(const TQsSubItem *Row) const;
+    // The largest serial of Row's list number without Row's own (Counted: Row is in the
+    // count); 0 when there is none.
+    qint64 LargestOtherSerial(const TQsSubItem *Row, bool Counted) const;
+    // Held: Row is in this list and, when the serials are known, in their count.
+    void NumberListing(TQsSubItem *Row, bool Held);
     mutable TSerialIndex FSerials;
     TQsOwnedChildren<TQsSubItem> FRows;
     std::unique_ptr<TQsSummaryList> FSummary;

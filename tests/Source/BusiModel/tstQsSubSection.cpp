@@ -214,6 +214,77 @@ TEST_F(SubSection, KeptSerialsFollowWhatChangedInBetween)
     EXPECT_EQ(serials, (QStringList{"002", "003", "004", "011", "012"}));
 }
 
+// A paste fills its copy (owned by the section, held by no list yet) before it inserts it,
+// and a deletion of the rows of one kind takes several rows in turn, the holders of the
+// largest serial among them. After each step the kept serials give what a full count of
+// the rows gives.
+TEST_F(SubSection, KeptSerialsMatchAFullCountAcrossPastesAndDeletions)
+{
+    TQsSubSection *section = NewSection();
+    const QString listNo = QStringLiteral("010101001");
+    for (int i = 0; i < 5; ++i)
+        AddBill(section, listNo + "000");
+    AddBill(section, QStringLiteral("010101002000"));
+    TQsSubItem probe;
+    probe.SetImpTypeValue(itListing);
+    probe.SetItemCode(listNo + "000");
+    const auto counted = [&] {
+        section->ForgetListingSerials();
+        return section->NextListingSerial(&probe);
+    };
+    const auto paste = [&](TQsSubItem *From, int At) {
+        auto *copy = new TQsSubItem();
+        copy->SetOwner(section);
+        copy->Assign(From);
+        section->Insert(At, copy);
+        return copy;
+    };
+    const auto rowOf = [&](const char *Serial) {
+        for (int i = 0; i < section->Count(); ++i)
+            if (section->Row(i)->GetCompCode() == QLatin1String(Serial) && section->Row(i)->GetListNo() == listNo)
+                return section->Row(i);
+        return static_cast<TQsSubItem *>(nullptr);
+    };
+    const auto remove = [&](TQsSubItem *Row) {
+        ASSERT_NE(Row, nullptr);
+        section->Remove(Row);
+    };
+    struct TStep
+    {
+        const char *What;
+        std::function<void()> Run;
+        const char *Next;
+    };
+    TQsSubItem *typed = section->Row(0);
+    const std::vector<TStep> steps{
+        {"paste of the largest", [&] { EXPECT_EQ(paste(rowOf("005"), 2)->GetCompCode(), QStringLiteral("006")); }, "007"},
+        {"paste of a row below the largest", [&] { EXPECT_EQ(paste(rowOf("002"), 0)->GetCompCode(), QStringLiteral("007")); }, "008"},
+        {"paste of another list number", [&] { EXPECT_EQ(paste(section->Row(7), 7)->GetCompCode(), QStringLiteral("002")); }, "008"},
+        {"deletion of the two largest", [&] { remove(rowOf("007")); remove(rowOf("006")); }, "006"},
+        {"a typed serial another row holds",
+         [&] {
+             typed->SetCompCode(QStringLiteral("005"));
+             typed->SetItemCode(listNo + "005");
+         },
+         "006"},
+        {"deletion of one of two holders of the largest", [&] { remove(typed); }, "006"},
+        {"deletion of the last holder of the largest", [&] { remove(rowOf("005")); }, "005"},
+        {"deletion of every bill of the list number",
+         [&] {
+             for (const char *serial : {"002", "003", "004"})
+                 remove(rowOf(serial));
+         },
+         "001"},
+    };
+    EXPECT_EQ(counted(), QStringLiteral("006"));
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Run();
+        EXPECT_EQ(section->NextListingSerial(&probe), QLatin1String(step.Next));
+        EXPECT_EQ(counted(), QLatin1String(step.Next));
+    }
+}
+
 TEST_F(SubSection, ALongerSerialKeepsTheWholeListNumber)
 {
     TQsSubSection *section = NewSection();
