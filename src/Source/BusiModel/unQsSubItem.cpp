@@ -1164,6 +1164,8 @@ void TQsSubItem::NotifySymbolChanged()
 
 void TQsSubItem::NotifyPasted()
 {
+    // The bill row right above, which may take its number from the row below it, hears of
+    // the new row from the sub-section's insertion, not from here.
     NotifyChange(this, ndDown);
     NotifyChange(this, ndUp);
     IQsProjectServices *services = ProjectServices();
@@ -1179,8 +1181,6 @@ void TQsSubItem::NotifyPasted()
     invalidate(this);
     for (const TQsSubSpec *spec : FSubSpecs)
         invalidate(spec);
-    // The bill row right above, which may take its number from the row below it, heard of
-    // the new row from the sub-section's insertion.
 }
 
 void NotifyPastedRows(const QList<TQsSubItem *> &Rows)

@@ -249,7 +249,12 @@ TEST_F(Navigator, ANarrowGuideKeepsHalfItsWidthForTheNames)
     EXPECT_EQ(width(0), 137);
     EXPECT_EQ(width(2), 100);
     // A width the user drags stays when the grid narrows.
-    guide->horizontalHeader()->resizeSection(0, 150);
+    QHeaderView *header = guide->horizontalHeader();
+    const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(13, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(13, 0));
+    ASSERT_EQ(width(0), 150);
     guide->resize(280, 200);
     QCoreApplication::processEvents();
     EXPECT_EQ(width(0), 150);
