@@ -271,7 +271,6 @@ void BM_BookEdit(benchmark::State &State)
     TBookWindow book;
     if (!book.Open(State))
         return;
-    TfrmProject &window = *book.Window;
     TQsSubSection *section = book.Section;
     TQsSubItem *middle = section->Row(section->Count() / 2);
     // What the same-kind deletion takes: the items of the code given to three of them.

@@ -554,6 +554,8 @@ int TQsSubSection::SaxEndElement(const QString &TagName, int &Action)
 {
     if (IsTag(TagName, X::Section)) {
         SettleReadSerials();
+        // Counted now, while the rows are fresh from the file, not by the first paste.
+        EnsureListingSerials();
         Action = eaPop;
     }
     return 0;

@@ -25,6 +25,8 @@ IList *OwnerList(const TQsSubItem *Item)
     return Item ? dynamic_cast<IList *>(Item->GetOwner()) : nullptr;
 }
 
+} // namespace
+
 QList<TQsSubItem *> Ticked(const QList<TQsSubItem *> &RowItems)
 {
     // Every item of a large sub-section may be ticked: each is looked up in a set, never in
@@ -38,8 +40,6 @@ QList<TQsSubItem *> Ticked(const QList<TQsSubItem *> &RowItems)
         }
     return ticked;
 }
-
-} // namespace
 
 TQsItemMenuState ItemMenuRules(const TQsItemMenuInput &In)
 {

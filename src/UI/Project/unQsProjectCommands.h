@@ -69,6 +69,9 @@ TQsSectionMenuState SectionMenuRules(TQsNodeKind Node, bool SectionClip);
 // RowItems: the items of the display rows in row order (an item may come more than once,
 // and null stands for a creator row; the window gives each item once). Current: the item of the current row, or null.
 
+// The ticked items of RowItems, each once, in row order.
+QList<TQsSubItem *> Ticked(const QList<TQsSubItem *> &RowItems);
+
 // Delete: every ticked list or quota item once, every ticked sub-spec once unless
 // its item is taken too; the current item when nothing is ticked.
 QList<TQsSubItem *> ItemsToDelete(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current);

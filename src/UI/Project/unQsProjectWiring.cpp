@@ -459,13 +459,16 @@ void TQsProjectWiring::RefreshSectionNodes(TQsSubSection *Section)
         delete node->takeChild(i);
     if (head < rows - tail)
         AddListNodes(node, Section, listRows[size_t(head)], listRows[size_t(rows - tail - 1)] + 1, head);
-    // The kept nodes take the places, codes and names of their items now.
+    // The kept nodes take the places of their items now. The commands that come here change
+    // no code or name of an item they leave alone (a new bill row is numbered by itself), so
+    // only the two kept nodes beside the change read their items again: reading the
+    // thousands of kept items costs a cache miss each.
     for (int i = 0; i < node->childCount(); ++i) {
         QTreeWidgetItem *child = node->child(i);
         const int r = listRows[size_t(i)];
         if (child->data(0, PlaceRole).toInt() != r)
             child->setData(0, PlaceRole, r);
-        if (i < head || i >= rows - tail)
+        if (i == head - 1 || i == rows - tail)
             if (const TQsSubItem *row = Section->Row(r); !ShowsCodeAndName(child, row))
                 child->setText(0, ListNodeText(row));
     }
@@ -718,10 +721,11 @@ void TQsProjectWiring::SetupGrids()
 
 void TQsProjectWiring::BindViews(TQsSubSection *Section, bool PagesShownOnly)
 {
+    // Choosing the inventory's or the summary's page binds it again (currentChanged above),
+    // so a hidden one can wait: each lists every item of a sub-section of 100,000.
     FInventoryView->SetDataObject(Section);
-    cdpInvetory->DataBind();
-    // Choosing the summary's page rebuilds it (currentChanged above), so a hidden one can
-    // wait: the summary of a sub-section of 100,000 items is made from every item.
+    if (!PagesShownOnly || W->pgProject->currentWidget() == W->CvgInvetory)
+        cdpInvetory->DataBind();
     const bool summary = !PagesShownOnly || W->pgProject->currentWidget() == W->cvgSummary;
     if (summary && Section)
         Section->RebuildSummary();

@@ -94,6 +94,8 @@ public:
     // each in row order.
     TQsCurrentRow CurrentRow() const;
     QList<TQsSubItem *> RowItems() const;
+    // The ticked ones of RowItems, in row order: what the commands on ticked items take.
+    QList<TQsSubItem *> TickedRowItems() const;
     // What the calculation book's pop-up shows (applied to the actions).
     void PrepareItemMenu();
     // Whether a paste has something to go into here, for the main window's paste menu.

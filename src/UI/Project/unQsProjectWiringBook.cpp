@@ -136,6 +136,28 @@ QList<TQsSubItem *> TQsProjectWiring::RowItems() const
     return items;
 }
 
+QList<TQsSubItem *> TQsProjectWiring::TickedRowItems() const
+{
+    // Most often nothing is ticked. The book's sub-section and the sub-specs of its expanded
+    // items hold every item the book shows, so one pass over them, reading each item once,
+    // tells that before the display rows are gone through.
+    ICorvexDataView *view = nullptr;
+    W->cdpCalcBook->GetDataView(view);
+    if (view == W->CalcBookView())
+        if (const auto *section = dynamic_cast<const TQsSubSection *>(W->CalcBookView()->GetDataObject())) {
+            bool any = false;
+            for (int i = 0; !any && i < section->Count(); ++i) {
+                const TQsSubItem *row = section->Row(i);
+                any = row->GetSelected();
+                for (int k = 0; !any && row->GetExpanded() && k < row->Count(); ++k)
+                    any = row->SubSpec(k)->GetSelected();
+            }
+            if (!any)
+                return {};
+        }
+    return Ticked(RowItems());
+}
+
 void TQsProjectWiring::EndBookEditing()
 {
     if (W->cvgCalcBook->EditorMode())
@@ -198,12 +220,11 @@ void TQsProjectWiring::PrepareItemMenu()
     TQsItemMenuInput in;
     in.HasShownSection = W->ShownSubSection() != nullptr;
     in.Current = CurrentRow().Kind;
-    for (TQsSubItem *item : RowItems())
-        if (item && item->GetSelected()) {
-            in.AnyTicked = true;
-            if (!IsSpec(item))
-                in.SubItemTicked = true;
-        }
+    for (const TQsSubItem *item : TickedRowItems()) {
+        in.AnyTicked = true;
+        if (!IsSpec(item))
+            in.SubItemTicked = true;
+    }
     in.SubItemClip = SubItemClipBoard && !SubItemClipBoard->IsEmpty();
     in.SubSpecClip = SubSpecClipBoard && !SubSpecClipBoard->IsEmpty();
     FActions->ApplyItemMenu(ItemMenuRules(in));
@@ -320,7 +341,7 @@ void TQsProjectWiring::DeleteItems()
 {
     if (!W->ShownSubSection())
         return;
-    const QList<TQsSubItem *> items = ItemsToDelete(RowItems(), OwnItem(CurrentRow()));
+    const QList<TQsSubItem *> items = ItemsToDelete(TickedRowItems(), OwnItem(CurrentRow()));
     EndBookEditing();
     if (items.isEmpty())
         return;
@@ -347,7 +368,7 @@ void TQsProjectWiring::DeleteSameKindItems()
         section = project->GetSections()->Section(0);
     if (!section)
         return;
-    const QList<TQsSubItem *> items = ItemsForSameKind(RowItems(), OwnItem(CurrentRow()));
+    const QList<TQsSubItem *> items = ItemsForSameKind(TickedRowItems(), OwnItem(CurrentRow()));
     EndBookEditing();
     TFrmDeleteQDDE dialog(W);
     dialog.Prepare(items, section);
@@ -360,7 +381,7 @@ void TQsProjectWiring::DeleteSameKindItems()
 void TQsProjectWiring::CopyItems()
 {
     QList<TQsSubItem *> items;
-    if (!ItemsToCopy(RowItems(), OwnItem(CurrentRow()), items)) {
+    if (!ItemsToCopy(TickedRowItems(), OwnItem(CurrentRow()), items)) {
         ShowInformation(QStringLiteral("不能复制多个不同类别的对象！"));
         return;
     }
@@ -376,9 +397,8 @@ void TQsProjectWiring::CopyItems()
         return;
     }
     if (!RememberCheckState)
-        for (TQsSubItem *item : RowItems())
-            if (item)
-                item->SetSelected(false);
+        for (TQsSubItem *item : TickedRowItems())
+            item->SetSelected(false);
     CopyResult();
     PrepareItemMenu();
     W->cvgCalcBook->update();
@@ -387,9 +407,8 @@ void TQsProjectWiring::CopyItems()
 void TQsProjectWiring::CutItems()
 {
     EndBookEditing();
-    const QList<TQsSubItem *> rows = RowItems();
     QList<TQsSubItem *> items;
-    if (!ItemsToCopy(rows, OwnItem(CurrentRow()), items)) {
+    if (!ItemsToCopy(TickedRowItems(), OwnItem(CurrentRow()), items)) {
         ShowInformation(QStringLiteral("不能剪切多个不同类别的对象！"));
         return;
     }

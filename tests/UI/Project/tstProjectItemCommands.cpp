@@ -97,9 +97,22 @@ protected:
         Window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     }
+    // The detail page as a user sees it: its tab clicked (a hidden page is bound when it is
+    // chosen), read, and the page shown before clicked again.
     QStringList DetailNames() const
     {
-        return Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName"));
+        if (!Window->isVisible()) {
+            Window->resize(1200, 600);
+            Window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        }
+        QTabBar *Tabs = Window->pgProject->tabBar();
+        const int Shown = Window->pgProject->currentIndex();
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Window->pgProject->indexOf(Window->CvgInvetory)).center());
+        EXPECT_EQ(Window->pgProject->currentWidget(), Window->CvgInvetory);
+        const QStringList Names = Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName"));
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Shown).center());
+        return Names;
     }
 
     const QStringList Opened = {QStringLiteral("平整场地"), QStringLiteral("+"), QStringLiteral("挖土"),
