@@ -245,6 +245,7 @@ BENCHMARK(BM_BookTreeBuild)
     ->Args({10000, 10000})
     ->Args({100000, 10000})
     ->Args({100000, 100000})
+    ->Args({1000000, 10000})
     ->Unit(benchmark::kMillisecond);
 
 // Every three items of the same kind deleted are made again, in their places.
@@ -361,7 +362,8 @@ void BM_BookEdit(benchmark::State &State)
 
 void EditArgs(benchmark::internal::Benchmark *Bench)
 {
-    for (const auto &[items, perSection] : {std::pair{10000, 10000}, std::pair{100000, 10000}, std::pair{100000, 100000}})
+    for (const auto &[items, perSection] :
+         {std::pair{10000, 10000}, std::pair{100000, 10000}, std::pair{100000, 100000}, std::pair{1000000, 10000}})
         for (int kind = ekAdd; kind <= ekSameKind; ++kind)
             Bench->Args({items, perSection, kind});
 }
