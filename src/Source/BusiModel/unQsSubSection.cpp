@@ -408,6 +408,15 @@ QString TQsSubSection::NextListingSerial(TQsSubItem *Row) const
 
 void TQsSubSection::SettleReadSerials()
 {
+    if (std::none_of(FRows.begin(), FRows.end(), [](const TQsSubItem *row) { return row->IsListing() && !row->GetSerialStored(); }))
+        return;
+    // How many bill rows end in each number of each list number now: a row read without a
+    // stored serial looks up the rows that end like it, instead of going through them all.
+    QHash<QString, QHash<int, int>> endings;
+    const auto count = [&endings](const TQsSubItem *Row, int By) { endings[Row->GetListNo()][Row->GetCompCode().toInt()] += By; };
+    for (const TQsSubItem *row : FRows)
+        if (row->IsListing())
+            count(row, 1);
     for (TQsSubItem *row : FRows) {
         if (!row->IsListing() || row->GetSerialStored())
             continue;
@@ -418,16 +427,24 @@ void TQsSubSection::SettleReadSerials()
         if (width == 0 || code.size() <= width ||
             !std::all_of(tail.begin(), tail.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; }))
             continue;
-        row->SetCompCode(tail);
-        const QString listNo = row->GetListNo();
-        const bool taken = std::any_of(FRows.begin(), FRows.end(), [&](const TQsSubItem *other) {
-            return other != row && other->IsListing() && other->GetListNo() == listNo &&
-                   other->GetCompCode().toInt() == tail.toInt();
-        });
+        count(row, -1);
+        // The serials counted for numbering follow the change, so that renumbering the rows
+        // below does not count them all again.
+        UnnoteListingSerial(row);
+        {
+            FSerials.Numbering = row;
+            const auto done = qScopeGuard([this] { FSerials.Numbering = nullptr; });
+            row->SetCompCode(tail);
+        }
+        NoteListingSerial(row);
+        count(row, 1);
         // Two rows that end in one number (an earlier copy of the row): the later one
         // takes the next free serial, so no two items share a code.
-        if (taken || tail.toInt() == 0)
+        if (endings[row->GetListNo()][tail.toInt()] > 1 || tail.toInt() == 0) {
+            count(row, -1);
             AssignListingSerial(row);
+            count(row, 1);
+        }
     }
 }
 

@@ -615,21 +615,25 @@ TEST_F(SubSection, BillRowsReadWithoutASerialTakeTheNextFreeOne)
                            R"(<SubItem Section="" ID="54" ItemCode="010101003005" ItemName="挖沟槽" Quota="010101003005|挖沟槽" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing" CompCode="005"/>)"
                            R"(<SubItem Section="" ID="55" ItemCode="补充项" ItemName="补充" Quota="补充项|补充" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing"/>)"
                            R"(<SubItem Section="" ID="56" ItemCode="010101003000" ItemName="挖沟槽" Quota="010101003000|挖沟槽" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing"/>)"
+                           R"(<SubItem Section="" ID="57" ItemCode="010101001001" ItemName="平整场地" Quota="010101001001|平整场地" Quantity="0" CalcExpression="" Notation="" Units="" QuotaSpec="清单" ImportType="Listing"/>)"
                            R"(</SubSection>)";
     auto project = std::make_unique<TQsProject>();
     TQsSubSection *read = ReadSection(*project, xml);
     ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->Count(), 6);
+    ASSERT_EQ(read->Count(), 7);
     QStringList serials;
     for (int i = 0; i < read->Count(); ++i)
         serials << read->Row(i)->GetCompCode();
+    // A third row of one code takes the serial after the second's new one.
     EXPECT_EQ(serials, (QStringList{QStringLiteral("001"), QStringLiteral("000"), QStringLiteral("002"),
-                                                     QStringLiteral("005"), QStringLiteral("000"), QStringLiteral("006")}));
+                                    QStringLiteral("005"), QStringLiteral("000"), QStringLiteral("006"),
+                                    QStringLiteral("003")}));
     EXPECT_EQ(Column(read, "ItemCode"),
               (QStringList{QStringLiteral("010101001001"), QStringLiteral("1-1"), QStringLiteral("010101001002"),
-                           QStringLiteral("010101003005"), QStringLiteral("补充项"), QStringLiteral("010101003006")}));
+                           QStringLiteral("010101003005"), QStringLiteral("补充项"), QStringLiteral("010101003006"),
+                           QStringLiteral("010101001003")}));
     // An item put in afterwards numbers on.
-    EXPECT_EQ(AddBill(read, QStringLiteral("010101001001"))->GetItemCode(), QStringLiteral("010101001003"));
+    EXPECT_EQ(AddBill(read, QStringLiteral("010101001001"))->GetItemCode(), QStringLiteral("010101001004"));
     EXPECT_EQ(AddBill(read, QStringLiteral("010101003001"))->GetItemCode(), QStringLiteral("010101003007"));
 }
 
