@@ -14,6 +14,7 @@
 #include <QTextOption>
 #include <QtMath>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,7 @@ void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPa
 {
     TQsDrawState state;
     state.Texts = Texts;
+    state.Edges.Reset(Page.Items.size());
     for (size_t i = 0; i < Page.Items.size(); ++i) {
         const TQsDisplayItem &it = Page.Items[i];
         const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
@@ -141,6 +143,40 @@ QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
     return font;
 }
 
+void TQsDrawState::TEdgeSet::Reset(size_t Items)
+{
+    size_t size = 64;
+    while (size < Items * 8)
+        size *= 2;
+    FSlots.assign(size, TEdge());
+    FUsed = 0;
+}
+
+bool TQsDrawState::TEdgeSet::Insert(const TEdge &Edge)
+{
+    // Kept at most half full; a page with more frames than it was made for grows.
+    if (FSlots.empty() || (FUsed + 1) * 2 > FSlots.size()) {
+        std::vector<TEdge> old;
+        old.swap(FSlots);
+        FSlots.assign(std::max<size_t>(64, old.size() * 2), TEdge());
+        FUsed = 0;
+        for (const TEdge &e : old)
+            if (e.Width >= 0)
+                Insert(e);
+    }
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = qHashMulti(0, Edge.X1, Edge.Y1, Edge.X2, Edge.Y2, Edge.Width) & mask;; i = (i + 1) & mask) {
+        TEdge &slot = FSlots[i];
+        if (slot.Width < 0) {
+            slot = Edge;
+            ++FUsed;
+            return true;
+        }
+        if (slot == Edge)
+            return false;
+    }
+}
+
 void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight, TQsDrawState *State)
 {
     auto setPen = [&](QRgb Color, float Width) {
@@ -182,15 +218,26 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
                 P.drawText(box, flags, It.Text);
         }
         if (It.Frame && It.PenWidth > 0) {
-            setPen(0xff000000, It.PenWidth);
             const QRectF &r = It.Rect;
+            // A cell that painted over its rectangle draws all its sides again.
+            const bool painted = qAlpha(It.Background) || Highlight;
             QLineF lines[4];
             int n = 0;
-            if (It.Frame & 1) lines[n++] = QLineF(r.topLeft(), r.bottomLeft());
-            if (It.Frame & 2) lines[n++] = QLineF(r.topLeft(), r.topRight());
-            if (It.Frame & 4) lines[n++] = QLineF(r.topRight(), r.bottomRight());
-            if (It.Frame & 8) lines[n++] = QLineF(r.bottomLeft(), r.bottomRight());
-            P.drawLines(lines, n);
+            const auto side = [&](int Bit, QPointF From, QPointF To) {
+                if (!(It.Frame & Bit))
+                    return;
+                if (State && !State->Edges.Insert({From.x(), From.y(), To.x(), To.y(), It.PenWidth}) && !painted)
+                    return;
+                lines[n++] = QLineF(From, To);
+            };
+            side(1, r.topLeft(), r.bottomLeft());
+            side(2, r.topLeft(), r.topRight());
+            side(4, r.topRight(), r.bottomRight());
+            side(8, r.bottomLeft(), r.bottomRight());
+            if (n > 0) {
+                setPen(0xff000000, It.PenWidth);
+                P.drawLines(lines, n);
+            }
         }
         break;
     }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QFont;
 class QPainter;
@@ -69,6 +70,28 @@ struct TQsDrawState
     QRgb PenColor = 0;
     float PenWidth = -1;
     TQsTextLayoutCache *Texts = nullptr;
+    // The cell frame lines drawn on the page so far: two cells side by side share an edge,
+    // and a cell that paints no background over it leaves it to the line there already.
+    // An open-addressed table, made for the page's items, that allocates nothing per line.
+    struct TEdge
+    {
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+        float Width = -1;   // -1: a free slot
+        bool operator==(const TEdge &) const = default;
+    };
+    class TEdgeSet
+    {
+    public:
+        // Empties the table, with room for the frames of Items cells.
+        void Reset(size_t Items);
+        // False when the edge was there already.
+        bool Insert(const TEdge &Edge);
+
+    private:
+        std::vector<TEdge> FSlots;
+        size_t FUsed = 0;
+    };
+    TEdgeSet Edges;
 };
 void DrawDisplayItem(QPainter &Painter, const TQsDisplayItem &Item, const QFont *Font, bool Highlight = false,
                      TQsDrawState *State = nullptr);

@@ -6,6 +6,7 @@
 #include "unQsReportRenderer.h"
 
 #include <QBuffer>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QImage>
@@ -272,6 +273,125 @@ TEST(PreparedPages, ComeBackFromTheStoreWithEveryField)
             EXPECT_EQ(a.Data, b.Data);
         }
     }
+}
+
+// A device that counts the lines drawn on it and draws nothing.
+class TLineCounter : public QPaintDevice
+{
+public:
+    int Lines = 0;
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+
+protected:
+    int metric(PaintDeviceMetric Metric) const override
+    {
+        switch (Metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class TEngine : public QPaintEngine
+    {
+    public:
+        explicit TEngine(TLineCounter &Device) : FDevice(Device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawLines(const QLineF *, int Count) override { FDevice.Lines += Count; }
+        void drawLines(const QLine *, int Count) override { FDevice.Lines += Count; }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        Type type() const override { return User; }
+
+    private:
+        TLineCounter &FDevice;
+    };
+    mutable TEngine FEngine{*const_cast<TLineCounter *>(this)};
+};
+
+TQsDisplayItem FramedCell(QRectF Rect, quint8 Frame = 15, QRgb Background = 0)
+{
+    TQsDisplayItem cell;
+    cell.Kind = TQsItemKind::Text;
+    cell.Frame = Frame;
+    cell.PenWidth = 1;
+    cell.Background = Background;
+    cell.Rect = Rect;
+    return cell;
+}
+
+// Cells side by side share their edges: the page draws each edge once, unless a cell
+// painted its background over the edge drawn before, and looks as it did when every cell
+// drew all its sides (an edge drawn twice is only darker where it is antialiased).
+TEST(CellFrames, DrawASharedEdgeOnce)
+{
+    const QRectF a(10, 10, 40, 20), b(50, 10, 40, 20), c(10, 30, 40, 20), d(50, 30, 40, 20);
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TQsDisplayItem> Cells;
+        int Lines;
+    };
+    const TCase cases[] = {
+        {"one cell", {FramedCell(a)}, 4},
+        {"two in a row", {FramedCell(a), FramedCell(b)}, 7},
+        {"two in a column", {FramedCell(a), FramedCell(c)}, 7},
+        {"four in a square", {FramedCell(a), FramedCell(b), FramedCell(c), FramedCell(d)}, 12},
+        {"the second painted", {FramedCell(a), FramedCell(b, 15, 0xffeeeeee)}, 8},
+        {"left and right sides only", {FramedCell(a, 1 | 4), FramedCell(b, 1 | 4)}, 3},
+        {"the same cell twice", {FramedCell(a), FramedCell(a)}, 4},
+        {"edges that only touch", {FramedCell(a), FramedCell(QRectF(50, 20, 40, 20))}, 8},
+    };
+    for (const TCase &Case : cases) {
+        SCOPED_TRACE(Case.Name);
+        TQsPreparedReport report;
+        report.AddPage(794, 1123, QStringLiteral("A4"), 0).Items = Case.Cells;
+        TLineCounter counter;
+        {
+            QPainter p(&counter);
+            TQsReportRenderer(report).DrawPage(p, 0, 1.0);
+        }
+        EXPECT_EQ(counter.Lines, Case.Lines);
+    }
+
+    // The look: a grid with a painted cell in it, against every cell drawn with all its sides.
+    std::vector<TQsDisplayItem> grid;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 5; ++col)
+            grid.push_back(FramedCell(QRectF(10.5 + col * 33.25, 7.25 + row * 18.5, 33.25, 18.5), 15,
+                                      row == 2 && col == 3 ? 0xffffd0d0 : 0));
+    TQsPreparedReport report;
+    report.AddPage(300, 200, QStringLiteral("A4"), 0).Items = grid;
+    QImage once(300, 200, QImage::Format_ARGB32), every(300, 200, QImage::Format_ARGB32);
+    once.fill(Qt::white);
+    every.fill(Qt::white);
+    {
+        QPainter p(&once);
+        TQsReportRenderer(report).DrawPage(p, 0, 1.0);
+    }
+    {
+        QPainter p(&every);
+        for (const TQsDisplayItem &cell : grid)
+            DrawDisplayItem(p, cell, nullptr);
+    }
+    EXPECT_EQ(once, every);
 }
 
 } // namespace
