@@ -338,14 +338,21 @@ void TQsSubSection::NumberListing(TQsSubItem *Row, bool Held)
     const QString tail = Row->GetQuotaTail();
     EnsureListingSerials();
     const QString serial = FormatListingSerial(LargestOtherSerial(Row, Held) + 1);
+    ChangeCountedRow(Row, Held, [&] {
+        Row->SetCompCode(serial);
+        Row->SetQuota(listNo + serial + QLatin1Char('|') + tail);
+        Row->SetItemCode(listNo + serial);
+    });
+}
+
+void TQsSubSection::ChangeCountedRow(TQsSubItem *Row, bool Held, const std::function<void()> &Change)
+{
     if (Held)
         UnnoteListingSerial(Row);
     {
         FSerials.Numbering = Row;
         const auto done = qScopeGuard([this] { FSerials.Numbering = nullptr; });
-        Row->SetCompCode(serial);
-        Row->SetQuota(listNo + serial + QLatin1Char('|') + tail);
-        Row->SetItemCode(listNo + serial);
+        Change();
     }
     if (Held)
         NoteListingSerial(Row);
@@ -430,13 +437,7 @@ void TQsSubSection::SettleReadSerials()
         count(row, -1);
         // The serials counted for numbering follow the change, so that renumbering the rows
         // below does not count them all again.
-        UnnoteListingSerial(row);
-        {
-            FSerials.Numbering = row;
-            const auto done = qScopeGuard([this] { FSerials.Numbering = nullptr; });
-            row->SetCompCode(tail);
-        }
-        NoteListingSerial(row);
+        ChangeCountedRow(row, true, [&] { row->SetCompCode(tail); });
         count(row, 1);
         // Two rows that end in one number (an earlier copy of the row): the later one
         // takes the next free serial, so no two items share a code.

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -236,6 +237,9 @@ private:
     qint64 LargestOtherSerial(const TQsSubItem *Row, bool Counted) const;
     // Held: Row is in this list and, when the serials are known, in their count.
     void NumberListing(TQsSubItem *Row, bool Held);
+    // Change alters Row's codes; a held Row leaves the kept serials before and is counted
+    // again after, and the change itself does not make them forget the count.
+    void ChangeCountedRow(TQsSubItem *Row, bool Held, const std::function<void()> &Change);
     mutable TSerialIndex FSerials;
     TQsOwnedChildren<TQsSubItem> FRows;
     std::unique_ptr<TQsSummaryList> FSummary;

@@ -380,8 +380,9 @@ void TQsProjectWiring::DeleteSameKindItems()
 
 void TQsProjectWiring::CopyItems()
 {
+    const QList<TQsSubItem *> ticked = TickedRowItems();
     QList<TQsSubItem *> items;
-    if (!ItemsToCopy(TickedRowItems(), OwnItem(CurrentRow()), items)) {
+    if (!ItemsToCopy(ticked, OwnItem(CurrentRow()), items)) {
         ShowInformation(QStringLiteral("不能复制多个不同类别的对象！"));
         return;
     }
@@ -397,7 +398,7 @@ void TQsProjectWiring::CopyItems()
         return;
     }
     if (!RememberCheckState)
-        for (TQsSubItem *item : TickedRowItems())
+        for (TQsSubItem *item : ticked)
             item->SetSelected(false);
     CopyResult();
     PrepareItemMenu();
