@@ -1,6 +1,8 @@
-// Writes the report file of a project's calculation book, as the report export does:
-//   MakeSampleReport <program folder> <project.qsf> <report.vpx>
-// scripts/screenshot opens what it writes in the report reader.
+// Writes the report file of a project's calculation book, as the report export does, or its
+// PDF, as printing to a file does:
+//   MakeSampleReport <program folder> <project.qsf> <report.vpx | book.pdf>
+// scripts/screenshot opens the report file in the report reader and turns the PDF's first
+// page into the picture of a printed page.
 
 #include "duPrint.h"
 #include "gloQsConst.h"
@@ -8,6 +10,7 @@
 #include "unQsAllPrintDataView.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
+#include "unQsReportRenderer.h"
 #include "unQsSymbolTable.h"
 
 #include <QDir>
@@ -23,7 +26,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: MakeSampleReport <program folder> <project.qsf> <report.vpx>\n");
+        std::fprintf(stderr, "usage: MakeSampleReport <program folder> <project.qsf> <report.vpx | book.pdf>\n");
         return 2;
     }
     InitBusiUnits();
@@ -45,8 +48,10 @@ int main(int argc, char **argv)
             module.SetProject(document.GetProject());
             module.SetCurrentReportName(name);
             QString error;
+            const bool pdf = args[3].endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
             if (module.LoadTemplate(GetReportTemplatePath(name)) && module.PrepareReport()
-                && module.Report.Prepared().SaveToFile(args[3], error))
+                && (pdf ? TQsReportRenderer(module.Report.Prepared()).WritePdf(args[3], error)
+                        : module.Report.Prepared().SaveToFile(args[3], error)))
                 result = 0;
             else
                 std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(args[3]), qPrintable(error));
