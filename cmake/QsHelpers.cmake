@@ -25,6 +25,7 @@ function(qs_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QS_TEST_ENVIRONMENT}" TIMEOUT 600)
+  set_property(GLOBAL APPEND PROPERTY QS_TEST_TARGETS ${name})
 endfunction()
 
 # qs_add_bench(<name> SOURCES <files...> [LIBS <targets...>])

@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char kEngineLibrary[] = "plugins/libEngine12.so";
@@ -18,10 +23,12 @@ const char *const kLinkedEntries[] = {"plugins", "intl", "firebird.msg", "UDF"};
 
 const char kConfiguration[] =
     "# Written by the program before its first database connection.\n"
-    "# Database files are opened by the engine inside the program, never through a server,\n"
-    "# and one process holds a file at a time.\n"
+    "# Database files are opened by the engine inside the program, never through a server.\n"
+    "# Several running copies of the program open the same files at once: each process has\n"
+    "# its own page cache, and they keep each other informed through the lock files of\n"
+    "# the one lock folder they share (FIREBIRD_LOCK).\n"
     "Providers = Engine12\n"
-    "ServerMode = Super\n"
+    "ServerMode = Classic\n"
     "UdfAccess = None\n"
     "ExternalFileAccess = None\n";
 
@@ -71,7 +78,40 @@ bool WriteConfiguration(const QString &file)
     return SafeWriteFile(file, content);
 }
 
+// A folder of this user only: made with mode 0700 when missing; refused when it is a link,
+// not a folder or someone else's; rights wider than the user's are taken back.
+bool CheckPrivateFolder(const QString &folder, QString *reason)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        *reason = QStringLiteral("无法创建数据库引擎的锁文件夹：") + folder;
+        return false;
+    }
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)
+        || st.st_uid != ::getuid()) {
+        *reason = QStringLiteral("数据库引擎的锁文件夹不是当前用户自己的文件夹（或是一个链接），不能使用：") + folder;
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) {
+        *reason = QStringLiteral("无法设置数据库引擎的锁文件夹的权限：") + folder;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString EngineLockFolder()
+{
+    const QString configured = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (!configured.isEmpty())
+        return QDir::cleanPath(configured);
+    // The same path for every copy of the program this user runs, whatever folder the
+    // private temporary folder fell back to: copies that took different lock folders would
+    // open one database without knowing of each other.
+    return JoinPath(QDir::tempPath(), QStringLiteral("tabulon2009-%1/firebird-lock").arg(::getuid()));
+}
 
 QString EmbeddedEngineFolder()
 {
@@ -116,12 +156,15 @@ bool PrepareEmbeddedEngine(QString *reason)
             return fail(QStringLiteral("无法写入数据库引擎的配置文件夹：") + folder);
     }
 
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        const QString lock = JoinPath(folder, QStringLiteral("lock"));
-        if (!QDir().mkpath(lock))
-            return fail(QStringLiteral("无法创建数据库引擎的锁文件夹：") + lock);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
-    }
+    const QString lock = EngineLockFolder();
+    QString lockReason;
+    // The default folder's parent is the user's private temporary folder; it is checked
+    // the same way, so that a folder someone else made there is never used.
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && !CheckPrivateFolder(QFileInfo(lock).path(), &lockReason))
+        return fail(lockReason);
+    if (!CheckPrivateFolder(lock, &lockReason))
+        return fail(lockReason);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     qputenv("FIREBIRD", QFile::encodeName(folder));
     prepared = true;
     return true;

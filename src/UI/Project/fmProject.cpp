@@ -18,6 +18,7 @@
 #include "unQsCalcBookColWidth.h"
 #include "unQsProjectFiles.h"
 #include "unQsProjectGrids.h"
+#include "unQsBookColumnFit.h"
 #include "unQsProjectWiring.h"
 #include "unQsPrecisionlist.h"
 #include "unQsSubSection.h"
@@ -141,9 +142,19 @@ TfrmProject::TfrmProject(QWidget *Parent)
     });
 
     const QString Layout2 = SystemDataFilePath(u"用户自定义Grid格式.xml");
-    if (!Layout2.isEmpty() && QFileInfo::exists(Layout2))
+    FUserGridLayout = !Layout2.isEmpty() && QFileInfo::exists(Layout2);
+    if (FUserGridLayout)
         LoadGridLayoutFile(cvgCalcBook, Layout2);
     FCalcBook->TakeExprColumnWidth();
+    FBookFit = new TQsBookColumnFit(
+        *cvgCalcBook,
+        {QStringLiteral("ExprNotain"), QStringLiteral("ItemName"), {QStringLiteral("Quantity"), QStringLiteral("Section")}},
+        [this] {
+            if (FCalcBook->TakeExprColumnWidth())
+                FCalcBook->RebindKeeping(FCalcBook->CurrentItem());
+        },
+        qobject_cast<QSplitter *>(tvSubSection->parentWidget()));
+    StartBookFit();
     AfterLoad();
 }
 
@@ -326,6 +337,11 @@ void TfrmProject::HookCalcBook()
     // A column sized by dragging: the rows wrap with a new expression width, and the
     // project keeps the widths.
     cvgCalcBook->OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        // While the columns fit the window, only a width the user changed counts, and it
+        // ends the fitting.
+        if (FBookFit->Untouched())
+            return;
+        FBookFit->Stop();
         TQsProject *Project = GetProject();
         if (Project && Project->GetCalcBookColWidth() && FCalcBook->AfterColumnSizing(*Project->GetCalcBookColWidth()))
             Project->SetModified(true);
@@ -474,6 +490,7 @@ bool TfrmProject::OpenFile(const QString &Path)
     Project->Calculate();
     Project->SetModified(false);
     ApplyColumnWidths();
+    StartBookFit();
     FSelectFirstSubSection = true;
     RebuildSectionTree();
     return true;
@@ -561,7 +578,25 @@ bool TfrmProject::RunCommand(const QString &Name)
 
 void TfrmProject::StoreColumnWidths()
 {
-    FWiring->StoreColumnWidths();
+    // Widths fitted to the window are no choice of the user's: the project keeps its own.
+    FWiring->StoreColumnWidths(!FBookFit->Untouched());
+}
+
+void TfrmProject::StartBookFit()
+{
+    // Only without a layout of the user's: no layout file, and the project's widths those
+    // of a new project.
+    const TQsProject *Project = GetProject();
+    bool Created = !FUserGridLayout;
+    if (Created && Project && Project->GetCalcBookColWidth()) {
+        const TQsCalcBookColWidth &Widths = *Project->GetCalcBookColWidth();
+        for (const auto &Attr : TQsCalcBookColWidth::Attrs())
+            Created = Created && Widths.*(Attr.Field) == Attr.Default;
+    }
+    if (Created)
+        FBookFit->Start();
+    else
+        FBookFit->Stop();
 }
 
 void TfrmProject::ApplyColumnWidths()
@@ -576,11 +611,13 @@ bool TfrmProject::ColumnWidthsChanged() const
 
 void TfrmProject::SetExprColumnWidthHorizontal()
 {
+    FBookFit->Stop();
     FWiring->SetExprColumnWidth(ExprWidthHorizontal);
 }
 
 void TfrmProject::SetExprColumnWidthVertical()
 {
+    FBookFit->Stop();
     FWiring->SetExprColumnWidth(ExprWidthVertical);
 }
 

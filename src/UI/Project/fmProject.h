@@ -22,6 +22,7 @@ class QTreeWidget;
 class TCorvexDataProvider;
 class TCorvexGrid;
 class TQsCalcBookGrid;
+class TQsBookColumnFit;
 class TQsCalcBookBinding;
 class TQsCalcExprBookDataView;
 class ICalcBookLiveRows;
@@ -185,6 +186,8 @@ private:
     // rows are made again with the current item kept.
     void ToggleBookSwitch(bool &Shown, bool &Switch, QStringView RecordSet, QStringView Field);
     void HookCalcBook();
+    // The book's columns fit the window while the user has no layout of his own.
+    void StartBookFit();
     void UpdateCaption(const QString &Caption);
 
     std::unique_ptr<TQsDocument> FDocument;
@@ -204,6 +207,9 @@ private:
     // The view switches as this window shows them.
     bool FNotationShown = true;
     bool FCreatorShown = true;
+    // The layout file of the user's was read into the book's grid.
+    bool FUserGridLayout = false;
+    TQsBookColumnFit *FBookFit = nullptr;
     // Tells the timed backup files of projects of the same name apart while the document
     // has no file.
     QUuid FBackupIdentity = QUuid::createUuid();

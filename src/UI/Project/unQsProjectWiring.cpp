@@ -758,12 +758,13 @@ void TQsProjectWiring::SummaryTitleClicked(int Col)
 
 // ---- Column widths ------------------------------------------------------------------------------
 
-void TQsProjectWiring::StoreColumnWidths()
+void TQsProjectWiring::StoreColumnWidths(bool Book)
 {
     TQsProject *project = Project();
     if (!project)
         return;
-    ::StoreColumnWidths(*W->cvgCalcBook->Columns(), *project->GetCalcBookColWidth());
+    if (Book)
+        ::StoreColumnWidths(*W->cvgCalcBook->Columns(), *project->GetCalcBookColWidth());
     ::StoreColumnWidths(*W->cvgSummary->Columns(), *project->GetCalcBookSummaryColWidth());
 }
 

@@ -71,7 +71,8 @@ public:
     void SummaryTitleClicked(int Col);
 
     // ---- Column widths -----------------------------------------------------------------
-    void StoreColumnWidths();
+    // The grids' widths into the project; the book's only with Book.
+    void StoreColumnWidths(bool Book = true);
     // The stored widths, and the audit columns as the project's audit mode says.
     void ApplyColumnWidths();
     bool ColumnWidthsChanged() const;

@@ -7,8 +7,12 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace QsTest {
 
@@ -56,13 +60,33 @@ bool BuildDatabase(const QString &output, const QStringList &scripts, bool readO
     return QFileInfo(output).isFile();
 }
 
-TDatabaseHolder::TDatabaseHolder(const QString &file) : FProcess(std::make_unique<QProcess>())
+int FileMode(const QString &path)
 {
-    // The holder runs the engine with the same configuration as this process.
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+TDatabaseHolder::TDatabaseHolder(const QString &file, bool exclusive) : FProcess(std::make_unique<QProcess>())
+{
+    // The holder runs the engine with the same configuration as this process, or with one
+    // of its own that holds the file for itself.
     PrepareEmbeddedEngine();
     const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
     if (isql.isEmpty())
         return;
+    if (exclusive) {
+        FEngineFolder = std::make_unique<QTemporaryDir>();
+        const QString root = InstalledFirebirdRoot();
+        for (const char *entry : {"plugins", "intl", "firebird.msg"})
+            QFile::link(JoinPath(root, QString::fromLatin1(entry)), FEngineFolder->filePath(QString::fromLatin1(entry)));
+        SafeWriteFile(FEngineFolder->filePath(QStringLiteral("firebird.conf")),
+                      "Providers = Engine12\nServerMode = Super\n");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FIREBIRD"), FEngineFolder->path());
+        FProcess->setProcessEnvironment(environment);
+    }
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     FProcess->start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});
     if (!FProcess->waitForStarted(10000))

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -17,12 +18,18 @@ QString WriteText(const QString &folder, const QString &name, const QString &tex
 // A shipped source script: data/<relative>.
 QString ShippedScript(const QString &relative);
 
+// The rights of a file or folder (the low nine bits of its mode), links not followed; -1
+// when there is none.
+int FileMode(const QString &path);
+
 // Another process holding a database file open (isql-fb connected to it), for as long as
-// this object lives. Started() is false when the process could not connect.
+// this object lives. Started() is false when the process could not connect. With
+// exclusive, the holder's engine runs in the mode where one process holds a file (as a
+// server or another program's engine may), else with this process's configuration.
 class TDatabaseHolder
 {
 public:
-    explicit TDatabaseHolder(const QString &file);
+    explicit TDatabaseHolder(const QString &file, bool exclusive = false);
     ~TDatabaseHolder();
     TDatabaseHolder(const TDatabaseHolder &) = delete;
     TDatabaseHolder &operator=(const TDatabaseHolder &) = delete;
@@ -34,6 +41,7 @@ public:
 
 private:
     std::unique_ptr<QProcess> FProcess;
+    std::unique_ptr<QTemporaryDir> FEngineFolder;
     QString FOutput;
     bool FStarted = false;
 };

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,7 +97,10 @@ TEST_F(DatabaseLayer, OpensFileEmbeddedWithItsOwnEngineConfiguration)
     ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(conf.readAll());
     EXPECT_TRUE(text.contains(QLatin1String("Providers = Engine12\n")));
-    EXPECT_FALSE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+    EXPECT_TRUE(text.contains(QLatin1String("ServerMode = Classic\n")));
+    EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), EngineLockFolder());
+    EXPECT_TRUE(QFileInfo(EngineLockFolder()).isDir());
+    EXPECT_EQ(QsTest::FileMode(EngineLockFolder()), 0700);
     EXPECT_TRUE(FBoxes.Shown().isEmpty());
 }
 
@@ -257,7 +261,8 @@ TEST_F(DatabaseLayer, FilesThatCannotBeOpenedGiveTheirMessageAndAreNotCached)
 TEST_F(DatabaseLayer, FileHeldByAnotherProcessGivesItsMessageAndOpensOnceReleased)
 {
     const QString path = MakeDatabase();
-    QsTest::TDatabaseHolder holder(path);
+    // An engine that holds the file for itself; a copy of this program does not.
+    QsTest::TDatabaseHolder holder(path, true);
     ASSERT_TRUE(holder.Started()) << holder.Output().toStdString();
 
     EXPECT_EQ(FFactory->GetDB(path), nullptr);

@@ -373,10 +373,10 @@ TEST_F(ProjectWindowBook, ColumnWidthsAreKeptByTheProject)
     const int Rows = Window->CalcBookView()->GetRowCount();
     const auto MouseUp = [&] { Grid()->OnMouseUp(Grid(), Qt::LeftButton, Qt::NoModifier, 0, 0); };
 
-    // A click that sized nothing changes nothing.
+    // A click that sized nothing changes nothing; the rows wrap to the column's width.
     MouseUp();
     EXPECT_FALSE(Window->GetProject()->GetModified());
-    EXPECT_EQ(Window->CalcBookView()->GetWidth(), 330);
+    EXPECT_EQ(Window->CalcBookView()->GetWidth(), FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ExprNotain"))->Width());
 
     Grid()->SetRow(HeadRow(Item(1)));
     FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ExprNotain"))->SetWidth(150);

@@ -1,0 +1,182 @@
+// The calculation book's columns on the screens people use: without a layout of the user's,
+// the expression column (计算式) lies inside the book's window with room to read, the narrow
+// columns keep their widths and the name column gives way; a layout the user made stays.
+
+#include "tstMainFixture.h"
+
+#include "fmProject.h"
+#include "unCorvexGridLayout.h"
+#include "unQsBookColumnFit.h"
+#include "unQsCalcBookColWidth.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsProject.h"
+#include "unQsProjectGrids.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+class BookColumnsTest : public MainWindowTest
+{
+protected:
+    TfrmProject *OpenAt(const QSize &size, const QString &path)
+    {
+        TfrmMain *window = Start({path});
+        window->resize(size);
+        QCoreApplication::processEvents();
+        return window->ActiveProject();
+    }
+
+    static int ColOf(const TQsCalcBookGrid *grid, const QString &field)
+    {
+        for (int col = grid->FixedCols(); col < grid->ColCount(); ++col)
+            if (grid->FieldOfCol(col) == field)
+                return col;
+        return -1;
+    }
+
+    static int WidthOf(const TQsCalcBookGrid *grid, const QString &field)
+    {
+        return grid->GetColWidths(ColOf(grid, field));
+    }
+
+    // The left and right pixel of a column in the grid's client area as it is scrolled now.
+    static QPair<int, int> EdgesOf(const TQsCalcBookGrid *grid, const QString &field)
+    {
+        const int target = ColOf(grid, field);
+        int x = 0;
+        for (int col = 0; col < grid->FixedCols(); ++col)
+            x += grid->GetColWidths(col) + grid->GridLineWidth();
+        for (int col = grid->LeftCol(); col < target; ++col)
+            x += grid->GetColWidths(col) + grid->GridLineWidth();
+        return {x, x + grid->GetColWidths(target)};
+    }
+};
+
+TEST_F(BookColumnsTest, TheExpressionLiesInsideTheBookOnEveryScreen)
+{
+    const QString path = MakeProject(QStringLiteral("宽度.qsf"), QStringLiteral("宽度"));
+    const struct
+    {
+        const char *Name;
+        QSize Size;
+    } screens[] = {
+        {"old office monitor", {1024, 768}},
+        {"laptop", {1366, 768}},
+    };
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.Name);
+        TfrmProject *project = OpenAt(screen.Size, path);
+        ASSERT_NE(project, nullptr);
+        TQsCalcBookGrid *grid = project->cvgCalcBook;
+        ASSERT_TRUE(grid->isVisible());
+        const auto [left, right] = EdgesOf(grid, QStringLiteral("ExprNotain"));
+        EXPECT_EQ(grid->LeftCol(), grid->FixedCols()) << "no sideways scrolling";
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->minimum());
+        EXPECT_GE(left, 0);
+        EXPECT_LE(right, grid->ClientWidth()) << left << " " << right << " " << grid->ClientWidth();
+        EXPECT_GE(right - left, BookExprMinWidth);
+        const QRect cell = grid->CellRect(ColOf(grid, QStringLiteral("ExprNotain")), grid->FixedRows());
+        EXPECT_FALSE(cell.isEmpty());
+        EXPECT_LE(cell.right(), grid->viewport()->width());
+        // The narrow columns keep the widths they come with; the name gives way first.
+        const std::pair<const char *, int> narrow[] = {
+            {"Index", 64}, {"ListingCode", 60}, {"Selected", 30}, {"WorkBook", 50}, {"Symbol", 60}, {"Units", 50}};
+        for (const auto &[field, width] : narrow)
+            EXPECT_EQ(WidthOf(grid, QString::fromLatin1(field)), width) << field;
+        EXPECT_GE(WidthOf(grid, QStringLiteral("ItemName")), BookNameMinWidth);
+        EXPECT_LE(WidthOf(grid, QStringLiteral("ItemName")), 200);
+        if (screen.Size.width() >= 1366) {
+            EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), 200) << "room enough: the name keeps its width";
+        }
+        // Fitting is not an edit: the project is not modified, and its stored widths are
+        // still those of a new project when it is saved.
+        EXPECT_FALSE(project->GetProject()->GetModified());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(project->GetProject()->GetModified());
+        project->StoreColumnWidths();
+        EXPECT_EQ(project->GetProject()->GetCalcBookColWidth()->ItemNameWidth, 200);
+        EXPECT_EQ(project->GetProject()->GetCalcBookColWidth()->ExprNotainWidth, 330);
+        CloseWindow(project);
+        FMain.reset();
+    }
+}
+
+TEST_F(BookColumnsTest, TheColumnsFollowTheWindowUntilTheUserSizesOne)
+{
+    const QString path = MakeProject(QStringLiteral("宽度.qsf"), QStringLiteral("宽度"));
+    TfrmProject *project = OpenAt({1366, 768}, path);
+    ASSERT_NE(project, nullptr);
+    TQsCalcBookGrid *grid = project->cvgCalcBook;
+    const int wide = WidthOf(grid, QStringLiteral("ExprNotain"));
+    FMain->resize(1024, 768);
+    QCoreApplication::processEvents();
+    EXPECT_LT(WidthOf(grid, QStringLiteral("ExprNotain")), wide);
+    EXPECT_LE(EdgesOf(grid, QStringLiteral("ExprNotain")).second, grid->ClientWidth());
+    FMain->resize(1366, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WidthOf(grid, QStringLiteral("ExprNotain")), wide) << "the same columns come back";
+    EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), 200);
+
+    // The user drags the name column's right border 40 pixels to the left: his width holds,
+    // the project keeps it, and the window no longer fits the columns.
+    const int nameCol = ColOf(grid, QStringLiteral("ItemName"));
+    const QRect title = grid->CellRect(nameCol, 0);
+    ASSERT_FALSE(title.isEmpty());
+    const QPoint border(title.right() + 1, title.center().y());
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(grid->viewport(), border - QPoint(40, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border - QPoint(40, 0));
+    QCoreApplication::processEvents();
+    const int dragged = WidthOf(grid, QStringLiteral("ItemName"));
+    EXPECT_LT(dragged, 200);
+    EXPECT_TRUE(project->GetProject()->GetModified());
+    EXPECT_EQ(project->GetProject()->GetCalcBookColWidth()->ItemNameWidth, dragged);
+    const int expr = WidthOf(grid, QStringLiteral("ExprNotain"));
+    FMain->resize(1024, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), dragged);
+    EXPECT_EQ(WidthOf(grid, QStringLiteral("ExprNotain")), expr);
+}
+
+TEST_F(BookColumnsTest, ASavedLayoutIsKeptAsItIs)
+{
+    struct Case
+    {
+        const char *Name;
+        bool LayoutFile;
+        int ProjectNameWidth;
+    };
+    const Case cases[] = {
+        {"the user's grid layout file", true, 200},
+        {"widths the project was saved with", false, 180},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = MakeProject(QStringLiteral("保存.qsf"), QStringLiteral("保存"), 2, [&c](TQsProject *Project) {
+            Project->GetCalcBookColWidth()->ItemNameWidth = c.ProjectNameWidth;
+        });
+        if (c.LayoutFile) {
+            // The layout as the column dialog saves it, from a grid of the shipped columns.
+            TfrmProject *project = OpenAt({1600, 1000}, path);
+            ASSERT_NE(project, nullptr);
+            SetupCalcBookColumns(project->cvgCalcBook);
+            ASSERT_EQ(SaveGridLayoutFile(project->cvgCalcBook, GridLayoutFilePath()), 0);
+            CloseWindow(project);
+            FMain.reset();
+        }
+        TfrmProject *project = OpenAt({1024, 768}, path);
+        ASSERT_NE(project, nullptr);
+        TQsCalcBookGrid *grid = project->cvgCalcBook;
+        EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), c.ProjectNameWidth);
+        EXPECT_EQ(WidthOf(grid, QStringLiteral("ExprNotain")), 330);
+        CloseWindow(project);
+        FMain.reset();
+        QFile::remove(GridLayoutFilePath());
+    }
+}
+
+} // namespace
