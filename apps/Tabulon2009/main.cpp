@@ -4,6 +4,7 @@
 #include "unAppStartup.h"
 #include "unDesktopFiles.h"
 #include "unHugePageHeap.h"
+#include "unPrivateTemp.h"
 #include "unQsApplication.h"
 #include "unSessionSignals.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     TQsApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulon2009"));
     InitProgramUnits();
+    // What killed runs left in the private temporary folder goes when no other copy runs.
+    ClaimPrivateTempFolder();
 
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();

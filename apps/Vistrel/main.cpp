@@ -1,5 +1,6 @@
 #include "fmVistrel.h"
 #include "unDesktopFiles.h"
+#include "unPrivateTemp.h"
 #include "unQsMessageBox.h"
 #include "unQsReport.h"
 #include "unVrCommonInfo.h"
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vistrel"));
     QApplication::setApplicationDisplayName(VrInfo::Title.toString());
     TQsMessageBoxService messages;
+    // What killed runs left in the private temporary folder goes when no other copy runs.
+    ClaimPrivateTempFolder();
     InstallStandardDialogTexts();
     InstallReportFontSubstitutes();
     QFont font(QStringLiteral("宋体"));

@@ -45,7 +45,7 @@ QString ProgramDataPath(const QString &relative)
 
 namespace {
 
-constexpr int kNoFileSystem = 125;
+constexpr int kNoRun = 125;
 
 bool WriteProcFile(const char *path, const QByteArray &text)
 {
@@ -80,13 +80,10 @@ bool MountSmallFileSystem(const QByteArray &folder, qint64 bytes)
     return ::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
 }
 
-} // namespace
-
-std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QString(const QString &Folder)> &Body)
+// Runs Body in a child process after Prepare (which answers false when the child cannot be
+// set up: the answer is then nothing); the answer is Body's, or what went wrong with the child.
+std::optional<QString> RunInChild(const std::function<bool()> &Prepare, const std::function<QString()> &Body)
 {
-    QTemporaryDir mountPoint;
-    if (!mountPoint.isValid())
-        return std::nullopt;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return std::nullopt;
@@ -99,9 +96,9 @@ std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QS
     }
     if (child == 0) {
         ::close(pipeFds[0]);
-        if (!MountSmallFileSystem(QFile::encodeName(mountPoint.path()), Bytes))
-            ::_exit(kNoFileSystem);
-        const QByteArray answer = Body(mountPoint.path()).toUtf8();
+        if (!Prepare())
+            ::_exit(kNoRun);
+        const QByteArray answer = Body().toUtf8();
         const bool written = ::write(pipeFds[1], answer.constData(), size_t(answer.size())) == answer.size();
         ::_exit(written ? 0 : 1);
     }
@@ -119,11 +116,58 @@ std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QS
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFileSystem)
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoRun)
         return std::nullopt;
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        return QStringLiteral("the child process ran out of its time");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("the child process ended abnormally (status %1)").arg(status);
     return QString::fromUtf8(answer);
+}
+
+} // namespace
+
+std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QString(const QString &Folder)> &Body)
+{
+    QTemporaryDir mountPoint;
+    if (!mountPoint.isValid())
+        return std::nullopt;
+    const QByteArray point = QFile::encodeName(mountPoint.path());
+    return RunInChild([&] { return MountSmallFileSystem(point, Bytes); }, [&] { return Body(mountPoint.path()); });
+}
+
+bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+std::optional<QString> RunWithinBounds(qint64 Bytes, int Seconds, const std::function<QString()> &Body)
+{
+    if (UnderAddressSanitizer())
+        return std::nullopt;
+    const auto prepare = [&] {
+        const rlimit memory{rlim_t(Bytes), rlim_t(Bytes)};
+        const rlimit time{rlim_t(Seconds), rlim_t(Seconds) + 1};
+        return setrlimit(RLIMIT_AS, &memory) == 0 && setrlimit(RLIMIT_CPU, &time) == 0;
+    };
+    const auto body = [&]() -> QString {
+        try {
+            return Body();
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("the memory bound was reached (std::bad_alloc)");
+        }
+    };
+    return RunInChild(prepare, body);
 }
 
 void WithFileSizeLimit(qint64 Bytes, const std::function<void()> &Body)

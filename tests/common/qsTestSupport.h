@@ -40,6 +40,17 @@ private:
 // reports through its answer.
 std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QString(const QString &Folder)> &Body);
 
+// The tests run under AddressSanitizer, whose shadow memory does not go with a limit on
+// the address space.
+bool UnderAddressSanitizer();
+
+// Runs Body in a child process whose address space is held to Bytes and its processor time
+// to Seconds: a reader that would take more fails there (an allocation refused, or the
+// child stopped), and the answer says so. The answer is otherwise Body's, as for
+// RunOnSmallFileSystem; nothing under AddressSanitizer (the caller checks the rest
+// in-process and skips this part).
+std::optional<QString> RunWithinBounds(qint64 Bytes, int Seconds, const std::function<QString()> &Body);
+
 // Runs Body with the largest file this process may write set to Bytes: writes beyond it
 // fail with EFBIG (counted as a full disk) instead of raising the signal.
 void WithFileSizeLimit(qint64 Bytes, const std::function<void()> &Body);

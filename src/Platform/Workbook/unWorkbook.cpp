@@ -382,7 +382,7 @@ double TWorksheet::ContentHeight(int Row) const
         const double fontSize = styles.FontSize(int(cell.Style));
         // A row of one line at the book's default 11 points is 14.25 points high.
         const double lineHeight = std::ceil(fontSize * 14.25 / 11.0 * 4) / 4;
-        if (FMergeOfCell.contains(CellKey(Row, column))) {
+        if (MergeIndexAt(Row, column) >= 0) {
             height = std::max(height, lineHeight);
             continue;
         }
@@ -404,26 +404,91 @@ double TWorksheet::ContentHeight(int Row) const
     return height > 0 ? std::min(height, 409.0) : FDefaultRowHeight;
 }
 
-void TWorksheet::IndexMerge(int Index)
+namespace {
+
+// An area of up to this many cells is indexed cell by cell, a larger one by its bands.
+constexpr qint64 SmallMergeCells = 64;
+constexpr int MergeBandShift = 5; // bands of 32 rows
+
+qint64 CellCount(const TCellRange &Range)
+{
+    return qint64(Range.LastRow - Range.FirstRow + 1) * (Range.LastColumn - Range.FirstColumn + 1);
+}
+
+int BandOf(int Row)
+{
+    return (Row - 1) >> MergeBandShift;
+}
+
+} // namespace
+
+void TWorksheet::IndexMerge(int Index, bool Add)
 {
     const TCellRange &range = FMerges[size_t(Index)];
-    for (int r = range.FirstRow; r <= range.LastRow; ++r)
-        for (int c = range.FirstColumn; c <= range.LastColumn; ++c)
-            FMergeOfCell.insert(CellKey(r, c), Index);
+    if (CellCount(range) <= SmallMergeCells) {
+        for (int r = range.FirstRow; r <= range.LastRow; ++r)
+            for (int c = range.FirstColumn; c <= range.LastColumn; ++c) {
+                if (Add)
+                    FMergeOfCell.insert(CellKey(r, c), Index);
+                else
+                    FMergeOfCell.remove(CellKey(r, c));
+            }
+        FMergeIndexLoad += Add ? CellCount(range) : -CellCount(range);
+        return;
+    }
+    FLargeMerges += Add ? 1 : -1;
+    for (int band = BandOf(range.FirstRow); band <= BandOf(range.LastRow); ++band) {
+        if (Add) {
+            FMergeBands[band].push_back(Index);
+            ++FMergeIndexLoad;
+            continue;
+        }
+        const auto it = FMergeBands.find(band);
+        if (it == FMergeBands.end())
+            continue;
+        std::erase(*it, Index);
+        if (it->empty())
+            FMergeBands.erase(it);
+        --FMergeIndexLoad;
+    }
+}
+
+int TWorksheet::MergeIndexAt(int Row, int Column) const
+{
+    const auto it = FMergeOfCell.constFind(CellKey(Row, Column));
+    if (it != FMergeOfCell.cend())
+        return *it;
+    const auto band = FMergeBands.constFind(BandOf(Row));
+    if (band == FMergeBands.cend())
+        return -1;
+    for (int index : *band)
+        if (FMerges[size_t(index)].Contains(Row, Column))
+            return index;
+    return -1;
 }
 
 std::vector<int> TWorksheet::AreasMeeting(const TCellRange &Range) const
 {
-    // Through the cell index when the range is small, else over every area.
+    // Through the indexes when the range is small, else over every area.
     std::vector<int> hits;
-    const qint64 cells = qint64(Range.LastRow - Range.FirstRow + 1) * (Range.LastColumn - Range.FirstColumn + 1);
-    if (cells <= 4096) {
+    const auto hit = [&hits](int index) {
+        if (std::find(hits.begin(), hits.end(), index) == hits.end())
+            hits.push_back(index);
+    };
+    if (CellCount(Range) <= 4096) {
         for (int r = Range.FirstRow; r <= Range.LastRow; ++r)
             for (int c = Range.FirstColumn; c <= Range.LastColumn; ++c) {
                 const auto it = FMergeOfCell.constFind(CellKey(r, c));
-                if (it != FMergeOfCell.cend() && std::find(hits.begin(), hits.end(), *it) == hits.end())
-                    hits.push_back(*it);
+                if (it != FMergeOfCell.cend())
+                    hit(*it);
             }
+        for (int band = BandOf(Range.FirstRow); band <= BandOf(Range.LastRow); ++band) {
+            const auto it = FMergeBands.constFind(band);
+            if (it != FMergeBands.cend())
+                for (int index : *it)
+                    if (FMerges[size_t(index)].Intersects(Range))
+                        hit(index);
+        }
     } else {
         for (int i = 0; i < int(FMerges.size()); ++i)
             if (FMerges[size_t(i)].Intersects(Range))
@@ -462,13 +527,11 @@ void TWorksheet::Unmerge(const TCellRange &Range)
         return;
     std::sort(hits.begin(), hits.end(), std::greater<int>());
     for (int index : hits) {
-        const TCellRange area = FMerges[size_t(index)];
-        for (int r = area.FirstRow; r <= area.LastRow; ++r)
-            for (int c = area.FirstColumn; c <= area.LastColumn; ++c)
-                FMergeOfCell.remove(CellKey(r, c));
+        IndexMerge(index, false);
         const int last = int(FMerges.size()) - 1;
         if (index != last) {
-            // The last area takes the freed place; its cells point to it there.
+            // The last area takes the freed place; its entries point to it there.
+            IndexMerge(last, false);
             FMerges[size_t(index)] = FMerges[size_t(last)];
             FMerges.pop_back();
             IndexMerge(index);
@@ -480,10 +543,10 @@ void TWorksheet::Unmerge(const TCellRange &Range)
 
 std::optional<TCellRange> TWorksheet::MergedAreaAt(int Row, int Column) const
 {
-    const auto it = FMergeOfCell.constFind(CellKey(Row, Column));
-    if (it == FMergeOfCell.cend())
+    const int index = MergeIndexAt(Row, Column);
+    if (index < 0)
         return std::nullopt;
-    return FMerges[size_t(*it)];
+    return FMerges[size_t(index)];
 }
 
 bool TWorksheet::InsideOneMergedArea(const TCellRange &Range) const

@@ -196,6 +196,9 @@ public:
     std::optional<TCellRange> MergedAreaAt(int Row, int Column) const;
     // The range lies inside one merged area (a single cell only when it is merged).
     bool InsideOneMergedArea(const TCellRange &Range) const;
+    // The entries the merged areas take in the sheet's index of them (a reader's budget).
+    qint64 MergeIndexLoad() const { return FMergeIndexLoad; }
+    int LargeMergeCount() const { return FLargeMerges; }
 
     // Page breaks stand before the row (column) given, so 1 is never one.
     const std::vector<int> &RowBreaks() const { return FRowBreaks; }
@@ -237,7 +240,8 @@ private:
     TCell &CellRef(int Row, int Column);
     TRowData &RowRef(int Row);
     TColumnData &ColumnRef(int Column);
-    void IndexMerge(int Index);
+    void IndexMerge(int Index, bool Add = true);
+    int MergeIndexAt(int Row, int Column) const;
     std::vector<int> AreasMeeting(const TCellRange &Range) const;
 
     TWorkbook *FBook;
@@ -247,7 +251,13 @@ private:
     double FDefaultColumnWidth = 9;
     double FDefaultRowHeight = 14.25;
     std::vector<TCellRange> FMerges;
-    QHash<quint64, int> FMergeOfCell; // every covered cell -> index into FMerges
+    // Merged areas are found by their cells when they are small (cell -> index into
+    // FMerges), else by the bands of rows they cross (band -> indexes), so that an area as
+    // large as the whole sheet costs no more than its bands.
+    QHash<quint64, int> FMergeOfCell;
+    QHash<int, std::vector<int>> FMergeBands;
+    qint64 FMergeIndexLoad = 0; // entries of both indexes
+    int FLargeMerges = 0;       // areas indexed by their bands
     std::vector<int> FRowBreaks;
     std::vector<int> FColumnBreaks;
     TPageSetup FPageSetup;

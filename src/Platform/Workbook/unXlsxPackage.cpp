@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 using XlsxXml::TXmlOut;
@@ -123,9 +124,21 @@ private:
     bool ReadSharedStrings(const QString &Path, QString &Error);
     bool ReadSheet(TWorksheet &Sheet, const QByteArray &Xml, QString &Error);
     void ReadCell(TWorksheet &Sheet, QXmlStreamReader &Reader, int Row, int &Column);
+    bool Afford(TWorksheet &Sheet, int Row, int Column);
 
+public:
+    // The file is damaged (or made to exhaust the reader): the message says so.
+    bool Damaged = false;
+
+private:
     TWorkbook &FBook;
     zip_t *FZip;
+    // A sheet keeps its cells row by row up to each row's last cell. What the rows and
+    // cells of the book take is held to a budget that grows with the cells the file
+    // really holds, so that a few cells far apart cannot claim the memory of millions.
+    qint64 FSlots = 0;
+    qint64 FCellsRead = 0;
+    bool FOverBudget = false;
     std::vector<quint32> FShared; // shared string index -> pool index
     struct TSharedFormula
     {
@@ -180,7 +193,7 @@ void TXlsxReader::ReadCell(TWorksheet &Sheet, QXmlStreamReader &Reader, int Row,
         if (address.IsValid())
             Column = address.Column;
     }
-    if (Column < 1 || Column > XlsxMaxColumns) {
+    if (Column < 1 || Column > XlsxMaxColumns || !Afford(Sheet, Row, Column)) {
         Reader.skipCurrentElement();
         return;
     }
@@ -254,8 +267,40 @@ void TXlsxReader::ReadCell(TWorksheet &Sheet, QXmlStreamReader &Reader, int Row,
     ++Column;
 }
 
+namespace {
+
+// Slots (a row or a cell kept) every book may take, and further slots per cell it holds.
+constexpr qint64 FreeSlots = qint64(4) << 20;
+constexpr qint64 SlotsPerCell = 16;
+// Entries of the index of merged areas a sheet may take, and its large areas (each
+// merge of a large area looks at every area).
+constexpr qint64 MaxMergeIndexLoad = qint64(1) << 20;
+constexpr int MaxLargeMerges = 4096;
+
+} // namespace
+
+bool TXlsxReader::Afford(TWorksheet &Sheet, int Row, int Column)
+{
+    ++FCellsRead;
+    const qint64 rows = Sheet.FRows.size();
+    qint64 growth = std::max<qint64>(0, Row - rows);
+    const qint64 cells = Row <= rows ? qint64(Sheet.FRows[size_t(Row - 1)].Cells.size()) : 0;
+    growth += std::max<qint64>(0, Column - cells);
+    if (FSlots + growth > FreeSlots + SlotsPerCell * FCellsRead) {
+        FOverBudget = true;
+        return false;
+    }
+    FSlots += growth;
+    return true;
+}
+
 bool TXlsxReader::ReadSheet(TWorksheet &Sheet, const QByteArray &Xml, QString &Error)
 {
+    const auto overBudget = [&] {
+        Damaged = true;
+        Error = QStringLiteral("工作表“%1”的单元格远多于文件所含的内容。").arg(Sheet.Name());
+        return false;
+    };
     FSharedFormulas.clear();
     QXmlStreamReader reader(Xml);
     TPageSetup &page = Sheet.FPageSetup;
@@ -315,11 +360,14 @@ bool TXlsxReader::ReadSheet(TWorksheet &Sheet, const QByteArray &Xml, QString &E
                 }
                 bool ok = false;
                 const double height = ra.value(QLatin1String("ht")).toDouble(&ok);
+                const bool hidden = ra.value(QLatin1String("hidden")) == u"1" || ra.value(QLatin1String("hidden")) == u"true";
+                if (((ok && height > 0) || hidden) && !Afford(Sheet, row, 0))
+                    return overBudget();
                 if (ok && height > 0 && (ra.value(QLatin1String("customHeight")) == u"1" || ra.value(QLatin1String("customHeight")) == u"true"))
                     Sheet.RowRef(row).Height = height;
                 else if (ok && height > 0 && height != Sheet.FDefaultRowHeight)
                     Sheet.RowRef(row).Height = height;
-                if (ra.value(QLatin1String("hidden")) == u"1" || ra.value(QLatin1String("hidden")) == u"true")
+                if (hidden)
                     Sheet.RowRef(row).Hidden = true;
                 int column = 1;
                 while (reader.readNextStartElement()) {
@@ -327,6 +375,8 @@ bool TXlsxReader::ReadSheet(TWorksheet &Sheet, const QByteArray &Xml, QString &E
                         ReadCell(Sheet, reader, row, column);
                     else
                         reader.skipCurrentElement();
+                    if (FOverBudget)
+                        return overBudget();
                 }
             }
         } else if (name == u"mergeCells") {
@@ -335,6 +385,11 @@ bool TXlsxReader::ReadSheet(TWorksheet &Sheet, const QByteArray &Xml, QString &E
                     const TCellRange range = ParseRange(reader.attributes().value(QLatin1String("ref")));
                     if (range.IsValid())
                         Sheet.Merge(range);
+                    if (Sheet.MergeIndexLoad() > MaxMergeIndexLoad || Sheet.LargeMergeCount() > MaxLargeMerges) {
+                        Damaged = true;
+                        Error = QStringLiteral("工作表“%1”的合并单元格过多。").arg(Sheet.Name());
+                        return false;
+                    }
                 }
                 reader.skipCurrentElement();
             }
@@ -526,8 +581,11 @@ bool TWorkbook::Load(const QString &File, QString *Error)
         return fail(QStringLiteral("“%1”不是 .xlsx 工作簿，或已损坏：%2").arg(QFileInfo(File).fileName(), ZipErrorText(code)));
     }
     TXlsxReader reader(*this, zip.get());
-    if (!reader.Read(error))
+    if (!reader.Read(error)) {
+        if (reader.Damaged)
+            return fail(QStringLiteral("“%1”不是 .xlsx 工作簿，或已损坏：%2").arg(QFileInfo(File).fileName(), error));
         return fail(QStringLiteral("“%1”无法读取：%2").arg(QFileInfo(File).fileName(), error));
+    }
     if (FSheets.empty())
         return fail(QStringLiteral("“%1”中没有工作表。").arg(QFileInfo(File).fileName()));
     FFilePath = File;
@@ -969,8 +1027,17 @@ bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace)
         return fail(QStringLiteral("无法建立临时文件夹：%1").arg(work.errorString()));
     const QString zipPath = work.filePath(QStringLiteral("book.xlsx"));
     QString error;
-    if (!WritePackage(zipPath, &error))
+    if (!WritePackage(zipPath, &error)) {
+        const int cause = errno;
+        // A full disk (or quota) under the temporary folder is said as the safe writer says it.
+        const qint64 free = FreeDiskSpace(work.path());
+        if (cause == ENOSPC || cause == EDQUOT || cause == EFBIG || (free >= 0 && free < (1 << 20))) {
+            if (NoSpace)
+                *NoSpace = true;
+            return fail(QStringLiteral("磁盘空间不足，无法保存文件：%1").arg(File));
+        }
         return fail(QStringLiteral("工作簿无法写出：%1").arg(error));
+    }
 
     if (!SafeCopyFile(zipPath, File, &error, NoSpace))
         return fail(error);

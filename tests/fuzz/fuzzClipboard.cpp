@@ -1,0 +1,24 @@
+// The paste's clipboard parsers: the "XML Spreadsheet" form, HTML tables and tab-separated
+// text, each given the same bytes.
+
+#include "fmWorkBook.h"
+#include "qsFuzzSupport.h"
+
+QS_FUZZ_START(false)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    using namespace QsSheetPaste;
+    const QByteArray bytes = QsFuzz::Bytes(Data, Size);
+    int rows = -1;
+    int cols = -1;
+    XmlSpreadsheetSize(bytes, rows, cols);
+    QsFuzz::Check(rows >= 0 && cols >= 0, "the XML form's size is never negative");
+    const QString text = QString::fromUtf8(bytes);
+    HtmlTableSize(text, rows, cols);
+    QsFuzz::Check(rows >= 0 && cols >= 0, "the HTML table's size is never negative");
+    for (const QStringList &line : TextValues(text))
+        for (const QString &value : line)
+            (void)PastedExpr(value);
+    return 0;
+}
