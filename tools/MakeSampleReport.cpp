@@ -1,16 +1,23 @@
-// Writes the report file of a project's calculation book, as the report export does:
-//   MakeSampleReport <program folder> <project.qsf> <report.vpx>
-// scripts/screenshot opens what it writes in the report reader.
+// Writes the report file of a project's calculation book, as the report export does, or
+// with a target ending in ".xlsx" its Excel workbook (one workbook, a sheet per
+// sub-section):
+//   MakeSampleReport <program folder> <project.qsf> <report.vpx | book.xlsx>
+// scripts/screenshot opens the report file in the report reader and has LibreOffice print
+// the workbook.
 
 #include "duPrint.h"
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
+#include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
 #include "unQsSymbolTable.h"
+#include "unReportExport.h"
+#include "unUniDACDB.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -23,7 +30,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: MakeSampleReport <program folder> <project.qsf> <report.vpx>\n");
+        std::fprintf(stderr, "usage: MakeSampleReport <program folder> <project.qsf> <report.vpx | book.xlsx>\n");
         return 2;
     }
     InitBusiUnits();
@@ -41,14 +48,30 @@ int main(int argc, char **argv)
             if (TQsSymbolTable *symbols = project.GetSymbolTable())
                 symbols->EvaluateAll();
             const QString name = QStringLiteral("【计算书】工程量计算书");
-            TdmPrint module;
-            module.SetProject(document.GetProject());
-            module.SetCurrentReportName(name);
             QString error;
-            if (module.LoadTemplate(GetReportTemplatePath(name)) && module.PrepareReport()
-                && module.Report.Prepared().SaveToFile(args[3], error))
-                result = 0;
-            else
+            if (args[3].endsWith(QStringLiteral(".xlsx"))) {
+                TScriptedMessageService boxes;
+                TQsAllPrintDataView view;
+                view.SetDataObject(&project);
+                TReportExporter exporter;
+                exporter.Project = &project;
+                exporter.View = &view;
+                exporter.CurrentReportName = [name] { return name; };
+                const QFileInfo target(args[3]);
+                if (exporter.ExportExcelByTemplates({{name, true}}, ExportShown, target.absolutePath(),
+                                                    target.completeBaseName(), true, ExcelOneWorkbook | ExcelSheetPerGroup))
+                    result = 0;
+                error = boxes.Texts().join(u'|');
+                FreeUniDACFactory();
+            } else {
+                TdmPrint module;
+                module.SetProject(document.GetProject());
+                module.SetCurrentReportName(name);
+                if (module.LoadTemplate(GetReportTemplatePath(name)) && module.PrepareReport()
+                    && module.Report.Prepared().SaveToFile(args[3], error))
+                    result = 0;
+            }
+            if (result != 0)
                 std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(args[3]), qPrintable(error));
         }
     }
