@@ -62,11 +62,13 @@ void BM_ExportCalcBookToXlsx(benchmark::State &State)
     State.counters["rows"] = book.View->GetRowCount();
     State.counters["xlsx_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("计算书.xlsx"))).size()) / (1024.0 * 1024.0);
     ReportPeakMemory(State);
+    ReportMachineLoad(State);
 }
 
 } // namespace
 
-BENCHMARK(BM_ExportCalcBookToXlsx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Each export once per repetition; the median of the repetitions is the figure.
+BENCHMARK(BM_ExportCalcBookToXlsx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char **argv)
 {

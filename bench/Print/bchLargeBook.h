@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -55,4 +56,18 @@ inline void ReportPeakMemory(benchmark::State &State)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+// The machine's load over the last minute (/proc/loadavg) as the counter "load_1min": the
+// figures of a shared machine are read beside it.
+inline void ReportMachineLoad(benchmark::State &State)
+{
+    FILE *file = std::fopen("/proc/loadavg", "r");
+    double load = 0;
+    if (file) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(file);
+    }
+    State.counters["load_1min"] = load;
 }

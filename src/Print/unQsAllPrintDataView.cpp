@@ -11,6 +11,29 @@
 
 // ---- TQsAllPrintDataItemList ---------------------------------------------------------------
 
+namespace {
+
+// Each line of Text without the blanks at its end.
+QString TrimTrailingBlanks(const QString &Text)
+{
+    if (!Text.contains(u'\n')) {
+        qsizetype end = Text.size();
+        while (end > 0 && (Text[end - 1] == u' ' || Text[end - 1] == u'\u3000'))
+            --end;
+        return end == Text.size() ? Text : Text.left(end);
+    }
+    QStringList lines = Text.split(u'\n');
+    for (QString &line : lines) {
+        qsizetype end = line.size();
+        while (end > 0 && (line[end - 1] == u' ' || line[end - 1] == u'\u3000'))
+            --end;
+        line.truncate(end);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 void TQsAllPrintDataItemList::CreateRows(TQsSubItem *Item, const QStringList &NotationLines, int LineCount,
                                          const QStringList &ExpressionLines)
 {
@@ -27,7 +50,9 @@ void TQsAllPrintDataItemList::CreateRows(TQsSubItem *Item, const QStringList &No
         row->SetIsCalcCorrect(correct);
         row->SetPrjName(Item->GetPrjName());
         row->SetSubName(Item->GetSubName());
-        row->StoreTexts(k < notation.size() ? notation[k] : QString(),
+        // The notation's lines are padded with blanks to the expression's length for the
+        // side-by-side wrap; a workbook cell holds the text alone.
+        row->StoreTexts(k < notation.size() ? TrimTrailingBlanks(notation[k]) : QString(),
                         k < expression.size() ? ExprSignsToHalfWidth(expression[k]) : QString());
         row->SetOwner(this);
         FRows.push_back(std::move(row));
@@ -121,12 +146,14 @@ void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItem
     if (!sections)
         return;
     const bool merged = FSummaryMode && FMergeItems;
+    FPrintedSections = 0;
     for (int i = 0; i < sections->Count(); ++i) {
         auto *section = dynamic_cast<TQsSubSection *>(sections->GetItem(i));
         if (!section)
             return;
         if (!section->GetIsPrint())
             continue;
+        ++FPrintedSections;
         IList *source = section;
         if (merged) {
             FSummaries.push_back(std::make_unique<TQsSummaryList>());

@@ -57,6 +57,8 @@ public:
     void SetupForReport(const QString &ReportName);
     const QString &ProjectName() const { return FProjectName; }
     const QStringList &SectionNames() const { return FSectionNames; }
+    // The sub-sections the last rebuild printed (those marked for printing).
+    int PrintedSectionCount() const { return FPrintedSections; }
 
     // 0, or -1 without a project.
     int Rebuild() override;
@@ -73,6 +75,7 @@ private:
     QStringList FSectionNames;
     bool FSummaryMode = false;
     bool FMergeItems = false;
+    int FPrintedSections = 0;
     // The header rows of sub-sections without items, owned here until the next rebuild.
     std::vector<std::unique_ptr<TQsSubItem>> FHeaders;
     // The merged summaries printed, one per sub-section (the view's rows point into them).

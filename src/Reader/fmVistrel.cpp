@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,12 @@ constexpr int kSlicePages = 40;
 constexpr int kSliceMs = 40;
 
 } // namespace
+
+// The icons live in the library's resources, which a static library must bring in.
+static void InitReaderResources()
+{
+    Q_INIT_RESOURCE(vistrelicons);
+}
 
 TfrmVistrel::TfrmVistrel(const QStringList &Arguments, QWidget *Parent) : QMainWindow(Parent), FArguments(Arguments)
 {
@@ -75,8 +82,10 @@ TfrmVistrel::TfrmVistrel(const QStringList &Arguments, QWidget *Parent) : QMainW
     FReadTimer->setInterval(0);
     connect(FReadTimer, &QTimer::timeout, this, &TfrmVistrel::ReadMorePages);
 
+    InitReaderResources();
     BuildActions();
     BuildToolBar();
+    qApp->installEventFilter(this);
     connect(FPreview, &TQsReportPreview::PageChanged, this, &TfrmVistrel::PreviewPageChanged);
     PreviewPageChanged();
 }
@@ -109,21 +118,22 @@ QAction *TfrmVistrel::Action(const QString &Name) const
 void TfrmVistrel::BuildActions()
 {
     QStyle *st = style();
-    connect(MakeAction("actPrint", "打印", QKeySequence(Qt::CTRL | Qt::Key_P), "document-print"), &QAction::triggered,
+    connect(MakeAction("actPrint", "打印", QKeySequence(Qt::CTRL | Qt::Key_P), QString()), &QAction::triggered,
             this, &TfrmVistrel::Print);
     QAction *open = MakeAction("actOpen", "打开", QKeySequence(Qt::CTRL | Qt::Key_O), QString());
-    open->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
     connect(open, &QAction::triggered, this, &TfrmVistrel::Open);
     QAction *save = MakeAction("actSave", "保存", QKeySequence(Qt::CTRL | Qt::Key_S), QString());
     save->setVisible(false);
     connect(save, &QAction::triggered, this, &TfrmVistrel::PageSetup);
-    connect(MakeAction("actFind", "查找", QKeySequence(Qt::CTRL | Qt::Key_F), "edit-find"), &QAction::triggered, this,
+    connect(MakeAction("actFind", "查找", QKeySequence(Qt::CTRL | Qt::Key_F), QString()), &QAction::triggered, this,
             &TfrmVistrel::ShowFind);
     connect(MakeAction("actFindNext", "查找下一个", QKeySequence(Qt::Key_F3), QString()), &QAction::triggered, this,
             &TfrmVistrel::FindNext);
-    QAction *zoomIn = MakeAction("actZoomIn", "放大", QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), "zoom-in");
+    // The numeric pad's + and - are read as keys (eventFilter): a shortcut with the keypad
+    // modifier is never matched from the keys X11 sends.
+    QAction *zoomIn = MakeAction("actZoomIn", "放大", QKeySequence(), QString());
     connect(zoomIn, &QAction::triggered, this, [this] { ZoomBy(VrZoomStep); });
-    QAction *zoomOut = MakeAction("actZoomOut", "缩小", QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), "zoom-out");
+    QAction *zoomOut = MakeAction("actZoomOut", "缩小", QKeySequence(), QString());
     connect(zoomOut, &QAction::triggered, this, [this] { ZoomBy(-VrZoomStep); });
     QAction *thumbs = MakeAction("actThumbnail", "缩略图", QKeySequence(), QString());
     thumbs->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -153,11 +163,12 @@ void TfrmVistrel::BuildActions()
     QAction *exit = MakeAction("actExit", "退出", QKeySequence(Qt::Key_Escape), QString());
     exit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    Action("actPrint")->setIcon(QIcon::fromTheme("document-print", st->standardIcon(QStyle::SP_ComputerIcon)));
-    Action("actFind")->setIcon(QIcon::fromTheme("edit-find", st->standardIcon(QStyle::SP_FileDialogInfoView)));
-    Action("actFindNext")->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
-    Action("actZoomIn")->setIcon(QIcon::fromTheme("zoom-in", st->standardIcon(QStyle::SP_ArrowUp)));
-    Action("actZoomOut")->setIcon(QIcon::fromTheme("zoom-out", st->standardIcon(QStyle::SP_ArrowDown)));
+    // Icons of our own: each says what its command does, whatever icon theme is there.
+    for (const auto &[name, icon] : {std::pair{"actPrint", "print"}, {"actOpen", "open"}, {"actFind", "find"},
+                                     {"actFindNext", "findnext"}, {"actZoomIn", "zoomin"}, {"actZoomOut", "zoomout"}})
+        Action(name)->setIcon(QIcon(QStringLiteral(":/reader/%1.svg").arg(QLatin1String(icon))));
+    Action("actZoomIn")->setToolTip(QStringLiteral("放大 (小键盘 +)"));
+    Action("actZoomOut")->setToolTip(QStringLiteral("缩小 (小键盘 -)"));
 }
 
 void TfrmVistrel::BuildToolBar()
@@ -437,6 +448,19 @@ void TfrmVistrel::ZoomBoxEntered()
 
 bool TfrmVistrel::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The numeric pad's + and - zoom wherever the focus is in this window, except in a box
+    // being typed into.
+    if (Event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        auto *widget = qobject_cast<QWidget *>(Watched);
+        if ((key->modifiers() & Qt::KeypadModifier) && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)
+            && widget && widget->window() == this && !qobject_cast<QLineEdit *>(widget)) {
+            QAction *action = Action(key->key() == Qt::Key_Plus ? "actZoomIn" : "actZoomOut");
+            if (action->isEnabled())
+                action->trigger();
+            return true;
+        }
+    }
     // The zoom box shows the zoom again when it loses the focus.
     if (FZoomBox && Watched == FZoomBox->lineEdit() && Event->type() == QEvent::FocusOut)
         QTimer::singleShot(0, this, [this] {

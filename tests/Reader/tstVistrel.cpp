@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -173,6 +174,28 @@ TEST_F(Reader, OpensTheCommandLineFileAndPagesThroughIt)
                                               QStringLiteral("页码必需是1到%1之间的整数!").arg(pages)}));
 }
 
+TEST_F(Reader, EveryCommandShowsAnIconOfItsOwn)
+{
+    const auto window = Start({});
+    QStringList names;
+    QList<QImage> images;
+    for (const char *name : {"actPrint", "actOpen", "actFind", "actFindNext", "actZoomIn", "actZoomOut", "actThumbnail",
+                             "actPageSetup", "actFirstPage", "actPrior", "actNext", "actLastPage", "actAbout", "actExit"}) {
+        const QImage image = window->Action(QString::fromLatin1(name))->icon().pixmap(24, 24).toImage();
+        ASSERT_FALSE(image.isNull()) << name;
+        const qsizetype same = images.indexOf(image);
+        EXPECT_LT(same, 0) << name << " looks like " << (same >= 0 ? names[same].toStdString() : std::string());
+        names << QString::fromLatin1(name);
+        images << image;
+    }
+    // Print shows no monitor, find no information sign.
+    QStyle *style = window->style();
+    const QImage print = window->Action("actPrint")->icon().pixmap(24, 24).toImage();
+    EXPECT_NE(print, style->standardIcon(QStyle::SP_ComputerIcon).pixmap(24, 24).toImage());
+    const QImage find = window->Action("actFind")->icon().pixmap(24, 24).toImage();
+    EXPECT_NE(find, style->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(24, 24).toImage());
+}
+
 TEST_F(Reader, ZoomsByStepsAndByTheZoomBox)
 {
     const auto window = Start({FFile});
@@ -197,6 +220,23 @@ TEST_F(Reader, ZoomsByStepsAndByTheZoomBox)
     EXPECT_EQ(w.ZoomBox()->currentText(), "175%");
     QTest::keyClick(w.Preview(), Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 1.5);
+    // As the platform delivers the numeric pad's keys: to the window, with the keypad
+    // modifier, through the shortcut map first (which has no zoom shortcut to match).
+    for (QWidget *focus : {static_cast<QWidget *>(w.Preview()), static_cast<QWidget *>(w.Thumbnails())}) {
+        focus->show();
+        focus->setFocus();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Plus, Qt::KeypadModifier);
+        EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 1.75) << focus->objectName().toStdString();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Plus); // the main keyboard's + is no zoom key
+        EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 1.75);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Minus, Qt::KeypadModifier);
+        EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 1.5);
+    }
+    w.Thumbnails()->hide();
+    // The zoom comes from the keys themselves: X11's keypad keys never match a shortcut
+    // that carries the keypad modifier, so none stands on the actions to hide that.
+    EXPECT_TRUE(w.Action("actZoomIn")->shortcuts().isEmpty());
+    EXPECT_TRUE(w.Action("actZoomOut")->shortcuts().isEmpty());
     EXPECT_TRUE(FMessages.Shown().isEmpty());
 
     enter("20");

@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +34,60 @@ void InstallEnvironment()
     const QString programData = qEnvironmentVariable("QS_PROGRAM_DATA");
     if (!programData.isEmpty() && qEnvironmentVariableIsEmpty("QS_PROGRAM_FOLDER"))
         qputenv("QS_PROGRAM_FOLDER", QFile::encodeName(programData));
+}
+
+QString Python3()
+{
+    // Debian's own python3 first: that is where python3-openpyxl goes.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    return python.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : python;
+}
+
+QString LibreOffice()
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    return office.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("libreoffice")) : office;
+}
+
+bool ReadersRequired()
+{
+    return !qEnvironmentVariableIsEmpty("CI");
+}
+
+bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, const QString &OutDir, QString *Error)
+{
+    const QString office = LibreOffice();
+    if (office.isEmpty()) {
+        if (Error)
+            *Error = QStringLiteral("LibreOffice is not installed");
+        return false;
+    }
+    // One profile folder per test program: its first start makes it, the later ones of the
+    // same program reuse it, and no two programs (or copies of the suite) share one.
+    static QTemporaryDir profile;
+    // The CSV filter with its options: comma, double quote, UTF-8 (76), from line 1,
+    // formatted texts as shown, every sheet (-1) into a file of its own.
+    const QString filter = Format == u"csv"
+                               ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1")
+                               : Format;
+    QStringList arguments = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                             filter, QStringLiteral("--outdir"), OutDir};
+    arguments += Files;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(OutDir);
+    process.start(office, arguments);
+    const bool finished = process.waitForFinished(180000);
+    const QString output = QString::fromUtf8(process.readAll());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (!finished)
+            process.kill();
+        if (Error)
+            *Error = QStringLiteral("soffice failed: ") + output;
+        return false;
+    }
+    return true;
 }
 
 QString TestDataPath(const QString &relative)

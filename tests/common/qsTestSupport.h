@@ -3,6 +3,7 @@
 #include "unSafeWrite.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -54,5 +55,18 @@ std::optional<QString> RunWithinBounds(qint64 Bytes, int Seconds, const std::fun
 // Runs Body with the largest file this process may write set to Bytes: writes beyond it
 // fail with EFBIG (counted as a full disk) instead of raising the signal.
 void WithFileSizeLimit(qint64 Bytes, const std::function<void()> &Body);
+
+// The readers people open our workbooks in, for the tests that read what the program
+// wrote. Each answers the program's path, or empty when it is not installed; under CI
+// (where scripts/setup installs both) a missing reader is a failure, not a skip.
+QString Python3();
+QString LibreOffice();
+bool ReadersRequired();
+
+// LibreOffice headless converts every file of Files in one start into OutDir, with a
+// profile folder of this test program's own (so runs and copies never share one). Format "csv"
+// writes every sheet of a workbook as <name>-<sheet>.csv in UTF-8; any other format is
+// handed over as it stands ("pdf"). False with LibreOffice's output when it failed.
+bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, const QString &OutDir, QString *Error);
 
 } // namespace QsTest

@@ -77,7 +77,7 @@ private:
 
 // A list report: a title over the project name and the column heads, one group per
 // sub-section with its name as head, the rows, and a closing line. Columns from Wrap on
-// wrap their text.
+// wrap their text; a column whose field is a quantity shows numbers to the right.
 bool MakeListTemplate(const QString &File, const QString &Title, const QList<TColumn> &Columns, int Wrap,
                       const QString &Closing)
 {
@@ -103,40 +103,81 @@ bool MakeListTemplate(const QString &File, const QString &Title, const QList<TCo
         sheet->SetText(data, i + 2, Columns[i].Field);
         sheet->SetStyle(data, i + 2, t.Style(9, false, Columns[i].Align, true, i >= Wrap));
     }
-    const int closing = t.Row(QStringLiteral("Summary"), {Closing}, t.Style(10, false, THorizontalAlign::Left, false), 20);
-    sheet->Merge(TCellRange{closing, 2, closing, last});
+    if (!Closing.isEmpty()) {
+        const int closing = t.Row(QStringLiteral("Summary"), {Closing}, t.Style(10, false, THorizontalAlign::Left, false), 20);
+        sheet->Merge(TCellRange{closing, 2, closing, last});
+    }
     return t.Save(File);
 }
 
-// The calculation book: every line of every item.
-bool MakeCalcBook(const QString &File, bool Landscape, bool Notes)
+// The calculation book: every line of every item, numbered as the printed book numbers
+// (sub-specs "1-1"). The expression column holds a whole print line of the book (53 bytes
+// of 9-point text upright, 80 across), so a line never wraps a second time; the notation
+// beside it wraps within its cell.
+bool MakeCalcBook(const QString &File, const QString &Title, bool Landscape, bool Notes)
 {
-    // The item's own serial number stands on its first line.
     QList<TColumn> columns = {
-        {QStringLiteral("序号"), QStringLiteral("[!Section"), 5, THorizontalAlign::Center},
-        {QStringLiteral("编号"), QStringLiteral("[!ItemCode_CAM"), 12, THorizontalAlign::Left},
-        {QStringLiteral("项目名称"), QStringLiteral("[!ItemName_CAM"), Landscape ? 24.0 : 16.0, THorizontalAlign::Left},
-        {QStringLiteral("单位"), QStringLiteral("[!Units"), 6, THorizontalAlign::Center},
+        {QStringLiteral("序号"), QStringLiteral("[!IndexCode"), 5, THorizontalAlign::Center},
+        {QStringLiteral("编号"), QStringLiteral("[!ItemCode"), 11, THorizontalAlign::Left},
+        {QStringLiteral("项目名称"), QStringLiteral("[!ItemName"), Landscape ? 22.0 : 14.0, THorizontalAlign::Left},
+        {QStringLiteral("单位"), QStringLiteral("[!Units"), 5, THorizontalAlign::Center},
         {QStringLiteral("工程量"), QStringLiteral("[!Quantity"), 10, THorizontalAlign::Right},
-        {QStringLiteral("计算式"), QStringLiteral("[!CalcExpr"), Landscape ? (Notes ? 40.0 : 60.0) : (Notes ? 24.0 : 36.0),
-         THorizontalAlign::Left},
+        {QStringLiteral("计算式"), QStringLiteral("[!CalcExpr"), Landscape ? 68.0 : 46.0, THorizontalAlign::Left},
     };
     if (Notes)
-        columns.append({QStringLiteral("注释"), QStringLiteral("[!Notation"), Landscape ? 24.0 : 16.0, THorizontalAlign::Left});
-    return MakeListTemplate(File, QStringLiteral("工程量计算书"), columns, 2, QStringLiteral("编制人： [!BZMAN"));
+        columns.append({QStringLiteral("注释"), QStringLiteral("[!Notation"), Landscape ? 26.0 : 18.0, THorizontalAlign::Left});
+    return MakeListTemplate(File, Title, columns, 2, QStringLiteral("编制人： [!BZMAN"));
 }
 
-// The summary of each sub-section's items.
-bool MakeSummary(const QString &File)
+// The summary of each sub-section's items: merged lines (ItemSort, ItemUnits, ItemQuantity,
+// the count of equal items and their locations), or each item as it stands.
+bool MakeSummary(const QString &File, bool Merged)
 {
-    const QList<TColumn> columns = {
-        {QStringLiteral("序号"), QStringLiteral("[!Line"), 5, THorizontalAlign::Center},
-        {QStringLiteral("编号"), QStringLiteral("[!ItemCode"), 14, THorizontalAlign::Left},
-        {QStringLiteral("项目名称"), QStringLiteral("[!ItemName"), 30, THorizontalAlign::Left},
-        {QStringLiteral("单位"), QStringLiteral("[!Units"), 8, THorizontalAlign::Center},
-        {QStringLiteral("工程量"), QStringLiteral("[!Quantity"), 14, THorizontalAlign::Right},
-    };
+    QList<TColumn> columns;
+    if (Merged)
+        columns = {
+            {QStringLiteral("序号"), QStringLiteral("[!ItemSort"), 5, THorizontalAlign::Center},
+            {QStringLiteral("编号"), QStringLiteral("[!ItemCode"), 14, THorizontalAlign::Left},
+            {QStringLiteral("名称"), QStringLiteral("[!ItemName"), 34, THorizontalAlign::Left},
+            {QStringLiteral("单位"), QStringLiteral("[!ItemUnits"), 7, THorizontalAlign::Center},
+            {QStringLiteral("工程量"), QStringLiteral("[!ItemQuantity"), 12, THorizontalAlign::Right},
+            {QStringLiteral("相同项"), QStringLiteral("[!RepeatCount"), 7, THorizontalAlign::Center},
+            {QStringLiteral("部位"), QStringLiteral("[!ItemSection"), 12, THorizontalAlign::Left},
+        };
+    else
+        columns = {
+            {QStringLiteral("序号"), QStringLiteral("[!IndexCode"), 5, THorizontalAlign::Center},
+            {QStringLiteral("编号"), QStringLiteral("[!ItemCode"), 14, THorizontalAlign::Left},
+            {QStringLiteral("名称"), QStringLiteral("[!ItemName"), 40, THorizontalAlign::Left},
+            {QStringLiteral("单位"), QStringLiteral("[!Units"), 7, THorizontalAlign::Center},
+            {QStringLiteral("工程量"), QStringLiteral("[!Quantity"), 12, THorizontalAlign::Right},
+            {QStringLiteral("部位"), QStringLiteral("[!Section"), 12, THorizontalAlign::Left},
+        };
     return MakeListTemplate(File, QStringLiteral("分部工程量汇总表"), columns, 2, QStringLiteral("编制日期： [!SysDate"));
+}
+
+// The cover: the title and the project's survey, one band of title rows.
+bool MakeCover(const QString &File)
+{
+    TTemplate t;
+    TWorksheet *sheet = t.Sheet();
+    sheet->SetColumnWidth(2, 12);
+    sheet->SetColumnWidth(3, 60);
+    sheet->SetColumnWidth(4, 12);
+    t.Row(QStringLiteral("Title"), {}, 0, 120);
+    const int title = t.Row(QStringLiteral("Title"), {QStringLiteral("工程量计算书")},
+                            t.Style(32, true, THorizontalAlign::Center, false), 60);
+    sheet->Merge(TCellRange{title, 2, title, 4});
+    t.Row(QStringLiteral("Title"), {}, 0, 60);
+    const int line = t.Style(14, false, THorizontalAlign::Left, false);
+    const QStringList lines = {QStringLiteral("工程名称： [!PrjName"), QStringLiteral("建设单位： [!JSCORP"),
+                               QStringLiteral("编制单位： [!BZCORP"),  QStringLiteral("编 制 人： [!BZMAN"),
+                               QStringLiteral("审 核 人： [!SHMAN"),   QStringLiteral("编制日期： [!BZDATE")};
+    for (const QString &text : lines) {
+        const int row = t.Row(QStringLiteral("Title"), {QString(), text}, line, 36);
+        sheet->SetStyle(row, 3, line);
+    }
+    return t.Save(File);
 }
 
 // ---- The engine's test templates -------------------------------------------------------
@@ -224,14 +265,17 @@ int main(int argc, char *argv[])
     QDir().mkpath(shipped);
     bool ok = true;
     auto file = [&shipped](const QString &name) { return shipped + QLatin1Char('/') + name + QStringLiteral(".xlsx"); };
-    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书")), false, true);
-    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书_审核")), false, true);
-    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(无注释)")), false, false);
-    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(横向)")), true, true);
-    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(横向)_审核")), true, true);
-    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(横向无注释)")), true, false);
-    ok &= MakeSummary(file(QStringLiteral("分部工程量汇总表")));
-    ok &= MakeSummary(file(QStringLiteral("分部工程量汇总表(不合并)")));
+    const QString book = QStringLiteral("工程量计算书");
+    const QString audit = QStringLiteral("工程量计算书（审核）");
+    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书")), book, false, true);
+    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书_审核")), audit, false, true);
+    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(无注释)")), book, false, false);
+    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(横向)")), book, true, true);
+    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(横向)_审核")), audit, true, true);
+    ok &= MakeCalcBook(file(QStringLiteral("工程量计算书(横向无注释)")), book, true, false);
+    ok &= MakeSummary(file(QStringLiteral("分部工程量汇总表")), true);
+    ok &= MakeSummary(file(QStringLiteral("分部工程量汇总表(不合并)")), false);
+    ok &= MakeCover(file(QStringLiteral("封面")));
     if (args.size() > 2) {
         QDir().mkpath(args[2]);
         ok &= MakeTestTemplates(args[2]);

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,8 @@ QString TPageSetup::RightHeader() const
 
 TWorksheet::TWorksheet(TWorkbook *Book, const QString &Name) : FBook(Book), FName(Name) {}
 
+TWorksheet::~TWorksheet() = default;
+
 bool TWorksheet::Rename(const QString &Name)
 {
     if (!FBook->CheckSheetName(Name, this).isEmpty())
@@ -108,6 +111,7 @@ const TCell *TWorksheet::CellAt(int Row, int Column) const
 TWorksheet::TRowData &TWorksheet::RowRef(int Row)
 {
     Q_ASSERT(Row >= 1 && Row <= XlsxMaxRows);
+    Q_ASSERT(Row > FStreamedRows); // a streamed row is written out: the save would drop it
     if (Row > int(FRows.size()))
         FRows.resize(size_t(Row));
     return FRows[size_t(Row - 1)];
@@ -276,8 +280,8 @@ void TWorksheet::ClearCell(int Row, int Column)
 
 TCellRange TWorksheet::UsedRange() const
 {
-    TCellRange range;
-    for (size_t r = 0; r < FRows.size(); ++r) {
+    TCellRange range = FStreamedRange;
+    for (size_t r = size_t(FStreamedRows); r < FRows.size(); ++r) {
         const auto &cells = FRows[r].Cells;
         int first = 0;
         int last = 0;
@@ -650,6 +654,7 @@ void TWorkbook::Clear()
     FSheets.clear();
     FStyles = TWorkbookStyles();
     FStrings.assign(1, QString());
+    FFreeStrings.clear();
     FStringIndex.clear();
     FStringIndex.insert(QString(), 0);
     FOtherNames.clear();
@@ -661,10 +666,39 @@ quint32 TWorkbook::Intern(const QString &Text)
     const auto it = FStringIndex.constFind(Text);
     if (it != FStringIndex.cend())
         return *it;
-    const quint32 index = quint32(FStrings.size());
-    FStrings.push_back(Text);
+    quint32 index = 0;
+    if (!FFreeStrings.empty()) {
+        index = FFreeStrings.back();
+        FFreeStrings.pop_back();
+        FStrings[index] = Text;
+    } else {
+        index = quint32(FStrings.size());
+        FStrings.push_back(Text);
+    }
     FStringIndex.insert(Text, index);
     return index;
+}
+
+void TWorkbook::ReleaseStrings(const std::vector<quint32> &Candidates)
+{
+    if (Candidates.empty())
+        return;
+    std::vector<bool> used(FStrings.size(), false);
+    used[0] = true;
+    for (const auto &sheet : FSheets)
+        for (size_t r = size_t(sheet->FStreamedRows); r < sheet->FRows.size(); ++r)
+            for (const TCell &cell : sheet->FRows[r].Cells) {
+                used[cell.Text] = true;
+                used[cell.Formula] = true;
+            }
+    for (quint32 index : Candidates) {
+        if (index >= used.size() || used[index])
+            continue;
+        used[index] = true; // once, however often it is named
+        FStringIndex.remove(FStrings[index]);
+        FStrings[index] = QString();
+        FFreeStrings.push_back(index);
+    }
 }
 
 TWorksheet *TWorkbook::Sheet(int Index) const

@@ -59,6 +59,8 @@ public:
     QString NumberFormat(int Style) const;
 
     int AddStyle(const TCellStyleSpec &Spec);
+    // Style with the number format Code instead of its own (found or added).
+    int WithNumberFormat(int Style, const QString &Code);
     // The index in this table of style Style of another book's table, added when there is
     // no equal one yet: several books' styles meet in one without duplicates.
     int ImportStyle(const TWorkbookStyles &From, int Style);
@@ -77,6 +79,7 @@ private:
         int XfId = 0;
         QString Attributes; // further attributes, as written (' name="value"'...)
         QString Children;   // the child elements (alignment, protection), as written
+        bool Wrap = false;  // the alignment wraps text (read once from Children)
     };
     int FindOrAddPart(QStringList &Parts, const QString &Xml);
     int FindOrAddNumFmt(const QString &Code);
@@ -102,6 +105,11 @@ struct TPageSetup
     int PaperSize = 0; // 0: not set; 9 is A4
     TOrientation Orientation = DefaultOrientation;
     int Scale = 0;     // 0: not set
+    // Fit to pages: the print is scaled to FitToWidth pages across and FitToHeight down
+    // (0: as many as it takes).
+    bool FitToPage = false;
+    int FitToWidth = 1;
+    int FitToHeight = 1;
     bool HasMargins = false;
     double LeftMargin = 0.7; // inches
     double RightMargin = 0.7;
@@ -131,10 +139,14 @@ struct TCell
     TCellKind Kind = TCellKind::Blank;
 };
 
+class QIODevice;
+class QTemporaryFile;
+
 class TWorksheet
 {
 public:
     TWorksheet(TWorkbook *Book, const QString &Name);
+    ~TWorksheet();
 
     TWorkbook *Workbook() const { return FBook; }
     const QString &Name() const { return FName; }
@@ -218,6 +230,17 @@ public:
     void CopyRange(const TWorksheet &From, const TCellRange &Source, int DestRow, int DestColumn,
                    QHash<quint32, int> *StyleCache = nullptr);
 
+    // Streaming a sheet that is built row by row: the rows before Row are final. They are
+    // written out now (to a file of the private temporary folder, which the save puts in
+    // the package) and leave memory with the texts that no other cell uses; they read as
+    // blank afterwards and must not be written again. Merged areas, page breaks and the
+    // page setup stay in memory. False with the reason when the rows cannot be written.
+    bool StreamRowsBefore(int Row, QString *Error = nullptr);
+    // The rows streamed so far (1 to StreamedRows()).
+    int StreamedRows() const { return FStreamedRows; }
+    // Appends the streamed rows' XML to Device (the save).
+    bool CopyStreamedRows(QIODevice *Device) const;
+
     // Internals for the reader and writer.
     const TCell *CellAt(int Row, int Column) const;
     struct TRowData
@@ -261,6 +284,9 @@ private:
     std::vector<int> FRowBreaks;
     std::vector<int> FColumnBreaks;
     TPageSetup FPageSetup;
+    std::unique_ptr<QTemporaryFile> FStream;
+    int FStreamedRows = 0;
+    TCellRange FStreamedRange; // the used range of the streamed rows
 };
 
 class TWorkbook
@@ -304,6 +330,9 @@ public:
     // The book's strings; index 0 is the empty text.
     quint32 Intern(const QString &Text);
     const QString &StringAt(quint32 Index) const { return FStrings[Index]; }
+    // Frees those of Candidates that no cell of the book (streamed rows aside) uses any
+    // longer; their indexes serve new strings.
+    void ReleaseStrings(const std::vector<quint32> &Candidates);
 
     static QString LegacyFormatMessage(const QString &File);
     // The file is a legacy binary workbook (by its extension or its content).
@@ -323,6 +352,7 @@ private:
     TWorkbookStyles FStyles;
     std::vector<QString> FStrings;
     QHash<QString, quint32> FStringIndex;
+    std::vector<quint32> FFreeStrings;
     std::vector<TDefinedName> FOtherNames;
     int FActiveSheet = 0;
     QString FFilePath;

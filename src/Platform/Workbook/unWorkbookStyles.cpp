@@ -101,7 +101,7 @@ bool TWorkbookStyles::IsBold(int Style) const
 bool TWorkbookStyles::Wraps(int Style) const
 {
     const TXf *xf = Xf(Style);
-    return xf && xf->Children.contains(QStringLiteral("wrapText=\"1\""));
+    return xf && xf->Wrap;
 }
 
 THorizontalAlign TWorkbookStyles::HAlign(int Style) const
@@ -204,6 +204,21 @@ int TWorkbookStyles::AddStyle(const TCellStyleSpec &Spec)
         xf.Attributes += QStringLiteral(R"( applyAlignment="1")");
         xf.Children = QStringLiteral("<alignment") + alignment + QStringLiteral("/>");
     }
+    xf.Wrap = Spec.Wrap;
+    return FindOrAddXf(xf);
+}
+
+int TWorkbookStyles::WithNumberFormat(int Style, const QString &Code)
+{
+    const TXf *source = Xf(Style);
+    if (!source)
+        return 0;
+    TXf xf = *source;
+    xf.NumFmt = FindOrAddNumFmt(Code);
+    static const QRegularExpression apply(QStringLiteral(R"( applyNumberFormat="[^"]*")"));
+    xf.Attributes.remove(apply);
+    if (xf.NumFmt)
+        xf.Attributes += QStringLiteral(R"( applyNumberFormat="1")");
     return FindOrAddXf(xf);
 }
 
@@ -272,6 +287,8 @@ bool TWorkbookStyles::Read(const QByteArray &Xml, QString *Error)
                     }
                     while (reader.readNextStartElement())
                         xf.Children += XlsxXml::ElementXml(reader);
+                    xf.Wrap = xf.Children.contains(QStringLiteral("wrapText=\"1\""))
+                              || xf.Children.contains(QStringLiteral("wrapText=\"true\""));
                     xfs.push_back(xf);
                 }
             } else if (name == u"cellStyleXfs") {

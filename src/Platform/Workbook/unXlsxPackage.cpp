@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -624,7 +625,193 @@ quint64 Key(int Row, int Column)
     return (quint64(quint32(Row)) << 16) | quint32(Column);
 }
 
+// A <t> of a string item; blanks at its ends and line breaks are kept.
+void WriteTextElement(TXmlOut &out, const QString &Text)
+{
+    const bool keepSpace = !Text.isEmpty() && (Text.front().isSpace() || Text.back().isSpace() || Text.contains(u'\n'));
+    out << (keepSpace ? "<t xml:space=\"preserve\">" : "<t>");
+    out.Text(Text);
+    out << "</t>";
+}
+
+// One <row> of the sheet data. With the shared-string tables a text cell refers to the
+// shared strings, without them (rows written as a stream) it holds its text inline.
+void WriteRowXml(TXmlOut &out, const TWorkbook &Book, int row, const TWorksheet::TRowData &data,
+                 const QHash<quint64, TSharedRun> *SharedFormulas, std::vector<qint32> *SharedIndex,
+                 std::vector<quint32> *SharedOrder)
+{
+    bool any = data.Height > 0 || data.Hidden;
+    for (const TCell &cell : data.Cells)
+        if (cell.Kind != TCellKind::Blank || cell.Formula || cell.Style) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+    out << "<row r=\"" << row << "\"";
+    if (data.Height > 0)
+        out << " ht=\"" << XlsxXml::NumberText(data.Height) << "\" customHeight=\"1\"";
+    if (data.Hidden)
+        out << " hidden=\"1\"";
+    out << ">";
+    for (size_t c = 0; c < data.Cells.size(); ++c) {
+        const TCell &cell = data.Cells[c];
+        if (cell.Kind == TCellKind::Blank && !cell.Formula && !cell.Style)
+            continue;
+        const int column = int(c) + 1;
+        out << "<c r=\"" << CellName(row, column) << "\"";
+        if (cell.Style)
+            out << " s=\"" << int(cell.Style) << "\"";
+        const bool formula = cell.Formula != 0;
+        const bool inlineText = !SharedIndex && !formula && cell.Kind == TCellKind::Text;
+        switch (cell.Kind) {
+        case TCellKind::Text:
+            out << (formula ? " t=\"str\"" : inlineText ? " t=\"inlineStr\"" : " t=\"s\"");
+            break;
+        case TCellKind::Boolean:
+            out << " t=\"b\"";
+            break;
+        case TCellKind::Error:
+            out << " t=\"e\"";
+            break;
+        default:
+            break;
+        }
+        if (cell.Kind == TCellKind::Blank && !formula) {
+            out << "/>";
+            continue;
+        }
+        out << ">";
+        if (formula) {
+            const auto it = SharedFormulas ? SharedFormulas->constFind(Key(row, column))
+                                           : QHash<quint64, TSharedRun>::const_iterator();
+            if (!SharedFormulas || it == SharedFormulas->cend()) {
+                out << "<f>";
+                out.Text(Book.StringAt(cell.Formula));
+                out << "</f>";
+            } else if (it->FirstRow == row) {
+                out << "<f t=\"shared\" ref=\"" << RangeName(TCellRange{row, column, it->LastRow, column})
+                    << "\" si=\"" << it->Index << "\">";
+                out.Text(Book.StringAt(cell.Formula));
+                out << "</f>";
+            } else {
+                out << "<f t=\"shared\" si=\"" << it->Index << "\"/>";
+            }
+        }
+        switch (cell.Kind) {
+        case TCellKind::Number:
+            out << "<v>" << XlsxXml::NumberText(cell.Number) << "</v>";
+            break;
+        case TCellKind::Boolean:
+            out << "<v>" << (cell.Number != 0 ? "1" : "0") << "</v>";
+            break;
+        case TCellKind::Error:
+            out << "<v>";
+            out.Text(Book.StringAt(cell.Text));
+            out << "</v>";
+            break;
+        case TCellKind::Text:
+            if (formula) {
+                out << "<v>";
+                out.Text(Book.StringAt(cell.Text));
+                out << "</v>";
+            } else if (inlineText) {
+                out << "<is>";
+                WriteTextElement(out, Book.StringAt(cell.Text));
+                out << "</is>";
+            } else {
+                qint32 &index = (*SharedIndex)[cell.Text];
+                if (index < 0) {
+                    index = qint32(SharedOrder->size());
+                    SharedOrder->push_back(cell.Text);
+                }
+                out << "<v>" << index << "</v>";
+            }
+            break;
+        case TCellKind::Blank:
+            break;
+        }
+        out << "</c>";
+    }
+    out << "</row>";
+}
+
 } // namespace
+
+bool TWorksheet::StreamRowsBefore(int Row, QString *Error)
+{
+    const int last = std::min(Row - 1, int(FRows.size()));
+    if (last <= FStreamedRows)
+        return true;
+    if (!FStream) {
+        FStream = std::make_unique<QTemporaryFile>(PrivateTempFolder() + QStringLiteral("xlsx-rows-XXXXXX"));
+        if (!FStream->open()) {
+            if (Error)
+                *Error = FStream->errorString();
+            FStream.reset();
+            return false;
+        }
+    }
+    std::vector<quint32> texts;
+    {
+        TXmlOut out(FStream.get());
+        for (int row = FStreamedRows + 1; row <= last; ++row) {
+            TRowData &data = FRows[size_t(row - 1)];
+            WriteRowXml(out, *FBook, row, data, nullptr, nullptr, nullptr);
+            int first = 0;
+            int lastColumn = 0;
+            for (size_t c = 0; c < data.Cells.size(); ++c) {
+                const TCell &cell = data.Cells[c];
+                if (cell.Kind != TCellKind::Blank || cell.Formula || cell.Style) {
+                    if (!first)
+                        first = int(c) + 1;
+                    lastColumn = int(c) + 1;
+                }
+                if (cell.Text)
+                    texts.push_back(cell.Text);
+                if (cell.Formula)
+                    texts.push_back(cell.Formula);
+            }
+            if (first) {
+                if (!FStreamedRange.IsValid())
+                    FStreamedRange = {row, first, row, lastColumn};
+                FStreamedRange.LastRow = row;
+                FStreamedRange.FirstColumn = std::min(FStreamedRange.FirstColumn, first);
+                FStreamedRange.LastColumn = std::max(FStreamedRange.LastColumn, lastColumn);
+            }
+            std::vector<TCell>().swap(data.Cells);
+        }
+        if (!out.Flush()) {
+            if (Error)
+                *Error = FStream->errorString();
+            return false;
+        }
+    }
+    FStreamedRows = last;
+    FBook->ReleaseStrings(texts);
+    return true;
+}
+
+bool TWorksheet::CopyStreamedRows(QIODevice *Device) const
+{
+    if (!FStream)
+        return true;
+    if (!FStream->flush())
+        return false;
+    QFile copy(FStream->fileName());
+    if (!copy.open(QIODevice::ReadOnly))
+        return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 got = copy.read(buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (Device->write(buffer, got) != got)
+            return false;
+    }
+}
 
 bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
 {
@@ -691,6 +878,8 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
         TXmlOut out(&file);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" << MainNs
             << "\" xmlns:r=\"" << RelNs << "\">";
+        if (sheet.PageSetup().FitToPage)
+            out << "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
         const TCellRange used = sheet.UsedRange();
         out << "<dimension ref=\"" << (used.IsValid() ? RangeName(used) : QStringLiteral("A1")) << "\"/>";
         out << "<sheetViews><sheetView" << (s == FActiveSheet ? " tabSelected=\"1\"" : "") << " workbookViewId=\"0\"/></sheetViews>";
@@ -723,99 +912,12 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
             out << "</cols>";
 
         out << "<sheetData>";
+        // Rows streamed while the sheet was built come first, as they were written.
+        if (!out.Flush() || !sheet.CopyStreamedRows(&file))
+            return fail(QStringLiteral("工作表“%1”的行无法写出：%2").arg(sheet.Name(), file.errorString()));
         const auto &rows = sheet.Rows();
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const auto &data = rows[r];
-            const int row = int(r) + 1;
-            bool any = data.Height > 0 || data.Hidden;
-            for (const TCell &cell : data.Cells)
-                if (cell.Kind != TCellKind::Blank || cell.Formula || cell.Style) {
-                    any = true;
-                    break;
-                }
-            if (!any)
-                continue;
-            out << "<row r=\"" << row << "\"";
-            if (data.Height > 0)
-                out << " ht=\"" << XlsxXml::NumberText(data.Height) << "\" customHeight=\"1\"";
-            if (data.Hidden)
-                out << " hidden=\"1\"";
-            out << ">";
-            for (size_t c = 0; c < data.Cells.size(); ++c) {
-                const TCell &cell = data.Cells[c];
-                if (cell.Kind == TCellKind::Blank && !cell.Formula && !cell.Style)
-                    continue;
-                const int column = int(c) + 1;
-                out << "<c r=\"" << CellName(row, column) << "\"";
-                if (cell.Style)
-                    out << " s=\"" << int(cell.Style) << "\"";
-                const bool formula = cell.Formula != 0;
-                switch (cell.Kind) {
-                case TCellKind::Text:
-                    out << (formula ? " t=\"str\"" : " t=\"s\"");
-                    break;
-                case TCellKind::Boolean:
-                    out << " t=\"b\"";
-                    break;
-                case TCellKind::Error:
-                    out << " t=\"e\"";
-                    break;
-                default:
-                    break;
-                }
-                if (cell.Kind == TCellKind::Blank && !formula) {
-                    out << "/>";
-                    continue;
-                }
-                out << ">";
-                if (formula) {
-                    const auto it = shared.constFind(Key(row, column));
-                    if (it == shared.cend()) {
-                        out << "<f>";
-                        out.Text(FStrings[cell.Formula]);
-                        out << "</f>";
-                    } else if (it->FirstRow == row) {
-                        out << "<f t=\"shared\" ref=\"" << RangeName(TCellRange{row, column, it->LastRow, column})
-                            << "\" si=\"" << it->Index << "\">";
-                        out.Text(FStrings[cell.Formula]);
-                        out << "</f>";
-                    } else {
-                        out << "<f t=\"shared\" si=\"" << it->Index << "\"/>";
-                    }
-                }
-                switch (cell.Kind) {
-                case TCellKind::Number:
-                    out << "<v>" << XlsxXml::NumberText(cell.Number) << "</v>";
-                    break;
-                case TCellKind::Boolean:
-                    out << "<v>" << (cell.Number != 0 ? "1" : "0") << "</v>";
-                    break;
-                case TCellKind::Error:
-                    out << "<v>";
-                    out.Text(FStrings[cell.Text]);
-                    out << "</v>";
-                    break;
-                case TCellKind::Text:
-                    if (formula) {
-                        out << "<v>";
-                        out.Text(FStrings[cell.Text]);
-                        out << "</v>";
-                    } else {
-                        qint32 &index = sharedIndex[cell.Text];
-                        if (index < 0) {
-                            index = qint32(sharedOrder.size());
-                            sharedOrder.push_back(cell.Text);
-                        }
-                        out << "<v>" << index << "</v>";
-                    }
-                    break;
-                case TCellKind::Blank:
-                    break;
-                }
-                out << "</c>";
-            }
-            out << "</row>";
-        }
+        for (size_t r = size_t(sheet.StreamedRows()); r < rows.size(); ++r)
+            WriteRowXml(out, *this, int(r) + 1, rows[r], &shared, &sharedIndex, &sharedOrder);
         out << "</sheetData>";
 
         const auto &merges = sheet.MergedAreas();
@@ -836,12 +938,14 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
             << XlsxXml::NumberText(page.RightMargin) << "\" top=\"" << XlsxXml::NumberText(page.TopMargin) << "\" bottom=\""
             << XlsxXml::NumberText(page.BottomMargin) << "\" header=\"" << XlsxXml::NumberText(page.HeaderMargin)
             << "\" footer=\"" << XlsxXml::NumberText(page.FooterMargin) << "\"/>";
-        if (page.PaperSize > 0 || page.Orientation != TPageSetup::DefaultOrientation || page.Scale > 0) {
+        if (page.PaperSize > 0 || page.Orientation != TPageSetup::DefaultOrientation || page.Scale > 0 || page.FitToPage) {
             out << "<pageSetup";
             if (page.PaperSize > 0)
                 out << " paperSize=\"" << page.PaperSize << "\"";
             if (page.Scale > 0)
                 out << " scale=\"" << page.Scale << "\"";
+            if (page.FitToPage)
+                out << " fitToWidth=\"" << std::max(0, page.FitToWidth) << "\" fitToHeight=\"" << std::max(0, page.FitToHeight) << "\"";
             if (page.Orientation != TPageSetup::DefaultOrientation)
                 out << " orientation=\"" << (page.Orientation == TPageSetup::Landscape ? "landscape" : "portrait") << "\"";
             out << "/>";
@@ -885,11 +989,9 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" << MainNs << "\" count=\""
             << int(sharedOrder.size()) << "\" uniqueCount=\"" << int(sharedOrder.size()) << "\">";
         for (quint32 index : sharedOrder) {
-            const QString &text = FStrings[index];
-            const bool keepSpace = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
-            out << (keepSpace ? "<si><t xml:space=\"preserve\">" : "<si><t>");
-            out.Text(text);
-            out << "</t></si>";
+            out << "<si>";
+            WriteTextElement(out, FStrings[index]);
+            out << "</si>";
         }
         out << "</sst>";
         if (!out.Flush() || !file.flush())

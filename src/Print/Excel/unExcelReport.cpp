@@ -1,5 +1,6 @@
 #include "unExcelReport.h"
 
+#include "unNumberText.h"
 #include "unProgressService.h"
 #include "unQsError.h"
 
@@ -17,6 +18,8 @@ constexpr int TemplateColumnLimit = 18;
 // A band search looks this many rows below the next output row.
 constexpr int BandWindow = 299;
 constexpr double TemplateRowHeight = 14.25;
+// Finished output rows are streamed out in batches of this many.
+constexpr int StreamBatchRows = 2048;
 
 QString MarkerAt(const TWorksheet *Sheet, int Row)
 {
@@ -32,11 +35,22 @@ QString ValueText(const QVariant &Value)
 {
     if (!Value.isValid() || Value.isNull())
         return {};
-    if (Value.typeId() == QMetaType::Double) {
-        const double number = Value.toDouble();
-        return QString::number(number, 'g', 15);
-    }
+    if (Value.typeId() == QMetaType::Double)
+        return FloatToStr(Value.toDouble());
     return Value.toString();
+}
+
+// The number format that shows a number with the decimals of its own text ("12.5" ->
+// "0.0", "3" -> "0"); empty for the exponent form, which General shows best.
+QString DecimalsFormat(double Value)
+{
+    const QString text = FloatToStr(Value);
+    if (text.contains(QLatin1Char('E')) || text.contains(QLatin1Char('N')) || text.contains(QLatin1Char('I')))
+        return {};
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return QStringLiteral("0");
+    return QStringLiteral("0.") + QString(text.size() - point - 1, QLatin1Char('0'));
 }
 
 } // namespace
@@ -101,6 +115,8 @@ void TExcelReport::Open(const QString &TemplateFile)
     FTemplate = FTemplateBook->Sheet(0);
     FTemplateColumns = std::min(FTemplate->LastColumn(), TemplateColumnLimit);
     FStyleCache.clear();
+    FNumberStyles.clear();
+    FRowsToFit.clear();
     FMergeRule.clear();
     FBandPlaceholders.clear();
     FCopiedPlaceholders.clear();
@@ -136,6 +152,9 @@ void TExcelReport::Open(const QString &TemplateFile)
     FLastBand.clear();
     ShowProgress(true);
     CollectFields();
+    FStreamRows = FPagingColumn <= 0 && std::none_of(FFields.cbegin(), FFields.cend(), [](const auto &Field) {
+                      return IsMergeMarked(Field.second);
+                  });
 }
 
 void TExcelReport::ShowProgress(bool Force)
@@ -304,6 +323,13 @@ bool TExcelReport::HasFields(const QString &Band) const
     return std::any_of(FFields.cbegin(), FFields.cend(), [&Band](const auto &field) { return field.first == Band; });
 }
 
+bool TExcelReport::HasTitleRows() const
+{
+    int first = 0;
+    int last = 0;
+    return FTemplate && FindBand(QStringLiteral("Title"), -1, BandWindow + 1, first, last);
+}
+
 bool TExcelReport::HasGroups() const
 {
     return HasFields(QStringLiteral("GroupHead"));
@@ -315,6 +341,14 @@ bool TExcelReport::CopyBand(const QString &Band, int Level)
     int last = 0;
     if (!FindBand(Band, Level, FNextRow + BandWindow, first, last))
         return false;
+    FitCopiedRows();
+    // The rows written so far are final unless a merge or a block page break may still
+    // look back at them: they go out to the file as a stream.
+    if (FStreamRows && FNextRow - 1 - FOutput->StreamedRows() >= StreamBatchRows) {
+        QString error;
+        if (!FOutput->StreamRowsBefore(FNextRow, &error))
+            throw EQsError(QStringLiteral("Excel报表的行无法写出：%1").arg(error));
+    }
     FBandFirst = first;
     FBandLast = last;
     const int columns = std::max(1, FTemplateColumns);
@@ -361,6 +395,22 @@ int TExcelReport::PlaceholderColumn(const QString &Placeholder) const
     return -1;
 }
 
+int TExcelReport::NumberStyle(int Style, double Value)
+{
+    const QString format = DecimalsFormat(Value);
+    if (format.isEmpty())
+        return Style;
+    const quint64 key = (quint64(quint32(Style)) << 8) | quint64(format.size());
+    const auto it = FNumberStyles.constFind(key);
+    if (it != FNumberStyles.cend())
+        return *it;
+    TWorkbookStyles &styles = FOutput->Workbook()->Styles();
+    // A format the template set stays; only a General cell takes the number's decimals.
+    const int style = styles.NumberFormat(Style).isEmpty() ? styles.WithNumberFormat(Style, format) : Style;
+    FNumberStyles.insert(key, style);
+    return style;
+}
+
 void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Value)
 {
     if (!FCopiedFirst)
@@ -371,18 +421,24 @@ void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Valu
     const bool headOrFoot = FLastBand.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0
                             || FLastBand.compare(QLatin1String("GroupHead"), Qt::CaseInsensitive) == 0
                             || FLastBand.compare(QLatin1String("GroupFoot"), Qt::CaseInsensitive) == 0;
+    const bool number = Value.typeId() == QMetaType::Double || Value.typeId() == QMetaType::Int
+                        || Value.typeId() == QMetaType::LongLong;
     // Only cells that held a placeholder when the band was copied can hold one now.
     for (const auto &[r, c] : FCopiedPlaceholders) {
         if (FOutput->Kind(r, c) != TCellKind::Text)
             continue;
-        const QString text = FOutput->Text(r, c);
+        const QString &text = FOutput->Workbook()->StringAt(FOutput->CellAt(r, c)->Text);
         if (!text.contains(QLatin1String("[!")))
             continue;
         if (text == Placeholder) {
-            if (Value.isValid() && !Value.isNull() && !(Value.typeId() == QMetaType::QString && Value.toString().isEmpty()))
+            if (Value.isValid() && !Value.isNull() && !(Value.typeId() == QMetaType::QString && Value.toString().isEmpty())) {
                 FOutput->SetValue(r, c, Value);
-            else
+                // A number shows the digits it has, and stays a number a sum can count.
+                if (number && FOutput->Kind(r, c) == TCellKind::Number)
+                    FOutput->SetStyle(r, c, NumberStyle(FOutput->Style(r, c), Value.toDouble()));
+            } else {
                 FOutput->SetValue(r, c, QVariant());
+            }
         } else {
             const QStringList words = text.split(QLatin1Char(' '));
             const bool found = std::any_of(words.cbegin(), words.cend(),
@@ -397,22 +453,47 @@ void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Valu
             MergeWithAbove(r, c, Placeholder);
         if (!fit)
             continue;
+        // Rows are measured once, when every field of the band is in (FitCopiedRows).
         if (dataBand && FPagingColumn > 0) {
             const bool mergedSideways = FOutput->InsideOneMergedArea(TCellRange{r, c - 1, r, c})
                                         || FOutput->InsideOneMergedArea(TCellRange{r, c, r, c + 1});
             if (mergedSideways)
                 FitMergedCellHeight(r, c);
             else
-                FitRowKeepingHeight(r);
+                MarkRowToFit(r, FitKeepHeight);
         } else if (dataBand) {
-            if (c == 2)
-                FOutput->FitRowHeight(r);
-            else
-                FitRowKeepingHeight(r);
+            MarkRowToFit(r, c == 2 ? FitToContent : FitKeepHeight);
         } else if (headOrFoot) {
             FitMergedCellHeight(r, c);
         }
     }
+}
+
+void TExcelReport::MarkRowToFit(int Row, quint8 How)
+{
+    const int index = Row - FCopiedFirst;
+    if (index < 0 || index > FCopiedLast - FCopiedFirst)
+        return;
+    if (FRowsToFit.size() <= size_t(index))
+        FRowsToFit.resize(size_t(index) + 1, 0);
+    FRowsToFit[size_t(index)] |= How;
+}
+
+void TExcelReport::FitCopiedRows()
+{
+    for (size_t i = 0; i < FRowsToFit.size(); ++i) {
+        const quint8 how = FRowsToFit[i];
+        if (!how)
+            continue;
+        const int row = FCopiedFirst + int(i);
+        // A field in column B fits the row to its content, lower as well; fields further
+        // right only let it grow.
+        if (how & FitToContent)
+            FOutput->FitRowHeight(row);
+        else
+            FitRowKeepingHeight(row);
+    }
+    FRowsToFit.clear();
 }
 
 void TExcelReport::FitRowKeepingHeight(int Row)
@@ -510,20 +591,23 @@ void TExcelReport::MergeWithAbove(int Row, int Column, const QString &Placeholde
         FOutput->SetValue(below, Column, QVariant());
 }
 
-void TExcelReport::NextSheet()
+bool TExcelReport::NextSheet()
 {
     if (!FOutput || FSectionCount < FSheetCounter)
-        return;
+        return false;
+    FitCopiedRows();
     FOutput = AddOutputSheet(OutputBook());
     NameOutputSheet(FOutput);
     FNextRow = 1;
     FCopiedFirst = FCopiedLast = 0;
+    return true;
 }
 
 void TExcelReport::SetupPage()
 {
     if (!FOutput)
         return;
+    FitCopiedRows();
     TPageSetup &page = FOutput->PageSetup();
     page.PaperSize = 9;
     page.SetMargins(0.394, 0.394, 0.394, 0.394, page.HeaderMargin, 0);
@@ -540,6 +624,11 @@ void TExcelReport::SetupPage()
         page.SetRightHeader(QStringLiteral("第&P页 共&N页"));
     page.PrintGridlines = false;
     page.Orientation = FLandscape ? TPageSetup::Landscape : TPageSetup::Portrait;
+    // The report's columns print on one page's width, as the printed report's do; its
+    // rows take as many pages as they need.
+    page.FitToPage = true;
+    page.FitToWidth = 1;
+    page.FitToHeight = 0;
     if (FPagingColumn > 0)
         SetBlockPageBreaks();
     FOutput->SetColumnHidden(1, true);

@@ -52,9 +52,14 @@ public:
     // Copies a band to the next output rows: the rows whose column A is exactly Band, or
     // with Level >= 0 the footer block of that level. False when the band is not found.
     bool CopyBand(const QString &Band, int Level = -1);
-    // Replaces the placeholder in the rows copied last.
+    // Replaces the placeholder in the rows copied last. A number written alone in a cell
+    // of the General format takes a format with the decimals of its text.
     void ReplaceField(const QString &Placeholder, const QVariant &Value);
-    void NextSheet();
+    // Fits the heights of the rows copied last that their fields asked for, each once.
+    void FitCopiedRows();
+    // Goes on to a new output sheet while the section count allows one; false when the
+    // output stays on the current sheet.
+    bool NextSheet();
     void SetupPage();
     void SetBlockPageBreaks();
     // Saves the result (ResultFile) and removes the working copies. Raises EQsError when
@@ -67,6 +72,8 @@ public:
     const QList<QPair<QString, QString>> &Fields() const { return FFields; }
     bool HasFields(const QString &Band) const;
     bool HasGroups() const;
+    // The template has rows marked "Title".
+    bool HasTitleRows() const;
     // The largest level number after "GroupFoot" in column A, 0 when there is none.
     int HighestFooterLevel() const;
     bool ColumnNumbers() const { return FColumnNumbers; }
@@ -93,6 +100,9 @@ private:
     void NameOutputSheet(TWorksheet *Sheet);
     void FitMergedCellHeight(int Row, int Column);
     void FitRowKeepingHeight(int Row);
+    enum : quint8 { FitKeepHeight = 1, FitToContent = 2 };
+    void MarkRowToFit(int Row, quint8 How);
+    int NumberStyle(int Style, double Value);
     void MergeWithAbove(int Row, int Column, const QString &Placeholder);
     bool MergeAllowedByTemplate(int Column, const QString &Placeholder, bool &NeedsParentCheck);
     void ShowProgress(bool Force = false);
@@ -119,6 +129,7 @@ private:
     QString FLastBand;
     QList<QPair<QString, QString>> FFields;
     bool FColumnNumbers = false;
+    bool FStreamRows = false; // no merge field and no paging column look back at earlier rows
     bool FResultReady = false;
     bool FProgressShown = false;
     QElapsedTimer FProgressTimer;
@@ -129,4 +140,8 @@ private:
     // those of the rows copied last, where fields are replaced.
     QHash<quint64, std::vector<std::pair<int, int>>> FBandPlaceholders;
     std::vector<std::pair<int, int>> FCopiedPlaceholders;
+    // Per row copied last: how its height is fitted once its fields are in.
+    std::vector<quint8> FRowsToFit;
+    // (style, decimals) -> the style with that number format, in the output book.
+    QHash<quint64, int> FNumberStyles;
 };

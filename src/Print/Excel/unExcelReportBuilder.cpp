@@ -78,7 +78,10 @@ void TExcelReportBuilder::EmitBand(const QString &Band, bool Level)
         if (Band == u"GroupFoot") {
             if (FReport.Bits() & ExcelSheetPerGroup) {
                 FReport.SetupPage();
-                FReport.NextSheet();
+                // Every sheet reads as the first one does: the title, the project and the
+                // column heads stand above its group, and are what its print titles repeat.
+                if (FReport.NextSheet() && FReport.HasTitleRows())
+                    EmitBand(QStringLiteral("Title"));
             } else if (FReport.Bits() & ExcelGroupPageBreak) {
                 FReport.OutputSheet()->AddRowBreak(FReport.NextRow());
             }
@@ -96,6 +99,7 @@ void TExcelReportBuilder::EmitBand(const QString &Band, bool Level)
         else
             FReport.ReplaceField(placeholder, GetFieldValue(placeholder));
     }
+    FReport.FitCopiedRows();
 }
 
 QVariant TExcelReportBuilder::GetFieldValue(const QString &Placeholder)

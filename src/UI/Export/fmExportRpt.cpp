@@ -336,7 +336,7 @@ void TfrmExportRpt::sbNextClick()
         cbPath->setFocus();
         return;
     }
-    if (cbPath->findText(text, Qt::MatchFixedString) < 0) {
+    if (cbPath->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
         cbPath->insertItem(0, text);
         cbPath->setCurrentIndex(0);
     }

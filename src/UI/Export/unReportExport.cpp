@@ -4,6 +4,7 @@
 #include "unCorvexDataViewIntf.h"
 #include "unEditProps.h"
 #include "unMessageService.h"
+#include "unNumberText.h"
 #include "unPlatformPaths.h"
 #include "unQnExcelFilesExAndImport.h"
 #include "unQsAllPrintDataView.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -118,13 +121,13 @@ bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entr
         ShowInformation(Failed);
         return false;
     }
-    const int sections = View ? int(View->SectionNames().size()) : 0;
     auto build = [&](const QString &Report, const QString &Copy, int BuildBits, const QString &Result) {
         if (!templates.ExtractTemplate(Report + QStringLiteral("\\xls"), Copy, true))
             return false;
         const bool landscape = PrepareView(Report);
         FBuilder.SetFirstSheetNumber(1);
-        FBuilder.SetSectionCount(View ? int(View->SectionNames().size()) : sections);
+        // One sheet per printed sub-section: one left out of printing makes no sheet.
+        FBuilder.SetSectionCount(View ? View->PrintedSectionCount() : 0);
         FBuilder.SetSheetName(Report);
         FBuilder.Build(View, Copy, landscape, BuildBits, Result);
         return true;
@@ -194,8 +197,18 @@ bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entr
 void TReportExporter::GetTemplateFieldValue(const QString &FieldName, QVariant &Value, int Column, TObject *Row)
 {
     Q_UNUSED(Column);
-    if (FieldName == u"ItemQuantity" || FieldName == u"Quantity")
+    if (FieldName == u"ItemQuantity" || FieldName == u"Quantity") {
+        // A quantity is written as a number, so that a sum over the column counts it; the
+        // engine shows it with the digits of the project's text.
+        double number = 0;
+        if (Value.typeId() == QMetaType::Double)
+            return;
+        if (TryStrToFloat(Value.toString(), number) && std::isfinite(number)) {
+            Value = number;
+            return;
+        }
         Value = Value.toString();
+    }
     if (!Value.toString().isEmpty())
         return;
     const QString field = FieldName.trimmed().toUpper();

@@ -65,6 +65,9 @@ void FillSample(TWorkbook &Book)
     page.SetRightHeader(QStringLiteral("第&P页 共&N页"));
     page.PrintArea = QStringLiteral("B1:E9");
     page.PrintTitleRows = QStringLiteral("$1:$3");
+    page.FitToPage = true;
+    page.FitToWidth = 1;
+    page.FitToHeight = 0;
     Book.AddSheet(QStringLiteral("Sheet2"))->SetText(1, 1, QStringLiteral("second"));
 }
 
@@ -157,13 +160,55 @@ TEST(Workbook, WorksheetChildrenStandInTheSchemasOrder)
     if (!unzip.waitForFinished(20000) || unzip.exitCode() != 0)
         GTEST_SKIP() << "python3 is not at hand";
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
-    const char *order[] = {"<dimension", "<sheetViews", "<sheetFormatPr", "<cols", "<sheetData", "<mergeCells",
+    const char *order[] = {"<sheetPr", "<dimension", "<sheetViews", "<sheetFormatPr", "<cols", "<sheetData", "<mergeCells",
                            "<pageMargins", "<pageSetup", "<headerFooter", "<rowBreaks"};
     qsizetype last = -1;
     for (const char *element : order) {
         const qsizetype at = xml.indexOf(QLatin1String(element));
         ASSERT_GT(at, last) << element;
         last = at;
+    }
+}
+
+TEST(Workbook, StreamedRowsAreSavedInPlaceAndTheirTextsLeaveMemory)
+{
+    TWorkbook book;
+    TWorksheet *sheet = book.AddSheet(QStringLiteral("流"));
+    sheet->SetText(1, 2, QStringLiteral("只此一处"));
+    sheet->SetText(2, 2, QStringLiteral("共用"));
+    sheet->SetNumber(2, 3, 2.5);
+    sheet->SetFormula(3, 3, QStringLiteral("C2*2"), 5);
+    sheet->SetRowHeight(3, 30);
+    const quint32 alone = sheet->CellAt(1, 2)->Text;
+    const quint32 shared = sheet->CellAt(2, 2)->Text;
+    sheet->SetText(5, 2, QStringLiteral("共用"));
+    sheet->Merge(ParseRange(u"B5:C5"));
+    ASSERT_TRUE(sheet->StreamRowsBefore(4));
+    EXPECT_EQ(sheet->StreamedRows(), 3);
+    EXPECT_TRUE(sheet->IsBlank(1, 2));
+    EXPECT_TRUE(book.StringAt(alone).isEmpty());
+    EXPECT_EQ(book.StringAt(shared), QStringLiteral("共用"));
+    EXPECT_EQ(book.Intern(QStringLiteral("共用")), shared);
+    EXPECT_EQ(book.Intern(QStringLiteral("新的")), alone); // the freed place serves again
+    EXPECT_EQ(sheet->UsedRange(), (TCellRange{1, 2, 5, 3}));
+    sheet->SetText(6, 2, QStringLiteral("新的"));
+    ASSERT_TRUE(sheet->StreamRowsBefore(4)); // nothing more to stream
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("流.xlsx"));
+    for (int save = 0; save < 2; ++save) { // a streamed sheet can be saved more than once
+        ASSERT_TRUE(book.Save(file));
+        TWorkbook back;
+        ASSERT_TRUE(back.Load(file));
+        const TWorksheet *read = back.Sheet(0);
+        EXPECT_EQ(read->Text(1, 2), QStringLiteral("只此一处"));
+        EXPECT_EQ(read->Text(2, 2), QStringLiteral("共用"));
+        EXPECT_EQ(read->Value(2, 3).toDouble(), 2.5);
+        EXPECT_EQ(read->Formula(3, 3), QStringLiteral("C2*2"));
+        EXPECT_EQ(read->RowHeight(3), 30);
+        EXPECT_EQ(read->Text(5, 2), QStringLiteral("共用"));
+        EXPECT_EQ(read->Text(6, 2), QStringLiteral("新的"));
+        EXPECT_EQ(read->MergedAreas().size(), 1u);
     }
 }
 

@@ -1,9 +1,11 @@
 // Files the layer writes, read by readers that share nothing with it.
 
+#include "qsTestSupport.h"
 #include "unWorkbook.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +50,9 @@ void FillBook(TWorkbook &Book)
     page.SetRightHeader(QStringLiteral("第&P页 共&N页"));
     page.PrintArea = QStringLiteral("B1:D9");
     page.PrintTitleRows = QStringLiteral("$1:$3");
+    // The first rows go out as a stream, as a long report's do: their texts inline, their
+    // formulas written plain; the rest is saved from memory.
+    EXPECT_TRUE(sheet->StreamRowsBefore(7));
     Book.AddSheet(QStringLiteral("分部_2"));
 }
 
@@ -101,31 +106,29 @@ TEST(WorkbookReaders, OpenpyxlReadsValuesFormulasMergesAndPageSetupBack)
     EXPECT_EQ(out[u"row_breaks"].toArray(), QJsonArray{3});
 }
 
-TEST(WorkbookReaders, LibreOfficeConvertsTheBookToCsv)
+TEST(WorkbookReaders, LibreOfficeReadsEverySheetWithItsChineseText)
 {
-    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (office.isEmpty())
+    if (QsTest::LibreOffice().isEmpty()) {
+        if (QsTest::ReadersRequired())
+            FAIL() << "LibreOffice is not installed (scripts/setup installs libreoffice-calc-nogui)";
         GTEST_SKIP() << "LibreOffice is not installed";
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("book.xlsx"));
     TWorkbook book;
     FillBook(book);
     ASSERT_TRUE(book.Save(file));
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.start(office, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
-                           QStringLiteral("--outdir"), dir.path(), file});
-    ASSERT_TRUE(process.waitForFinished(120000));
-    QFile csv(dir.filePath(QStringLiteral("book.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << process.readAllStandardError().toStdString();
+    QString error;
+    ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), dir.path(), &error)) << error.toStdString();
+    QFile csv(dir.filePath(QStringLiteral("book-计算书.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(dir.path()).entryList().join(u' ').toStdString();
     const QString text = QString::fromUtf8(csv.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("工程量计算书")));
+    EXPECT_TRUE(text.contains(QStringLiteral("工程量计算书"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("墙 <&> 体")));
-    EXPECT_TRUE(text.contains(QStringLiteral("12.5")));
-    EXPECT_TRUE(text.contains(QStringLiteral("24")));
+    EXPECT_FALSE(text.contains(u'?'));
+    EXPECT_TRUE(text.contains(QStringLiteral("12.500"))); // as its number format shows it
+    EXPECT_TRUE(text.contains(QStringLiteral(",24")));     // the formula's value
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("book-分部_2.csv"))));
 }
 
 } // namespace

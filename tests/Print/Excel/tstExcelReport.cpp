@@ -154,6 +154,31 @@ TEST_F(ExcelReport, PlainTemplateWritesTitleEveryDataRowAndSummary)
     EXPECT_TRUE(inputOffWhileBuilding); // nothing can close the window that started it
 }
 
+TEST_F(ExcelReport, ALongReportIsWrittenAsAStreamWithEveryRowInItsPlace)
+{
+    // Far more rows than one batch: the early ones leave memory while the report is built.
+    TRows rows;
+    constexpr int count = 5000;
+    for (int i = 1; i <= count; ++i)
+        rows.Add({{"Code", QStringLiteral("第%1项").arg(i)}, {"Qty", i * 0.5}});
+    int streamedWhileBuilding = 0;
+    FBuilder.OnFieldValue = [&](const QString &, QVariant &, int, TObject *) {
+        streamedWhileBuilding = std::max(streamedWhileBuilding, FBuilder.Report().OutputSheet()->StreamedRows());
+    };
+    auto book = Build("plain.xlsx", rows.View(), ExcelOwnWorkbook | ExcelFitHeights);
+    EXPECT_GT(streamedWhileBuilding, 2000);
+    const TWorksheet *sheet = book->Sheet(0);
+    ASSERT_EQ(sheet->LastRow(), count + 2);
+    double sum = 0;
+    for (int i = 1; i <= count; ++i) {
+        ASSERT_EQ(sheet->Text(i + 1, 2), QStringLiteral("第%1项").arg(i));
+        sum += sheet->Value(i + 1, 3).toDouble();
+    }
+    EXPECT_DOUBLE_EQ(sum, 0.5 * count * (count + 1) / 2);
+    EXPECT_EQ(sheet->Text(count + 2, 2), QStringLiteral("合计"));
+    EXPECT_EQ(sheet->PageSetup().PrintArea, QStringLiteral("B1:E%1").arg(count + 2));
+}
+
 TEST_F(ExcelReport, BandsWithoutFieldsAndPageBands)
 {
     TRows rows;
@@ -229,7 +254,8 @@ TEST_F(ExcelReport, GroupEndsBreakPagesOrStartSheets)
         EXPECT_EQ(sheet->RowBreaks(), (std::vector<int>{5, 7, 9}));
     }
     {
-        // A sheet per group, named base_1, base_2, ... up to the section count.
+        // A sheet per group, named base_1, base_2, ... up to the section count, each headed
+        // by the title band as the first one is.
         auto book = Build("breaks.xlsx", rows.View(), ExcelOwnWorkbook | ExcelSheetPerGroup | ExcelGroupPageBreak,
                           QStringLiteral("分部"), 3);
         ASSERT_EQ(book->SheetCount(), 3);
@@ -237,8 +263,8 @@ TEST_F(ExcelReport, GroupEndsBreakPagesOrStartSheets)
         EXPECT_EQ(book->Sheet(1)->Name(), QStringLiteral("分部_2"));
         EXPECT_EQ(book->Sheet(2)->Name(), QStringLiteral("分部_3"));
         EXPECT_EQ(Rows(book->Sheet(0), 1), QStringLiteral("标题/S1/S1/S1"));
-        EXPECT_EQ(Rows(book->Sheet(1), 1), QStringLiteral("S2/S2"));
-        EXPECT_EQ(Rows(book->Sheet(2), 1), QStringLiteral("S3/S3"));
+        EXPECT_EQ(Rows(book->Sheet(1), 1), QStringLiteral("标题/S2/S2"));
+        EXPECT_EQ(Rows(book->Sheet(2), 1), QStringLiteral("标题/S3/S3"));
         EXPECT_EQ(book->Sheet(1)->PageSetup().PrintTitleRows, QStringLiteral("$1:$3"));
         EXPECT_DOUBLE_EQ(book->Sheet(1)->PageSetup().HeaderMargin, 0.9);
         EXPECT_TRUE(book->Sheet(1)->RowBreaks().empty());
@@ -247,7 +273,7 @@ TEST_F(ExcelReport, GroupEndsBreakPagesOrStartSheets)
         // A section count below the groups: the last groups stay on the last sheet.
         auto book = Build("breaks.xlsx", rows.View(), ExcelOwnWorkbook | ExcelSheetPerGroup, QStringLiteral("分部"), 2);
         ASSERT_EQ(book->SheetCount(), 2);
-        EXPECT_EQ(Rows(book->Sheet(1), 1), QStringLiteral("S2/S2/S3/S3"));
+        EXPECT_EQ(Rows(book->Sheet(1), 1), QStringLiteral("标题/S2/S2/S3/S3"));
     }
 }
 
@@ -313,6 +339,8 @@ TEST_F(ExcelReport, SeveralReportsGoIntoOneWorkbookWithStylesOnce)
     const QString result = FDir.filePath(QStringLiteral("all.xlsx"));
     FBuilder.SetSheetName(QStringLiteral("一"));
     FBuilder.Build(rows.View(), first, false, ExcelOneWorkbook, result);
+    TWorkbook once;
+    ASSERT_TRUE(once.Load(result));
     FBuilder.SetSheetName(QStringLiteral("二"));
     FBuilder.Build(rows.View(), second, true, ExcelOneWorkbook, result);
     TWorkbook book;
@@ -322,9 +350,10 @@ TEST_F(ExcelReport, SeveralReportsGoIntoOneWorkbookWithStylesOnce)
     EXPECT_EQ(book.Sheet(1)->Name(), QStringLiteral("二"));
     EXPECT_EQ(book.Sheet(1)->PageSetup().Orientation, TPageSetup::Landscape);
     EXPECT_EQ(book.Sheet(0)->Style(2, 2), book.Sheet(1)->Style(2, 2));
-    TWorkbook templ;
-    ASSERT_TRUE(templ.Load(Template("plain.xlsx")));
-    EXPECT_EQ(book.Styles().Count(), templ.Styles().Count());
+    // The second report's styles are the first one's: the template's, and the number
+    // format its quantity took.
+    EXPECT_EQ(book.Styles().Count(), once.Styles().Count());
+    EXPECT_EQ(book.Styles().NumberFormat(book.Sheet(1)->Style(3, 3)), QStringLiteral("0"));
     // The working copies are gone.
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));

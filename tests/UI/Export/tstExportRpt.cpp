@@ -183,18 +183,29 @@ TEST_F(ExportWizard, FoldersAreCheckedRememberedAtTheTopAndWrittenToTheHistory)
     ASSERT_TRUE(ReadHistorySection(FHistory, {QStringLiteral("PREVIEW"), QStringLiteral("EXPORTPATH")}, stored));
     EXPECT_EQ(stored, QStringList{QStringLiteral("甲")});
 
-    // A second run: a new folder enters at the top, a known one keeps its place.
-    for (const QString &folder : {QStringLiteral("乙"), QStringLiteral("甲")}) {
+    // A wizard of its own per export, as the preview makes one.
+    auto exportTo = [this](const QString &Folder) {
         TfrmExportRpt wizard;
         wizard.Init(FList, 0, QString(), FHistory);
         wizard.show();
         wizard.lvExportList->setCurrentRow(0);
         QTest::mouseClick(wizard.sbNext, Qt::LeftButton);
-        wizard.cbPath->setEditText(folder);
+        wizard.cbPath->setEditText(Folder);
         QTest::mouseClick(wizard.sbNext, Qt::LeftButton);
-    }
+    };
+    // A second run: a new folder enters at the top, a known one keeps its place.
+    for (const QString &folder : {QStringLiteral("乙"), QStringLiteral("甲")})
+        exportTo(folder);
     ASSERT_TRUE(ReadHistorySection(FHistory, {QStringLiteral("PREVIEW"), QStringLiteral("EXPORTPATH")}, stored));
     EXPECT_EQ(stored, (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+
+    // Folders that differ in letter case are two folders here.
+    QDir(FDir.path()).mkpath(QStringLiteral("Out"));
+    QDir(FDir.path()).mkpath(QStringLiteral("out"));
+    for (const QString &folder : {QStringLiteral("out"), QStringLiteral("Out")})
+        exportTo(folder);
+    ASSERT_TRUE(ReadHistorySection(FHistory, {QStringLiteral("PREVIEW"), QStringLiteral("EXPORTPATH")}, stored));
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("Out"), QStringLiteral("out"), QStringLiteral("乙"), QStringLiteral("甲")}));
     ProgramFolder = previousProgramFolder;
 }
 

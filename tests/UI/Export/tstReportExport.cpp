@@ -221,9 +221,16 @@ TEST_F(ReportExport, LineNumbersRestartWithEverySubSection)
     QVariant unknown = QString();
     FExporter.GetTemplateFieldValue(QStringLiteral("Other"), unknown, -1, rows.front().get());
     EXPECT_EQ(unknown.toString(), QString());
-    QVariant quantity = 12.5;
-    FExporter.GetTemplateFieldValue(QStringLiteral("Quantity"), quantity, -1, rows.front().get());
-    EXPECT_EQ(quantity.typeId(), QMetaType::QString);
+    // Quantities become numbers, whether the row held a number or a number's text.
+    for (const QVariant &given : {QVariant(12.5), QVariant(QStringLiteral("12.5"))}) {
+        QVariant quantity = given;
+        FExporter.GetTemplateFieldValue(QStringLiteral("Quantity"), quantity, -1, rows.front().get());
+        EXPECT_EQ(quantity.typeId(), QMetaType::Double);
+        EXPECT_EQ(quantity.toDouble(), 12.5);
+    }
+    QVariant none = QString();
+    FExporter.GetTemplateFieldValue(QStringLiteral("ItemQuantity"), none, -1, rows.front().get());
+    EXPECT_EQ(none.toString(), QString());
     rows.front()->SetIsDivideItem(true);
     EXPECT_TRUE(FExporter.IsDataRow(nullptr, 0));
 }
