@@ -1,10 +1,11 @@
-// Pictures of the sheet import and work sheet export dialogs, as scripts/screenshot takes
-// them: ShotXlsxDialogs <output folder>, run with QS_PROGRAM_FOLDER on a copy of the program
+// Pictures of the sheet import and work sheet export dialogs and of the sheet template
+// manager, as scripts/screenshot takes them: ShotXlsxDialogs <output folder>, run with QS_PROGRAM_FOLDER on a copy of the program
 // folder. The import dialog reads a small workbook of its own (a wall sheet with a merged
 // title, a repeated volume formula, one formula that cannot be imported).
 
 #include "fmExportExcel.h"
 #include "fmImportExcelTemplate.h"
+#include "fmTableModel.h"
 #include "unAppStartup.h"
 #include "unBusiEnvInitial.h"
 #include "unCalcObj.h"
@@ -81,6 +82,10 @@ int main(int argc, char **argv)
         if (!Grab(&exportOptions, QDir(args[1]).filePath(QStringLiteral("export-excel.png"))))
             result = 1;
         exportOptions.reject();
+        TfrmTableModel templates;
+        if (!Grab(&templates, QDir(args[1]).filePath(QStringLiteral("template-manager.png"))))
+            result = 1;
+        templates.reject();
     }
     FreeBusiEnv();
     FreeProgramUnits();

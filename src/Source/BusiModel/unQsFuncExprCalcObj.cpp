@@ -6,7 +6,7 @@
 namespace {
 
 enum TExtraFunc { efLog2, efLog10, efSecant, efCosecant, efArcSin, efArcCos, efArcTan2, efInt, efAtan,
-                  efCeiling, efFloor, efPower, efCount };
+                  efCeiling, efFloor, efPower, efRoundUp, efRoundDown, efCount };
 
 struct TExtraFuncInfo
 {
@@ -20,6 +20,7 @@ constexpr TExtraFuncInfo ExtraFuncs[efCount] = {
     {QLatin1StringView("_COSECANT"), 1}, {QLatin1StringView("_ARCSIN"), 1}, {QLatin1StringView("_ARCCOS"), 1},
     {QLatin1StringView("_ARCTAN2"), 2}, {QLatin1StringView("_INT"), 1},     {QLatin1StringView("_ATAN"), 1},
     {QLatin1StringView("_CEILING"), 2}, {QLatin1StringView("_FLOOR"), 2},   {QLatin1StringView("_POWER"), 2},
+    {QLatin1StringView("_ROUNDUP"), 2}, {QLatin1StringView("_ROUNDDOWN"), 2},
 };
 
 int ExtraFuncOf(QStringView countName)
@@ -62,6 +63,23 @@ double ToMultiple(double n, double s, bool up)
     return s * WholeSteps(n, s, up);
 }
 
+// _ROUNDUP and _ROUNDDOWN: N to D decimals (D cut to a whole number; below 0 to tens,
+// hundreds, ...), away from zero or towards it, as a spreadsheet's functions of those names.
+double RoundDirected(double n, double d, bool up)
+{
+    const double digits = std::trunc(d);
+    if (!std::isfinite(n) || !std::isfinite(digits))
+        return NAN;
+    if (n == 0 || digits > DBL_DIG)
+        return n;
+    if (digits < -DBL_MAX_10_EXP)
+        return up ? NAN : 0;
+    const double factor = std::pow(10.0, std::fabs(digits));
+    const double scaled = digits >= 0 ? std::fabs(n) * factor : std::fabs(n) / factor;
+    const double steps = WholeSteps(scaled, 1, up);
+    return std::copysign(digits >= 0 ? steps / factor : steps * factor, n);
+}
+
 double Evaluate(int func, const TCalcParams &p)
 {
     switch (func) {
@@ -89,6 +107,10 @@ double Evaluate(int func, const TCalcParams &p)
         return ToMultiple(p[0], p[1], false);
     case efPower:
         return std::pow(p[0], p[1]);
+    case efRoundUp:
+        return RoundDirected(p[0], p[1], true);
+    case efRoundDown:
+        return RoundDirected(p[0], p[1], false);
     default:
         return NAN;
     }

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// Twelve functions beyond the calculator's own, for the expressions of work sheets and
+// Fourteen functions beyond the calculator's own, for the expressions of work sheets and
 // dialogs:
 //
 //   _LOG2(x)  _LOG10(x)  _SECANT(x)  _COSECANT(x)  _ARCSIN(x)  _ARCCOS(x)
@@ -14,6 +14,8 @@
 //   _CEILING(n, s)   n rounded up to a multiple of s
 //   _FLOOR(n, s)     n rounded down to a multiple of s
 //   _POWER(a, b)     a raised to b
+//   _ROUNDUP(n, d)   n rounded away from zero to d decimals (d below 0: to tens, ...)
+//   _ROUNDDOWN(n, d) n rounded towards zero to d decimals
 //
 // Angles are in radians. A value that is not a finite number (a logarithm of 0, an arc sine
 // beyond 1, a power of a negative number to a broken exponent, an overflow) is a math

@@ -279,6 +279,7 @@ bool TfrmImportExcelTemplate::ReadFile(const QString &FileName)
     ++FReadCount;
     const int count = book.SheetCount();
     TProgressScope progress(QStringLiteral("开始导入Excel，") + ProgressSuffix);
+    QStringList narrowed;
     if (count > 0) {
         const int step = int(std::lround(100.0 / count));
         const auto pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
@@ -288,13 +289,21 @@ bool TfrmImportExcelTemplate::ReadFile(const QString &FileName)
                         k * step);
             TQsWorkSheet *sheet = FSheets->AddDefaultSheet();
             FViewLists.push_back(std::make_unique<TQsImportExcelViewItemList>());
-            ReadExcelSheet(*source, *sheet, *FViewLists.back(), nullptr, pump);
+            int dropped = 0;
+            ReadExcelSheet(*source, *sheet, *FViewLists.back(), nullptr, pump, &dropped);
+            if (dropped > 0)
+                narrowed << QStringLiteral("工作表[%1]只导入了前%2列，其后的%3列未导入。")
+                                .arg(source->Name())
+                                .arg(ImportMaxColumns)
+                                .arg(dropped);
             ShowMsgText(QStringLiteral("导入工作表[") + source->Name() + QStringLiteral("]完毕，") + ProgressSuffix,
                         (k + 1) * step);
         }
         ShowMsgText(QStringLiteral("工作表全部导入完毕!"), 100);
     }
     HideMsg();
+    if (!narrowed.isEmpty())
+        ShowInformation(narrowed.join(u'\r'));
     for (int k = 0; k < FSheets->Count(); ++k)
         cbbSheets->addItem(FSheets->GetSheet(k)->GetCode());
     if (cbbSheets->count() > 0)
@@ -327,6 +336,10 @@ bool TfrmImportExcelTemplate::AcceptRename(int DataRow, const QString &NewName)
         return false;
     if (NewName.isEmpty()) {
         ShowError(QStringLiteral("列名不能为空!"));
+        return false;
+    }
+    if (NewName.contains(u'[') || NewName.contains(u']')) {
+        ShowError(QStringLiteral("列名不能含有“[”或“]”!"));
         return false;
     }
     const QString old = col->GetCode();

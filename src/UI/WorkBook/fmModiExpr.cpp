@@ -265,6 +265,20 @@ void TfrmModiExpr::BuildParamPage(QWidget *Page)
         const auto *col = dynamic_cast<const TQsWorkCol *>(Obj);
         Accept = col && col->GetColType() != ctNotes;
     };
+    // The list's selection (Ctrl+A, Ctrl+I) is the dialog's own: the columns' flags are the
+    // work book editor's selection, which a command there acts on.
+    cdpParamExpr->OnGetProviderRowSelected = [this](QObject *, int ARow, bool &Selected) {
+        Selected = FListSelection.contains(ColumnOfRow(ARow));
+    };
+    cdpParamExpr->OnBeforeSetProviderRowSelected = [this](QObject *, int ARow, bool &Value, int &HRValue) {
+        if (const TQsWorkCol *col = ColumnOfRow(ARow)) {
+            if (Value)
+                FListSelection.insert(col);
+            else
+                FListSelection.remove(col);
+        }
+        HRValue = 0;
+    };
     cvgParamExpr->OnGetCellCanEdit = [](QObject *, int, int, const QString &FieldName, bool &NewCanEdit) {
         NewCanEdit = FieldName == kCodeField;
     };
@@ -431,6 +445,7 @@ void TfrmModiExpr::Setup(TQsWorkColList *Columns, const QString &Formula)
     FStart = Formula;
     FResult = Formula;
     FRenamed = false;
+    FListSelection.clear();
     SetExprText(Formula);
     BindColumns();
     cvgParamExpr->SetCol(1);

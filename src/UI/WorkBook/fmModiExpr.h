@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -109,6 +110,8 @@ private:
     bool FRenamed = false;
     bool FClosing = false;
     QString FPendingOldCode;
+    // The rows selected in the column list.
+    QSet<const TQsWorkCol *> FListSelection;
     std::optional<QPoint> FDblClickAt;
 
     std::unique_ptr<TCorvexDataProvider> cdpParamExpr;

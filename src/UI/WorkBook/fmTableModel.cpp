@@ -65,7 +65,8 @@ TfrmTableModel::TfrmTableModel(QWidget *Parent) : QDialog(Parent)
     connect(actFileDel, &QAction::triggered, this, [this] { actFileDelExecute(); });
     connect(actOpenFolder, &QAction::triggered, this, [this] { actOpenFolderExecute(); });
 
-    auto *bar = new TQsRibbonGroup(QStringLiteral("模板管理"), this);
+    TQsRibbonBar *ribbon = NewOrangeRibbon(this, QStringLiteral("rbnTemplate"));
+    TQsRibbonGroup *bar = ribbon->AddGroup(ribbon->AddTab(QString()), QStringLiteral("模板管理"));
     bar->setObjectName(QStringLiteral("barTemplate"));
     bar->AddAction(actFileRename);
     bar->AddAction(actFileDel);
@@ -97,7 +98,7 @@ TfrmTableModel::TfrmTableModel(QWidget *Parent) : QDialog(Parent)
     split->setSizes({180, 580});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(bar);
+    layout->addWidget(ribbon);
     layout->addWidget(split, 1);
     layout->addWidget(pnlShowPath);
 
@@ -105,6 +106,20 @@ TfrmTableModel::TfrmTableModel(QWidget *Parent) : QDialog(Parent)
     connect(lvTemplet, &QTreeWidget::itemSelectionChanged, this, [this] { lvTempletSelectItem(); });
     OnOpenFolder = [](const QString &Folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); };
     BuildTree();
+}
+
+TQsRibbonBar *NewOrangeRibbon(QWidget *Parent, const QString &Name)
+{
+    auto *ribbon = new TQsRibbonBar(Parent);
+    ribbon->setObjectName(Name);
+    ribbon->SetColorScheme(QStringLiteral("Orange"));
+    for (const char *name : {"QsRibbonTabs", "QsAppButton", "QsQuickAccess"})
+        if (QWidget *part = ribbon->findChild<QWidget *>(QString::fromLatin1(name)))
+            part->hide();
+    for (QLabel *caption : ribbon->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (caption->text() == u"常用")
+            caption->hide();
+    return ribbon;
 }
 
 void TfrmTableModel::BuildTree()

@@ -15,6 +15,11 @@ class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TQsRibbonBar;
+
+// The ribbon of the work book's windows: the colour scheme "Orange", one page without a
+// tab header and none of the main window's file commands.
+TQsRibbonBar *NewOrangeRibbon(QWidget *Parent, const QString &Name);
 
 class TfrmTableModel : public QDialog
 {

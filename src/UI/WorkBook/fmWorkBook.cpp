@@ -36,7 +36,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDomDocument>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -46,13 +45,16 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -157,20 +159,43 @@ void XmlSpreadsheetSize(const QByteArray &Xml, int &Rows, int &Cols)
 {
     Rows = 0;
     Cols = 0;
-    QDomDocument document;
-    if (!document.setContent(DecodeFormat(Xml)))
-        return;
-    const QDomElement sheet = document.documentElement().firstChildElement(QStringLiteral("Worksheet"));
-    const QDomElement table = sheet.firstChildElement(QStringLiteral("Table"));
-    if (table.isNull())
-        return;
-    const QString rows = table.attribute(QStringLiteral("ss:ExpandedRowCount"));
-    const QString cols = table.attribute(QStringLiteral("ss:ExpandedColumnCount"));
-    int value = 0;
-    if (!rows.isEmpty() && TryStrToInt(rows, value) && value > 0)
-        Rows = value;
-    if (!cols.isEmpty() && TryStrToInt(cols, value) && value > 0)
-        Cols = value;
+    // Read only as far as the table's start: the rest of the document is never held.
+    const QString text = DecodeFormat(Xml);
+    QXmlStreamReader xml(text);
+    xml.setNamespaceProcessing(false);
+    int depth = 0;
+    bool inSheet = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (inSheet && depth < 2)
+                return;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth == 2 && xml.qualifiedName() == u"Worksheet") {
+            inSheet = true;
+        } else if (depth == 3 && inSheet && xml.qualifiedName() != u"Table") {
+            xml.skipCurrentElement();
+            --depth;
+        } else if (depth == 3 && inSheet) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QString rows = attributes.value(QStringLiteral("ss:ExpandedRowCount")).toString();
+            const QString cols = attributes.value(QStringLiteral("ss:ExpandedColumnCount")).toString();
+            int value = 0;
+            if (!rows.isEmpty() && TryStrToInt(rows, value) && value > 0)
+                Rows = value;
+            if (!cols.isEmpty() && TryStrToInt(cols, value) && value > 0)
+                Cols = value;
+            return;
+        } else if (depth == 2 && !inSheet) {
+            xml.skipCurrentElement();
+            --depth;
+        }
+    }
 }
 
 void HtmlTableSize(const QString &Html, int &Rows, int &Cols)
@@ -223,6 +248,28 @@ QList<QStringList> TextValues(const QString &Text)
     for (const QString &line : SplitText(Text, lineEnd))
         lines.append(SplitText(line, QStringLiteral("\t")));
     return lines;
+}
+
+void TextCapacity(const QString &Text, qint64 &Rows, qint64 &Cols)
+{
+    Rows = 0;
+    Cols = 0;
+    if (Text.isEmpty())
+        return;
+    const QStringView lineEnd = Text.contains(u"\r\n") ? QStringView(u"\r\n") : QStringView(u"\n");
+    QStringView rest(Text);
+    if (rest.endsWith(lineEnd))
+        rest.chop(lineEnd.size());
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype end = rest.indexOf(lineEnd, from);
+        const QStringView line = rest.sliced(from, (end < 0 ? rest.size() : end) - from);
+        ++Rows;
+        Cols = std::max<qint64>(Cols, line.count(u'\t') + 1);
+        if (end < 0)
+            break;
+        from = end + lineEnd.size();
+    }
 }
 
 QString PastedExpr(const QString &Value)
@@ -282,6 +329,14 @@ void TQsWorkSheetGrid::KeyPress(QChar &Key)
     if (Key == QLatin1Char('\r') && EditorMode() && OnEditorEnter)
         OnEditorEnter();
     TCorvexGrid::KeyPress(Key);
+}
+
+void TQsWorkSheetGrid::HideEditor()
+{
+    const bool wasOpen = EditorMode();
+    TCorvexGrid::HideEditor();
+    if (wasOpen && OnEditorHidden)
+        OnEditorHidden();
 }
 
 // ---- The editor: window -----------------------------------------------------------------
@@ -413,16 +468,7 @@ void TfrmWorkBook::BuildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    rbnWorkBook = new TQsRibbonBar(this);
-    rbnWorkBook->setObjectName(QStringLiteral("rbnWorkBook"));
-    rbnWorkBook->SetColorScheme(QStringLiteral("Orange"));
-    // One page without a tab header, and none of the main window's file commands.
-    for (const char *name : {"QsRibbonTabs", "QsAppButton", "QsQuickAccess"})
-        if (QWidget *part = rbnWorkBook->findChild<QWidget *>(QString::fromLatin1(name)))
-            part->hide();
-    for (QLabel *caption : rbnWorkBook->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-        if (caption->text() == u"常用")
-            caption->hide();
+    rbnWorkBook = NewOrangeRibbon(this, QStringLiteral("rbnWorkBook"));
     const int tab = rbnWorkBook->AddTab(QString());
     TQsRibbonGroup *templates = rbnWorkBook->AddGroup(tab, QStringLiteral("模板管理"));
     for (QAction *action : {actTemplateLoad, actTemplateSave, actTemplateManage, actImportExcel})
@@ -469,6 +515,9 @@ void TfrmWorkBook::BuildWindow()
         }
     });
     edtExpr->installEventFilter(this);
+    // Only keys typed into the box make its text one to commit; the cell editor's text
+    // shown there is written by the grid, or dropped with Esc.
+    connect(edtExpr, &QLineEdit::textEdited, this, [this] { FBoxEdited = true; });
 }
 
 void TfrmWorkBook::BuildGrid()
@@ -521,6 +570,10 @@ void TfrmWorkBook::HookGridEvents()
     };
     cvgWorkSheet->OnEditorTextChanged = [this] { EditorTextChanged(); };
     cvgWorkSheet->OnEditorEnter = [this] { EditorEnter(); };
+    cvgWorkSheet->OnEditorHidden = [this] {
+        if (!FBoxEdited)
+            RestoreFormulaBox();
+    };
     cvgWorkSheet->OnMouseDownRules = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y,
                                             bool &Handled) { MouseDownRules(Button, Shift, X, Y, Handled); };
     cvgWorkSheet->OnMouseMoveRules = [this](Qt::KeyboardModifiers Shift, int X, int Y) { MouseMoveRules(Shift, X, Y); };
@@ -651,6 +704,10 @@ void TfrmWorkBook::OpenForItem(TObject *Project, TObject *Item)
             }
         }
     }
+    // An opening starts without a selection: no command acts on rows or columns picked
+    // the last time.
+    SelectRows(-1, -1);
+    SelectCols(-1, -1);
     if (TQsWorkBook *book = Book()) {
         FBackup = std::make_unique<TQsWorkBook>();
         FBackup->Assign(book);
@@ -771,11 +828,20 @@ void TfrmWorkBook::TakeCurrentCell(int GridCol, int GridRow)
     FCurrentCell = cell;
     FCurColIndex = GridCol - 1;
     edtExpr->setReadOnly(false);
+    RestoreFormulaBox();
+    UpdateActions();
+}
+
+void TfrmWorkBook::RestoreFormulaBox()
+{
+    FBoxEdited = false;
+    if (edtExpr->isReadOnly())
+        return;
+    const TQsWorkCell *cell = CurrentCell();
     if (!cell)
         edtExpr->clear();
     else
         edtExpr->setText(cell->GetColType() == ctResult ? cell->GetColExpr() : cell->GetExpr());
-    UpdateActions();
 }
 
 // ---- Cells and the formula box ----------------------------------------------------------
@@ -805,8 +871,9 @@ void TfrmWorkBook::CommitFormulaBox()
 {
     TQsWorkCell *cell = CurrentCell();
     TQsWorkBook *book = Book();
-    if (!cell || !book || IsTotalRow(cvgWorkSheet->Row()) || edtExpr->isReadOnly())
+    if (!FBoxEdited || !cell || !book || IsTotalRow(cvgWorkSheet->Row()) || edtExpr->isReadOnly())
         return;
+    FBoxEdited = false;
     const QString text = edtExpr->text().trimmed();
     bool changed = false;
     if (cell->GetColType() == ctResult) {
@@ -882,6 +949,12 @@ bool TfrmWorkBook::eventFilter(QObject *Watched, QEvent *Event)
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                 && !(key->modifiers() & Qt::ControlModifier)) {
                 RunGuarded([this] { FormulaBoxEnter(); });
+                return true;
+            }
+            // Esc drops what was typed into the box, as it does in a cell; with nothing
+            // typed it goes on to the window.
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && FBoxEdited) {
+                RestoreFormulaBox();
                 return true;
             }
         } else if (Event->type() == QEvent::MouseButtonDblClick) {
@@ -1375,6 +1448,8 @@ void TfrmWorkBook::actEditFormulaExecute()
             cvgWorkSheet->Repaint();
         }
     }
+    // The grid shows the selection its commands act on.
+    cvgWorkSheet->Repaint();
     if (dialog.Renamed()) {
         const int col = cvgWorkSheet->Col();
         const int row = cvgWorkSheet->Row();
@@ -1446,6 +1521,8 @@ void TfrmWorkBook::actExportExcelExecute()
     if (!sheet)
         return;
     cvgWorkSheet->SetEditorMode(false);
+    // A formula typed into the box is part of the sheet the check sees and the file holds.
+    CommitFormulaBox();
     ExportWorkSheetCommand(this, sheet, sheet->GetName());
 }
 
@@ -1521,46 +1598,137 @@ void TfrmWorkBook::actPasteExcelExecute()
     const int top = rows->IndexOf(CurrentRow());
     const int left = FCurColIndex;
     const int notes = sheet->CountOfType(ctNotes);
-    int blockRows = 0;
-    int blockCols = 0;
-    QsSheetPaste::BlockSize(data, blockRows, blockCols);
-    const QList<QStringList> lines = QsSheetPaste::TextValues(data->text());
+    if (top < 0 || left < 0)
+        return;
 
-    const auto ensureRows = [&](int Count) {
-        while (rows->Count() < Count)
+    // Everything is read before the sheet changes: a clipboard too large for memory
+    // leaves the sheet as it was.
+    QList<QStringList> lines;
+    qint64 blockRows = 0;
+    qint64 blockCols = 0;
+    try {
+        int claimedRows = 0;
+        int claimedCols = 0;
+        QsSheetPaste::BlockSize(data, claimedRows, claimedCols);
+        const QString text = data->text();
+        lines = QsSheetPaste::TextValues(text);
+        for (QStringList &line : lines)
+            for (QString &value : line)
+                value = QsSheetPaste::PastedExpr(value);
+        // The block is what the text can fill: the size a format claims is believed only
+        // as far as the text goes.
+        qint64 textRows = 0;
+        qint64 textCols = 0;
+        QsSheetPaste::TextCapacity(text, textRows, textCols);
+        blockRows = std::min<qint64>(claimedRows, textRows);
+        blockCols = std::min<qint64>(claimedCols, textCols);
+    } catch (const std::bad_alloc &) {
+        ShowError(QStringLiteral("剪贴板中的数据太多，内存不足，无法粘贴。"));
+        return;
+    }
+    qint64 neededRows = std::max<qint64>(blockRows, lines.size());
+    qint64 neededCols = blockCols;
+    for (const QStringList &line : lines)
+        neededCols = std::max<qint64>(neededCols, line.size());
+    if (neededRows == 0)
+        return;
+    if (top + neededRows > std::numeric_limits<int>::max() || left + neededCols > std::numeric_limits<int>::max()) {
+        ShowError(QStringLiteral("剪贴板中的数据太多，内存不足，无法粘贴。"));
+        return;
+    }
+    if ((neededRows > QsSheetPaste::AskAboveRows || neededCols > QsSheetPaste::AskAboveCols)
+        && !ConfirmYesNo(QStringLiteral("要粘贴的数据有%1行%2列，粘贴可能需要较长时间并占用大量内存，是否继续？")
+                             .arg(neededRows)
+                             .arg(neededCols),
+                         false))
+        return;
+
+    // Room: rows appended and parameter columns added after the last one, in 64 bits.
+    const int rowsBefore = rows->Count();
+    QList<TQsWorkCol *> added;
+    try {
+        while (rows->Count() < top + neededRows)
             InsertNewRow(-1);
-    };
-    // Parameter columns are added after the last one until the block's columns from the
-    // current one have room.
-    const auto ensureParams = [&](int Needed) {
-        while (sheet->CountOfType(ctParam) < Needed) {
+        while (sheet->CountOfType(ctParam) < left - notes + neededCols) {
             auto col = std::make_unique<TQsWorkCol>();
             col->SetColType(ctParam);
             col->SetNoRounding();
             col->SetCode(cols->MakeUniqueCode(QStringLiteral("参数%1").arg(sheet->CountOfType(ctParam) + 1)));
-            sheet->AddColumnOfType(col.release());
-            FRowClipBoard->Clear();
+            sheet->AddColumnOfType(col.get());
+            added.append(col.release());
         }
-    };
-    ensureRows(top + blockRows);
-    ensureParams(left - notes + blockCols);
-    for (int r = top; r < top + blockRows && r < rows->Count(); ++r)
-        for (int c = left; c < left + blockCols; ++c)
-            rows->Row(r)->GetWorkCellList()->SetCellExpr(c, QString());
+    } catch (const std::bad_alloc &) {
+        // What was added goes again; no cell was written yet.
+        ReleaseRows();
+        while (rows->Count() > rowsBefore)
+            rows->Delete(rows->Count() - 1);
+        for (TQsWorkCol *col : added)
+            sheet->DeleteColumn(col);
+        Rebind();
+        ShowError(QStringLiteral("剪贴板中的数据太多，内存不足，无法粘贴。"));
+        return;
+    }
+    if (!added.isEmpty())
+        FRowClipBoard->Clear();
 
-    ensureRows(top + int(lines.size()));
-    for (int j = 0; j < lines.size(); ++j) {
+    for (qint64 r = top; r < top + blockRows; ++r)
+        for (qint64 c = left; c < left + blockCols; ++c)
+            rows->Row(int(r))->GetWorkCellList()->SetCellExpr(int(c), QString());
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        TQsWorkCellList *cells = rows->Row(int(top + j))->GetWorkCellList();
         const QStringList &values = lines[j];
-        ensureParams(left - notes + int(values.size()));
-        TQsWorkCellList *cells = rows->Row(top + j)->GetWorkCellList();
-        for (int i = 0; i < values.size(); ++i)
-            cells->SetCellExpr(left + i, QsSheetPaste::PastedExpr(values[i]));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            cells->SetCellExpr(int(left + i), values[i]);
     }
     Rebind();
     MoveCursor(GridColOf(left), GridRowOf(top));
 }
 
 // ---- Generating items -------------------------------------------------------------------
+
+QList<TfrmWorkBook::TSymbolUse> TfrmWorkBook::UsedSymbolsOf(const QList<TQsSubItem *> &Items,
+                                                            const TQsSubSection *Section) const
+{
+    QList<TSymbolUse> used;
+    const TQsProject *project = Project();
+    if (!project)
+        return used;
+    // In the order of the sub-section: "the first" is the one standing first.
+    QList<TQsSubItem *> items = Items;
+    std::stable_sort(items.begin(), items.end(), [Section](TQsSubItem *A, TQsSubItem *B) {
+        return Section->IndexOf(A) < Section->IndexOf(B);
+    });
+    // The item a user stands for: itself, or the item its sub-specification belongs to.
+    const auto itemOf = [](TObject *User) -> TObject * {
+        for (TObject *object = User; object;) {
+            if (dynamic_cast<TQsSubItem *>(object) && !dynamic_cast<TQsSubSpec *>(object))
+                return object;
+            const auto *base = dynamic_cast<TQsBaseItem *>(object);
+            object = base ? base->GetOwner() : nullptr;
+        }
+        return User;
+    };
+    const auto add = [&](const TQsSubItem *Definer, bool OfItem) {
+        const QString symbol = Definer->GetSymbol();
+        if (symbol.trimmed().isEmpty())
+            return;
+        QSet<TObject *> users;
+        for (TObject *user : project->GetSymbolUses().UsersOf(symbol)) {
+            TObject *of = itemOf(user);
+            if (!items.contains(static_cast<TQsSubItem *>(of)))
+                users.insert(of);
+        }
+        if (!users.isEmpty())
+            used.append({symbol, int(users.size()), OfItem});
+    };
+    for (const TQsSubItem *item : items) {
+        add(item, true);
+        for (int i = 0; i < item->Count(); ++i)
+            if (const TQsSubSpec *spec = item->SubSpec(i))
+                add(spec, false);
+    }
+    return used;
+}
 
 void TfrmWorkBook::GenerateSubItems(int Mode)
 {
@@ -1612,8 +1780,23 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
     }
     if (!allItems)
         insertAt = -1;
-    if (!replaced.isEmpty()
-        && !ConfirmYesNo(QStringLiteral("该操作会覆盖原有的子目，是否确定？"), false))
+    // Symbols of the replaced items that other items read: the first generated item takes
+    // over the first of them, so that its users keep a value; the others are named first.
+    const QList<TSymbolUse> used = UsedSymbolsOf(replaced, section);
+    QString kept;
+    QStringList lost;
+    for (const TSymbolUse &use : used) {
+        if (kept.isEmpty() && use.OfItem)
+            kept = use.Symbol;
+        else
+            lost << QStringLiteral("[%1]（%2个子目引用）").arg(use.Symbol).arg(use.Users);
+    }
+    QString question = QStringLiteral("该操作会覆盖原有的子目，是否确定？");
+    if (!kept.isEmpty())
+        question += QStringLiteral("\r\n\r\n原子目的符号[%1]由生成的第一个子目接替。").arg(kept);
+    if (!lost.isEmpty())
+        question += QStringLiteral("\r\n下列符号将不再存在，引用它们的子目将无法计算：") + lost.join(QStringLiteral("、"));
+    if (!replaced.isEmpty() && !ConfirmYesNo(question, false))
         return;
 
     // The book must outlive its former items: with its list emptied first, freeing them
@@ -1662,6 +1845,8 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
         item->SetWorkBook(book);
         item->SetWorkBookIDPath(book->GetIDPath());
         book->AddLinkedItem(item);
+        if (!kept.isEmpty() && col == results.first())
+            item->SetSymbol(kept);
     }
     FModified = false;
     ShowInformation(Mode == 0 ? QStringLiteral("成功生成子目（不含子规格）！") : QStringLiteral("成功生成子目（含子规格）！"));

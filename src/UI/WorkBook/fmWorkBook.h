@@ -65,6 +65,12 @@ QList<QStringList> TextValues(const QString &Text);
 // A pasted value as a parameter expression: a number in its plain decimal form, anything
 // else (text, "1,234.5") the empty expression.
 QString PastedExpr(const QString &Value);
+// The block the text can fill: its lines (as TextValues counts them), and the most values
+// one line holds, a value left empty by a closing tab included.
+void TextCapacity(const QString &Text, qint64 &Rows, qint64 &Cols);
+// A block larger than this is pasted only after the user agreed.
+inline constexpr qint64 AskAboveRows = 10000;
+inline constexpr qint64 AskAboveCols = 256;
 
 } // namespace QsSheetPaste
 
@@ -87,6 +93,8 @@ public:
     std::function<void()> OnEditorTextChanged;
     // The total row is drawn over the grid's painting of it.
     std::function<void(int ACol, int ARow, const QRect &Rect)> OnAfterDrawCell;
+    // The cell editor closed: its text written back, or dropped by Esc.
+    std::function<void()> OnEditorHidden;
 
     TCorvexInplaceEdit *Editor() { return EnsureInplaceEditor(); }
 
@@ -96,6 +104,7 @@ protected:
     void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y, bool DoubleClick = false) override;
     void MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) override;
     void KeyPress(QChar &Key) override;
+    void HideEditor() override;
 };
 
 // ---- The editor -----------------------------------------------------------------------
@@ -232,7 +241,11 @@ private:
     void SetModified() { FModified = true; }
     void MoveCursor(int GridCol, int GridRow);
     void TakeCurrentCell(int GridCol, int GridRow);
+    // Writes what the user typed into the formula box; nothing when the box only shows the
+    // cell (or the open cell editor's text).
     void CommitFormulaBox();
+    // The box shows the current cell again, dropping what was typed into it.
+    void RestoreFormulaBox();
     void FormulaBoxEnter();
     void EditorEnter();
     void EditorTextChanged();
@@ -243,6 +256,15 @@ private:
     void AddColumn(bool Insert);
     void RestoreMissingColumnKinds();
     void GenerateSubItems(int Mode);
+    struct TSymbolUse
+    {
+        QString Symbol;
+        int Users = 0;
+        bool OfItem = true; // false: a sub-specification's symbol
+    };
+    // The symbols of Items (in the order of Section) that items outside them read, with
+    // the number of those items.
+    QList<TSymbolUse> UsedSymbolsOf(const QList<TQsSubItem *> &Items, const TQsSubSection *Section) const;
     bool CloseQuery();
     // The book leaves the project when no item is linked to it.
     void DropUnlinkedBook();
@@ -262,6 +284,8 @@ private:
     int FCurColIndex = -1;
     bool FModified = false;
     bool FLoading = false;
+    // The user typed into the formula box since it last showed the current cell.
+    bool FBoxEdited = false;
     std::unique_ptr<TQsClipBoard> FRowClipBoard;
     int FRowAnchor = -1;
     int FColAnchor = -1;

@@ -7,6 +7,9 @@
 #include "unTextUtils.h"
 #include "unWorkbook.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,6 +81,37 @@ TQsImportExcelViewItemList::TQsImportExcelViewItemList() : TQsBaseItemList(true)
 
 // ---- Header -------------------------------------------------------------------------
 
+void MakeImportNamesUnique(QStringList &Names)
+{
+    // The names given so far, by their key without regard to case, and for every key the
+    // name its last search ended at: names never leave, so the next repeat goes on from
+    // there instead of walking the whole chain of "_重复" again.
+    QHash<QString, QString> taken;
+    QHash<QString, QString> lastOf;
+    const auto keyOf = [](const QString &Name) { return Name.toCaseFolded(); };
+    taken.reserve(Names.size());
+    for (QString &name : Names) {
+        const QString base = keyOf(name);
+        const auto last = lastOf.constFind(base);
+        QString candidate = last == lastOf.constEnd() ? name : *last;
+        // A repeat takes the name it repeats, as written there, followed by "_重复".
+        for (auto it = taken.constFind(keyOf(candidate)); it != taken.constEnd(); it = taken.constFind(keyOf(candidate)))
+            candidate = *it + ImportDuplicateSuffix;
+        taken.insert(keyOf(candidate), candidate);
+        lastOf.insert(base, candidate);
+        name = candidate;
+    }
+}
+
+QString ImportColumnName(const QString &Text)
+{
+    // A code is named in formulas as "[code]": brackets in it would end the reference.
+    QString name = Text;
+    name.replace(u'[', u'［');
+    name.replace(u']', u'］');
+    return name;
+}
+
 TQsExcelSheetHeader ReadExcelSheetHeader(const TWorksheet &Sheet)
 {
     TQsExcelSheetHeader header;
@@ -87,59 +121,59 @@ TQsExcelSheetHeader ReadExcelSheetHeader(const TWorksheet &Sheet)
     const int top = used.FirstRow;
     header.LastRow = used.LastRow;
     header.StartRow = top;
+    // A work sheet takes so many columns at most; the rest of a wider sheet stays behind.
+    const int lastColumn = int(std::min<qint64>(used.LastColumn, qint64(used.FirstColumn) + ImportMaxColumns - 1));
+    header.DroppedColumns = used.LastColumn - lastColumn;
 
     // The title: the first merged cell of the header row.
-    for (int c = used.FirstColumn; c <= used.LastColumn; ++c)
+    for (int c = used.FirstColumn; c <= lastColumn; ++c)
         if (const auto area = Sheet.MergedAreaAt(top, c)) {
             header.Title = MergedText(Sheet, *area);
             break;
         }
 
     // Names from the header row; merged cells there belong to the title.
-    for (int c = used.FirstColumn; c <= used.LastColumn; ++c) {
+    QList<int> empty;
+    for (int c = used.FirstColumn; c <= lastColumn; ++c) {
         header.Columns.append(c);
         header.Names.append(Sheet.MergedAreaAt(top, c) ? QString() : HeaderText(Sheet, top, c));
+        if (header.Names.last().isEmpty())
+            empty.append(header.Names.size() - 1);
     }
 
     // Names still empty come from the rows below, from cells not merged across columns,
     // until the end of the first row that holds a formula without a stored value.
     int marked = 0;
-    for (int r = top + 1; r <= used.LastRow && marked == 0; ++r) {
-        if (!header.Names.contains(QString()))
-            break;
-        for (int i = 0; i < header.Names.size(); ++i) {
-            if (!header.Names.at(i).isEmpty())
-                continue;
+    for (int r = top + 1; r <= used.LastRow && marked == 0 && !empty.isEmpty(); ++r) {
+        QList<int> still;
+        for (int i : empty) {
             const int c = header.Columns.at(i);
             const auto area = Sheet.MergedAreaAt(r, c);
-            if (area && area->FirstColumn != area->LastColumn)
+            if (area && area->FirstColumn != area->LastColumn) {
+                still.append(i);
                 continue;
+            }
             const QString text = area ? MergedText(Sheet, *area) : HeaderText(Sheet, r, c);
-            if (text.isEmpty())
+            if (text.isEmpty()) {
+                still.append(i);
                 continue;
-            if (text.startsWith(u'='))
+            }
+            if (text.startsWith(u'=')) {
                 marked = r;
-            else
+                still.append(i);
+            } else {
                 header.Names[i] = text;
+            }
         }
+        empty = still;
     }
     if (marked > 0)
         header.StartRow = marked;
 
     for (QString &name : header.Names)
-        if (name.isEmpty())
-            name = ImportEmptyColumnName;
+        name = name.isEmpty() ? ImportEmptyColumnName : ImportColumnName(name);
     // Codes are unique without regard to case, so "b" after "B" is a repeat as well.
-    for (int i = 1; i < header.Names.size(); ++i)
-        for (bool again = true; again;) {
-            again = false;
-            for (int k = 0; k < i; ++k)
-                if (SameText(header.Names.at(i), header.Names.at(k))) {
-                    header.Names[i] = header.Names.at(k) + ImportDuplicateSuffix;
-                    again = true;
-                    break;
-                }
-        }
+    MakeImportNamesUnique(header.Names);
     return header;
 }
 
@@ -243,12 +277,14 @@ void AddMissingKinds(TQsWorkSheet &Sheet, TQsImportExcelViewItemList &Items)
 } // namespace
 
 void ReadExcelSheet(const TWorksheet &Source, TQsWorkSheet &Target, TQsImportExcelViewItemList &Items,
-                    const TQsExcelFuncTranslate *Functions, const std::function<void()> &Pump)
+                    const TQsExcelFuncTranslate *Functions, const std::function<void()> &Pump, int *DroppedColumns)
 {
     if (!Functions)
         Functions = GlobalExcelFuncTranslate;
     Target.SetCode(Source.Name());
     const TQsExcelSheetHeader header = ReadExcelSheetHeader(Source);
+    if (DroppedColumns)
+        *DroppedColumns = header.DroppedColumns;
     Target.SetName(header.Title);
     Items.Clear();
     while (Target.GetWorkColList()->Count() > 0)

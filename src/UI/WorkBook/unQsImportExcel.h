@@ -79,9 +79,20 @@ inline const QString ImportDuplicateSuffix = QStringLiteral("_重复");
 
 // The header names of a worksheet and the row after which the data rows begin. The header
 // row is the first row of the used range (row 1 of a sheet that starts at A1).
+// The most columns a sheet brings; a wider sheet's further columns are left out.
+inline constexpr int ImportMaxColumns = 256;
+
+// Makes every name unique without regard to case: a name met before gets "_重复" appended
+// until it is free (B, B, B give B, B_重复, B_重复_重复).
+void MakeImportNamesUnique(QStringList &Names);
+// A header text as a column code: "[" and "]", which would end a reference to it, in their
+// full-width forms.
+QString ImportColumnName(const QString &Text);
+
 struct TQsExcelSheetHeader
 {
     QString Title;
+    int DroppedColumns = 0; // used columns beyond ImportMaxColumns, not read
     QStringList Names;    // one per used column, unique ignoring case
     QList<int> Columns;   // the sheet column of each name
     int StartRow = 0;     // data rows follow it
@@ -96,6 +107,8 @@ QString TranslateExcelFormula(TQsWorkSheet &Sheet, int Index, const QString &R1C
 
 // Fills Target (a sheet without rows) and Items from Source. Functions maps the function
 // names (the program-wide table when null). Pump, when set, is called now and then so that
-// the window keeps painting.
+// the window keeps painting. DroppedColumns, when given, receives the number of used columns
+// left out beyond ImportMaxColumns.
 void ReadExcelSheet(const TWorksheet &Source, TQsWorkSheet &Target, TQsImportExcelViewItemList &Items,
-                    const TQsExcelFuncTranslate *Functions = nullptr, const std::function<void()> &Pump = {});
+                    const TQsExcelFuncTranslate *Functions = nullptr, const std::function<void()> &Pump = {},
+                    int *DroppedColumns = nullptr);

@@ -19,6 +19,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cmath>
@@ -30,10 +33,18 @@ constexpr int HeadRows = 2;
 constexpr double BodyFontSize = 9;
 constexpr double TitleFontSize = 20;
 
+// A name runs over letters of any script: a name in Chinese is one name, never skipped.
 bool IsNameChar(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-           c == u'.' || c == u'$';
+    return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'$';
+}
+
+bool IsAsciiName(QStringView Name)
+{
+    for (QChar c : Name)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
 // The spreadsheet functions a translated formula may call: the table's names and the
@@ -74,7 +85,7 @@ void Progress(const QString &Text, qint64 Position)
 
 } // namespace
 
-bool IsSpreadsheetFormula(const QString &Formula, const QStringList &Known)
+bool IsSpreadsheetFormula(const QString &Formula, const QStringList &Known, const QStringList *Cells)
 {
     const QStringView text = QStringView(Formula).startsWith(u'=') ? QStringView(Formula).sliced(1) : QStringView(Formula);
     if (text.trimmed().isEmpty())
@@ -94,6 +105,8 @@ bool IsSpreadsheetFormula(const QString &Formula, const QStringList &Known)
             ++end;
         const QStringView name = text.sliced(i, end - i);
         const bool call = end < size && text.at(end) == u'(';
+        if (!IsAsciiName(name))
+            return false;
         if (call) {
             bool found = false;
             for (const QString &known : Known)
@@ -103,6 +116,14 @@ bool IsSpreadsheetFormula(const QString &Formula, const QStringList &Known)
         } else if (!name.front().isDigit() && !name.startsWith(u'.')) {
             if (!ParseCellAddress(name).IsValid())
                 return false;
+            if (Cells) {
+                const QString plain = name.toString().remove(u'$');
+                bool found = false;
+                for (const QString &cell : *Cells)
+                    found = found || SameText(plain, cell);
+                if (!found)
+                    return false;
+            }
         } else {
             // A number: digits and one full stop.
             bool ok = false;
@@ -184,6 +205,10 @@ bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QStrin
         TQsWorkRow *row = rows->Row(i);
         TQsWorkCellList *cells = row ? row->GetWorkCellList() : nullptr;
         const int r = i + HeadRows + 1;
+        // The cells a formula of this row may name: the row's own, as the export writes them.
+        QStringList rowCells;
+        for (int m = 1; m <= dataCols; ++m)
+            rowCells.append(CellName(r, m));
         for (int m = 1; m <= dataCols; ++m) {
             TQsWorkCol *col = cols->Column(m - 1);
             out->SetStyle(r, m, bodyStyles[size_t(m - 1)]);
@@ -211,7 +236,7 @@ bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QStrin
                 if (formula.startsWith(u'='))
                     formula.remove(0, 1);
                 const int digits = col->GetDigits();
-                if (!formula.isEmpty() && IsSpreadsheetFormula(formula, known)) {
+                if (!formula.isEmpty() && IsSpreadsheetFormula(formula, known, &rowCells)) {
                     if (digits != QsNoRoundingDigits && TQsWorkCol::IsValidDigits(digits))
                         formula = QStringLiteral("ROUND(%1,%2)").arg(formula).arg(digits);
                     out->SetFormula(r, m, formula, calculated ? QVariant(value) : QVariant());
@@ -270,10 +295,28 @@ bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QStrin
     return true;
 }
 
-std::function<void(const QString &File)> &WorkSheetExportOpener()
+bool DesktopHasProgramFor(const QString &File)
 {
-    static std::function<void(const QString &)> opener = [](const QString &File) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(File));
+    // The desktop's own answer for the file's type; when it cannot be asked, opening the
+    // file tells.
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(File, QMimeDatabase::MatchExtension).name();
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return true;
+    }
+    return process.exitStatus() == QProcess::NormalExit && !process.readAllStandardOutput().trimmed().isEmpty();
+}
+
+std::function<bool(const QString &File)> &WorkSheetExportOpener()
+{
+    static std::function<bool(const QString &)> opener = [](const QString &File) {
+        return DesktopHasProgramFor(File) && QDesktopServices::openUrl(QUrl::fromLocalFile(File));
     };
     return opener;
 }
@@ -282,10 +325,14 @@ void ExportWorkSheetCommand(QWidget *Parent, TQsWorkSheet *Sheet, const QString 
 {
     if (!Sheet)
         return;
-    if (!Sheet->GetWorkRowList()->IsAllCorrect()) {
+    const auto refuseErrors = [Sheet] {
+        if (Sheet->GetWorkRowList()->IsAllCorrect())
+            return false;
         ShowInformation(QStringLiteral("存在计算错误，不能导出Excel，请检查后再试！"));
+        return true;
+    };
+    if (refuseErrors())
         return;
-    }
     QString file;
     {
         TfmExportExcel dialog(Parent);
@@ -294,6 +341,9 @@ void ExportWorkSheetCommand(QWidget *Parent, TQsWorkSheet *Sheet, const QString 
             return;
         file = dialog.FileName();
     }
+    // The sheet the file gets is the one checked, whatever the dialog's time changed.
+    if (refuseErrors())
+        return;
     const QFileInfo info(file);
     if (info.exists()) {
         if (!ConfirmYesNo(QStringLiteral("文件已存在，是否覆盖？")))
@@ -316,6 +366,8 @@ void ExportWorkSheetCommand(QWidget *Parent, TQsWorkSheet *Sheet, const QString 
     if (!valueOnly.isEmpty())
         ShowInformation(QStringLiteral("下列结果列的公式无法写成Excel公式，已按计算结果导出：\r") +
                         valueOnly.join(QStringLiteral("、")));
-    if (const auto &open = WorkSheetExportOpener())
-        open(file);
+    const auto &open = WorkSheetExportOpener();
+    if (!open || !open(file))
+        ShowInformation(QStringLiteral("表格已导出到“") + QDir::toNativeSeparators(file) +
+                        QStringLiteral("”。\r本机没有能打开该文件的程序，请用电子表格程序打开它。"));
 }

@@ -22,9 +22,13 @@ bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QStrin
                             const QString &Title = QString(), QStringList *ValueOnly = nullptr);
 
 // Whether an A1 formula (with or without "=") is one the spreadsheet can calculate: every
-// name followed by "(" one of Known (ignoring case), every other name a cell address, and
-// no square or curly brackets.
-bool IsSpreadsheetFormula(const QString &Formula, const QStringList &Known);
+// name followed by "(" one of Known (ignoring case), every other name a cell address (one
+// of Cells when given, "$" aside), no name in other than Latin letters, and no square or
+// curly brackets.
+bool IsSpreadsheetFormula(const QString &Formula, const QStringList &Known, const QStringList *Cells = nullptr);
 
-// Opens an exported file; the desktop's program for it unless a test replaces it.
-std::function<void(const QString &File)> &WorkSheetExportOpener();
+// Whether the desktop names a program for File's type (true when it cannot be asked).
+bool DesktopHasProgramFor(const QString &File);
+// Opens an exported file; the desktop's program for it unless a test replaces it. False
+// when no program could open it.
+std::function<bool(const QString &File)> &WorkSheetExportOpener();

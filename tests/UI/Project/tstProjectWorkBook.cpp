@@ -26,13 +26,17 @@ protected:
         ProjectWindowTest::SetUp();
         ShowNotationRows = true;
         ShowCreatorRows = true;
+        OpenWindow(WriteProject(QStringLiteral("东区.qsf")));
+        Window->GetProject()->SetModified(false);
+    }
+    void OpenWindow(const QString &Path)
+    {
         Window = std::make_unique<TfrmProject>();
-        ASSERT_TRUE(Window->OpenFile(WriteProject(QStringLiteral("东区.qsf"))));
+        ASSERT_TRUE(Window->OpenFile(Path));
         Window->resize(1400, 700);
         Window->show();
         Window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-        Window->GetProject()->SetModified(false);
     }
     void TearDown() override
     {
@@ -155,6 +159,46 @@ TEST_F(ProjectWorkBook, TheBlankRowAppendsAndLeavesNoOrphanBook)
     EXPECT_EQ(Item(2)->Count(), 2);
     EXPECT_DOUBLE_EQ(Item(2)->GetQuantity(), 22);
     EXPECT_EQ(Project->GetWorkBookList()->Count(), 1);
+}
+
+// Generating over an item whose symbol another item reads: the first generated item takes
+// the symbol over, so the reader keeps a value, in the window and after saving and reopening.
+TEST_F(ProjectWorkBook, TheReaderOfAReplacedItemsSymbolKeepsItsValueAfterReopening)
+{
+    Window.reset();
+    const QString path = Folder + QStringLiteral("场地.qsf");
+    {
+        TQsDocument Doc;
+        TQsProject *Project = Doc.GetProject();
+        Project->SetName(QStringLiteral("场地"));
+        TQsSubSection *Section = QsItemTree::AddSection(*Project, QStringLiteral("土方工程"));
+        QsItemTree::AddQuota(Section, QStringLiteral("平整场地"), QStringLiteral("10"), QStringLiteral("平整面积"));
+        QsItemTree::AddQuota(Section, QStringLiteral("人工平整场地"), QStringLiteral("平整面积"));
+        QsItemTree::Recalculate(*Project);
+        int NotSaved = 1;
+        ASSERT_EQ(Doc.Save(path, NotSaved), 0);
+    }
+    OpenWindow(path);
+    ASSERT_DOUBLE_EQ(Item(1)->GetQuantity(), 10);
+    Messages.Answer({mrYes});
+    ClickWorkBookCell(HeadRow(Item(0)), [](TfrmWorkBook *Editor) {
+        FillSheet(Editor);
+        Editor->actGenSubItemWithoutSubspec->trigger();
+    });
+    ASSERT_EQ(Window->ShownSubSection()->Count(), 2);
+    EXPECT_EQ(Item(0)->GetItemName(), QStringLiteral("结果1"));
+    EXPECT_EQ(Item(0)->GetSymbol(), QStringLiteral("平整面积"));
+    EXPECT_DOUBLE_EQ(Item(1)->GetQuantity(), 22);
+    EXPECT_EQ(Item(1)->ReadCalcError(), ceCorrect);
+    ASSERT_TRUE(Window->Save());
+    Window.reset();
+
+    OpenWindow(path);
+    ASSERT_EQ(Window->ShownSubSection()->Count(), 2);
+    EXPECT_EQ(Item(0)->GetSymbol(), QStringLiteral("平整面积"));
+    EXPECT_DOUBLE_EQ(Item(0)->GetQuantity(), 22);
+    EXPECT_DOUBLE_EQ(Item(1)->GetQuantity(), 22);
+    EXPECT_EQ(Item(1)->ReadCalcError(), ceCorrect);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -193,6 +194,17 @@ TEST_F(ImportExcel, ColumnKindsFromTheRowsBelow)
          },
          {QStringLiteral("新建列:注释:"), QStringLiteral("L:参数:"), QStringLiteral("S:结果:ROUND([L],2)")},
          {true, true, false}},
+        {"rounding up and down, as the banner offers",
+         [&](TWorksheet &s) {
+             header(s, {QStringLiteral("L"), QStringLiteral("上"), QStringLiteral("下")});
+             for (int r = 2; r <= 3; ++r) {
+                 s.SetFormula(r, 2, QStringLiteral("ROUNDUP(A%1,2)").arg(r));
+                 s.SetFormula(r, 3, QStringLiteral("ROUNDDOWN(A%1*2,0)").arg(r));
+             }
+         },
+         {QStringLiteral("新建列:注释:"), QStringLiteral("L:参数:"), QStringLiteral("上:结果:_ROUNDUP([L],2)"),
+          QStringLiteral("下:结果:_ROUNDDOWN([L]*2,0)")},
+         {true, true, true, true}},
         {"a used range that starts at C3",
          [&](TWorksheet &s) {
              header(s, {QStringLiteral("备注"), QStringLiteral("L"), QStringLiteral("B"), QStringLiteral("S")}, 3, 3);
@@ -269,6 +281,14 @@ TEST_F(ImportExcel, HeaderNamesTitlesAndStartRow)
              s.SetText(4, 3, QStringLiteral("迟到"));
          },
          "", {QStringLiteral("长度"), QStringLiteral("宽"), QStringLiteral("空列")}, 3},
+        {"brackets, which would end a reference, in their full-width forms; a repeat of a repeat",
+         [](TWorksheet &s) {
+             s.SetText(1, 1, QStringLiteral("[L]"));
+             s.SetText(1, 2, QStringLiteral("B"));
+             s.SetText(1, 3, QStringLiteral("B_重复"));
+             s.SetText(1, 4, QStringLiteral("b"));
+         },
+         "", {QStringLiteral("［L］"), QStringLiteral("B"), QStringLiteral("B_重复"), QStringLiteral("B_重复_重复")}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -279,6 +299,46 @@ TEST_F(ImportExcel, HeaderNamesTitlesAndStartRow)
         EXPECT_EQ(header.Names, c.Names);
         EXPECT_EQ(header.StartRow, c.StartRow);
     }
+}
+
+// Repeated names as the rule gives them, each name compared with all before it, and in
+// one pass for as many columns as a sheet may bring.
+TEST_F(ImportExcel, RepeatedNamesAreMadeUniqueInOnePass)
+{
+    QStringList names{QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("B_重复"),
+                      QStringLiteral("空列"), QStringLiteral("空列")};
+    MakeImportNamesUnique(names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("B"), QStringLiteral("B_重复"), QStringLiteral("B_重复_重复"),
+                                  QStringLiteral("B_重复_重复_重复"), QStringLiteral("空列"), QStringLiteral("空列_重复")}));
+    QStringList wide(ImportMaxColumns, ImportEmptyColumnName);
+    MakeImportNamesUnique(wide);
+    EXPECT_EQ(wide.last().size(), ImportEmptyColumnName.size() + (ImportMaxColumns - 1) * ImportDuplicateSuffix.size());
+    EXPECT_EQ(QSet<QString>(wide.begin(), wide.end()).size(), ImportMaxColumns);
+}
+
+// A sheet with cells in A1 and XFD1 brings its first 256 columns; the dialog says what it
+// left out.
+TEST_F(ImportExcel, AWideSheetBringsItsFirstColumnsAndTheDialogSaysSo)
+{
+    TWorkbook book;
+    TWorksheet *sheet = book.AddSheet(QStringLiteral("宽表"));
+    sheet->SetText(1, 1, QStringLiteral("L"));
+    sheet->SetText(1, XlsxMaxColumns, QStringLiteral("末"));
+    sheet->SetText(2, 1, QStringLiteral("1"));
+    const QString file = SaveBook(book, QStringLiteral("宽表.xlsx"));
+    const TQsExcelSheetHeader header = ReadExcelSheetHeader(*book.Sheet(0));
+    ASSERT_EQ(header.Names.size(), ImportMaxColumns);
+    EXPECT_EQ(header.DroppedColumns, XlsxMaxColumns - ImportMaxColumns);
+    EXPECT_EQ(header.Names.at(1), ImportEmptyColumnName);
+    EXPECT_EQ(header.Names.at(2), ImportEmptyColumnName + ImportDuplicateSuffix);
+
+    TfrmImportExcelTemplate dialog;
+    Messages.Clear();
+    ASSERT_TRUE(dialog.ReadWorkbook(file));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("工作表[宽表]只导入了前256列，其后的16128列未导入。")});
+    ASSERT_NE(dialog.PickedColumns(), nullptr);
+    // The columns read, and one parameter and one result column made for the missing kinds.
+    EXPECT_EQ(dialog.PickedColumns()->Count(), ImportMaxColumns + 2);
 }
 
 TEST_F(ImportExcel, WorkbookWrittenByOpenpyxl)
@@ -371,7 +431,9 @@ TEST_F(ImportExcel, DialogPicksSheetsRenamesThroughTheGridAndKeepsAnUnchangedRea
     Messages.Clear();
     rename(2, QStringLiteral("s"));
     rename(2, QString());
-    EXPECT_EQ(Messages.Texts(), (QStringList{QStringLiteral("列名不能重复!"), QStringLiteral("列名不能为空!")}));
+    rename(2, QStringLiteral("[B]"));
+    EXPECT_EQ(Messages.Texts(), (QStringList{QStringLiteral("列名不能重复!"), QStringLiteral("列名不能为空!"),
+                                             QStringLiteral("列名不能含有“[”或“]”!")}));
     EXPECT_EQ(dialog.PickedColumns()->Column(2)->GetCode(), QStringLiteral("B"));
     // Only the name can be edited.
     grid->SetCol(4);

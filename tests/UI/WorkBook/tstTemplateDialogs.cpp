@@ -4,6 +4,7 @@
 
 #include "fmInputBoxes.h"
 #include "fmTableModel.h"
+#include "unQsRibbon.h"
 #include "fmTemplateDialogs.h"
 #include "tstQsModalDriver.h"
 
@@ -363,6 +364,14 @@ protected:
 
 TEST_F(Manager, ListsTheTemplatesOfTheChosenFolderWithSizeAndDate)
 {
+    // The orange ribbon of the work book's windows, its one group with the three commands.
+    auto *ribbon = Window->findChild<TQsRibbonBar *>(QStringLiteral("rbnTemplate"));
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->ColorScheme(), QStringLiteral("Orange"));
+    auto *group = ribbon->findChild<TQsRibbonGroup *>(QStringLiteral("barTemplate"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Caption(), QStringLiteral("模板管理"));
+    EXPECT_EQ(group->Buttons().size(), 3);
     QTreeWidgetItem *root = Window->tvTemplet->topLevelItem(0);
     EXPECT_EQ(root->text(0), QStringLiteral("模板库"));
     EXPECT_NE(Child(Child(root, "系统模板"), "框架"), nullptr);

@@ -4,6 +4,7 @@
 
 #include "fmColProperty.h"
 #include "fmInputBoxes.h"
+#include "fmModiExpr.h"
 #include "fmWorkBook.h"
 #include "tstQsItemTree.h"
 #include "tstQsModalDriver.h"
@@ -32,8 +33,16 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <QClipboard>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -596,6 +605,143 @@ TEST_F(WorkBookEditor, PopupMenuFollowsTheSelection)
     EXPECT_FALSE(Editor->mnuPasteExcel->isVisible());
 }
 
+// Esc in a cell drops what was typed there: the formula box shows the cell again, and no
+// later commit of the box (leaving it, 退出表格, 不含子规格) writes the dropped text.
+TEST_F(WorkBookEditor, EscInACellDropsTheTypingForEveryLaterCommit)
+{
+    TQsWorkBook *book = LinkedBook();
+    TQsWorkColList *cols = book->GetFirstSheet()->GetWorkColList();
+    cols->Column(5)->SetExpr(QStringLiteral("[长]+[参数3]"));
+    book->NotifyChange(nullptr, ndDown);
+    book->Calculate();
+    const QStringList opened = Snapshot(book->GetFirstSheet());
+    const auto typeAndEscape = [this] {
+        Click(4, 1);   // 参数3, empty
+        Grid()->setFocus();
+        QsTest::TypeText(Grid(), QStringLiteral("9"));
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(Grid()->EditorMode());
+        QsTest::TypeText(editor, QStringLiteral("9"));
+        EXPECT_EQ(Editor->edtExpr->text(), QStringLiteral("99"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_TRUE(Editor->isVisible());
+        EXPECT_FALSE(Grid()->EditorMode());
+        EXPECT_EQ(Editor->edtExpr->text(), QString());
+        EXPECT_EQ(Expr(0, 3), QString());
+    };
+
+    // Into the formula box and out again.
+    Open(Item);
+    typeAndEscape();
+    QTest::mouseClick(Editor->edtExpr, Qt::LeftButton);
+    Editor->edtExpr->setFocus();
+    Editor->edtWorkSheetName->setFocus();
+    EXPECT_EQ(Expr(0, 3), QString());
+    EXPECT_EQ(Editor->Book()->GetColumnSum(QStringLiteral("结果2")), 5);
+    EXPECT_FALSE(Editor->Modified());
+
+    // 退出表格: nothing was changed, so nothing is asked and the book stays as opened.
+    Editor->actExit->trigger();
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_TRUE(Messages.Shown().isEmpty());
+    EXPECT_EQ(Snapshot(book->GetFirstSheet()), opened);
+
+    // 不含子规格: the items are made from the cells as they were.
+    Open(Item);
+    typeAndEscape();
+    Messages.Answer({mrYes});
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_EQ(Snapshot(book->GetFirstSheet()), opened);
+    Recalculate(Project);
+    ASSERT_EQ(book->LinkedItemCount(), 2);
+    auto *second = dynamic_cast<TQsSubItem *>(book->GetLinkedItem(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_DOUBLE_EQ(second->GetQuantity(), 5);
+}
+
+// Text typed into the formula box itself is the user's: Enter commits it, and Esc there
+// gives the box back the cell.
+TEST_F(WorkBookEditor, EscInTheFormulaBoxRestoresItAndEnterCommits)
+{
+    LinkedBook();
+    Open(Item);
+    Click(2, 1);
+    Editor->edtExpr->setFocus();
+    Editor->edtExpr->selectAll();
+    QsTest::TypeText(Editor->edtExpr, QStringLiteral("7"));
+    QTest::keyClick(Editor->edtExpr, Qt::Key_Escape);
+    EXPECT_TRUE(Editor->isVisible());
+    EXPECT_EQ(Editor->edtExpr->text(), QStringLiteral("3"));
+    Editor->edtWorkSheetName->setFocus();
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("3"));
+    EXPECT_FALSE(Editor->Modified());
+    TypeIntoFormulaBox(2, 1, QStringLiteral("7"));
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("7"));
+    EXPECT_EQ(Editor->Book()->GetColumnSum(QStringLiteral("结果1")), 38);
+}
+
+// The expression editor's list keeps its selection to itself: Ctrl+A there and 取消 leave
+// the sheet's columns unselected, and 删除列 then deletes the one column of the cursor.
+TEST_F(WorkBookEditor, TheExpressionEditorsListSelectionIsItsOwn)
+{
+    Open(Item);
+    TQsWorkColList *cols = Sheet()->GetWorkColList();
+    Click(5, 1);
+    bool shown = false;
+    QsTest::WhenModal([&shown](QWidget *Modal) {
+        auto *dialog = qobject_cast<TfrmModiExpr *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        dialog->ParamGrid()->setFocus();
+        QTest::keyClick(dialog->ParamGrid(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(dialog->ParamGrid()->GetRowSelected(1));
+        EXPECT_TRUE(dialog->ParamGrid()->GetRowSelected(6));
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    });
+    QTest::mouseDClick(Editor->edtExpr, Qt::LeftButton);
+    ASSERT_TRUE(shown);
+    for (int i = 0; i < cols->Count(); ++i)
+        EXPECT_FALSE(cols->Column(i)->GetSelected()) << i;
+    EXPECT_NE(Editor->CellRuleName(3, 0), QStringLiteral("selected"));
+
+    Click(3, 1);
+    ASSERT_EQ(Editor->SelectedCols().size(), 1);
+    Messages.Answer({mrYes});
+    Editor->actColDelete->trigger();
+    ASSERT_EQ(cols->Count(), 6);
+    EXPECT_EQ(cols->FindByCode(QStringLiteral("参数2")), nullptr);
+    EXPECT_NE(cols->FindByCode(QStringLiteral("结果3")), nullptr);
+}
+
+// An item whose symbol others read gives it to the first generated item: the reader keeps
+// its value; the question names what cannot be kept.
+TEST_F(WorkBookEditor, GenerationHandsTheReplacedItemsSymbolOn)
+{
+    Item->SetSymbol(QStringLiteral("墙面积"));
+    TQsSubSpec *spec = AddSubSpec(Item, QStringLiteral("1"), QStringLiteral("墙段"));
+    TQsSubItem *reader = AddQuota(Section, QStringLiteral("抹灰"), QStringLiteral("墙面积*2"));
+    TQsSubItem *specReader = AddQuota(Section, QStringLiteral("勾缝"), QStringLiteral("墙段+1"));
+    Q_UNUSED(spec);
+    Recalculate(Project);
+    LinkedBook();
+    Open(Item);
+    Messages.Answer({mrYes});
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    ASSERT_FALSE(Messages.Shown().isEmpty());
+    EXPECT_EQ(Messages.Shown().first().Text,
+              QStringLiteral("该操作会覆盖原有的子目，是否确定？\r\n\r\n原子目的符号[墙面积]由生成的第一个子目接替。"
+                             "\r\n下列符号将不再存在，引用它们的子目将无法计算：[墙段]（1个子目引用）"));
+    EXPECT_EQ(Section->IndexOf(Item), -1);
+    TQsSubItem *made = Section->Row(1);
+    EXPECT_EQ(made->GetItemName(), QStringLiteral("墙结果1"));
+    EXPECT_EQ(made->GetSymbol(), QStringLiteral("墙面积"));
+    Recalculate(Project);
+    EXPECT_DOUBLE_EQ(made->GetQuantity(), 22);
+    EXPECT_DOUBLE_EQ(reader->GetQuantity(), 44);
+    EXPECT_NE(specReader->ReadCalcError(), QsCheckErr::ceCorrect);
+}
+
 // ---- Pasting spreadsheet cells ----------------------------------------------------------
 
 TEST(SheetPaste, SplittingAndValues)
@@ -698,6 +844,132 @@ TEST_F(SheetPasteForms, TextAloneWithABiffFormat)
     Clip.setText(Text);
     PasteOnSecondParam();
     ExpectBlockInParams2To5();
+}
+
+// A form that claims far more than the text holds: the block is what the text fills. Pasted
+// with Ctrl+V from the system clipboard, as a user does.
+TEST_F(SheetPasteForms, AClaimedHugeBlockGrowsTheSheetOnlyByTheText)
+{
+    Editor->OnClipboardData = nullptr;
+    auto *data = new QMimeData();
+    data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"XML Spreadsheet\""),
+                  QByteArray("<?xml version=\"1.0\"?><Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                             "<Worksheet ss:Name=\"Sheet1\"><Names/><Table ss:ExpandedColumnCount=\"20000\" "
+                             "ss:ExpandedRowCount=\"1000000\"></Table></Worksheet></Workbook>"));
+    data->setText(Text);
+    QApplication::clipboard()->setMimeData(data);
+    Open(Item);
+    Click(3, 1);
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_V, Qt::ControlModifier);
+    ExpectBlockInParams2To5();
+    EXPECT_TRUE(Messages.Shown().isEmpty());
+    QApplication::clipboard()->clear();
+}
+
+TEST(SheetPaste, TheClaimedSizeAndWhatTheTextHolds)
+{
+    const struct
+    {
+        const char *Xml;
+        int Rows;
+        int Cols;
+    } forms[] = {
+        {"<Workbook><Worksheet><Table ss:ExpandedRowCount=\"2147483647\" ss:ExpandedColumnCount=\"16384\"/></Worksheet></Workbook>",
+         2147483647, 16384},
+        {"<Workbook><Worksheet><Table ss:ExpandedRowCount=\"99999999999\" ss:ExpandedColumnCount=\"-3\"/></Worksheet></Workbook>", 0, 0},
+        {"<Workbook><Styles/><Worksheet><Names/><Table ss:ExpandedRowCount=\"3\" ss:ExpandedColumnCount=\"4\"/></Worksheet></Workbook>", 3, 4},
+        {"<Workbook><Worksheet><Other/></Worksheet><Worksheet><Table ss:ExpandedRowCount=\"3\"/></Worksheet></Workbook>", 0, 0},
+        {"<Workbook><Worksheet><Table ss:ExpandedRowCount=\"5\"", 0, 0},
+        {"not xml", 0, 0},
+    };
+    for (const auto &form : forms) {
+        int rows = -1;
+        int cols = -1;
+        QsSheetPaste::XmlSpreadsheetSize(QByteArray(form.Xml), rows, cols);
+        EXPECT_EQ(rows, form.Rows) << form.Xml;
+        EXPECT_EQ(cols, form.Cols) << form.Xml;
+    }
+    const struct
+    {
+        const char *Text;
+        qint64 Rows;
+        qint64 Cols;
+    } texts[] = {{"", 0, 0}, {"1\t2\r\n3\r\n", 2, 2}, {"1\t\r\n", 1, 2}, {"a\n\nb\n", 3, 1}, {"\t\t\t", 1, 4}};
+    for (const auto &text : texts) {
+        qint64 rows = -1;
+        qint64 cols = -1;
+        QsSheetPaste::TextCapacity(QString::fromUtf8(text.Text), rows, cols);
+        EXPECT_EQ(rows, text.Rows) << text.Text;
+        EXPECT_EQ(cols, text.Cols) << text.Text;
+    }
+}
+
+// A block beyond 10,000 rows is pasted only after the user agreed: No leaves the sheet as
+// it was.
+TEST_F(SheetPasteForms, ALargeBlockAsksFirst)
+{
+    QString text;
+    for (int i = 0; i < 10001; ++i)
+        text += QStringLiteral("1\r\n");
+    Clip.setData(QStringLiteral("application/x-qt-windows-mime;value=\"Biff8\""), QByteArray("x"));
+    Clip.setText(text);
+    Open(Item);
+    const QStringList before = Snapshot(Sheet());
+    Click(3, 1);
+    Messages.Answer({mrNo});
+    Editor->actPasteExcel->trigger();
+    EXPECT_EQ(Messages.Texts(),
+              QStringList{QStringLiteral("要粘贴的数据有10001行1列，粘贴可能需要较长时间并占用大量内存，是否继续？")});
+    EXPECT_EQ(Snapshot(Sheet()), before);
+    Messages.Answer({mrYes});
+    Editor->actPasteExcel->trigger();
+    EXPECT_EQ(Sheet()->GetWorkRowList()->Count(), 10001);
+    EXPECT_EQ(Expr(10000, 2), QStringLiteral("1"));
+}
+
+// The claim of 2,147,483,647 rows and 20,000 columns with a text of one line, pasted in a
+// child process whose memory and processor time are bounded: it ends in time and within
+// the memory, with one value written. Address-sanitized builds reserve more address space
+// than any bound, so there the test only runs the paste in place.
+TEST_F(SheetPasteForms, AClaimedBlockPastesWithinBoundedMemoryAndTime)
+{
+    Clip.setData(QStringLiteral("application/x-qt-windows-mime;value=\"XML Spreadsheet\""),
+                 QByteArray("<Workbook><Worksheet><Table ss:ExpandedRowCount=\"2147483647\" "
+                            "ss:ExpandedColumnCount=\"20000\"/></Worksheet></Workbook>"));
+    Clip.setText(QStringLiteral("5\r\n"));
+    Open(Item);
+    Click(3, 1);
+    const auto paste = [this] {
+        Editor->actPasteExcelExecute();
+        return Sheet()->GetWorkRowList()->Count() == 2 && Sheet()->CountOfType(ctParam) == 3 && Expr(0, 2) == u"5";
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(paste());
+    EXPECT_LT(clock.elapsed(), 10000);
+    std::cout << "[ SKIPPED  ] the memory bound: an address-sanitized build reserves more than any bound" << std::endl;
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit memory{rlim_t(1) << 31, rlim_t(1) << 31};
+        const rlimit time{10, 11};
+        setrlimit(RLIMIT_AS, &memory);
+        setrlimit(RLIMIT_CPU, &time);
+        bool ok = false;
+        try {
+            ok = paste();
+        } catch (...) {
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 } // namespace

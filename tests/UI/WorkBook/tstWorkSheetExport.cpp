@@ -4,6 +4,8 @@
 // through their widgets.
 
 #include "fmExportExcel.h"
+#include "fmWorkBook.h"
+#include "tstQsItemTree.h"
 #include "tstQsModalDriver.h"
 #include "tstWorkSheetCalcEnv.h"
 #include "unWorkSheetExport.h"
@@ -12,6 +14,9 @@
 #include "qsTestSupport.h"
 #include "unMessageService.h"
 #include "unProgressService.h"
+#include "unQsProject.h"
+#include "unQsSubSection.h"
+#include "unQsWorkBook.h"
 #include "unQsHistoryFile.h"
 #include "unQsWorkCell.h"
 #include "unQsWorkCellList.h"
@@ -33,11 +38,75 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
+
+// The cells of an exported file as openpyxl reads them and its evaluator calculates them;
+// an empty object (with Skip set) when python3 or openpyxl is missing.
+QJsonObject ReadWithOpenpyxl(const QString &File, QString &Skip)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty()) {
+        Skip = QStringLiteral("python3 is not installed");
+        return {};
+    }
+    QProcess process;
+    process.start(python, {QStringLiteral(QS_EXPORT_READBACK_SCRIPT), File});
+    if (!process.waitForFinished(60000))
+        return {};
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitCode() != 0 && err.contains(QStringLiteral("No module named 'openpyxl'"))) {
+        Skip = QStringLiteral("python3-openpyxl is installed by scripts/setup");
+        return {};
+    }
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+// The first sheet of each of Files as LibreOffice converts it to CSV (one start of the
+// program for all), one list of fields a line; empty with Skip set when LibreOffice is not
+// installed.
+QList<QList<QStringList>> ReadWithLibreOffice(const QStringList &Files, QString &Skip)
+{
+    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty()) {
+        Skip = QStringLiteral("LibreOffice (libreoffice-calc-nogui) is not installed: the read-back by it is left out");
+        return {};
+    }
+    QTemporaryDir dir;
+    QStringList arguments{QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                          QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                          dir.path()};
+    for (int i = 0; i < Files.size(); ++i) {
+        const QString copy = dir.filePath(QStringLiteral("book%1.xlsx").arg(i));
+        QFile::copy(Files.at(i), copy);
+        arguments << copy;
+    }
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(office, arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    QList<QList<QStringList>> books;
+    for (int i = 0; i < Files.size(); ++i) {
+        QFile csv(dir.filePath(QStringLiteral("book%1.csv").arg(i)));
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << process.readAllStandardError().toStdString();
+        QList<QStringList> lines;
+        for (const QByteArray &line : csv.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines.append(QString::fromUtf8(line.trimmed()).split(u','));
+        books.append(lines);
+    }
+    return books;
+}
 
 struct TColSpec
 {
@@ -62,7 +131,10 @@ protected:
         QDir().mkpath(Dir.filePath(QStringLiteral("导出")));
         WriteHistory({Dir.filePath(QStringLiteral("导出")) + u'/', QStringLiteral("/tmp/")});
         FOldOpener = WorkSheetExportOpener();
-        WorkSheetExportOpener() = [this](const QString &File) { Opened.append(File); };
+        WorkSheetExportOpener() = [this](const QString &File) {
+            Opened.append(File);
+            return OpenerFinds;
+        };
     }
     void TearDown() override
     {
@@ -130,10 +202,11 @@ protected:
     QTemporaryDir Dir;
     TScriptedMessageService Messages;
     QStringList Opened;
+    bool OpenerFinds = true;
 
 private:
     QString FOldProgramFolder;
-    std::function<void(const QString &)> FOldOpener;
+    std::function<bool(const QString &)> FOldOpener;
 };
 
 } // namespace
@@ -315,10 +388,16 @@ TEST(SpreadsheetFormula, WhatTheSpreadsheetCanCalculate)
     } rows[] = {
         {"=B3*C3", true},      {"ROUND(B3*2.5,2)", true}, {"sqrt($B$3)", true},  {"[1.5]*2", false},
         {"_CUBE(B3)", false},  {"CUBE(B3)", false},       {"B3*x", false},       {"{备注}B3", false},
-        {"", false},           {"1.5.5*B3", false},
+        {"", false},           {"1.5.5*B3", false},       {"参1+1", false},      {"B3*参数", false},
+        {"长(B3)", false},
     };
     for (const auto &row : rows)
         EXPECT_EQ(IsSpreadsheetFormula(QString::fromUtf8(row.Formula), known), row.Valid) << row.Formula;
+    // Given the cells the export made, a formula names no other cell.
+    const QStringList cells = {QStringLiteral("B3"), QStringLiteral("C3")};
+    EXPECT_TRUE(IsSpreadsheetFormula(QStringLiteral("ROUND(B3*$C$3,2)"), known, &cells));
+    EXPECT_FALSE(IsSpreadsheetFormula(QStringLiteral("A1+1"), known, &cells));
+    EXPECT_FALSE(IsSpreadsheetFormula(QStringLiteral("B4*2"), known, &cells));
 }
 
 // ---- The options dialog and the command -------------------------------------------------
@@ -456,3 +535,142 @@ TEST_F(WorkSheetExport, ProgressRunsToTheEndAndAFailedSaveIsReported)
     EXPECT_TRUE(progress.InputEnabled());
     EXPECT_FALSE(QFile::exists(missing));
 }
+
+namespace {
+
+// 导出到Excel of the real editor with a formula typed into the formula box and not yet
+// committed: the check and the file see that formula. One the program cannot calculate is
+// refused before anything is asked; one the spreadsheet can read is written as a formula
+// over the row's cells; one it cannot read is written as values, and the user told.
+TEST_F(WorkSheetExport, TheEditorExportsTheFormulaTypedIntoTheBox)
+{
+    TQsProject project;
+    TQsSubSection *section = QsItemTree::AddSection(project, QStringLiteral("砌筑工程"));
+    TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("砖墙"));
+    TfrmWorkBook editor;
+    editor.resize(1100, 600);
+    editor.OpenForItem(&project, item);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
+    const auto click = [grid](int Col, int Row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(Col, Row).center());
+    };
+    const auto typeIntoCell = [&](int Col, int Row, const QString &Text) {
+        click(Col, Row);
+        grid->setFocus();
+        QsTest::TypeText(grid, Text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    typeIntoCell(2, 1, QStringLiteral("3"));
+    typeIntoCell(3, 1, QStringLiteral("4"));
+    const int digits = editor.Sheet()->GetWorkColList()->Column(4)->GetDigits();
+    const QString rounded =
+        digits == QsNoRoundingDigits ? QStringLiteral("=B3*C3") : QStringLiteral("=ROUND(B3*C3,%1)").arg(digits);
+
+    const struct
+    {
+        const char *Formula;
+        const char *File;         // empty: refused
+        const char *Message;      // the one message, empty for none
+        const char *CellFormula;  // E3 as written, empty for a value
+        double Value;             // E3 as calculated
+    } cases[] = {
+        {"[XYZ]+1", "", "存在计算错误，不能导出Excel，请检查后再试！", "", 0},
+        {"[参1]+1", "", "存在计算错误，不能导出Excel，请检查后再试！", "", 0},
+        {"[参数1]*[参数2]", "乘积", "", "rounded", 12},
+        {"_CUBE([参数1])", "立方", "下列结果列的公式无法写成Excel公式，已按计算结果导出：\r结果1", "", 27},
+    };
+    QStringList writtenFiles;
+    QList<double> values;
+    // Outside the loop: a watch for a dialog that never came stays alive a while.
+    bool asked = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Formula);
+        editor.edtWorkSheetName->setText(QString::fromUtf8(c.File));
+        click(5, 1);
+        editor.edtExpr->setFocus();
+        editor.edtExpr->selectAll();
+        QsTest::TypeText(editor.edtExpr, QString::fromUtf8(c.Formula));
+        Messages.Clear();
+        Opened.clear();
+        asked = false;
+        QsTest::WhenModal([&asked](QWidget *Modal) {
+            asked = true;
+            if (auto *dialog = qobject_cast<TfmExportExcel *>(Modal))
+                QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+            else
+                Modal->close();
+        });
+        editor.actExportExcel->trigger();
+        EXPECT_EQ(editor.Sheet()->GetWorkColList()->Column(4)->GetExpr(), QString::fromUtf8(c.Formula));
+        EXPECT_EQ(Messages.Texts(), *c.Message ? QStringList{QString::fromUtf8(c.Message)} : QStringList());
+        if (!*c.File) {
+            EXPECT_FALSE(asked);
+            EXPECT_TRUE(Opened.isEmpty());
+            EXPECT_TRUE(QDir(Dir.filePath(QStringLiteral("导出"))).entryList(QDir::Files).isEmpty());
+            continue;
+        }
+        const QString file = Dir.filePath(QStringLiteral("导出/%1.xlsx").arg(QString::fromUtf8(c.File)));
+        ASSERT_EQ(Opened, QStringList{file});
+        const QString written = QString::fromUtf8(c.CellFormula) == u"rounded" ? rounded : QString();
+
+        TWorkbook book;
+        QString error;
+        ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+        EXPECT_EQ(book.Sheet(0)->Formula(3, 5), written.mid(1));
+        EXPECT_DOUBLE_EQ(book.Sheet(0)->Value(3, 5).toDouble(), c.Value);
+
+        QString skip;
+        const QJsonObject out = ReadWithOpenpyxl(file, skip);
+        if (skip.isEmpty()) {
+            const QJsonObject cells = out[u"cells"].toObject();
+            if (written.isEmpty()) {
+                EXPECT_DOUBLE_EQ(cells[u"E3"].toDouble(), c.Value);
+            } else {
+                // A formula the reader's own evaluator calculates to the program's value.
+                EXPECT_EQ(cells[u"E3"].toString(), written);
+                EXPECT_DOUBLE_EQ(out[u"calculated"].toObject()[u"E3"].toDouble(), c.Value);
+            }
+        } else {
+            std::cout << "[ SKIPPED  ] openpyxl read-back: " << skip.toStdString() << std::endl;
+        }
+        writtenFiles << file;
+        values << c.Value;
+    }
+    QString skip;
+    const QList<QList<QStringList>> books = ReadWithLibreOffice(writtenFiles, skip);
+    if (!skip.isEmpty()) {
+        std::cout << "[ SKIPPED  ] " << skip.toStdString() << std::endl;
+        return;
+    }
+    ASSERT_EQ(books.size(), writtenFiles.size());
+    for (int i = 0; i < books.size(); ++i) {
+        SCOPED_TRACE(writtenFiles.at(i).toStdString());
+        ASSERT_GE(books[i].size(), 3);
+        ASSERT_GE(books[i][2].size(), 5);
+        EXPECT_DOUBLE_EQ(books[i][2][4].toDouble(), values.at(i)) << books[i][2].join(u',').toStdString();
+    }
+}
+
+// A written file that no program of the desktop opens is still reported: where it is,
+// and that nothing could open it.
+TEST_F(WorkSheetExport, AFileNoProgramOpensIsReportedWithItsPlace)
+{
+    TQsWorkSheet sheet;
+    BuildPartSheet(sheet);
+    OpenerFinds = false;
+    QsTest::WhenModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TfmExportExcel *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    });
+    ExportWorkSheetCommand(nullptr, &sheet, QStringLiteral("砖墙"));
+    const QString target = Dir.filePath(QStringLiteral("导出/砖墙.xlsx"));
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("表格已导出到“") + QDir::toNativeSeparators(target) +
+                                            QStringLiteral("”。\r本机没有能打开该文件的程序，请用电子表格程序打开它。")});
+}
+
+} // namespace
