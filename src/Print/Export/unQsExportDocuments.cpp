@@ -43,10 +43,14 @@ void WriteUnitFees05(TQsExportTags &T)
         fee(row);
     T.Start(u"FYXM", {{u"XH", UnitFeesLevies.Xh}, {u"XMMC", UnitFeesLevies.Xmmc}, {u"FL", Zero}, {u"JE", Zero},
                       {u"JSBF", UnitFeesLevies.Jsbf}});
-    for (const TQsFeeRow &row : UnitFeesLevyParts)
-        T.Empty(u"FYXMZC", {{u"XH", row.Xh}, {u"XMMC", row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", row.Jsbf},
+    const auto part = [&](const TQsFeeRow &Row) {
+        T.Empty(u"FYXMZC", {{u"XH", Row.Xh}, {u"XMMC", Row.Xmmc}, {u"FL", Zero}, {u"JE", Zero}, {u"JSBF", Row.Jsbf},
                             {u"GF", Zero}});
+    };
+    for (const TQsFeeRow &row : UnitFeesLevyParts)
+        part(row);
     T.End(u"FYXM");
+    part(UnitFeesLevyTotalByTender);
     for (const TQsFeeRow &row : UnitFeesTail)
         fee(row);
     T.End(u"DWGCF");

@@ -123,6 +123,7 @@ void WriteUnitFees(TQsExportTags &T)
     for (const TQsFeeRow &row : UnitFeesLevyParts)
         WriteFeeRow(T, u"FYXMZC", row);
     T.End(u"FYXM");
+    WriteFeeRow(T, u"FYXMZC", UnitFeesLevyTotalByTender);
     for (const TQsFeeRow &row : UnitFeesTail)
         WriteFeeRow(T, u"FYXM", row);
     T.End(u"DWGCF");

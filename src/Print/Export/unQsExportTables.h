@@ -11,7 +11,8 @@ struct TQsFeeRow
     QStringView Xh, Xmmc, Jsbf;
 };
 
-// The unit project's fees; the row "GFALL" holds the nine rows after it.
+// The unit project's fees: the head rows; the row "GFALL" holding the nine levy parts; the
+// total of the levies by the tender's rules, a row of the fees of its own; the tail rows.
 inline constexpr TQsFeeRow UnitFeesHead[] = {
     {u"GRPALL", u"分部分项工程量清单计价合计", u"[分部分项.ALL]"},
     {u"STPALL", u"措施项目清单计价合计", u"[措施项目.ALL]"},
@@ -29,8 +30,10 @@ inline constexpr TQsFeeRow UnitFeesLevyParts[] = {
     {u"LBF", u"劳保费(按招标规定)", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
     {u"NMGGSBXF", u"农民工工伤保险费", u"[分部分项.ALL]+[分部分项.JGCLF]+[措施项目.ALL]+[其他项目.ALL]"},
     {u"GFALL", u"劳保费按企业核定类别计取的规费合计", u"[LT]+[QGJJ]+[FSJJ]+[GCPWF]+[LBFHDKLB]+[NMGGSBXF]+[YWSHX]"},
-    {u"GFALLJL", u"劳保费按招标规定计取的规费合计", u"[GCPWF]+[LBF]+[NMGGSBXF]+[YWSHX]+[LT]+[QGJJ]+[FSJJ]"},
 };
+// Written as an "FYXMZC" row, but after the end of "GFALL": "DWGCALLJL" refers to it.
+inline constexpr TQsFeeRow UnitFeesLevyTotalByTender = {u"GFALLJL", u"劳保费按招标规定计取的规费合计",
+                                                        u"[GCPWF]+[LBF]+[NMGGSBXF]+[YWSHX]+[LT]+[QGJJ]+[FSJJ]"};
 inline constexpr TQsFeeRow UnitFeesTail[] = {
     {u"SJ", u"税金", u"[GRPALL]+[分部分项.JGCLF]+[STPALL]+[OTHALL]+[GFALL]"},
     {u"SBGZFALL", u"设备清单计价合计", u"[设备购置费.ALL]"},

@@ -221,6 +221,65 @@ TEST_F(ExportDocuments, SampleBillsMatchTheirReferences)
     EXPECT_EQ(ReadBack(QString::fromUtf8(written)), QStringLiteral("GCZJWJ"));
 }
 
+// The unit project's fees as a reader of the bill sees them: DWGCF's own rows, each as
+// element and XH, and the XH of the rows inside FYXM GFALL.
+struct TFeeRows
+{
+    QStringList Own;
+    QStringList InLevies;
+};
+TFeeRows ReadUnitFees(const QString &Document)
+{
+    TFeeRows rows;
+    QXmlStreamReader reader(Document);
+    while (!reader.atEnd() && !(reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"DWGCF"))
+        ;
+    while (reader.readNextStartElement()) {
+        const QString xh = reader.attributes().value(QStringLiteral("XH")).toString();
+        rows.Own << reader.name().toString() + u' ' + xh;
+        if (xh == u"GFALL" && reader.name() == u"FYXM") {
+            while (reader.readNextStartElement()) {
+                rows.InLevies << reader.name().toString() + u' ' + reader.attributes().value(QStringLiteral("XH")).toString();
+                reader.skipCurrentElement();
+            }
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return rows;
+}
+
+// In all three bills the levies row GFALL holds its nine parts, and the total by the
+// tender's rules, which DWGCALLJL adds up, is a fee row of the unit project itself.
+TEST_F(ExportDocuments, TheTenderLevyTotalIsAFeeRowOfTheUnitProject)
+{
+    BuildSample();
+    QStringDecoder gb("GB2312");
+    const struct
+    {
+        const char *Name;
+        QString Document;
+    } bills[] = {
+        {"2005", QString::fromUtf8(Bill05())},
+        {"2008", gb(Bill(TQsGuideline::g2008))},
+        {"2011", gb(Bill(TQsGuideline::g2011))},
+    };
+    const QStringList parts = {QStringLiteral("FYXMZC LT"),    QStringLiteral("FYXMZC QGJJ"),     QStringLiteral("FYXMZC FSJJ"),
+                               QStringLiteral("FYXMZC GCPWF"), QStringLiteral("FYXMZC YWSHX"),    QStringLiteral("FYXMZC LBFHDKLB"),
+                               QStringLiteral("FYXMZC LBF"),   QStringLiteral("FYXMZC NMGGSBXF"), QStringLiteral("FYXMZC GFALL")};
+    const QStringList own = {QStringLiteral("FYXM GRPALL"), QStringLiteral("FYXM STPALL"),   QStringLiteral("FYXM OTHALL"),      QStringLiteral("FYXM DWGCDBF"),
+                             QStringLiteral("FYXM GFALL"),  QStringLiteral("FYXMZC GFALLJL"), QStringLiteral("FYXM SJ"),         QStringLiteral("FYXM SBGZFALL"),
+                             QStringLiteral("FYXM DWGCALLBHDB"), QStringLiteral("FYXM DWGCALL"), QStringLiteral("FYXM DWGCALLJL")};
+    for (const auto &bill : bills) {
+        SCOPED_TRACE(bill.Name);
+        const TFeeRows rows = ReadUnitFees(bill.Document);
+        EXPECT_EQ(rows.InLevies, parts);
+        EXPECT_EQ(rows.Own, own);
+        EXPECT_TRUE(bill.Document.contains(QStringLiteral("</FYXM><FYXMZC XH=\"GFALLJL\"")));
+    }
+}
+
 TEST_F(ExportDocuments, ExchangeFileCarriesTheReferencePayload)
 {
     BuildSample();
