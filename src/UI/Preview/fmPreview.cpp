@@ -411,7 +411,12 @@ void TfrmPreview::CreateLayout()
     btnFontSize = qobject_cast<QToolButton *>(tbPrnList->widgetForAction(actFontSize));
     btnFontSize->setObjectName(QStringLiteral("btnFontSize"));
     btnFontSize->setPopupMode(QToolButton::InstantPopup);
-    tbPrnList->addActions({actUp, actDown, actPrnAllCheck, actPrnNoneCheck, actPrnCounterCheck, actDelTpl, actClearPrnList});
+    tbPrnList->addActions({actUp, actDown});
+    // The check and delete commands on a second row: the panel is narrow on a small screen.
+    tbPrnListChecks = new QToolBar(upper);
+    tbPrnListChecks->setObjectName(QStringLiteral("tbPrnListChecks"));
+    tbPrnListChecks->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbPrnListChecks->addActions({actPrnAllCheck, actPrnNoneCheck, actPrnCounterCheck, actDelTpl, actClearPrnList});
     auto *lists = new QSplitter(Qt::Horizontal, upper);
     clbPrnList = new QListWidget(lists);
     clbPrnList->setObjectName(QStringLiteral("clbPrnList"));
@@ -421,6 +426,7 @@ void TfrmPreview::CreateLayout()
     lists->setStretchFactor(0, 3);
     lists->setStretchFactor(1, 2);
     upperLayout->addWidget(tbPrnList);
+    upperLayout->addWidget(tbPrnListChecks);
     upperLayout->addWidget(lists, 1);
     connect(clbPrnList, &QListWidget::itemClicked, this, [this] { clbPrnListClick(); });
     // Enter on an entry shows it, as a click does.
@@ -462,9 +468,14 @@ void TfrmPreview::CreateLayout()
     tbSelList = new QToolBar(lower);
     tbSelList->setObjectName(QStringLiteral("tbSelList"));
     tbSelList->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbSelList->addActions({actAddTpl, actExpand, actCollapse, actSelAllCheck, actSelNoneCheck, actSelCounterCheck});
+    tbSelList->addActions({actAddTpl, actExpand, actCollapse});
+    tbSelListChecks = new QToolBar(lower);
+    tbSelListChecks->setObjectName(QStringLiteral("tbSelListChecks"));
+    tbSelListChecks->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbSelListChecks->addActions({actSelAllCheck, actSelNoneCheck, actSelCounterCheck});
     lowerLayout->addWidget(pgcSelList, 1);
     lowerLayout->addWidget(tbSelList);
+    lowerLayout->addWidget(tbSelListChecks);
 
     auto *panelSplit = new QSplitter(Qt::Vertical, pnlTplList);
     panelSplit->addWidget(upper);

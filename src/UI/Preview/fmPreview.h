@@ -118,6 +118,9 @@ public:
     QTreeWidget *tvScheme = nullptr;
     QTreeWidget *tvTemplet = nullptr;
     QToolBar *tbSelList = nullptr;
+    // The second rows of the print list's and the trees' bars (the check commands).
+    QToolBar *tbPrnListChecks = nullptr;
+    QToolBar *tbSelListChecks = nullptr;
     QToolBar *tbCommon = nullptr;
     QToolBar *tbPreview = nullptr;
     QToolButton *btnZoom = nullptr;

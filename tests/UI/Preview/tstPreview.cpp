@@ -516,7 +516,8 @@ TEST_F(Preview, EveryCommandIsReachableOnANarrowScreen)
         SCOPED_TRACE(size.width());
         Window->resize(size);
         QApplication::processEvents();
-        for (QToolBar *bar : {Window->tbCommon, Window->tbPreview, Window->tbPrnList, Window->tbSelList})
+        for (QToolBar *bar : {Window->tbCommon, Window->tbPreview, Window->tbPrnList, Window->tbPrnListChecks,
+                              Window->tbSelList, Window->tbSelListChecks})
             for (QAction *action : bar->actions())
                 if (!action->isSeparator())
                     EXPECT_TRUE(Reachable(bar, action)) << action->text().toStdString();
