@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -45,6 +47,32 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A window of the size it wants, centred on the screen it opens on; maximised over the
+// screen's free area when that is smaller.
+void FitToScreen(QWidget *Window, QSize Wanted)
+{
+    const QScreen *screen = Window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        Window->resize(Wanted);
+        return;
+    }
+    const QRect free = screen->availableGeometry();
+    if (Wanted.width() <= free.width() && Wanted.height() <= free.height()) {
+        QRect place(QPoint(0, 0), Wanted);
+        place.moveCenter(free.center());
+        Window->setGeometry(place);
+        return;
+    }
+    Window->setGeometry(free);
+    Window->setWindowState(Window->windowState() | Qt::WindowMaximized);
+}
+
+} // namespace
 
 namespace {
 
@@ -1190,7 +1218,7 @@ TQsReportDesigner::TQsReportDesigner(TQsReport &Report, QWidget *Parent) : QDial
     });
     connect(FUndo, &QUndoStack::cleanChanged, this, [this] { UpdateCaption(); });
     ResetTo(Report.Template(), Report.FileName());
-    resize(1280, 860);
+    FitToScreen(this, QSize(1280, 860));
 }
 
 TQsReportDesigner::~TQsReportDesigner()
@@ -1933,6 +1961,7 @@ void TQsReportDesigner::Preview()
         return;
     }
     QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgDesignPreview"));
     dialog.setWindowTitle(QStringLiteral("预览 - %1").arg(FFileName.isEmpty() ? QStringLiteral("未命名") : QFileInfo(FFileName).fileName()));
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1957,7 +1986,7 @@ void TQsReportDesigner::Preview()
     layout->addWidget(preview, 1);
     preview->SetReport(&pages);
     pageLabel->setText(QStringLiteral(" 第 %1 页 共 %2 页 ").arg(preview->PageNo()).arg(preview->PageCount()));
-    dialog.resize(900, 1000);
+    FitToScreen(&dialog, QSize(900, 1000));
     preview->setFocus();
     dialog.exec();
     preview->Clear();

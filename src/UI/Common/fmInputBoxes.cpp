@@ -116,7 +116,9 @@ void TfrmInputBox::OkClicked()
         edtInput->setFocus();
         return;
     }
-    if (HasFileNameCharacters(text)) {
+    // A file name (pasted texts included) must also stay in its folder: no "..", no
+    // control characters.
+    if (HasFileNameCharacters(text) || (KeyFilter == kfFileName && !IsSafeNameForPath(text))) {
         ShowWarning(QString::fromUtf16(SFileNameCharacters));
         edtInput->setFocus();
         return;

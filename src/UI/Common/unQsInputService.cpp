@@ -3,6 +3,8 @@
 #include "fmInputBoxes.h"
 #include "unMessageService.h"
 
+#include "gloQsConst.h"
+
 #include <QApplication>
 
 namespace {
@@ -46,6 +48,11 @@ bool HasFileNameCharacters(const QString &text)
         if (QStringView(u"\\/:*?\"<>|").contains(ch))
             return true;
     return false;
+}
+
+bool IsSafeNameForPath(const QString &text)
+{
+    return !text.trimmed().isEmpty() && !HasFileNameCharacters(text) && IsValidFileName(text) && IsSafePathName(text);
 }
 
 bool InputFileName(const QString &caption, const QString &prompt, QString &value)

@@ -27,6 +27,10 @@ IQsInputService *SetInputService(IQsInputService *service);
 
 // The characters a file name may not hold: \ / : * ? " < > |
 bool HasFileNameCharacters(const QString &text);
+// Whether a name the user gave can become a file or folder name inside a library: not
+// blank, none of the file-name characters, no control character, no "..", not ".". Such a
+// name stays in the folder it is put in.
+bool IsSafeNameForPath(const QString &text);
 inline constexpr const char16_t *SFileNameCharacters = u"文件名中不能包含下列任何字符之一：\r\\ / : * ? \" < > |";
 inline constexpr const char16_t *SInputEmpty = u"输入不能为空！";
 

@@ -133,6 +133,8 @@ QString StartUpText()
 #include "fmManageLayout.h"
 #include "fmNewGc.h"
 #include "fmPreview.h"
+#include "fmTemplet.h"
+#include "unQsReportDesigner.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "unQsSubSection.h"
@@ -235,15 +237,19 @@ void GrabWidget(QWidget *widget, const QString &folder, const QString &name)
 
 // The print command of the ribbon pressed on the active project: the preview comes up, the
 // calculation book is chosen from the template tree (a double-click) and shown; the picture
-// is taken, the preview closed and the program quits.
-void GrabPreview(TfrmMain *window, const QString &folder, const QString &name)
+// is taken, the preview closed, and After runs (by default the program quits). With
+// WithoutList the print list is hidden first (the report drop-down in its place).
+void GrabPreview(TfrmMain *window, const QString &folder, const QString &name, bool WithoutList = false,
+                 std::function<void()> After = {})
 {
+    if (!After)
+        After = [] { QCoreApplication::quit(); };
     QAction *print = window->Commands()->Find(QStringLiteral("AcPrint"));
     if (!print || !window->ActiveProject()) {
         QCoreApplication::quit();
         return;
     }
-    QTimer::singleShot(800, window, [folder, name] {
+    QTimer::singleShot(800, window, [folder, name, WithoutList, After] {
         auto *preview = qobject_cast<TfrmPreview *>(QApplication::activeModalWidget());
         if (!preview) {
             QCoreApplication::quit();
@@ -255,13 +261,54 @@ void GrabPreview(TfrmMain *window, const QString &folder, const QString &name)
                 if (root->child(c)->text(0) == QStringLiteral("计算书")
                     && root->child(c)->child(t)->text(0) == QStringLiteral("工程量计算书"))
                     preview->tvTempletDblClick(root->child(c)->child(t));
-        QTimer::singleShot(800, preview, [preview, folder, name] {
+        if (WithoutList)
+            preview->actShowTplList->trigger();
+        QTimer::singleShot(800, preview, [preview, folder, name, After] {
             GrabScreen(folder, name);
             preview->reject();
-            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QTimer::singleShot(0, After);
         });
     });
     print->trigger();
+}
+
+// The report designer over the calculation book, opened from the template manager on the
+// active project (designer-<suffix>.png), then its preview of the project with F5
+// (designer-preview-<suffix>.png); then the program quits.
+void GrabDesigner(TfrmMain *window, const QString &folder, const QString &suffix)
+{
+    auto *templates = new TfrmTemplet(window);
+    templates->setAttribute(Qt::WA_DeleteOnClose);
+    templates->OnGetProject = [window]() -> TQsProject * {
+        const TfrmProject *project = window->ActiveProject();
+        return project ? project->GetProject() : nullptr;
+    };
+    templates->show();
+    QTreeWidgetItem *root = templates->tvTemplet->topLevelItem(0);
+    for (int c = 0; root && c < root->childCount(); ++c)
+        if (root->child(c)->text(0) == QStringLiteral("计算书"))
+            templates->tvTemplet->setCurrentItem(root->child(c));
+    for (int i = 0; i < templates->lvTemplet->topLevelItemCount(); ++i)
+        if (templates->lvTemplet->topLevelItem(i)->text(0) == QStringLiteral("工程量计算书"))
+            templates->lvTemplet->setCurrentItem(templates->lvTemplet->topLevelItem(i));
+    QTimer::singleShot(1200, window, [folder, suffix] {
+        auto *designer = qobject_cast<TQsReportDesigner *>(QApplication::activeModalWidget());
+        if (!designer) {
+            QCoreApplication::quit();
+            return;
+        }
+        GrabScreen(folder, QStringLiteral("designer-%1.png").arg(suffix));
+        QTimer::singleShot(1200, designer, [designer, folder, suffix] {
+            GrabScreen(folder, QStringLiteral("designer-preview-%1.png").arg(suffix));
+            if (QWidget *pages = QApplication::activeModalWidget(); pages && pages != designer)
+                pages->close();
+            QTimer::singleShot(0, designer, [designer] { designer->close(); });
+        });
+        designer->Action(QStringLiteral("actPreview"))->trigger();
+    });
+    templates->actFileEditExecute();
+    templates->close();
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
 }
 
 // Every tab of the ribbon (ribbon-1.png ...), then the pop-up menus of the active project
@@ -464,6 +511,20 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
                 if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
                     frame->showMaximized();
             GrabPreview(window, folder, qEnvironmentVariable("QS_SCREENSHOT_PREVIEW_ONLY"));
+        });
+        return;
+    }
+    // Only the print windows (preview-nolist-<suffix>.png, designer-<suffix>.png,
+    // designer-preview-<suffix>.png).
+    if (qEnvironmentVariableIsSet("QS_SCREENSHOT_PRINT_ONLY")) {
+        QTimer::singleShot(2500, window, [window, folder] {
+            const QString suffix = qEnvironmentVariable("QS_SCREENSHOT_PRINT_ONLY");
+            const QList<TfrmProject *> projects = window->ProjectWindows();
+            if (!projects.isEmpty())
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
+                    frame->showMaximized();
+            GrabPreview(window, folder, QStringLiteral("preview-nolist-%1.png").arg(suffix), true,
+                        [window, folder, suffix] { GrabDesigner(window, folder, suffix); });
         });
         return;
     }

@@ -271,6 +271,10 @@ void TfrmMain::CreateProjectCommands()
     add("actSystemPrecision", "系统精度设置", HasActiveProject, "precision", [this] { SystemPrecisionsCommand(this); });
     add("AcScheme", "打印方案管理", Always, "print", [this] {
         TfrmScheme schemes(this);
+        schemes.OnGetProject = [this]() -> TQsProject * {
+            const TfrmProject *window = ActiveProject();
+            return window ? window->GetProject() : nullptr;
+        };
         schemes.exec();
     });
     add("actTemplateManage", "表格模板管理", Always, "templates", [this] {

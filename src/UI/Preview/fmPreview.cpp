@@ -1,6 +1,7 @@
 #include "fmPreview.h"
 
 #include "fmInputBoxes.h"
+#include "unQsInputService.h"
 #include "fmSaveScheme.h"
 #include "fmExportRpt.h"
 #include "unReportExport.h"
@@ -342,11 +343,9 @@ void TfrmPreview::CreateLayout()
     tbCommon->addActions({actExit, actShowTplList, actPrint, actPage, actExport});
     tbPreview = new QToolBar(clbPreview);
     tbPreview->setObjectName(QStringLiteral("tbPreview"));
-    btnZoom = new QToolButton(tbPreview);
-    btnZoom->setObjectName(QStringLiteral("btnZoom"));
-    btnZoom->setText(QStringLiteral("页宽(&W)"));
-    btnZoom->setPopupMode(QToolButton::InstantPopup);
-    mnuZoom = new QMenu(btnZoom);
+    // Every item of the tool bars is an action, so that what a narrow window cannot show
+    // stands in the bar's overflow menu.
+    mnuZoom = new QMenu(this);
     mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
     auto *zoomGroup = new QActionGroup(mnuZoom);
     for (int percent : {200, 150, 100, 75, 50, 25}) {
@@ -357,19 +356,32 @@ void TfrmPreview::CreateLayout()
         zoomGroup->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, percent] { ZoomTo(percent); });
     }
-    btnZoom->setMenu(mnuZoom);
-    tbPreview->addWidget(btnZoom);
+    FZoomChoice = mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom100"));
+    actZoom = new QAction(QStringLiteral("页宽(&W)"), this);
+    actZoom->setObjectName(QStringLiteral("actZoom"));
+    actZoom->setIconText(actZoom->text());
+    actZoom->setMenu(mnuZoom);
+    tbPreview->addAction(actZoom);
+    btnZoom = qobject_cast<QToolButton *>(tbPreview->widgetForAction(actZoom));
+    btnZoom->setObjectName(QStringLiteral("btnZoom"));
+    btnZoom->setPopupMode(QToolButton::InstantPopup);
     tbPreview->addActions({actFirst, actPrev, actNext, actLast});
-    cbPrnList = new QComboBox(tbPreview);
+    actThumbnails = new QAction(QStringLiteral("缩略图"), this);
+    actThumbnails->setObjectName(QStringLiteral("actThumbnails"));
+    actThumbnails->setToolTip(QStringLiteral("显示/关闭页面缩略图"));
+    actThumbnails->setCheckable(true);
+    tbPreview->addAction(actThumbnails);
+    // The drop-down stands beside the bars, never in an overflow menu (a widget cannot).
+    cbPrnList = new QComboBox(clbPreview);
     cbPrnList->setObjectName(QStringLiteral("cbPrnList"));
-    cbPrnList->setMinimumWidth(260);
-    QAction *comboAction = tbPreview->addWidget(cbPrnList);
-    comboAction->setObjectName(QStringLiteral("cbPrnListAction"));
-    comboAction->setVisible(false);
+    cbPrnList->setMinimumWidth(220);
+    cbPrnList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbPrnList->setMinimumContentsLength(24);
+    cbPrnList->setVisible(false);
     connect(cbPrnList, &QComboBox::activated, this, [this](int Index) { cbPrnListChange(Index); });
     barLayout->addWidget(tbCommon);
-    barLayout->addWidget(tbPreview);
-    barLayout->addStretch();
+    barLayout->addWidget(tbPreview, 1);
+    barLayout->addWidget(cbPrnList);
 
     // The left panel: the print list and the sub-sections above, the trees below.
     pnlTplList = new QWidget(this);
@@ -381,12 +393,7 @@ void TfrmPreview::CreateLayout()
     tbPrnList->setObjectName(QStringLiteral("tbPrnList"));
     tbPrnList->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tbPrnList->addAction(actSavePrnList);
-    btnFontSize = new QToolButton(tbPrnList);
-    btnFontSize->setObjectName(QStringLiteral("btnFontSize"));
-    btnFontSize->setText(QStringLiteral("字号"));
-    btnFontSize->setToolTip(QStringLiteral("字号"));
-    btnFontSize->setPopupMode(QToolButton::InstantPopup);
-    mnuFontSize = new QMenu(btnFontSize);
+    mnuFontSize = new QMenu(this);
     mnuFontSize->setObjectName(QStringLiteral("mnuFontSize"));
     auto *sizeGroup = new QActionGroup(mnuFontSize);
     for (int points = 9; points <= 14; ++points) {
@@ -396,9 +403,20 @@ void TfrmPreview::CreateLayout()
         sizeGroup->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, points] { SetListFontSize(points); });
     }
-    btnFontSize->setMenu(mnuFontSize);
-    tbPrnList->addWidget(btnFontSize);
-    tbPrnList->addActions({actUp, actDown, actPrnAllCheck, actPrnNoneCheck, actPrnCounterCheck, actDelTpl, actClearPrnList});
+    actFontSize = new QAction(QStringLiteral("字号"), this);
+    actFontSize->setObjectName(QStringLiteral("actFontSize"));
+    actFontSize->setToolTip(QStringLiteral("字号"));
+    actFontSize->setMenu(mnuFontSize);
+    tbPrnList->addAction(actFontSize);
+    btnFontSize = qobject_cast<QToolButton *>(tbPrnList->widgetForAction(actFontSize));
+    btnFontSize->setObjectName(QStringLiteral("btnFontSize"));
+    btnFontSize->setPopupMode(QToolButton::InstantPopup);
+    tbPrnList->addActions({actUp, actDown});
+    // The check and delete commands on a second row: the panel is narrow on a small screen.
+    tbPrnListChecks = new QToolBar(upper);
+    tbPrnListChecks->setObjectName(QStringLiteral("tbPrnListChecks"));
+    tbPrnListChecks->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbPrnListChecks->addActions({actPrnAllCheck, actPrnNoneCheck, actPrnCounterCheck, actDelTpl, actClearPrnList});
     auto *lists = new QSplitter(Qt::Horizontal, upper);
     clbPrnList = new QListWidget(lists);
     clbPrnList->setObjectName(QStringLiteral("clbPrnList"));
@@ -408,6 +426,7 @@ void TfrmPreview::CreateLayout()
     lists->setStretchFactor(0, 3);
     lists->setStretchFactor(1, 2);
     upperLayout->addWidget(tbPrnList);
+    upperLayout->addWidget(tbPrnListChecks);
     upperLayout->addWidget(lists, 1);
     connect(clbPrnList, &QListWidget::itemClicked, this, [this] { clbPrnListClick(); });
     // Enter on an entry shows it, as a click does.
@@ -449,9 +468,14 @@ void TfrmPreview::CreateLayout()
     tbSelList = new QToolBar(lower);
     tbSelList->setObjectName(QStringLiteral("tbSelList"));
     tbSelList->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbSelList->addActions({actAddTpl, actExpand, actCollapse, actSelAllCheck, actSelNoneCheck, actSelCounterCheck});
+    tbSelList->addActions({actAddTpl, actExpand, actCollapse});
+    tbSelListChecks = new QToolBar(lower);
+    tbSelListChecks->setObjectName(QStringLiteral("tbSelListChecks"));
+    tbSelListChecks->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbSelListChecks->addActions({actSelAllCheck, actSelNoneCheck, actSelCounterCheck});
     lowerLayout->addWidget(pgcSelList, 1);
     lowerLayout->addWidget(tbSelList);
+    lowerLayout->addWidget(tbSelListChecks);
 
     auto *panelSplit = new QSplitter(Qt::Vertical, pnlTplList);
     panelSplit->addWidget(upper);
@@ -469,6 +493,12 @@ void TfrmPreview::CreateLayout()
     QListView *thumbs = Preview->CreateThumbnails(pages);
     thumbs->setObjectName(QStringLiteral("PreviewThumbnails"));
     pagesLayout->addWidget(thumbs);
+    // Below 1280 pixels the pages need the room: the strip starts hidden there.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const bool wide = !screen || screen->availableGeometry().width() >= 1280;
+    actThumbnails->setChecked(wide);
+    thumbs->setVisible(wide);
+    connect(actThumbnails, &QAction::toggled, thumbs, &QWidget::setVisible);
     pagesLayout->addWidget(Preview, 1);
 
     Splitter = new QSplitter(Qt::Horizontal, this);
@@ -920,6 +950,9 @@ TfrmPreview::TGenResult TfrmPreview::Generate(const QString &Entry)
     FStopped = false;
     Preview->Clear();
     TdmPrint &module = Module();
+    // Each report is prepared under its own name: the rows of an audit report ("_审核")
+    // are built otherwise than those of the plain one.
+    module.SetCurrentReportName(Entry);
     if (!module.LoadTemplate(GetReportTemplatePath(Entry))) {
         ShowError(module.LastError());
         FCurrentEntry.clear();
@@ -1045,10 +1078,19 @@ void TfrmPreview::cbPrnListChange(int Index)
 
 void TfrmPreview::ZoomTo(int Percent)
 {
-    if (!clbPrnList->currentItem())
+    QAction *choice = mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom%1").arg(Percent));
+    if (!clbPrnList->currentItem() || Preview->PageCount() == 0) {
+        // Nothing on screen: the mark stays where it was.
+        if (FZoomChoice)
+            FZoomChoice->setChecked(true);
         return;
+    }
     Preview->SetZoom(Percent / 100.0);
-    btnZoom->setText(QStringLiteral("%1%").arg(Percent));
+    FZoomChoice = choice;
+    if (choice)
+        choice->setChecked(true);
+    actZoom->setText(QStringLiteral("%1%").arg(Percent));
+    actZoom->setIconText(actZoom->text());
 }
 
 void TfrmPreview::actPageExecute()
@@ -1078,16 +1120,9 @@ void TfrmPreview::actPageExecute()
 
 void TfrmPreview::actShowTplListExecute(bool Show)
 {
-    QAction *comboAction = tbPreview->findChild<QAction *>(QStringLiteral("cbPrnListAction"));
-    if (!comboAction) {
-        for (QAction *a : tbPreview->actions())
-            if (a->objectName() == QLatin1String("cbPrnListAction"))
-                comboAction = a;
-    }
     if (Show) {
         pnlTplList->show();
-        if (comboAction)
-            comboAction->setVisible(false);
+        cbPrnList->hide();
         const int row = EntryIndex(cbPrnList->currentText());
         if (row >= 0)
             clbPrnList->setCurrentRow(row);
@@ -1096,8 +1131,7 @@ void TfrmPreview::actShowTplListExecute(bool Show)
         cbPrnList->clear();
         cbPrnList->addItems(Entries());
         cbPrnList->setCurrentIndex(clbPrnList->currentRow());
-        if (comboAction)
-            comboAction->setVisible(true);
+        cbPrnList->show();
     }
 }
 
@@ -1113,21 +1147,42 @@ void TfrmPreview::wheelEvent(QWheelEvent *Event)
 
 // ---- Printing ------------------------------------------------------------------------------------
 
-bool TfrmPreview::PrintShown(bool ShowDialog, int Job)
+bool TfrmPreview::RunPrintDialog()
+{
+    QPrinter &printer = Printer();
+    if (!OnPrintDialog || !OnPrintDialog(printer, this))
+        return false;
+    FRunOutputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    FNextNumber = 2;
+    return true;
+}
+
+bool TfrmPreview::TakeOutputFile(bool FirstJob)
+{
+    if (FRunOutputFile.isEmpty())
+        return true;
+    QString target = FRunOutputFile;
+    if (FirstJob) {
+        // The file the user named: replaced only when the user says so.
+        if (QFileInfo::exists(target) && !ConfirmYesNo(QStringLiteral("文件已存在，要覆盖吗？"), false))
+            return false;
+    } else {
+        // The numbered files beside it: one that exists is kept, the next free number taken.
+        do
+            target = NumberedOutputFile(FRunOutputFile, FNextNumber++);
+        while (QFileInfo::exists(target));
+    }
+    Printer().setOutputFileName(target);
+    return true;
+}
+
+bool TfrmPreview::PrintPages()
 {
     const TQsPreparedReport &pages = Module().Report.Prepared();
-    QPrinter &printer = Printer();
-    if (ShowDialog) {
-        if (!OnPrintDialog || !OnPrintDialog(printer, this))
-            return false;
-        FRunOutputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    }
-    if (!FRunOutputFile.isEmpty())
-        printer.setOutputFileName(NumberedOutputFile(FRunOutputFile, Job + 1));
     bool ok = false;
     try {
         TProgressScope progress(QStringLiteral("正在打印报表，请稍候...."));
-        ok = TQsReportRenderer(pages).Print(printer);
+        ok = TQsReportRenderer(pages).Print(Printer());
     } catch (const std::exception &) {
         ok = false;
     }
@@ -1160,12 +1215,13 @@ void TfrmPreview::actPrintExecute()
             ShowWarning(QStringLiteral("请先选中要预览的报表"));
             return;
         }
-        FRunOutputFile.clear();
-        PrintShown(FShowPrintDialog, 0);
+        // The report on screen is printed under the options the user chooses now, never
+        // under those a list run left behind.
+        if (RunPrintDialog() && TakeOutputFile(true))
+            PrintPages();
         return;
     }
     FRunOutputFile.clear();
-    FJobs = 0;
     bool first = true;
     const bool checkedOnly = choice == 1;
     // The list may lose entries on the way (missing templates): walk it by position.
@@ -1199,12 +1255,10 @@ bool TfrmPreview::PrintEntry(const QString &Entry, bool &First)
         const QSignalBlocker block(clbPrnList);
         clbPrnList->setCurrentRow(row);
     }
-    FShowPrintDialog = First;
-    const bool dialogFirst = First;
-    if (dialogFirst && (!OnPrintDialog || !OnPrintDialog(Printer(), this)))
+    if (First && !RunPrintDialog())
         return false;
-    if (dialogFirst)
-        FRunOutputFile = Printer().outputFormat() == QPrinter::PdfFormat ? Printer().outputFileName() : QString();
+    if (!TakeOutputFile(First))
+        return false;
     // The pause between jobs lets the printer's queue take each job whole.
     if (PrintPauseMs > 0) {
         QEventLoop wait;
@@ -1213,10 +1267,8 @@ bool TfrmPreview::PrintEntry(const QString &Entry, bool &First)
         wait.exec(QEventLoop::ExcludeUserInputEvents);
         EnableAppInput(true);
     }
-    const int job = First ? 0 : FJobs;
     First = false;
-    FJobs = job + 1;
-    return PrintShown(false, job);
+    return PrintPages();
 }
 
 // ---- Saving the list as a scheme --------------------------------------------------------------------
@@ -1233,6 +1285,8 @@ void TfrmPreview::actSavePrnListExecute()
         return;
     const QString folder = dialog.FolderName();
     const QString name = dialog.SchemeName();
+    if (!IsSafeNameForPath(folder) || !IsSafeNameForPath(name))
+        return;
     const QString file = JoinPath(JoinPath(SchemeLibraryFolder(), folder), name + QsPrintConst::SchemeExt);
     if (QFileInfo::exists(file) &&
         !ConfirmYesNo(QStringLiteral("打印方案库: 文件夹%1中已包含一个名为\"%2\"的方案，是否覆盖?").arg(folder, name), false))

@@ -118,6 +118,9 @@ public:
     QTreeWidget *tvScheme = nullptr;
     QTreeWidget *tvTemplet = nullptr;
     QToolBar *tbSelList = nullptr;
+    // The second rows of the print list's and the trees' bars (the check commands).
+    QToolBar *tbPrnListChecks = nullptr;
+    QToolBar *tbSelListChecks = nullptr;
     QToolBar *tbCommon = nullptr;
     QToolBar *tbPreview = nullptr;
     QToolButton *btnZoom = nullptr;
@@ -151,6 +154,10 @@ public:
     QAction *actSelAllCheck = nullptr;
     QAction *actSelNoneCheck = nullptr;
     QAction *actSelCounterCheck = nullptr;
+    // The zoom and font-size menus as actions of their bars; the thumbnail strip's switch.
+    QAction *actZoom = nullptr;
+    QAction *actFontSize = nullptr;
+    QAction *actThumbnails = nullptr;
 
     // The command handlers (the actions run these).
     void actAddTplExecute();
@@ -185,9 +192,16 @@ private:
     void SetAllChecks(bool Checked);
     void SavePrintList();
     void LoadPrintList();
-    // Prints the prepared pages of the report on screen; false when cancelled or failed
-    // (the failure message shown).
-    bool PrintShown(bool ShowDialog, int Job);
+    // The print dialog over the printer; true when the user prints. It starts a run: the
+    // file it names (when printing to a file) is the run's.
+    bool RunPrintDialog();
+    // Points the printer at the file of a job of the run: the named file for the first
+    // (replaced only after the user agrees), the next free numbered name beside it for
+    // the others. False when the user keeps the existing file.
+    bool TakeOutputFile(bool FirstJob);
+    // Prints the prepared pages of the report on screen; false when it failed (the
+    // failure message shown).
+    bool PrintPages();
     bool ConfirmClear(const QString &Question);
 
     TdmPrint *FModule = nullptr;
@@ -200,7 +214,6 @@ private:
     bool FLoaded = false;
     bool FHistoryDamaged = false;
     bool FSaved = false;
-    bool FShowPrintDialog = true;
     bool FStopped = false;
     QString FCurrentEntry;
     std::unique_ptr<TQsAllPrintDataView> FAllView;
@@ -210,9 +223,11 @@ private:
     std::unique_ptr<QPrinter> FOwnPrinter;
     QPrinter *FPrinter = nullptr;
     // The output file chosen in the print dialog, when printing to a file: each job of a run
-    // after the first gets a numbered name beside it.
+    // after the first gets a numbered name beside it, from FNextNumber on.
     QString FRunOutputFile;
-    int FJobs = 0;
+    int FNextNumber = 2;
+    // The zoom choice in force (marked in the menu).
+    QAction *FZoomChoice = nullptr;
 };
 
 // The message for an entry whose template is missing (it has been removed from the list).

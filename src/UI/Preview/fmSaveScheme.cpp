@@ -1,6 +1,7 @@
 #include "fmSaveScheme.h"
 
 #include "unMessageService.h"
+#include "unQsInputService.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -86,6 +87,12 @@ void TfrmSaveScheme::sbYesClick()
         request.Text = boxes + QStringLiteral("：不能为空");
         request.Buttons = TMsgButtons::Ok;
         ShowMessage(request);
+        return;
+    }
+    // What was pasted is checked here: both names become a path in the scheme library.
+    if (!IsSafeNameForPath(FolderName()) || !IsSafeNameForPath(SchemeName())) {
+        ShowWarning(QString::fromUtf16(SFileNameCharacters));
+        (IsSafeNameForPath(FolderName()) ? static_cast<QWidget *>(edtFileName) : cbbDirName)->setFocus();
         return;
     }
     accept();

@@ -173,6 +173,11 @@ TfrmScheme::TfrmScheme(QWidget *Parent) : QDialog(Parent)
     tvTemplet->setObjectName(QStringLiteral("tvTemplet"));
     tvTemplet->setHeaderHidden(true);
     tvTemplet->setToolTip(QStringLiteral("供选择的模板列表\n双击可以将模板添加到当前方案中"));
+    // Whole names: templates that differ only at their end must not look alike; the tree
+    // scrolls sideways when a name is wider than it.
+    tvTemplet->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tvTemplet->header()->setStretchLastSection(false);
+    tvTemplet->setTextElideMode(Qt::ElideNone);
     connect(tvTemplet, &QTreeWidget::itemDoubleClicked, this, [this] { actToolInsertExecute(); });
 
     lvScheme = new TQsSchemeEntryList(this);
@@ -191,7 +196,7 @@ TfrmScheme::TfrmScheme(QWidget *Parent) : QDialog(Parent)
     split->addWidget(tvScheme);
     split->addWidget(lvScheme);
     split->addWidget(tvTemplet);
-    split->setSizes({200, 420, 190});
+    split->setSizes({190, 370, 250});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setMenuBar(menus);
@@ -223,8 +228,10 @@ void TfrmScheme::BuildTemplateTree()
     const QString library = ReportTemplateFolder();
     QTreeWidgetItem *root = AddCategoryTree(tvTemplet, QStringLiteral("模板库"), SortedSubFolders(library),
                                             [&](QTreeWidgetItem *Node, const QString &Category) {
-                                                for (const QString &name : TemplateNames(JoinPath(library, Category)))
-                                                    new QTreeWidgetItem(Node, {name});
+                                                for (const QString &name : TemplateNames(JoinPath(library, Category))) {
+                                                    auto *node = new QTreeWidgetItem(Node, {name});
+                                                    node->setToolTip(0, name);
+                                                }
                                             });
     root->setExpanded(true);
     tvTemplet->scrollToTop();
@@ -475,6 +482,7 @@ void TfrmScheme::actGotoTempletExecute()
 {
     auto *templates = new TfrmTemplet(parentWidget());
     templates->setAttribute(Qt::WA_DeleteOnClose);
+    templates->OnGetProject = OnGetProject;
     close();
     templates->show();
 }

@@ -8,9 +8,12 @@
 #include <QDialog>
 #include <QTreeWidget>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
+class TQsProject;
 
 // The entry list: drags start and end in the list itself; a drop asks the window to move
 // the dragged entry rather than moving the row itself.
@@ -61,6 +64,9 @@ public:
     void actGotoTempletExecute();
     // Moves the entry at From to To in the selected scheme (what a drop does).
     void MoveEntry(int From, int To);
+
+    // The open project, handed on to the template manager (its designer previews it).
+    std::function<TQsProject *()> OnGetProject;
 
     QTreeWidget *tvScheme = nullptr;
     QTreeWidget *tvTemplet = nullptr;

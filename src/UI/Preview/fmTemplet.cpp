@@ -25,9 +25,12 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -137,6 +140,8 @@ TfrmTemplet::TfrmTemplet(QWidget *Parent) : QDialog(Parent)
     };
     OnDesign = [this](const QString &FileName) {
         TdmPrint module;
+        // The designer's preview shows the open project; without one it says so.
+        module.SetProject(OnGetProject ? OnGetProject() : nullptr);
         if (!module.LoadTemplate(FileName))
             return false;
         module.DesignReport(this);
@@ -204,13 +209,19 @@ QList<QTreeWidgetItem *> TfrmTemplet::SelectedRows() const
 
 bool TfrmTemplet::Design(const QString &FileName)
 {
+    // Busy while the template loads; the cursor is the user's again as soon as the
+    // designer is on screen (its event loop runs the first timer), or when loading failed.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool loaded = false;
-    {
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        loaded = OnDesign && OnDesign(FileName);
-    }
-    return loaded;
+    auto busy = std::make_shared<bool>(true);
+    const auto restore = [busy] {
+        if (*busy) {
+            *busy = false;
+            QApplication::restoreOverrideCursor();
+        }
+    };
+    QTimer::singleShot(0, this, restore);
+    const auto guard = qScopeGuard(restore);
+    return OnDesign && OnDesign(FileName);
 }
 
 void TfrmTemplet::actFileNewExecute()
@@ -426,11 +437,14 @@ void TfrmTemplet::actExportTPLExecute()
     if (folder.isEmpty())
         return;
     const QString library = ReportTemplateFolder();
-    if (FolderIsInside(folder, library)) {
+    const QString target = JoinPath(folder, QStringLiteral("报表"));
+    // Never into the libraries in use: not inside the report folder (which holds the
+    // template and the scheme library), and not the program folder, whose "报表" it is.
+    if (FolderIsInside(folder, library) || FolderIsInside(folder, ReportFolder()) || FolderIsInside(target, ReportFolder())) {
         ShowError(QStringLiteral("导出失败！您选择的模板库当前正在使用中！"));
         return;
     }
-    if (CopyFolder(library, JoinPath(folder, QStringLiteral("报表"))))
+    if (CopyFolder(library, target))
         ShowInformation(QStringLiteral("打印模板库已成功导出到%1目录下。").arg(QDir::toNativeSeparators(folder)));
     else
         ShowError(QStringLiteral("导出失败！"));
@@ -440,6 +454,7 @@ void TfrmTemplet::actGotoSchemeExecute()
 {
     auto *schemes = new TfrmScheme(parentWidget());
     schemes->setAttribute(Qt::WA_DeleteOnClose);
+    schemes->OnGetProject = OnGetProject;
     close();
     schemes->show();
 }

@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TQsProject;
 
 class TfrmTemplet : public QDialog
 {
@@ -49,6 +50,8 @@ public:
     std::function<QString(const QString &Caption)> OnChooseFolder;
     // Opens the designer over a loaded template file (modal); false when it could not load.
     std::function<bool(const QString &FileName)> OnDesign;
+    // The project the designer's preview shows (the active one; null: none open).
+    std::function<TQsProject *()> OnGetProject;
 
     QTreeWidget *tvTemplet = nullptr;
     QTreeWidget *lvTemplet = nullptr;

@@ -10,8 +10,17 @@
 #include "fmTemplet.h"
 #include "unGbkCodec.h"
 #include "unQsAllPrintDataView.h"
+#include "unQsInputService.h"
+#include "unQsReportDesigner.h"
+#include "unQsReportPreview.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -259,6 +268,175 @@ TEST_F(Managers, SchemesAreMadeRenamedEmptiedAndDeleted)
     Messages.Clear();
     window.actClear->trigger();
     EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("请先选中一个打印方案！")});
+}
+
+// Pastes Text into the next input box and presses OK; a box that stays open (it refused the
+// name) is cancelled with Esc. Stayed tells which.
+void PasteIntoInput(const QString &Text, bool &Stayed)
+{
+    QsTest::WhenModal([Text, &Stayed](QWidget *W) {
+        auto *box = qobject_cast<TfrmInputBox *>(W);
+        if (!box) {
+            W->close();
+            return;
+        }
+        QApplication::clipboard()->setText(Text);
+        box->Edit()->clear();
+        box->Edit()->setFocus();
+        QTest::keyClick(box->Edit(), Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(box->OkButton(), Qt::LeftButton);
+        Stayed = box->isVisible();
+        if (Stayed)
+            QTest::keyClick(box->Edit(), Qt::Key_Escape);
+    });
+}
+
+// Every name the two managers turn into a path is checked on OK, also when it was pasted:
+// new schemes, renamed schemes, new and renamed templates.
+TEST_F(Managers, PastedNamesThatWouldLeaveTheirFolderAreRefusedOnOk)
+{
+    const QStringList bad{QStringLiteral("../逃逸"), QStringLiteral(".."), QStringLiteral("楼/层"), QStringLiteral("a\\b"),
+                          QStringLiteral("名*称"), QStringLiteral("甲") + QChar(0x7) + QStringLiteral("乙")};
+    const QStringList before = AllFiles(Dir.path());
+    TfrmScheme schemes;
+    QTreeWidgetItem *folder = Child(schemes.tvScheme->topLevelItem(0), "甲");
+    TfrmTemplet templates;
+    templates.OnDesign = [](const QString &) { return true; };
+    templates.tvTemplet->setCurrentItem(Child(templates.tvTemplet->topLevelItem(0), "封面"));
+    templates.lvTemplet->setCurrentItem(templates.lvTemplet->topLevelItem(0));
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"new scheme", [&] { schemes.tvScheme->setCurrentItem(folder); schemes.actFileNew->trigger(); }},
+        {"rename scheme", [&] { schemes.tvScheme->setCurrentItem(Child(folder, "一")); schemes.actFileRename->trigger(); }},
+        {"new template", [&] { templates.actFileNew->trigger(); }},
+        {"rename template", [&] { templates.actFileRename->trigger(); }},
+    };
+    for (const auto &[name, command] : commands)
+        for (const QString &text : bad) {
+            SCOPED_TRACE(std::string(name) + " " + text.toStdString());
+            Messages.Clear();
+            bool stayed = false;
+            PasteIntoInput(text, stayed);
+            command();
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(Messages.Texts(), QStringList{QString::fromUtf16(SFileNameCharacters)});
+        }
+    EXPECT_EQ(AllFiles(Dir.path()), before);
+    // A good name still goes through.
+    bool stayed = true;
+    PasteIntoInput(QStringLiteral("三号楼"), stayed);
+    schemes.tvScheme->setCurrentItem(folder);
+    schemes.actFileNew->trigger();
+    EXPECT_FALSE(stayed);
+    EXPECT_TRUE(QFileInfo::exists(SchemeFile("甲/三号楼.sch")));
+}
+
+// "导出模板库" into the program folder would copy the library over the live "报表"; into the
+// report folder or the scheme library it would copy it into itself: all are refused.
+TEST_F(Managers, ExportingTheLibraryIntoTheLiveLibrariesIsRefused)
+{
+    TfrmTemplet window;
+    const QStringList before = AllFiles(Dir.path());
+    for (const QString &folder : {Dir.path(), Dir.filePath("报表"), Dir.filePath("报表/打印方案库/甲"), Dir.filePath("报表/打印模板库")}) {
+        SCOPED_TRACE(folder.toStdString());
+        Messages.Clear();
+        window.OnChooseFolder = [&](const QString &) { return folder; };
+        window.actExportTPL->trigger();
+        EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("导出失败！您选择的模板库当前正在使用中！")});
+        EXPECT_EQ(AllFiles(Dir.path()), before);
+    }
+    // Elsewhere it is copied as "报表".
+    QDir(Dir.path()).mkpath("备份");
+    Messages.Clear();
+    window.OnChooseFolder = [&](const QString &) { return Dir.filePath("备份"); };
+    window.actExportTPL->trigger();
+    EXPECT_EQ(Messages.Shown().size(), 1);
+    EXPECT_EQ(ReadBytes(Dir.filePath("备份/报表/封面/封面.fr3")), ReadBytes(TemplateFile("封面", "封面")));
+}
+
+// The scheme manager's template tree shows whole names: two templates whose names differ
+// only at their end must not look alike.
+TEST_F(Managers, TheSchemeManagersTemplateTreeShowsWholeNames)
+{
+    TfrmScheme window;
+    window.show();
+    QTreeWidgetItem *book = Child(window.tvTemplet->topLevelItem(0), "计算书");
+    ASSERT_NE(book, nullptr);
+    book->setExpanded(true);
+    QApplication::processEvents();
+    int widest = 0;
+    for (int i = 0; i < book->childCount(); ++i) {
+        QTreeWidgetItem *node = book->child(i);
+        EXPECT_EQ(node->toolTip(0), node->text(0));
+        widest = std::max(widest, window.tvTemplet->fontMetrics().horizontalAdvance(node->text(0)));
+    }
+    // The column is as wide as the widest name behind its indentation (the tree scrolls).
+    EXPECT_GE(window.tvTemplet->header()->sectionSize(0), widest + 2 * window.tvTemplet->indentation());
+}
+
+// The designer opened from the template manager previews the open project with F5 (its
+// first page shows the project's first item), the busy cursor is gone once it is on screen,
+// and it and its preview fit the screen.
+TEST_F(Managers, TheDesignerPreviewsTheOpenProjectAndFitsTheScreen)
+{
+    TfrmTemplet window;
+    window.OnGetProject = [this] { return &Project; };
+    window.show();
+    window.tvTemplet->setCurrentItem(Child(window.tvTemplet->topLevelItem(0), "计算书"));
+    for (int i = 0; i < window.lvTemplet->topLevelItemCount(); ++i)
+        if (window.lvTemplet->topLevelItem(i)->text(0) == QStringLiteral("工程量计算书"))
+            window.lvTemplet->setCurrentItem(window.lvTemplet->topLevelItem(i));
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    struct
+    {
+        bool Designer = false;
+        bool Busy = true;
+        QRect DesignerPlace, PreviewPlace;
+        QString FirstPage;
+    } seen;
+    const auto design = [&](bool Previews) {
+        QsTest::WhenModal([&, Previews](QWidget *W) {
+            auto *designer = qobject_cast<TQsReportDesigner *>(W);
+            if (!designer) {
+                W->close();
+                return;
+            }
+            seen.Designer = true;
+            // On screen, with its event loop running.
+            QApplication::processEvents();
+            seen.Busy = QApplication::overrideCursor() != nullptr;
+            QApplication::setActiveWindow(designer);
+            seen.DesignerPlace = designer->geometry();
+            if (Previews)
+                QsTest::WhenModal(
+                [&](QWidget *P) {
+                    if (auto *pages = P->findChild<TQsReportPreview *>(); pages && pages->Report())
+                        seen.FirstPage = pages->Report()->PageText(0);
+                    QApplication::processEvents();
+                    seen.PreviewPlace = P->geometry();
+                    P->close();
+                },
+                designer);
+            designer->View()->setFocus();
+            QTest::keyClick(designer->View(), Qt::Key_F5);
+            QTest::keyClick(designer->View(), Qt::Key_Escape);
+        });
+        window.actFileEdit->trigger();
+    };
+    design(true);
+    ASSERT_TRUE(seen.Designer);
+    EXPECT_FALSE(seen.Busy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(seen.FirstPage.contains(QStringLiteral("人工挖基坑0"))) << seen.FirstPage.left(200).toStdString();
+    EXPECT_TRUE(free.contains(seen.DesignerPlace)) << seen.DesignerPlace.width() << "x" << seen.DesignerPlace.height();
+    EXPECT_TRUE(free.contains(seen.PreviewPlace)) << seen.PreviewPlace.width() << "x" << seen.PreviewPlace.height();
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join('|').toStdString();
+
+    // Without an open project the preview says so.
+    window.OnGetProject = [] { return static_cast<TQsProject *>(nullptr); };
+    seen = {};
+    design(false);
+    EXPECT_TRUE(seen.FirstPage.isEmpty());
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("没有要打印的工程。")});
 }
 
 } // namespace

@@ -11,8 +11,12 @@
 #include "unQsHistoryFile.h"
 #include "unQsReportPreview.h"
 #include "unGbkCodec.h"
+#include "unQsInputService.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMap>
+#include <QScreen>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -38,6 +42,8 @@ protected:
     std::unique_ptr<TfrmPreview> Window;
     int Dialogs = 0;
     bool CancelDialog = false;
+    // The file the print dialog names (relative to the test's folder).
+    QString OutputName = QStringLiteral("out/job.pdf");
 
     void SetUp() override
     {
@@ -63,7 +69,7 @@ protected:
         Window->OnPrintDialog = [this](QPrinter &Printer, QWidget *) {
             ++Dialogs;
             Printer.setOutputFormat(QPrinter::PdfFormat);
-            Printer.setOutputFileName(Dir.filePath("out/job.pdf"));
+            Printer.setOutputFileName(Dir.filePath(OutputName));
             return !CancelDialog;
         };
         QDir().mkpath(Dir.filePath("out"));
@@ -91,6 +97,33 @@ protected:
             QTest::mouseClick(radio->YesButton(), Qt::LeftButton);
         });
         ClickTool(Window->tbCommon, Window->actPrint);
+    }
+    // Every file of the output folder with its bytes.
+    QMap<QString, QByteArray> OutFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString &file : PdfFiles())
+            files.insert(file, ReadBytes(Dir.filePath("out/" + file)));
+        return files;
+    }
+    // The heights of the rows of the expression column ("计算式") of the report on screen:
+    // the row layout of the book.
+    QList<double> ItemRowHeights() const
+    {
+        QList<double> heights;
+        const TQsPreparedReport *r = Window->Preview->Report();
+        if (!r || r->PageCount() == 0)
+            return heights;
+        for (int page = 0; page < r->PageCount(); ++page) {
+            double column = -1;
+            for (const TQsDisplayItem &item : r->Page(page).Items) {
+                if (item.Text == QStringLiteral("计算式"))
+                    column = item.Rect.x();
+                else if (column >= 0 && qAbs(item.Rect.x() - column) < 0.5)
+                    heights.append(item.Rect.height());
+            }
+        }
+        return heights;
     }
     QStringList PdfFiles() const { return QDir(Dir.filePath("out")).entryList({"*.pdf"}, QDir::Files, QDir::Name); }
     QString ShownText() const
@@ -170,6 +203,9 @@ TEST_F(Preview, ZoomAndPageNavigationAct)
     Window->clbPrnList->setCurrentRow(-1);
     Window->mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom50"))->trigger();
     EXPECT_DOUBLE_EQ(pages->Zoom(), 2.0);
+    // ... and the menu's mark stays on the choice in force.
+    EXPECT_TRUE(Window->mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom200"))->isChecked());
+    EXPECT_FALSE(Window->mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom50"))->isChecked());
     ClickTool(Window->tbCommon, Window->actPage);
     EXPECT_EQ(Messages.Texts().value(0), QStringLiteral("请先选中要预览的报表"));
 }
@@ -347,6 +383,214 @@ TEST_F(Preview, TheExportCommandWritesWhatTheWizardChose)
         << Messages.Texts().join('|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("导出/教学楼.xlsx"))));
     EXPECT_EQ(Window->CurrentEntry(), BookEntry);
+}
+
+// A print into a file never replaces a file without asking: a run into list.pdf writes
+// list.pdf, list(2).pdf and list(3).pdf; the report on screen printed afterwards comes with
+// the print dialog, and the run's files change only where the user answered Yes. The window
+// prints through its own printer.
+TEST_F(Preview, PrintingToAFileAsksBeforeReplacingOneAndARunSkipsNumbersInUse)
+{
+    RememberList({CoverEntry, BookEntry, SummaryEntry});
+    Open();
+    OutputName = QStringLiteral("out/list.pdf");
+    Print(2);
+    ASSERT_EQ(PdfFiles(), QStringList({"list(2).pdf", "list(3).pdf", "list.pdf"}));
+    const QMap<QString, QByteArray> run = OutFiles();
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join('|').toStdString();
+
+    // The book on screen: the dialog comes up, names list.pdf again, and the user keeps it.
+    ClickEntry(1);
+    ASSERT_EQ(Window->CurrentEntry(), BookEntry);
+    Messages.Answer({mrNo});
+    Print(0);
+    EXPECT_EQ(Dialogs, 2);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("文件已存在，要覆盖吗？")});
+    EXPECT_EQ(OutFiles(), run);
+
+    // A name of its own is written without a question, and nothing else changes.
+    Messages.Clear();
+    OutputName = QStringLiteral("out/book.pdf");
+    Print(0);
+    EXPECT_EQ(Dialogs, 3);
+    EXPECT_TRUE(Messages.Texts().isEmpty());
+    QMap<QString, QByteArray> now = OutFiles();
+    EXPECT_TRUE(now.take("book.pdf").startsWith("%PDF"));
+    EXPECT_EQ(now, run);
+
+    // Yes replaces the named file, and only it.
+    OutputName = QStringLiteral("out/list.pdf");
+    Messages.Answer({mrYes});
+    Print(0);
+    EXPECT_EQ(Dialogs, 4);
+    now = OutFiles();
+    EXPECT_NE(now.value("list.pdf"), run.value("list.pdf"));
+    EXPECT_TRUE(now.value("list.pdf").startsWith("%PDF"));
+    EXPECT_EQ(now.value("list(2).pdf"), run.value("list(2).pdf"));
+    EXPECT_EQ(now.value("list(3).pdf"), run.value("list(3).pdf"));
+
+    // A second run into list.pdf: the numbered names in use are passed over.
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    Print(2);
+    EXPECT_EQ(Dialogs, 5);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("文件已存在，要覆盖吗？")});
+    EXPECT_EQ(PdfFiles(), QStringList({"book.pdf", "list(2).pdf", "list(3).pdf", "list(4).pdf", "list(5).pdf", "list.pdf"}));
+    EXPECT_EQ(ReadBytes(Dir.filePath("out/list(2).pdf")), run.value("list(2).pdf"));
+    EXPECT_EQ(ReadBytes(Dir.filePath("out/list(3).pdf")), run.value("list(3).pdf"));
+
+    // Cancelling the dialog of the report on screen prints nothing.
+    const QMap<QString, QByteArray> before = OutFiles();
+    CancelDialog = true;
+    Print(0);
+    EXPECT_EQ(Dialogs, 6);
+    EXPECT_EQ(OutFiles(), before);
+}
+
+// The audit book lays an item out as one taller row pair, the plain book as two rows: each
+// report of a run, and a report chosen in the drop-down, is prepared under its own name.
+TEST_F(Preview, EachReportIsPreparedUnderItsOwnNameInARunAndFromTheDropDown)
+{
+    // An item whose expression takes several lines: two rows of 19 pixels per line in the
+    // plain book, one taller row pair in the audit book.
+    QStringList terms;
+    for (int i = 1; i <= 40; ++i)
+        terms << QStringLiteral("1.5*%1").arg(i);
+    QsItemTree::AddQuota(Project.GetSections()->Section(0), QStringLiteral("长算式"), terms.join(u'+'));
+    QsItemTree::Recalculate(Project);
+    const QString audit = QStringLiteral("【计算书】工程量计算书_审核");
+    RememberList({audit, BookEntry});
+    Open();
+    ClickEntry(0);
+    const QList<double> auditRows = ItemRowHeights();
+    ClickEntry(1);
+    const QList<double> plainRows = ItemRowHeights();
+    ASSERT_FALSE(auditRows.isEmpty());
+    ASSERT_FALSE(plainRows.isEmpty());
+    ASSERT_NE(auditRows, plainRows);
+
+    // [audit, plain]: the last report, the one printed into the second file, is the plain book.
+    Print(2);
+    EXPECT_EQ(PdfFiles(), QStringList({"job(2).pdf", "job.pdf"}));
+    EXPECT_EQ(Window->CurrentEntry(), BookEntry);
+    EXPECT_EQ(ItemRowHeights(), plainRows);
+    // [plain, audit]: the audit book last.
+    Window->clbPrnList->setCurrentRow(1);
+    ClickTool(Window->tbPrnList, Window->actUp);
+    ASSERT_EQ(Window->Entries(), QStringList({BookEntry, audit}));
+    OutputName = QStringLiteral("out/again.pdf");
+    Print(2);
+    EXPECT_EQ(Window->CurrentEntry(), audit);
+    EXPECT_EQ(ItemRowHeights(), auditRows);
+
+    // With the list hidden, the drop-down: the plain book, then the audit book.
+    ClickTool(Window->tbCommon, Window->actShowTplList);
+    ASSERT_TRUE(Window->cbPrnList->isVisible());
+    Window->cbPrnList->setFocus();
+    QTest::keyClick(Window->cbPrnList, Qt::Key_Home);
+    EXPECT_EQ(Window->CurrentEntry(), BookEntry);
+    EXPECT_EQ(ItemRowHeights(), plainRows);
+    QTest::keyClick(Window->cbPrnList, Qt::Key_Down);
+    EXPECT_EQ(Window->CurrentEntry(), audit);
+    EXPECT_EQ(ItemRowHeights(), auditRows);
+}
+
+// Whether a user reaches an action of a tool bar: its button is on screen, or it stands in
+// the bar's overflow menu.
+bool Reachable(QToolBar *Bar, QAction *Action)
+{
+    QWidget *button = Bar->widgetForAction(Action);
+    if (button && button->isVisible())
+        return true;
+    auto *more = Bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    return more && more->isVisible() && more->menu() && more->menu()->actions().contains(Action);
+}
+
+// At 1024x768 and 1366x768 every command of the four bars can be reached, the drop-down
+// stands in sight when the list is hidden, and the thumbnails leave the pages the room.
+TEST_F(Preview, EveryCommandIsReachableOnANarrowScreen)
+{
+    RememberList({BookEntry, SummaryEntry});
+    Open();
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        Window->resize(size);
+        QApplication::processEvents();
+        for (QToolBar *bar : {Window->tbCommon, Window->tbPreview, Window->tbPrnList, Window->tbPrnListChecks,
+                              Window->tbSelList, Window->tbSelListChecks})
+            for (QAction *action : bar->actions())
+                if (!action->isSeparator())
+                    EXPECT_TRUE(Reachable(bar, action)) << action->text().toStdString();
+    }
+    Window->resize(1024, 768);
+    QApplication::processEvents();
+    ASSERT_TRUE(Reachable(Window->tbCommon, Window->actShowTplList));
+    Window->actShowTplList->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(Window->cbPrnList->isVisible());
+    const QRect combo(Window->cbPrnList->mapTo(Window.get(), QPoint(0, 0)), Window->cbPrnList->size());
+    EXPECT_TRUE(Window->rect().contains(combo)) << combo.x() << " " << combo.width();
+    EXPECT_GE(combo.width(), 200);
+    Window->cbPrnList->setFocus();
+    QTest::keyClick(Window->cbPrnList, Qt::Key_End);
+    EXPECT_EQ(Window->CurrentEntry(), SummaryEntry);
+
+    // The thumbnails start hidden below 1280 pixels of screen; their switch shows them.
+    auto *thumbs = Window->findChild<QWidget *>(QStringLiteral("PreviewThumbnails"));
+    ASSERT_NE(thumbs, nullptr);
+    const bool wide = QGuiApplication::primaryScreen()->availableGeometry().width() >= 1280;
+    EXPECT_EQ(thumbs->isVisible(), wide);
+    Window->actThumbnails->trigger();
+    EXPECT_EQ(thumbs->isVisible(), !wide);
+}
+
+// A scheme name or folder pasted into "保存当前打印列表" that would lead out of the scheme
+// library (or into a folder no tree shows) is refused on OK with the file-name message; the
+// dialog stays open and nothing is written anywhere.
+TEST_F(Preview, NamesPastedIntoTheSaveDialogNeverLeaveTheSchemeLibrary)
+{
+    RememberList({BookEntry});
+    Open();
+    const auto allFiles = [this] { return AllFiles(Dir.path()); };
+    const QStringList before = allFiles();
+    const struct
+    {
+        bool Folder;
+        QString Text;
+    } cases[] = {
+        {false, QStringLiteral("../../逃逸")}, {false, QStringLiteral("楼/层")},  {false, QStringLiteral("a\\b")},
+        {false, QStringLiteral("..")},         {false, QStringLiteral("名:称")},  {true, QStringLiteral("../..")},
+        {true, QStringLiteral("标准方案/../../外")}, {true, QStringLiteral("..")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        Messages.Clear();
+        QApplication::clipboard()->setText(c.Text);
+        bool stayed = false;
+        QString pasted;
+        QsTest::WhenModal([&](QWidget *W) {
+            auto *dialog = qobject_cast<TfrmSaveScheme *>(W);
+            if (!dialog) {
+                W->close();
+                return;
+            }
+            QLineEdit *box = c.Folder ? dialog->cbbDirName->lineEdit() : dialog->edtFileName;
+            if (c.Folder)
+                QTest::keyClicks(dialog->edtFileName, "plan");
+            box->setFocus();
+            box->clear();
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            pasted = box->text();
+            QTest::mouseClick(dialog->sbYes, Qt::LeftButton);
+            stayed = dialog->isVisible();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        ClickTool(Window->tbPrnList, Window->actSavePrnList);
+        EXPECT_EQ(pasted, c.Text);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(Messages.Texts(), QStringList{QString::fromUtf16(SFileNameCharacters)});
+        EXPECT_EQ(allFiles(), before);
+    }
 }
 
 } // namespace

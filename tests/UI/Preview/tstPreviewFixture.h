@@ -16,6 +16,7 @@
 #include "unQsPrintScheme.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -45,6 +46,16 @@ inline void WriteBytes(const QString &File, const QByteArray &Data)
     QFile f(File);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(Data);
+}
+
+// Every file under Folder, sorted: what a command may not have changed.
+inline QStringList AllFiles(const QString &Folder)
+{
+    QStringList files;
+    for (QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next();
+    files.sort();
+    return files;
 }
 
 class TPreviewFixture : public ::testing::Test
