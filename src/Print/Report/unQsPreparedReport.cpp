@@ -887,6 +887,7 @@ struct TQsPreparedReport::TStore
     QChar Mark;
     QString MarkText;
     bool Failed = false; // the file cannot be written: every page stays in memory
+    qint64 Restored = 0; // pages brought back from the file
     TPagePacker Packer;
 
     QIODevice *Open()
@@ -983,6 +984,7 @@ void TQsPreparedReport::Touch(int Index) const
                     it.Text.replace(store.Mark, store.MarkText);
         st.Resident = true;
         store.Resident.push_back(Index);
+        ++store.Restored;
     }
     while (!store.Failed && store.Resident.size() > size_t(QsPreparedPageWindow)) {
         const int oldest = store.Resident.front();
@@ -1017,6 +1019,11 @@ int TQsPreparedReport::ResidentPageCount() const
         if (!FStore || i >= FStore->States.size() || FStore->States[i].Resident)
             ++n;
     return n;
+}
+
+qint64 TQsPreparedReport::RestoredPageCount() const
+{
+    return FStore ? FStore->Restored : 0;
 }
 
 void TQsPreparedReport::ReplaceMark(QChar Mark, const QString &Text, const std::vector<int> &Pages)
@@ -1191,6 +1198,7 @@ struct TQsVpxLoader::TImpl
     std::vector<int> FontMap; // the file's font ids to the report's
     int Pages = 0;
     qint64 Inflated = 0;
+    qint64 Payload = 0;
     bool Done = false;
     bool Failed = false;
 };
@@ -1251,6 +1259,7 @@ bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, Q
     // beyond the bound is more than the engine ever writes.
     if (claimed == 0 || claimed > QsVpxMaxPayload || qint64(claimed) > compressed * 1032 + 1024)
         return Fail(QStringLiteral("压缩数据无效或长度不符"), Error);
+    F->Payload = claimed;
     try {
         F->Data = Data;
         F->Stream = std::make_unique<TInflateDevice>(F->Data, kHeaderSize, claimed);
@@ -1316,6 +1325,11 @@ int TQsVpxLoader::PagesRead() const
 qint64 TQsVpxLoader::InflatedBytes() const
 {
     return F->Stream ? F->Stream->Produced() : F->Inflated;
+}
+
+qint64 TQsVpxLoader::PayloadBytes() const
+{
+    return F->Payload;
 }
 
 const QString &TQsVpxLoader::Detail() const
