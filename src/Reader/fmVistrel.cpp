@@ -45,8 +45,8 @@ const QString kWholePage = QStringLiteral("展示整页");
 // Pages read before the window shows the file, then per slice of the event loop, and the
 // time one slice may take, so the window keeps answering while a long file comes in.
 constexpr int kFirstPages = 2;
-constexpr int kSlicePages = 8;
-constexpr int kSliceMs = 40;
+constexpr int kSlicePages = 4;
+constexpr int kSliceMs = 30;
 
 } // namespace
 
