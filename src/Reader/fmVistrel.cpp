@@ -46,7 +46,7 @@ const QString kWholePage = QStringLiteral("展示整页");
 // time one slice may take, so the window keeps answering while a long file comes in.
 constexpr int kFirstPages = 2;
 constexpr int kSlicePages = 4;
-constexpr int kSliceMs = 30;
+constexpr int kSliceMs = 20;
 
 } // namespace
 
