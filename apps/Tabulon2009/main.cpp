@@ -14,7 +14,7 @@ int main(int argc, char **argv)
 {
     // Before any thread starts, so that every thread blocks them.
     BlockSessionSignals();
-    UseHugePageHeap(argv);
+    UseHugePageHeapWherePays(argv);
     UseChineseLocale();
     TQsApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulon2009"));

@@ -14,12 +14,16 @@
 #include "unQsReportPreview.h"
 #include "unQsReportRenderer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -119,35 +123,108 @@ void BM_WriteAndReadVpx(benchmark::State &State)
     ReportPeakMemory(State);
 }
 
-// The reader's window opens the book's report file and paints its first page; the rest
-// of the file is then read while the window answers (full_load_cpu_ms: the processor time
-// of reading it to the last page).
+// The book's report file, written once per item count.
+QString BookReportFile(int Items, QTemporaryDir &Dir)
+{
+    TBook &book = Book(Items);
+    book.Module->PrepareReport();
+    const QString path = Dir.filePath(QStringLiteral("book-%1.vpx").arg(Items));
+    QString error;
+    if (!QFileInfo::exists(path))
+        book.Module->Report.Prepared().SaveToFile(path, error);
+    return path;
+}
+
+// The longest wait of the window's event loop while Busy holds: a timer of interval 0 runs
+// between the slices of whatever the window does, and the gap between two of its turns is
+// how long a click or a key would have waited.
+template <class TBusy>
+double LongestWaitMs(const TBusy &Busy)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed(), longest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    probe.start();
+    while (Busy())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return double(longest) / 1e6;
+}
+
+// The reader's window opens the book's report file and paints its first page (the timed
+// figure); then the rest of the file is read as the window reads it, slice by slice from
+// its event loop: full_read_ms (wall) and full_read_cpu_ms, the slices, and the longest
+// the window's event loop waited meanwhile (longest_wait_ms).
 void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 {
-    TBook &book = Book(int(State.range(0)));
-    book.Module->PrepareReport();
-    QTemporaryDir dir;
-    const QString path = dir.filePath("book.vpx");
-    QString error;
-    book.Module->Report.Prepared().SaveToFile(path, error);
-    double fullMs = 0;
-    int pages = 0;
+    static QTemporaryDir dir;
+    const QString path = BookReportFile(int(State.range(0)), dir);
+    double fullMs = 0, cpuMs = 0, waitMs = 0;
+    int pages = 0, slices = 0;
     for (auto _ : State) {
         TfrmVistrel window;
         window.resize(1366, 768);
+        window.show();
         window.OpenReportFile(path);
         window.Preview()->viewport()->grab();
         State.PauseTiming();
-        // Processor time: the figure that a busy machine does not stretch.
+        slices = 0;
+        QObject::connect(&window, &TfrmVistrel::PagesRead, [&] { ++slices; });
+        QElapsedTimer wall;
+        wall.start();
         const std::clock_t start = std::clock();
-        window.FinishLoading();
-        fullMs = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+        waitMs = LongestWaitMs([&] { return window.Loading(); });
+        cpuMs = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+        fullMs = double(wall.nsecsElapsed()) / 1e6;
         pages = window.Report().PageCount();
         State.ResumeTiming();
     }
     State.counters["pages"] = pages;
-    State.counters["full_load_cpu_ms"] = fullMs;
+    State.counters["slices"] = slices;
+    State.counters["full_read_ms"] = fullMs;
+    State.counters["full_read_cpu_ms"] = cpuMs;
+    State.counters["longest_wait_ms"] = waitMs;
     State.counters["vpx_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    ReportPeakMemory(State);
+}
+
+// The reader opens the book's report file and the user presses End at once: the timed
+// figure is from the key to the last page shown, the rest of the file read behind the
+// progress window; longest_wait_ms is the longest the window's event loop waited.
+void BM_ReaderGoesToTheLastPage(benchmark::State &State)
+{
+    static QTemporaryDir dir;
+    const QString path = BookReportFile(int(State.range(0)), dir);
+    double waitMs = 0;
+    int pages = 0, shown = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TfrmVistrel window;
+        window.resize(1366, 768);
+        window.show();
+        window.OpenReportFile(path);
+        window.Preview()->viewport()->grab();
+        State.ResumeTiming();
+        bool pressed = false;
+        waitMs = LongestWaitMs([&] {
+            if (!pressed) {
+                pressed = true;
+                window.Action(QStringLiteral("actLastPage"))->trigger();
+            }
+            return window.Loading();
+        });
+        shown = window.Preview()->PageNo();
+        pages = window.Report().PageCount();
+    }
+    State.counters["pages"] = pages;
+    State.counters["page_shown"] = shown;
+    State.counters["longest_wait_ms"] = waitMs;
     ReportPeakMemory(State);
 }
 
@@ -157,7 +234,9 @@ BENCHMARK(BM_PrepareCalcBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_WritePdf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CalcBookPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteAndReadVpx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReaderOpensToTheFirstPage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// A report file holds at most 100,000 pages: the book of 1,000,000 items has more.
+BENCHMARK(BM_ReaderOpensToTheFirstPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReaderGoesToTheLastPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,4 +94,22 @@ void UseHugePageHeap(char **Argv)
     if (Argv && Argv[0])
         env.Exec = [Argv] { execv("/proc/self/exe", Argv); };
     StartWithHugePageHeap(env);
+}
+
+bool HugePageHeapPays(char **Argv, long long MinBytes)
+{
+    if (!Argv || !Argv[0])
+        return false;
+    for (char **arg = Argv + 1; *arg; ++arg) {
+        struct stat info {};
+        if (**arg != '-' && stat(*arg, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= MinBytes)
+            return true;
+    }
+    return false;
+}
+
+void UseHugePageHeapWherePays(char **Argv)
+{
+    if (std::getenv(HugePageRestartMark) || HugePageHeapPays(Argv))
+        UseHugePageHeap(Argv);
 }

@@ -51,3 +51,13 @@ void StartWithHugePageHeap(THugePageStartEnv &Env);
 // same executable, the same arguments). Nothing is done in a build with the address
 // sanitizer, whose allocator is its own.
 void UseHugePageHeap(char **Argv);
+
+// The second start costs a few tens of milliseconds, and pays only where the heap grows
+// large: it wins from some 10,000 items on and loses at 1,000. A program knows the size
+// at its start only from the project named on its command line: a file of MinBytes or more
+// among Argv's arguments (its own path first, a null at the end) says the start pays.
+inline constexpr long long HugePageHeapMinFileBytes = 1024 * 1024; // some 4,000 items
+bool HugePageHeapPays(char **Argv, long long MinBytes = HugePageHeapMinFileBytes);
+// UseHugePageHeap where it pays (HugePageHeapPays); a second start always puts its
+// environment back.
+void UseHugePageHeapWherePays(char **Argv);

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -35,6 +36,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString kPageWidth = QStringLiteral("占满屏幕");
@@ -42,8 +46,8 @@ const QString kWholePage = QStringLiteral("展示整页");
 // Pages read before the window shows the file, then per slice of the event loop, and the
 // time one slice may take, so the window keeps answering while a long file comes in.
 constexpr int kFirstPages = 2;
-constexpr int kSlicePages = 40;
-constexpr int kSliceMs = 40;
+constexpr int kSlicePages = 4;
+constexpr int kSliceMs = 20;
 
 } // namespace
 
@@ -154,8 +158,8 @@ void TfrmVistrel::BuildActions()
     QAction *last = MakeAction("actLastPage", "最后一页", QKeySequence(Qt::Key_End), QString());
     last->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
     connect(last, &QAction::triggered, this, [this] {
-        FinishLoading();
-        FPreview->Last();
+        if (ReadAhead(std::numeric_limits<int>::max()))
+            FPreview->Last();
     });
     QAction *about = MakeAction("actAbout", "关于", QKeySequence(), QString());
     about->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
@@ -252,24 +256,84 @@ bool TfrmVistrel::OpenReportFile(const QString &Path)
     return true;
 }
 
-void TfrmVistrel::ReadMorePages()
+bool TfrmVistrel::ReadSlice()
 {
     if (!FLoader)
-        return;
+        return true;
     QElapsedTimer clock;
     clock.start();
     QString error;
     while (!FLoader->Done() && clock.elapsed() < kSliceMs)
         if (!FLoader->ReadPages(kSlicePages, error)) {
             LoadFailed(error);
-            return;
+            return false;
         }
     FPreview->PagesAdded();
     if (FLoader->Done())
         FLoader.reset();
-    else
-        FReadTimer->start();
     UpdateControls();
+    emit PagesRead(FReport.PageCount());
+    return true;
+}
+
+void TfrmVistrel::ReadMorePages()
+{
+    if (ReadSlice() && FLoader && !FInSlices)
+        FReadTimer->start();
+}
+
+bool TfrmVistrel::RunInSlices(const QString &Label, const std::function<bool()> &Step,
+                              const std::function<int()> &Permille)
+{
+    if (FInSlices)
+        return false;
+    FInSlices = true;
+    FReadTimer->stop();
+    bool done = Step();
+    if (!done) {
+        // Window-modal: the window paints and the progress window answers, while no
+        // command of the window starts in the middle.
+        QProgressDialog progress(Label, QStringLiteral("取消"), 0, 1000, this);
+        progress.setObjectName(QStringLiteral("ReadProgress"));
+        progress.setWindowTitle(VrInfo::Title.toString());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.setMinimumDuration(0);
+        // Esc and the window's close button cancel, as its button does.
+        connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
+        progress.setValue(Permille());
+        progress.show();
+        while (!done && !progress.wasCanceled()) {
+            QApplication::processEvents();
+            if (progress.wasCanceled())
+                break;
+            done = Step();
+            progress.setValue(std::clamp(Permille(), 0, 999));
+        }
+    }
+    FInSlices = false;
+    // The window takes the keys again, where the desktop does not give them back itself.
+    if (isVisible())
+        activateWindow();
+    if (FLoader)
+        FReadTimer->start();
+    return done;
+}
+
+bool TfrmVistrel::ReadAhead(int Pages)
+{
+    if (!FLoader || FReport.PageCount() >= Pages)
+        return true;
+    const bool done = RunInSlices(
+        QStringLiteral("正在读取报表文件，请稍候……"),
+        [this, Pages] { return !ReadSlice() || !FLoader || FReport.PageCount() >= Pages; },
+        [this] {
+            return FLoader && FLoader->PayloadBytes() > 0
+                       ? int(FLoader->InflatedBytes() * 1000 / FLoader->PayloadBytes())
+                       : 1000;
+        });
+    return done && FReport.PageCount() > 0;
 }
 
 bool TfrmVistrel::Loading() const
@@ -482,8 +546,16 @@ void TfrmVistrel::wheelEvent(QWheelEvent *Event)
 
 void TfrmVistrel::PageBoxEntered()
 {
-    FinishLoading();
-    const TVrPageAnswer answer = VrPageBoxEnter(FPageBox->text(), FPreview->PageCount());
+    // A page not read yet is read up to; a text that is no page number waits for the page
+    // count it names.
+    const QString typed = FPageBox->text();
+    const TVrPageAnswer wanted = VrPageBoxEnter(typed, std::numeric_limits<int>::max());
+    const int needed = wanted.Message.isEmpty() ? wanted.Page : wanted.Page == 1 ? 1 : std::numeric_limits<int>::max();
+    if (!ReadAhead(needed)) {
+        FPageBox->setText(PageBoxText());
+        return;
+    }
+    const TVrPageAnswer answer = VrPageBoxEnter(typed, FPreview->PageCount());
     if (!answer.Message.isEmpty())
         ShowInformation(answer.Message);
     if (answer.Page > 0)
@@ -494,17 +566,47 @@ void TfrmVistrel::PageBoxEntered()
 
 // ---- Find --------------------------------------------------------------------------------
 
+bool TfrmVistrel::FindFrom(int Page, int Item)
+{
+    int page = Page, item = Item;
+    bool wrapped = false, found = false;
+    const auto step = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kSliceMs) {
+            if (!wrapped && page >= FReport.PageCount()) {
+                if (Loading())
+                    return !ReadSlice();
+                wrapped = true;
+                page = item = 0;
+            }
+            if ((wrapped && page > Page) || page >= FReport.PageCount())
+                return true;
+            if (FPreview->FindOnPage(FFindText, FFindCase, page, item))
+                return found = true;
+            ++page;
+            item = 0;
+        }
+        return false;
+    };
+    const auto permille = [&] {
+        const int count = std::max(1, FReport.PageCount());
+        return wrapped ? 500 + 500 * page / std::max(1, Page + 1) : 500 * page / count;
+    };
+    if (!RunInSlices(QStringLiteral("正在查找“%1”……").arg(FFindText), step, permille))
+        return false;
+    if (!found)
+        ShowInformation(QStringLiteral("没有找到“%1”。").arg(FFindText));
+    return found;
+}
+
 bool TfrmVistrel::FindText(const QString &Text, bool CaseSensitive)
 {
     if (Text.isEmpty())
         return false;
-    FinishLoading();
     FFindText = Text;
     FFindCase = CaseSensitive;
-    if (FPreview->Find(Text, CaseSensitive))
-        return true;
-    ShowInformation(QStringLiteral("没有找到“%1”。").arg(Text));
-    return false;
+    return FindFrom(std::max(0, FPreview->PageNo() - 1), 0);
 }
 
 bool TfrmVistrel::FindNext()
@@ -513,11 +615,8 @@ bool TfrmVistrel::FindNext()
         ShowFind();
         return FPreview->CurrentHit().IsValid();
     }
-    FinishLoading();
-    if (FPreview->FindNext())
-        return true;
-    ShowInformation(QStringLiteral("没有找到“%1”。").arg(FFindText));
-    return false;
+    const TQsFindHit hit = FPreview->CurrentHit();
+    return hit.IsValid() ? FindFrom(hit.Page, hit.Item + 1) : FindFrom(std::max(0, FPreview->PageNo() - 1), 0);
 }
 
 void TfrmVistrel::ShowFind()
@@ -571,8 +670,7 @@ void TfrmVistrel::Print()
         ShowInformation(QStringLiteral("没有可打印的数据，请打开文件后再执行打印操作!"));
         return;
     }
-    FinishLoading();
-    if (!FReport.PageCount())
+    if (!ReadAhead(std::numeric_limits<int>::max()))
         return;
     QPrinter printer(QPrinter::HighResolution);
     if (FPageLayout.isValid())

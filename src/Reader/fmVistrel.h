@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -41,9 +42,13 @@ public:
 
     // True while pages of the file are still coming in.
     bool Loading() const;
-    // Reads the rest of the file at once (tests, and the print and find of a report still
-    // being read).
+    // Reads the rest of the file at once (tests and the screenshots).
     void FinishLoading();
+    // Reads on until Pages pages are in (or the file ends) in slices, the window answering
+    // between them; past the first slice a progress window shows, whose cancel stops the
+    // wait (the background read goes on). False when cancelled or the file is damaged. What
+    // End, the page box, find and print wait for.
+    bool ReadAhead(int Pages);
 
     QString ZoomText() const;
     QString PageNoText() const;
@@ -65,6 +70,10 @@ public:
     bool FindText(const QString &Text, bool CaseSensitive);
     bool FindNext();
 
+signals:
+    // After each slice of the file read: the pages read so far.
+    void PagesRead(int Pages);
+
 protected:
     void showEvent(QShowEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
@@ -80,6 +89,14 @@ private:
     void ZoomBoxEntered();
     void PageBoxEntered();
     void ReadMorePages();
+    bool ReadSlice();
+    // Runs Step (a slice of a long piece of work: true once the work is done) until it is
+    // done, the window answering between slices, behind a progress window from the second
+    // slice on (Permille: how far it is). False when cancelled there.
+    bool RunInSlices(const QString &Label, const std::function<bool()> &Step, const std::function<int()> &Permille);
+    // Finds the find text from item Item of page Page (from 0) to the end of the file, the
+    // pages not read yet included, then from the first page round to Page.
+    bool FindFrom(int Page, int Item);
     void LoadFailed(const QString &Error);
     void Print();
     void Open();
@@ -93,6 +110,7 @@ private:
     QTimer *FReadTimer = nullptr;
     QStringList FArguments;
     bool FStarted = false;
+    bool FInSlices = false;
     QString FFindText;
     bool FFindCase = false;
     QPageLayout FPageLayout;

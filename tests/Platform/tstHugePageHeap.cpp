@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
+
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -125,6 +128,40 @@ TEST(HugePageHeapTest, TheProgramStartsOnceMoreAtMostAndHandsNothingOn)
         EXPECT_EQ(process.Run(), c.Running) << c.Name;
         EXPECT_EQ(process.Starts, c.Starts) << c.Name;
     }
+}
+
+// The second start pays only for a large project named on the command line.
+TEST(HugePageHeapTest, PaysOnlyForALargeProjectOnTheCommandLine)
+{
+    char small[] = "/tmp/qs-heap-small-XXXXXX", large[] = "/tmp/qs-heap-large-XXXXXX";
+    const int s = mkstemp(small), l = mkstemp(large);
+    ASSERT_GE(s, 0);
+    ASSERT_GE(l, 0);
+    ASSERT_EQ(ftruncate(s, 1000), 0);
+    ASSERT_EQ(ftruncate(l, 5000), 0);
+    close(s);
+    close(l);
+    char program[] = "/opt/qs/Tabulon2009", folder[] = "/tmp", missing[] = "/tmp/qs-heap-none.qsf";
+    struct TCase
+    {
+        const char *Name;
+        std::vector<char *> Args;
+        bool Pays;
+    };
+    const TCase cases[] = {
+        {"no file", {program, nullptr}, false},
+        {"a small file", {program, small, nullptr}, false},
+        {"a large file", {program, large, nullptr}, true},
+        {"a large file after others", {program, missing, folder, small, large, nullptr}, true},
+        {"a folder, a missing file", {program, folder, missing, nullptr}, false},
+        {"no arguments at all", {nullptr}, false},
+    };
+    for (const TCase &c : cases) {
+        std::vector<char *> args = c.Args;
+        EXPECT_EQ(HugePageHeapPays(args.data(), 4096), c.Pays) << c.Name;
+    }
+    unlink(small);
+    unlink(large);
 }
 
 } // namespace

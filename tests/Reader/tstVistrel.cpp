@@ -3,6 +3,7 @@
 #include "unDesktopFiles.h"
 #include "unMessageService.h"
 #include "unQsMessageBox.h"
+#include "unQsPreparedReport.h"
 #include "unQsReport.h"
 #include "unQsReportPreview.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressDialog>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QStyle>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <langinfo.h>
 
@@ -68,6 +71,27 @@ QString WriteReport(const QString &Path, int Rows)
     return QString();
 }
 
+// A long report file straight from prepared pages: Pages pages of Lines lines each, the
+// page's number in every line.
+QString WriteLongReport(const QString &Path, int Pages, int Lines)
+{
+    TQsPreparedReport report;
+    const int font = report.FontIndex({QStringLiteral("宋体"), 10, 0});
+    for (int p = 0; p < Pages; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        for (int l = 0; l < Lines; ++l) {
+            TQsDisplayItem it;
+            it.Font = font;
+            it.Rect = QRectF(40, 40 + 24 * l, 600, 24);
+            it.Text = QStringLiteral("第%1页 第%2行 人工挖基坑").arg(p + 1).arg(l + 1);
+            page.Items.push_back(it);
+        }
+    }
+    QString error;
+    report.SaveToFile(Path, error);
+    return error;
+}
+
 // Typing, Chinese included: a key press with its text for each character.
 void TypeText(QWidget *Widget, const QString &Text)
 {
@@ -106,6 +130,20 @@ protected:
     {
         for (int i = 0; i < 500 && W.Loading(); ++i)
             QTest::qWait(10);
+    }
+    // Runs Body from the window's event loop once the command about to start is under way,
+    // while the file is still being read: what the window does meanwhile.
+    static void WhileReading(TfrmVistrel &W, const std::function<void()> &Body)
+    {
+        QTimer::singleShot(0, &W, [&W, Body] {
+            if (W.Loading())
+                Body();
+        });
+    }
+    static QProgressDialog *Progress(TfrmVistrel &W)
+    {
+        auto *progress = W.findChild<QProgressDialog *>("ReadProgress");
+        return progress && progress->isVisible() ? progress : nullptr;
     }
     // Runs Body on the modal dialog that Open starts, once it shows.
     static void OnModal(const std::function<void(QWidget *)> &Body)
@@ -436,6 +474,105 @@ TEST_F(Reader, ThumbnailsAndTheAboutBox)
     });
     w.Action("actAbout")->trigger();
     EXPECT_TRUE(shown);
+}
+
+// A long file comes in slice by slice from the window's event loop: each slice lays out
+// only the pages it brought, and brings back from the store no more than the pages in
+// sight, however many pages came before it.
+TEST_F(Reader, ALongFileComesInWithTheSameWorkPerSlice)
+{
+    const QString path = FDir.filePath("长报表.vpx");
+    ASSERT_EQ(WriteLongReport(path, 1500, 6), QString());
+    const auto window = Start({});
+    TfrmVistrel &w = *window;
+    struct TSlice
+    {
+        int Pages;
+        qint64 LaidOut, Restored;
+    };
+    std::vector<TSlice> slices;
+    QObject::connect(&w, &TfrmVistrel::PagesRead, [&](int Pages) {
+        slices.push_back({Pages, w.Preview()->PagesLaidOut(), w.Report().RestoredPageCount()});
+    });
+    ASSERT_TRUE(w.OpenReportFile(path));
+    while (w.Loading())
+        QApplication::processEvents();
+    ASSERT_EQ(w.Report().PageCount(), 1500);
+    ASSERT_GE(slices.size(), 4u);
+    EXPECT_EQ(slices.back().Pages, 1500);
+    for (size_t i = 1; i < slices.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(slices[i].LaidOut - slices[i - 1].LaidOut, slices[i].Pages - slices[i - 1].Pages);
+        EXPECT_LE(slices[i].Restored - slices[i - 1].Restored, 4);
+    }
+    EXPECT_EQ(w.Preview()->PageNo(), 1);
+    EXPECT_EQ(w.StatusPanel()->text(), QStringLiteral("第 1 页/共 1500页"));
+}
+
+// End, the page box and find on a file still being read wait behind a progress window,
+// the window answering meanwhile; Esc there stops the wait and the reading goes on.
+TEST_F(Reader, CommandsOnALongFileWaitBehindAProgressWindow)
+{
+    const QString path = FDir.filePath("长报表.vpx");
+    ASSERT_EQ(WriteLongReport(path, 1500, 6), QString());
+    const auto window = Start({});
+    TfrmVistrel &w = *window;
+
+    // End: the progress window shows, and the window paints while it waits.
+    ASSERT_TRUE(w.OpenReportFile(path));
+    bool answered = false, progressShown = false;
+    WhileReading(w, [&] {
+        answered = true;
+        progressShown = Progress(w) != nullptr;
+        w.Preview()->repaint();
+    });
+    w.Preview()->setFocus();
+    QTest::keyClick(w.Preview(), Qt::Key_End);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(w.Loading());
+    EXPECT_EQ(w.Preview()->PageNo(), 1500);
+    EXPECT_EQ(Progress(w), nullptr);
+    // The window has the keys again once the progress window is gone.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // Esc on the progress window: the page stays, the rest still comes in.
+    ASSERT_TRUE(w.OpenReportFile(path));
+    WhileReading(w, [&] {
+        if (QProgressDialog *progress = Progress(w))
+            QTest::keyClick(progress, Qt::Key_Escape);
+    });
+    QTest::keyClick(w.Preview(), Qt::Key_End);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Loading());
+    EXPECT_EQ(w.Preview()->PageNo(), 1);
+    EXPECT_LT(w.Report().PageCount(), 1500);
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+
+    // The page box reads up to the page asked for, not to the end.
+    ASSERT_TRUE(w.OpenReportFile(path));
+    w.PageBox()->setFocus();
+    w.PageBox()->selectAll();
+    QTest::keyClicks(w.PageBox(), "1000");
+    QTest::keyClick(w.PageBox(), Qt::Key_Return);
+    EXPECT_EQ(w.Preview()->PageNo(), 1000);
+    EXPECT_TRUE(w.Loading());
+    EXPECT_EQ(w.StatusPanel()->text(), QStringLiteral("第 1000 页/共 %1页").arg(w.Report().PageCount()));
+
+    // Find goes on into the pages not read yet, and on from its hit with F3.
+    ASSERT_TRUE(w.OpenReportFile(path));
+    EXPECT_TRUE(w.FindText(QStringLiteral("第1499页 第3行"), false));
+    EXPECT_EQ(w.Preview()->CurrentHit().Page, 1498);
+    EXPECT_EQ(w.Preview()->CurrentHit().Item, 2);
+    EXPECT_EQ(w.Preview()->PageNo(), 1499);
+    EXPECT_TRUE(w.FindText(QStringLiteral("第1500页"), false));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.Preview(), Qt::Key_F3);
+    EXPECT_EQ(w.Preview()->CurrentHit().Page, 1499);
+    EXPECT_EQ(w.Preview()->CurrentHit().Item, 1);
+    EXPECT_FALSE(w.FindText(QStringLiteral("不在报表里"), false));
+    EXPECT_FALSE(w.Loading());
+    EXPECT_EQ(FMessages.Texts(), QStringList({QStringLiteral("没有找到“不在报表里”。")}));
 }
 
 } // namespace

@@ -403,6 +403,58 @@ private:
     bool FOverLimit = false;
 };
 
+// A number as the engine writes it ("-12.5", "3"): digits with an optional sign and decimal
+// places, turned into the double that QStringView::toDouble gives (a whole number of at most
+// 15 digits divided by an exact power of ten rounds once, as the full conversion does), at a
+// fraction of its cost; anything else goes to the full conversion.
+double ParseNumber(QStringView Text, bool &Ok)
+{
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && Text[0] == u'-';
+    if (negative)
+        ++i;
+    qint64 whole = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++digits > 15)
+                break;
+            whole = whole * 10 + (c - u'0');
+            if (point)
+                ++decimals;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (i != n || digits == 0 || (point && decimals == 0))
+        return Text.toDouble(&Ok);
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = double(whole) / kPowers[decimals];
+    Ok = true;
+    return negative ? -v : v;
+}
+
+// A whole number as the engine writes it, as QStringView::toInt reads it.
+int ParseInt(QStringView Text, bool &Ok)
+{
+    const qsizetype n = Text.size();
+    if (n == 0 || n > 9)
+        return Text.toInt(&Ok);
+    int v = 0;
+    for (const QChar c : Text) {
+        if (c < u'0' || c > u'9')
+            return Text.toInt(&Ok);
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    Ok = true;
+    return v;
+}
+
 // Reads the payload piece by piece: the root and the font table first, then pages as many
 // as asked for, then the end. Every count and size is checked as it arrives, so a file that
 // holds more than the bounds is refused at the first excess.
@@ -434,10 +486,28 @@ private:
         if (FStream)
             FStream->AllowMore(Bytes);
     }
+    // The value of attribute Name of the current element. The engine writes the attributes
+    // in the order they are read, so the one after the last found is looked at first.
+    QStringView Value(const QString &Name)
+    {
+        if (FNextAttr < FAttrs.size() && FAttrs[FNextAttr].name() == Name)
+            return FAttrs[FNextAttr++].value();
+        for (qsizetype i = 0; i < FAttrs.size(); ++i)
+            if (FAttrs[i].name() == Name) {
+                FNextAttr = i + 1;
+                return FAttrs[i].value();
+            }
+        return QStringView();
+    }
+    void TakeAttributes()
+    {
+        FAttrs = FXml.attributes();
+        FNextAttr = 0;
+    }
     bool Num(const QString &Name, double &V, double Min = -kMaxCoord, double Max = kMaxCoord)
     {
         bool ok = false;
-        V = FAttrs.value(Name).toDouble(&ok);
+        V = ParseNumber(Value(Name), ok);
         if (!ok || !std::isfinite(V) || V < Min || V > Max)
             return Fail(QStringLiteral("属性 %1 无效").arg(Name));
         return true;
@@ -445,14 +515,14 @@ private:
     bool Int(const QString &Name, int &V, int Min, int Max)
     {
         bool ok = false;
-        V = FAttrs.value(Name).toInt(&ok);
+        V = ParseInt(Value(Name), ok);
         if (!ok || V < Min || V > Max)
             return Fail(QStringLiteral("属性 %1 无效").arg(Name));
         return true;
     }
     bool Color(const QString &Name, QRgb &C, bool AllowEmpty)
     {
-        const QStringView v = FAttrs.value(Name);
+        const QStringView v = Value(Name);
         if (v.isEmpty() && AllowEmpty) {
             C = 0;
             return true;
@@ -481,6 +551,7 @@ private:
     QXmlStreamReader FXml;
     TInflateDevice *FStream;
     QXmlStreamAttributes FAttrs;
+    qsizetype FNextAttr = 0;
     QString FDetail;
 };
 
@@ -575,14 +646,14 @@ bool TVpxReader::ReadFonts(QList<TQsFontSpec> &Fonts)
             return Fail(QStringLiteral("意外的元素 <%1>").arg(FXml.name().toString()));
         if (Fonts.size() >= QsVpxMaxFonts)
             return Fail(QStringLiteral("字体过多"));
-        FAttrs = FXml.attributes();
+        TakeAttributes();
         int id = 0, style = 0;
         TQsFontSpec font;
         if (!Int(Id, id, 0, QsVpxMaxFonts) || id != Fonts.size())
             return Fail(QStringLiteral("字体编号不连续"));
         if (!Num(Size, font.Size, 0.5, 1000) || !Int(Style, style, 0, 7))
             return false;
-        font.Name = FAttrs.value(Name).toString();
+        font.Name = Value(Name).toString();
         font.Style = quint8(style);
         Fonts.append(font);
         FXml.skipCurrentElement();
@@ -593,16 +664,16 @@ bool TVpxReader::ReadFonts(QList<TQsFontSpec> &Fonts)
 bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
 {
     using namespace QsVpxXml;
-    FAttrs = FXml.attributes();
+    TakeAttributes();
     int orient = 0;
     if (!Num(PW, Page.Width, 1) || !Num(PH, Page.Height, 1) || !Int(Orient, orient, 0, 1))
         return false;
-    Page.Paper = FAttrs.value(Paper).toString();
+    Page.Paper = Value(Paper).toString();
     Page.Orientation = quint8(orient);
     while ((Allow(kElementBytes), FXml.readNextStartElement())) {
         if (int(Page.Items.size()) >= QsVpxMaxItemsPerPage)
             return Fail(QStringLiteral("页面内容过多"));
-        FAttrs = FXml.attributes();
+        TakeAttributes();
         TQsDisplayItem it;
         const QStringView name = FXml.name();
         double pen = 0;
@@ -641,7 +712,7 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
                 return false;
             it.Kind = TQsItemKind::Image;
             Allow(kImageBytes);
-            it.Text = FAttrs.value(Type).toString();
+            it.Text = Value(Type).toString();
             if (it.Text != u"png" && it.Text != u"jpeg")
                 return Fail(QStringLiteral("图片类型无效"));
             QString b64;
@@ -887,6 +958,7 @@ struct TQsPreparedReport::TStore
     QChar Mark;
     QString MarkText;
     bool Failed = false; // the file cannot be written: every page stays in memory
+    qint64 Restored = 0; // pages brought back from the file
     TPagePacker Packer;
 
     QIODevice *Open()
@@ -983,6 +1055,7 @@ void TQsPreparedReport::Touch(int Index) const
                     it.Text.replace(store.Mark, store.MarkText);
         st.Resident = true;
         store.Resident.push_back(Index);
+        ++store.Restored;
     }
     while (!store.Failed && store.Resident.size() > size_t(QsPreparedPageWindow)) {
         const int oldest = store.Resident.front();
@@ -1017,6 +1090,11 @@ int TQsPreparedReport::ResidentPageCount() const
         if (!FStore || i >= FStore->States.size() || FStore->States[i].Resident)
             ++n;
     return n;
+}
+
+qint64 TQsPreparedReport::RestoredPageCount() const
+{
+    return FStore ? FStore->Restored : 0;
 }
 
 void TQsPreparedReport::ReplaceMark(QChar Mark, const QString &Text, const std::vector<int> &Pages)
@@ -1191,6 +1269,7 @@ struct TQsVpxLoader::TImpl
     std::vector<int> FontMap; // the file's font ids to the report's
     int Pages = 0;
     qint64 Inflated = 0;
+    qint64 Payload = 0;
     bool Done = false;
     bool Failed = false;
 };
@@ -1251,6 +1330,7 @@ bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, Q
     // beyond the bound is more than the engine ever writes.
     if (claimed == 0 || claimed > QsVpxMaxPayload || qint64(claimed) > compressed * 1032 + 1024)
         return Fail(QStringLiteral("压缩数据无效或长度不符"), Error);
+    F->Payload = claimed;
     try {
         F->Data = Data;
         F->Stream = std::make_unique<TInflateDevice>(F->Data, kHeaderSize, claimed);
@@ -1316,6 +1396,11 @@ int TQsVpxLoader::PagesRead() const
 qint64 TQsVpxLoader::InflatedBytes() const
 {
     return F->Stream ? F->Stream->Produced() : F->Inflated;
+}
+
+qint64 TQsVpxLoader::PayloadBytes() const
+{
+    return F->Payload;
 }
 
 const QString &TQsVpxLoader::Detail() const

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRgb>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -87,6 +88,13 @@ public:
     void Clear();
     int PageCount() const { return int(FPages.size()); }
     const TQsPreparedPage &Page(int Index) const;
+    // A page's size in pixels, kept beside the page index: asking for it brings no page
+    // back from the store.
+    QSizeF PageSize(int Index) const
+    {
+        const TQsPreparedPage &page = FPages[size_t(Index)];
+        return QSizeF(page.Width, page.Height);
+    }
     // A page to change (kept when it leaves memory).
     TQsPreparedPage &Page(int Index);
     TQsPreparedPage &AddPage(double Width, double Height, const QString &Paper, quint8 Orientation);
@@ -117,8 +125,10 @@ public:
     // The text of every text item of a page, in list order, one per line (for find).
     QString PageText(int Index) const;
 
-    // Pages in memory now (for tests and benchmarks).
+    // Pages in memory now, and pages brought back from the store so far (for tests and
+    // benchmarks).
     int ResidentPageCount() const;
+    qint64 RestoredPageCount() const;
 
 private:
     bool WriteTo(class QIODevice &Out, QString &Error) const;
@@ -185,8 +195,9 @@ public:
     bool Done() const;
     bool Failed() const;
     int PagesRead() const;
-    // How much of the payload has been inflated so far.
+    // How much of the payload has been inflated so far, of how much the file holds.
     qint64 InflatedBytes() const;
+    qint64 PayloadBytes() const;
     // What was wrong with the file, without the message around it.
     const QString &Detail() const;
 

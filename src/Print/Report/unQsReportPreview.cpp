@@ -51,7 +51,7 @@ void TQsReportPreview::PagesAdded()
     const int scroll = verticalScrollBar()->value();
     if (!FPageNo && PageCount())
         FPageNo = 1;
-    UpdateLayout();
+    UpdateLayout(int(FTops.size()));
     verticalScrollBar()->setValue(scroll);
     if (FThumbs)
         FThumbs->PagesAdded();
@@ -93,37 +93,46 @@ int FirstPageInView(const std::vector<double> &Tops, const std::vector<double> &
     return i;
 }
 
-void TQsReportPreview::UpdateLayout()
+void TQsReportPreview::UpdateLayout(int From)
 {
-    FTops.clear();
-    FBottoms.clear();
-    double widest = 0, tallest = 0;
-    for (int i = 0; i < PageCount(); ++i) {
-        widest = std::max(widest, FReport->Page(i).Width);
-        tallest = std::max(tallest, FReport->Page(i).Height);
+    const int count = PageCount();
+    From = std::clamp(From, 0, int(FTops.size()));
+    if (From == 0)
+        FWidest = FTallest = 0;
+    for (int i = From; i < count; ++i) {
+        const QSizeF size = FReport->PageSize(i);
+        FWidest = std::max(FWidest, size.width());
+        FTallest = std::max(FTallest, size.height());
     }
+    const double zoom = FZoom;
     const QSize room = viewport()->size();
-    if (FMode == TQsZoomMode::PageWidth && widest > 0)
-        FZoom = qBound(QsPreviewMinZoom, (room.width() - 2 * kGap) / widest, QsPreviewMaxZoom);
-    else if (FMode == TQsZoomMode::WholePage && tallest > 0)
+    if (FMode == TQsZoomMode::PageWidth && FWidest > 0)
+        FZoom = qBound(QsPreviewMinZoom, (room.width() - 2 * kGap) / FWidest, QsPreviewMaxZoom);
+    else if (FMode == TQsZoomMode::WholePage && FTallest > 0)
         FZoom = qBound(QsPreviewMinZoom,
-                       std::min((room.width() - 2 * kGap) / widest, (room.height() - 2 * kGap) / tallest),
+                       std::min((room.width() - 2 * kGap) / FWidest, (room.height() - 2 * kGap) / FTallest),
                        QsPreviewMaxZoom);
+    // A wider or taller page that changes a fitted zoom moves every page.
+    if (FZoom != zoom)
+        From = 0;
     // The tops and bottoms of the pages in view pixels at this zoom, the gaps included.
-    double y = kGap;
-    FTops.reserve(size_t(PageCount()));
-    FBottoms.reserve(size_t(PageCount()));
-    for (int i = 0; i < PageCount(); ++i) {
+    FTops.resize(size_t(From));
+    FBottoms.resize(size_t(From));
+    double y = From ? FBottoms.back() + kGap : kGap;
+    FTops.reserve(size_t(count));
+    FBottoms.reserve(size_t(count));
+    for (int i = From; i < count; ++i) {
         FTops.push_back(y);
-        y += FReport->Page(i).Height * FZoom;
+        y += FReport->PageSize(i).height() * FZoom;
         FBottoms.push_back(y);
         y += kGap;
     }
+    FLaidOut += count - From;
     // A scroll bar counts in int: a report longer than that at a high zoom ends there.
     const int total = int(std::min(y, double(std::numeric_limits<int>::max())));
     verticalScrollBar()->setRange(0, std::max(0, total - room.height()));
     verticalScrollBar()->setPageStep(room.height());
-    horizontalScrollBar()->setRange(0, std::max(0, int(widest * FZoom + 2 * kGap) - room.width()));
+    horizontalScrollBar()->setRange(0, std::max(0, int(FWidest * FZoom + 2 * kGap) - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
 }
 
@@ -215,26 +224,40 @@ void TQsReportPreview::keyPressEvent(QKeyEvent *Event)
     Event->accept();
 }
 
+bool TQsReportPreview::ShowHitOn(int Page, int FromItem)
+{
+    const Qt::CaseSensitivity cs = FFindCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const auto &items = FReport->Page(Page).Items;
+    for (int i = std::max(0, FromItem); i < int(items.size()); ++i)
+        if (items[size_t(i)].Kind == TQsItemKind::Text && items[size_t(i)].Text.contains(FFindText, cs)) {
+            FHit = {Page, i};
+            const QRectF r = items[size_t(i)].Rect;
+            GoToPage(Page + 1);
+            verticalScrollBar()->setValue(int(PageTop(Page) + r.top() * FZoom - viewport()->height() / 3.0));
+            viewport()->update();
+            return true;
+        }
+    return false;
+}
+
+bool TQsReportPreview::FindOnPage(const QString &Text, bool CaseSensitive, int Page, int FromItem)
+{
+    if (!FReport || Text.isEmpty() || Page < 0 || Page >= PageCount())
+        return false;
+    FFindText = Text;
+    FFindCase = CaseSensitive;
+    return ShowHitOn(Page, FromItem);
+}
+
 bool TQsReportPreview::FindFrom(int Page, int Item)
 {
-    if (!FReport || FFindText.isEmpty())
-        return false;
-    const Qt::CaseSensitivity cs = FFindCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int count = PageCount();
+    if (!count || FFindText.isEmpty())
+        return false;
     // Through every page once, from the starting point round to it again.
-    for (int n = 0; n <= count; ++n) {
-        const int page = (Page + n) % count;
-        const auto &items = FReport->Page(page).Items;
-        for (int i = n == 0 ? Item : 0; i < int(items.size()); ++i)
-            if (items[size_t(i)].Kind == TQsItemKind::Text && items[size_t(i)].Text.contains(FFindText, cs)) {
-                FHit = {page, i};
-                const QRectF r = items[size_t(i)].Rect;
-                GoToPage(page + 1);
-                verticalScrollBar()->setValue(int(PageTop(page) + r.top() * FZoom - viewport()->height() / 3.0));
-                viewport()->update();
-                return true;
-            }
-    }
+    for (int n = 0; n <= count; ++n)
+        if (ShowHitOn((Page + n) % count, n == 0 ? Item : 0))
+            return true;
     FHit = TQsFindHit();
     viewport()->update();
     return false;

@@ -40,8 +40,11 @@ public:
     void SetReport(const TQsPreparedReport *Report);
     void Clear();
     // The shown report has grown by pages at its end (a report file still being read): they
-    // join the view, which stays where it is.
+    // join the view, which stays where it is. Only the new pages are laid out, from the
+    // sizes kept beside the page index, unless they change the zoom of a fitted view.
     void PagesAdded();
+    // Pages laid out so far (for tests and benchmarks).
+    qint64 PagesLaidOut() const { return FLaidOut; }
     const TQsPreparedReport *Report() const { return FReport; }
 
     double Zoom() const { return FZoom; }
@@ -62,6 +65,10 @@ public:
     // false when nothing is found. FindNext goes on after the last hit, wrapping once.
     bool Find(const QString &Text, bool CaseSensitive = false);
     bool FindNext();
+    // Looks for Text on page Page (from 0) from its item FromItem on, and shows the first
+    // hit there; false when the page holds none. A caller that finds through a long report
+    // a few pages at a time goes through the pages with it.
+    bool FindOnPage(const QString &Text, bool CaseSensitive, int Page, int FromItem);
     TQsFindHit CurrentHit() const { return FHit; }
 
     // The page setup dialog over the current page's layout; true when accepted (the
@@ -87,7 +94,10 @@ protected:
 
 private:
     double PageTop(int Index) const;      // in view pixels at the current zoom
-    void UpdateLayout();
+    // Lays out the pages from From on (all of them from 0); the ones before keep their place
+    // unless the zoom changes.
+    void UpdateLayout(int From = 0);
+    bool ShowHitOn(int Page, int FromItem);
     void UpdatePageNo();
     bool FindFrom(int Page, int Item);
 
@@ -101,6 +111,9 @@ private:
     QPageLayout FLayout;
     std::vector<double> FTops;    // page edges in view pixels at the current zoom, gaps included
     std::vector<double> FBottoms;
+    double FWidest = 0;           // of the pages laid out, page pixels
+    double FTallest = 0;
+    qint64 FLaidOut = 0;
     class TQsThumbnailModel *FThumbs = nullptr;
 };
 

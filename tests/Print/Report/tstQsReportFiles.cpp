@@ -13,6 +13,8 @@
 #include "qsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <zlib.h>
 
 
@@ -242,6 +244,38 @@ TEST(ReportFile, SavesAndLoadsEveryItem)
     EXPECT_EQ(back.PageCount(), 2);
     EXPECT_TRUE(back.PageText(0).contains("工程量计算书\n第二行\r\tx"));
     EXPECT_TRUE(back.PageText(1).contains("第 2 页 共 2 页"));
+}
+
+// Numbers read as the full conversion reads them, in the engine's form and in any other
+// a file may hold, with the attributes in the engine's order or in another.
+TEST(ReportFile, ReadsEveryFormOfNumberAsTheFullConversion)
+{
+    const char *const numbers[] = {"12.34", "-0.5", "0.07", ".5", "007", "-0", "1e2", " 7", "+3", "123456.7890123456", "999999.99",
+                                   "0.1234567890123456", "99999.99", "3."};
+    for (const char *number : numbers) {
+        SCOPED_TRACE(number);
+        const QByteArray n(number);
+        for (const bool shuffled : {false, true}) {
+            const QByteArray attrs = shuffled
+                                         ? "fw=\"0.5\" frame=\"0\" bg=\"\" fc=\"#ff000000\" wrap=\"0\" va=\"1\" ha=\"0\" f=\"0\" h=\"10\" w=\"" + n + "\" y=\"" + n + "\" x=\"" + n + "\""
+                                         : "x=\"" + n + "\" y=\"" + n + "\" w=\"" + n + "\" h=\"10\" f=\"0\" ha=\"0\" va=\"1\" wrap=\"0\" fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"0.5\"";
+            const QByteArray xml = "<vpx version=\"1\"><fonts><f id=\"0\" name=\"宋体\" size=\"9\" style=\"0\"/></fonts>"
+                                   "<page w=\"794\" h=\"1123\" paper=\"A4\" orient=\"0\"><t " + attrs + ">字</t></page></vpx>";
+            TQsPreparedReport report;
+            QString error;
+            bool expectedOk = false;
+            const double expected = QString::fromLatin1(n).toDouble(&expectedOk);
+            const bool read = report.FromXml(xml, error);
+            EXPECT_EQ(read, expectedOk && expected >= 0 && expected <= 1e6) << error.toStdString();
+            if (!read)
+                continue;
+            const QRectF r = report.Page(0).Items.at(0).Rect;
+            EXPECT_EQ(r.x(), expected);
+            EXPECT_EQ(r.y(), expected);
+            EXPECT_EQ(r.width(), expected);
+            EXPECT_EQ(std::signbit(r.x()), std::signbit(expected));
+        }
+    }
 }
 
 // An export over a read-only file is refused with "文件是只读的" and leaves it as it was;
