@@ -40,6 +40,8 @@ class TfrmMain;
 // window has opened its files (main.png, appmenu.png, progress.png, about.png, layouts.png,
 // project.png, ribbon-1.png to ribbon-7.png, popup-tree.png, popup-book.png, details.png,
 // summary.png, panels.png, preview.png, settings.png, feedback.png, upgrade.png in that folder) and then quits. With
-// QS_SCREENSHOT_PREVIEW_ONLY set to a file name, only the print preview is taken, under it. scripts/screenshot runs it so under
-// Xvfb.
+// QS_SCREENSHOT_PREVIEW_ONLY set to a file name, only the print preview is taken, under it. With
+// QS_SCREENSHOT_PRINT_ONLY set to a suffix, the preview with its print list hidden and the report
+// designer with its preview (preview-nolist-, designer-, designer-preview-<suffix>.png).
+// scripts/screenshot runs it so under Xvfb.
 void ScheduleScreenshotsIfAsked(TfrmMain *window);

@@ -195,10 +195,16 @@ TfrmPreview::TfrmPreview(QWidget *Parent, TdmPrint *Module) : QDialog(Parent), F
     // The whole screen: the lists on the left, the pages on the right.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    OnPrintDialog = [](QPrinter &Printer, QWidget *Owner) {
+    OnPrintDialog = [this](QPrinter &Printer, QWidget *Owner) {
         QPrintDialog dialog(&Printer, Owner);
         dialog.setWindowTitle(QStringLiteral("打印"));
-        return dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        // The dialog itself asks before it accepts a file that exists: the user has said
+        // yes to that file already.
+        if (Printer.outputFormat() == QPrinter::PdfFormat && QFileInfo::exists(Printer.outputFileName()))
+            FConfirmedFile = Printer.outputFileName();
+        return true;
     };
     OnCanPrint = [] { return true; };
 }
@@ -1150,6 +1156,7 @@ void TfrmPreview::wheelEvent(QWheelEvent *Event)
 bool TfrmPreview::RunPrintDialog()
 {
     QPrinter &printer = Printer();
+    FConfirmedFile.clear();
     if (!OnPrintDialog || !OnPrintDialog(printer, this))
         return false;
     FRunOutputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
@@ -1164,7 +1171,8 @@ bool TfrmPreview::TakeOutputFile(bool FirstJob)
     QString target = FRunOutputFile;
     if (FirstJob) {
         // The file the user named: replaced only when the user says so.
-        if (QFileInfo::exists(target) && !ConfirmYesNo(QStringLiteral("文件已存在，要覆盖吗？"), false))
+        if (QFileInfo::exists(target) && !SameFilePath(target, FConfirmedFile)
+            && !ConfirmYesNo(QStringLiteral("文件已存在，要覆盖吗？"), false))
             return false;
     } else {
         // The numbered files beside it: one that exists is kept, the next free number taken.

@@ -226,6 +226,8 @@ private:
     // after the first gets a numbered name beside it, from FNextNumber on.
     QString FRunOutputFile;
     int FNextNumber = 2;
+    // The existing file the print dialog itself had the user confirm (not asked again).
+    QString FConfirmedFile;
     // The zoom choice in force (marked in the menu).
     QAction *FZoomChoice = nullptr;
 };
