@@ -119,9 +119,8 @@ int TQsAllPrintDataView::Rebuild()
     }
     std::vector<std::unique_ptr<TQsPrintDataItemList>> lists;
     std::vector<TObject *> rows;
-    // The old rows point into these until the new rows replace them.
-    auto oldHeaders = std::move(FHeaders);
-    auto oldSummaries = std::move(FSummaries);
+    // The old rows go before the new ones are made: a long book's rows are not held twice.
+    ReplaceRows({}, {});
     FHeaders.clear();
     FSummaries.clear();
     BuildRows(lists, rows);

@@ -427,8 +427,9 @@ void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Valu
     for (const auto &[r, c] : FCopiedPlaceholders) {
         if (FOutput->Kind(r, c) != TCellKind::Text)
             continue;
-        const QString &text = FOutput->Workbook()->StringAt(FOutput->CellAt(r, c)->Text);
-        if (!text.contains(QLatin1String("[!")))
+        const QString text = FOutput->Workbook()->StringAt(FOutput->CellAt(r, c)->Text); // shared, not copied
+        // A cell of the placeholder alone is the common case; a text with words holds a blank.
+        if (text != Placeholder && (!text.contains(u' ') || !text.contains(QLatin1String("[!"))))
             continue;
         if (text == Placeholder) {
             if (Value.isValid() && !Value.isNull() && !(Value.typeId() == QMetaType::QString && Value.toString().isEmpty())) {

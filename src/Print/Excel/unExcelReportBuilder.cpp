@@ -102,11 +102,22 @@ void TExcelReportBuilder::EmitBand(const QString &Band, bool Level)
     FReport.FitCopiedRows();
 }
 
+const TExcelReportBuilder::TFieldNames &TExcelReportBuilder::FieldNames(const QString &Placeholder)
+{
+    auto it = FFieldNames.constFind(Placeholder);
+    if (it == FFieldNames.cend()) {
+        QString name = Placeholder;
+        name.remove(QStringLiteral("[!"), Qt::CaseInsensitive);
+        it = FFieldNames.insert(Placeholder, {name, BareFieldName(Placeholder)});
+    }
+    return *it;
+}
+
 QVariant TExcelReportBuilder::GetFieldValue(const QString &Placeholder)
 {
     QVariant value = QString();
-    QString name = Placeholder;
-    name.remove(QStringLiteral("[!"), Qt::CaseInsensitive);
+    const TFieldNames &names = FieldNames(Placeholder);
+    const QString &name = names.Name;
     TObject *row = nullptr;
     if (name == u"SysDate") {
         value = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
@@ -117,7 +128,7 @@ QVariant TExcelReportBuilder::GetFieldValue(const QString &Placeholder)
             value = read;
     }
     if (OnFieldValue)
-        OnFieldValue(BareFieldName(Placeholder), value, FReport.PlaceholderColumn(Placeholder), row);
+        OnFieldValue(names.Bare, value, FReport.PlaceholderColumn(Placeholder), row);
     return value;
 }
 

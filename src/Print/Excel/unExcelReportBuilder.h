@@ -6,6 +6,7 @@
 
 #include "unExcelReport.h"
 
+#include <QHash>
 #include <QVariant>
 
 #include <functional>
@@ -51,6 +52,13 @@ private:
     int CompareGroupValues();
     QVariant GetFieldValue(const QString &Placeholder);
     TObject *CurrentRow() const;
+    // A placeholder's field name without "[!" and its bare name, worked out once.
+    struct TFieldNames
+    {
+        QString Name;
+        QString Bare;
+    };
+    const TFieldNames &FieldNames(const QString &Placeholder);
 
     TExcelReport FReport;
     ICorvexDataView *FView = nullptr;
@@ -58,4 +66,5 @@ private:
     int FChangedLevel = -1;
     int FFooterLevel = 0;
     QList<QPair<QString, QString>> FGroupKeys; // placeholder, value stored
+    QHash<QString, TFieldNames> FFieldNames;
 };

@@ -181,6 +181,7 @@ TEST(Workbook, StreamedRowsAreSavedInPlaceAndTheirTextsLeaveMemory)
     sheet->SetRowHeight(3, 30);
     const quint32 alone = sheet->CellAt(1, 2)->Text;
     const quint32 shared = sheet->CellAt(2, 2)->Text;
+    const quint32 formula = sheet->CellAt(3, 3)->Formula;
     sheet->SetText(5, 2, QStringLiteral("共用"));
     sheet->Merge(ParseRange(u"B5:C5"));
     ASSERT_TRUE(sheet->StreamRowsBefore(4));
@@ -189,7 +190,9 @@ TEST(Workbook, StreamedRowsAreSavedInPlaceAndTheirTextsLeaveMemory)
     EXPECT_TRUE(book.StringAt(alone).isEmpty());
     EXPECT_EQ(book.StringAt(shared), QStringLiteral("共用"));
     EXPECT_EQ(book.Intern(QStringLiteral("共用")), shared);
-    EXPECT_EQ(book.Intern(QStringLiteral("新的")), alone); // the freed place serves again
+    EXPECT_TRUE(book.StringAt(formula).isEmpty());
+    const quint32 fresh = book.Intern(QStringLiteral("新的"));
+    EXPECT_TRUE(fresh == alone || fresh == formula) << fresh; // a freed place serves again
     EXPECT_EQ(sheet->UsedRange(), (TCellRange{1, 2, 5, 3}));
     sheet->SetText(6, 2, QStringLiteral("新的"));
     ASSERT_TRUE(sheet->StreamRowsBefore(4)); // nothing more to stream
