@@ -272,7 +272,7 @@ bool IsReadOnlyFile(const QFileInfo &info)
     return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
 }
 
-bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, bool *NoSpace)
+bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, bool *NoSpace, TSafeWriteOptions Options)
 {
     if (NoSpace)
         *NoSpace = false;
@@ -282,7 +282,7 @@ bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, 
             *Error = source.errorString();
         return false;
     }
-    TSafeFileWriter writer(Target);
+    TSafeFileWriter writer(Target, Options);
     bool ok = writer.Open(source.size());
     while (ok && !source.atEnd()) {
         const QByteArray piece = source.read(1 << 20);

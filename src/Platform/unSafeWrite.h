@@ -105,5 +105,7 @@ TFreeSpaceProbe SetFreeDiskSpaceProbe(TFreeSpaceProbe probe);
 bool IsReadOnlyFile(const QFileInfo &info);
 
 // Copies the file Source over Target through TSafeFileWriter, in pieces; false with the
-// reason in Error, and NoSpace set when the file system lacked room.
-bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error = nullptr, bool *NoSpace = nullptr);
+// reason in Error, and NoSpace set when the file system lacked room. Options go to the
+// writer (OverwriteReadOnly once the user agreed to replace a read-only target).
+bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error = nullptr, bool *NoSpace = nullptr,
+                  TSafeWriteOptions Options = {});

@@ -1,7 +1,6 @@
 #include "gloQsConst.h"
 
 #include "unCalcObj.h"
-#include "unGbkCodec.h"
 #include "unQsError.h"
 #include "unSafeWrite.h"
 
@@ -13,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 
 QString ProgramFolder;
 QString TempFolder;
@@ -111,10 +109,17 @@ QString CurrentLibraryDbPath()
 
 bool IsValidFileName(const QString &name)
 {
-    constexpr std::string_view refused = "\"/:<>?\\|";
-    for (const char byte : ToGbk(name)) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code >= 32 && code <= 127 && refused.find(byte) != std::string_view::npos)
+    constexpr QStringView refused = u"\"/:<>?\\|";
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            // A character beyond the basic plane (an ideograph of the extensions, an
+            // emoji) is a character like any other; no control character lies there.
+            ++i;
+            continue;
+        }
+        // Half of a pair is no character: a file name cannot hold it as it stands.
+        if (c.isSurrogate() || c.category() == QChar::Other_Control || refused.contains(c))
             return false;
     }
     return true;

@@ -117,9 +117,11 @@ QString CurrentLibraryDbPath();
 
 // ---- File checks ------------------------------------------------------------------------
 
-// False when the name, in the system code page, holds one of " / : < > ? \ | (a character
-// the code page lacks becomes "?"). Bytes are tested one by one, the second byte of a
-// double-byte character too. The asterisk passes, and so does an empty name.
+// False when the name holds one of the characters " / : < > ? \ |, a control character
+// (NUL, a tab, a line break, DEL and the other C0 and C1 codes) or half of a surrogate
+// pair. The name's characters are tested, not the bytes of some code page: every other
+// character passes, those beyond GBK and beyond the basic plane too. The asterisk passes,
+// and so does an empty name.
 bool IsValidFileName(const QString &name);
 // True when the file system that holds TargetPath (or its nearest existing folder) has at
 // least as many bytes free as FileName is long, and when it cannot tell its free space

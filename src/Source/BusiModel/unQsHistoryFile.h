@@ -8,6 +8,7 @@
 //    <PREVIEW><PRNLIST><ITEM>...</ITEM></PRNLIST>            the print list
 //             <EXPORTPATH><ITEM>...</ITEM></EXPORTPATH></PREVIEW>   report export folders
 //    <EXPORTEXCEL><EXPORTPATH><ITEM>...</ITEM></EXPORTPATH></EXPORTEXCEL>  work book exports
+//    <TENDEREXPORT><XML05><ITEM>...</ITEM></XML05>...</TENDEREXPORT>  tender export folders
 //   </HISTORY>
 //
 // A feature rewrites its own section only: the new section text is put in place of the old
@@ -31,6 +32,9 @@ inline constexpr QStringView Preview = u"PREVIEW";
 inline constexpr QStringView PrintList = u"PRNLIST";
 inline constexpr QStringView ExportPath = u"EXPORTPATH";
 inline constexpr QStringView ExportExcel = u"EXPORTEXCEL";
+// One section per tender export (XML05, XML08, XML11, SL, SS), each with the folder of the
+// last export of that kind.
+inline constexpr QStringView TenderExports = u"TENDEREXPORT";
 inline constexpr QStringView Item = u"ITEM";
 } // namespace QsHistoryXml
 

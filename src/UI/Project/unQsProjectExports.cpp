@@ -8,6 +8,8 @@
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
 #include "unProgressService.h"
+#include "unBusiEnvInitial.h"
+#include "unQsHistoryFile.h"
 #include "unQsError.h"
 #include "unQsProject.h"
 #include "unQsSubItem.h"
@@ -83,23 +85,24 @@ std::unique_ptr<QTemporaryFile> OpenTemporary(const QString &Target)
 }
 
 // The temporary file's bytes put in place of Target through the safe writer. 0 when
-// written; 1 when the file system lacks room; 2 when the copy failed.
-int CopyIntoPlace(QTemporaryFile &Temporary, const QString &Target, bool OverwriteAgreed)
+// written; 1 when the file system lacks room; 2 when the copy failed. Once the user has
+// agreed to replace the target, a read-only one is replaced as the project save replaces
+// it: the new file takes the old one's rights and so is read-only again.
+int CopyIntoPlace(const QTemporaryFile &Temporary, const QString &Target, bool OverwriteAgreed)
 {
-    // The user has agreed to replace an existing target (read-only ones too, as the ".sl"
-    // export always did); the safe writer is told so where it asks.
-    Q_UNUSED(OverwriteAgreed);
-    TSafeFileWriter writer(Target);
-    if (!Temporary.seek(0) || !writer.Open(Temporary.size()))
-        return writer.NoSpace() ? 1 : 2;
-    while (!Temporary.atEnd()) {
-        const QByteArray block = Temporary.read(1 << 20);
-        if (block.isEmpty() || !writer.Write(block))
-            return writer.NoSpace() ? 1 : 2;
-    }
-    if (!writer.Commit())
-        return writer.NoSpace() ? 1 : 2;
-    return 0;
+    bool noSpace = false;
+    if (SafeCopyFile(Temporary.fileName(), Target, nullptr, &noSpace, {.OverwriteReadOnly = OverwriteAgreed}))
+        return 0;
+    return noSpace ? 1 : 2;
+}
+
+// Where each export's save dialog opens: the folder of the last export of that kind, kept
+// in the history file beside the report exports' folders.
+QStringList ExportFolderSection(TQsProjectExport Export)
+{
+    // In the order of TQsProjectExport.
+    constexpr QStringView Kinds[] = {u"XML05", u"XML08", u"XML11", u"SL", u"SS"};
+    return {QsHistoryXml::TenderExports.toString(), Kinds[int(Export)].toString()};
 }
 
 // The free space of the target's file system holds the temporary file; a file system
@@ -209,7 +212,26 @@ QStringList ItemsWithoutQuantity(TQsProject *Project, int Limit, int *Total)
     return found;
 }
 
-bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Export)
+QString ExportStartFolder(TQsProjectExport Export, const QString &ProjectFolder)
+{
+    QStringList remembered;
+    if (ReadHistorySection(HistoryFilePath(), ExportFolderSection(Export), remembered) && !remembered.isEmpty() &&
+        QFileInfo(remembered.first()).isDir())
+        return remembered.first();
+    if (!ProjectFolder.isEmpty() && QFileInfo(ProjectFolder).isDir())
+        return ProjectFolder;
+    QString saveFolder;
+    GetSysDefSetting(QStringLiteral("DefSavePath"), saveFolder);
+    return saveFolder;
+}
+
+bool RememberExportFolder(TQsProjectExport Export, const QString &Folder)
+{
+    return WriteHistorySection(HistoryFilePath(), ExportFolderSection(Export), QsHistoryXml::Item.toString(),
+                               {Folder});
+}
+
+bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Export, const QString &ProjectFolder)
 {
     if (!Project || !MainServices())
         return false;
@@ -223,7 +245,11 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         return false;
 
     const TQsExportDialogSpec dialog = ExportDialogSpec(Export, projectName);
-    const QString chosen = MainServices()->SaveFileDlg(Window, dialog.Caption, dialog.ProposedName, dialog.Filter);
+    const QString folder = ExportStartFolder(Export, ProjectFolder);
+    const QString chosen = MainServices()->SaveFileDlg(Window, dialog.Caption,
+                                                       folder.isEmpty() ? dialog.ProposedName
+                                                                        : JoinPath(folder, dialog.ProposedName),
+                                                       dialog.Filter);
     if (chosen.isEmpty())
         return false;
     const QString target = QFileInfo(WithExportExtension(chosen, dialog.Extension)).absoluteFilePath();
@@ -261,6 +287,7 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         ShowInformation(SCopyFailed);
         return false;
     }
+    RememberExportFolder(Export, QFileInfo(target).absolutePath());
     ShowInformation(Export == TQsProjectExport::Exchange ? SExchangeDone
                     : tenderList                         ? STenderListDone
                                                          : SBillDone);

@@ -9,7 +9,9 @@
 // none), asks before it replaces a file, writes the document into a private temporary file
 // behind the progress window, checks the room on the target's file system and puts the
 // file in place through the safe writer, so a failure or a full disk leaves the old target
-// whole. The temporary file is removed however the export ends. The project is not changed.
+// whole; a read-only target the user agreed to replace is replaced and stays read-only.
+// The temporary file is removed however the export ends. The project is not changed. The
+// save dialog opens in the folder of the last export of the same kind.
 
 #include <QString>
 #include <QStringList>
@@ -40,5 +42,15 @@ QString WithExportExtension(const QString &FileName, const QString &Extension);
 // how many there are.
 QStringList ItemsWithoutQuantity(TQsProject *Project, int Limit, int *Total = nullptr);
 
-// Runs one export of Project from Window; true when a file was written.
-bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Export);
+// The folder the export's save dialog opens in: the folder of the last export of that
+// kind while it exists, else ProjectFolder (the folder of the project's file; empty for a
+// project not saved yet), else the default save folder of the settings.
+QString ExportStartFolder(TQsProjectExport Export, const QString &ProjectFolder);
+// Keeps Folder as the one of the last export of that kind, in the history file; false when
+// that file could not be written (a damaged one is left alone).
+bool RememberExportFolder(TQsProjectExport Export, const QString &Folder);
+
+// Runs one export of Project from Window; true when a file was written. ProjectFolder is
+// where the project's file lies (empty for a new project).
+bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Export,
+                      const QString &ProjectFolder = QString());

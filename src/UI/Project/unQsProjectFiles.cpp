@@ -51,15 +51,8 @@ bool IsValidProjectFileName(const QString &FileNamePart)
 {
     if (FileNamePart.isEmpty() || FileNamePart == u"." || FileNamePart == u"..")
         return false;
-    for (QChar C : FileNamePart) {
-        if (C.unicode() < 0x20 || C.unicode() == 0x7F || C.category() == QChar::Other_Control)
-            return false;
-        if (ForbiddenChars.contains(C))
-            return false;
-    }
-    // The code page's own check as well: a double-byte character whose trail byte is one
-    // of the forbidden signs is refused as the stored form would be.
-    return IsValidFileName(FileNamePart);
+    // The asterisk as well, which the general check lets pass: a save name holds none.
+    return !FileNamePart.contains(u'*') && IsValidFileName(FileNamePart);
 }
 
 QString SaveAsBadNameMessage()

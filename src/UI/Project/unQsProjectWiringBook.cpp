@@ -31,6 +31,7 @@
 #include "unNumberText.h"
 #include "unPlatformPaths.h"
 #include "unQsClipBoard.h"
+#include "unQsDocument.h"
 #include "unQsError.h"
 #include "unQsItemCreator.h"
 #include "unQsLibraryLookup.h"
@@ -44,6 +45,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScopeGuard>
@@ -679,14 +681,17 @@ void TQsProjectWiring::ApplyAuditColumns()
 
 void TQsProjectWiring::ExportTenderList08(bool Guideline2011)
 {
-    EndBookEditing();
-    RunProjectExport(W, Project(), Guideline2011 ? TQsProjectExport::Bill2011 : TQsProjectExport::Bill2008);
+    ExportProject(Guideline2011 ? TQsProjectExport::Bill2011 : TQsProjectExport::Bill2008);
 }
 
 void TQsProjectWiring::ExportProject(TQsProjectExport Export)
 {
     EndBookEditing();
-    RunProjectExport(W, Project(), Export);
+    const TQsDocument *document = W->GetDocument();
+    const QString folder = document && !document->GetIsNew() && !document->GetFileName().isEmpty()
+                               ? QFileInfo(document->GetFileName()).absolutePath()
+                               : QString();
+    RunProjectExport(W, Project(), Export, folder);
 }
 
 // ---- Calculate and annotate ------------------------------------------------------------------------

@@ -127,36 +127,49 @@ TEST(GlobalConstants, FoldersEndWithASlashAndExtensionsBeginWithAFullStop)
         EXPECT_TRUE(ext.startsWith(u'.') && !ext.contains(u'/')) << qPrintable(ext.toString());
 }
 
+// The name's characters are tested: the eight signs and the control characters are
+// refused, every other character passes, whatever bytes some code page gives it.
 TEST(ConstFileChecks, IsValidFileName)
 {
     const struct
     {
-        const char *name;
+        QString name;
         bool valid;
     } rows[] = {
-        {"", true},
-        {"工程1", true},
-        {"a*b", true},
-        {"a b", true},
-        {"a\tb", true},
-        {"表格.qsf", true},
-        {"a\"b", false},
-        {"a/b", false},
-        {"a:b", false},
-        {"a<b", false},
-        {"a>b", false},
-        {"a?b", false},
-        {"a\\b", false},
-        {"a|b", false},
-        // a character the system code page lacks becomes "?"
-        {"图\xF0\x9F\x98\x80", false},
-        // the second byte of a double-byte character is tested like any other byte:
-        // U+4E57 is 0x81 0x5C and U+6650 is 0x95 0x7C
-        {"\xE4\xB9\x97", false},
-        {"\xE6\x99\x90", false},
+        {QString(), true},
+        {QStringLiteral("工程1"), true},
+        {QStringLiteral("a*b"), true},
+        {QStringLiteral("a b"), true},
+        {QStringLiteral("表格.qsf"), true},
+        // GBK gives these a second byte of "\" or "|"
+        {QStringLiteral("東區住宅"), true},
+        {QStringLiteral("廣東大廈"), true},
+        {QStringLiteral("瑋"), true},
+        {QStringLiteral("億淺墊"), true},
+        {QStringLiteral("\u4E57\u6650"), true},
+        // beyond GBK and beyond the basic plane
+        {QStringLiteral("图\U00020000楼"), true},
+        {QStringLiteral("住宅\U0001F600"), true},
+        {QStringLiteral("Ω€"), true},
+        {QStringLiteral("a\"b"), false},
+        {QStringLiteral("a/b"), false},
+        {QStringLiteral("a:b"), false},
+        {QStringLiteral("a<b"), false},
+        {QStringLiteral("a>b"), false},
+        {QStringLiteral("a?b"), false},
+        {QStringLiteral("a\\b"), false},
+        {QStringLiteral("a|b"), false},
+        {QStringLiteral("東區") + QChar(u'\0'), false},
+        {QStringLiteral("a\tb"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("a\x7F"), false},
+        {QStringLiteral("a\u0085"), false},
+        // half of a pair
+        {QStringLiteral("a") + QChar(0xD840), false},
+        {QChar(0xDC00) + QStringLiteral("a"), false},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(IsValidFileName(QString::fromUtf8(row.name)), row.valid) << row.name;
+        EXPECT_EQ(IsValidFileName(row.name), row.valid) << row.name.toStdString();
 }
 
 TEST(ConstFileChecks, IsLocalPath)

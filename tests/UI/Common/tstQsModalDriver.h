@@ -43,10 +43,14 @@ inline void WhenModal(std::function<void(QWidget *)> Action, QWidget *Except = n
 // is one key press with that text (QTest's key clicks know only ASCII keys).
 inline void TypeText(QWidget *Target, const QString &Text)
 {
-    for (QChar ch : Text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        // A character beyond the basic plane is one key with both halves of its pair.
+        const qsizetype length = Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString ch = Text.mid(i, length);
+        i += length - 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
         QApplication::sendEvent(Target, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
         QApplication::sendEvent(Target, &release);
     }
 }

@@ -394,14 +394,15 @@ TEST_F(MainCommandsTest, The2011ListThenThe2008ListThroughTheRibbon)
     };
     FMessages.Clear();
     Window->Command(QStringLiteral("dxBarExp11XML"))->trigger();
-    EXPECT_EQ(Proposals, QStringList{QStringLiteral("甲_11导则XML投标清单文件.xml")});
+    // The dialog opens in the project's folder, then in the folder of the last export.
+    EXPECT_EQ(Proposals, QStringList{Path(QStringLiteral("甲_11导则XML投标清单文件.xml"))});
     EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("省站投标清单文件导出完毕！")});
     EXPECT_TRUE(Written().contains(QStringLiteral("WJMC=\"福建省建设工程造价电子数据交换导则 2011\"")));
 
     FMessages.Clear();
     FMessages.Answer({mrYes});
     Window->Command(QStringLiteral("AcExportSZQDFile08"))->trigger();
-    EXPECT_EQ(Proposals.last(), QStringLiteral("甲_08导则XML投标清单文件.xml"));
+    EXPECT_EQ(Proposals.last(), Path(QStringLiteral("甲_08导则XML投标清单文件.xml")));
     EXPECT_EQ(FMessages.Texts(), (QStringList{QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("省站投标清单文件导出完毕！")}));
     EXPECT_TRUE(Written().contains(QStringLiteral("WJMC=\"福建省建设工程造价电子数据交换导则 2008\"")));
     EXPECT_FALSE(Written().contains(QStringLiteral("<RGFJC ")));

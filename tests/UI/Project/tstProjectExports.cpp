@@ -33,9 +33,23 @@ QStringList Leftovers(const QString &FileName)
     return QDir(PrivateTempFolder()).entryList({FileName + QStringLiteral("~*")}, QDir::Files | QDir::Hidden);
 }
 
+constexpr QFileDevice::Permissions ReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// Who may read and write the file, as its mode says (not what this process may do).
+QFileDevice::Permissions Mode(const QString &Path)
+{
+    return QFile::permissions(Path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
 class ProjectExports : public ProjectCommandsTest
 {
 protected:
+    void SetUp() override
+    {
+        ProjectCommandsTest::SetUp();
+        // The history file, which keeps the folders of the last exports, lies there.
+        QDir().mkpath(ProgramFolder + SystemDataFolder.toString());
+    }
     QString LastMessage() const { return Messages.Texts().isEmpty() ? QString() : Messages.Texts().last(); }
 };
 
@@ -47,7 +61,7 @@ TEST_F(ProjectExports, The2011ListThenThe2008ListOverIt)
     Project()->SetModified(false);
     Main.SaveAnswers << Folder + QStringLiteral("清单");
     Window->Wiring()->ExportTenderList08(true);
-    EXPECT_EQ(Main.DialogProposals.last(), QStringLiteral("样例_11导则XML投标清单文件.xml"));
+    EXPECT_EQ(Main.DialogProposals.last(), Folder + QStringLiteral("样例_11导则XML投标清单文件.xml"));
     EXPECT_EQ(Main.DialogFilters.last(), QStringLiteral("省站投标清单文件格式(*.xml)"));
     EXPECT_EQ(LastMessage(), QStringLiteral("省站投标清单文件导出完毕！"));
     QByteArray written = FileBytes(target);
@@ -60,7 +74,7 @@ TEST_F(ProjectExports, The2011ListThenThe2008ListOverIt)
     Messages.Answer({mrYes});
     Main.SaveAnswers << target;
     ASSERT_TRUE(Run("AcExportSZTBList08"));
-    EXPECT_EQ(Main.DialogProposals.last(), QStringLiteral("样例_08导则XML投标清单文件.xml"));
+    EXPECT_EQ(Main.DialogProposals.last(), Folder + QStringLiteral("样例_08导则XML投标清单文件.xml"));
     ASSERT_EQ(Messages.Texts().size(), 2);
     EXPECT_EQ(Messages.Texts()[0], QStringLiteral("文件已存在，要覆盖吗？"));
     EXPECT_EQ(Messages.Texts()[1], QStringLiteral("省站投标清单文件导出完毕！"));
@@ -95,7 +109,7 @@ TEST_F(ProjectExports, EachCommandWritesItsFile)
         Messages.Clear();
         Main.SaveAnswers << Folder + QStringLiteral("a");
         ASSERT_TRUE(Run(c.Command));
-        EXPECT_EQ(Main.DialogProposals.last(), QString::fromUtf8(c.Proposal));
+        EXPECT_EQ(Main.DialogProposals.last(), Folder + QString::fromUtf8(c.Proposal));
         EXPECT_EQ(Main.DialogFilters.last(), QString::fromUtf8(c.Filter));
         EXPECT_EQ(LastMessage(), QString::fromUtf8(c.Done));
         const QByteArray written = FileBytes(Folder + QString::fromUtf8(c.Written));
@@ -120,7 +134,7 @@ TEST_F(ProjectExports, AQuestionMarkBlocksTheXmlExportsButNotTheTenderList)
     Messages.Clear();
     Main.SaveAnswers << Folder + QStringLiteral("招标");
     ASSERT_TRUE(Run("AcExportZBListing"));
-    EXPECT_EQ(Main.DialogProposals, QStringList{QStringLiteral("样?例")});
+    EXPECT_EQ(Main.DialogProposals, QStringList{Folder + QStringLiteral("样?例")});
     EXPECT_EQ(LastMessage(), QStringLiteral("招标清单文件导出完毕！"));
     EXPECT_FALSE(FileBytes(Folder + QStringLiteral("招标.sl")).isEmpty());
 }
@@ -151,6 +165,127 @@ TEST_F(ProjectExports, TheOldTargetStaysWholeWhenTheExportStops)
     }
     SetFreeDiskSpaceProbe(previous);
     EXPECT_TRUE(Leftovers(QStringLiteral("交换.ss")).isEmpty());
+}
+
+// Whatever the user answered Yes to is replaced, a read-only file too (it is read-only
+// again afterwards); "No" leaves it.
+TEST_F(ProjectExports, AReadOnlyTargetIsReplacedAfterYes)
+{
+    const struct
+    {
+        const char *Command;
+        const char *File;
+        const char *Question;
+        const char *Done;
+        const char *Start;
+    } cases[] = {
+        {"AcExportZBListing", "招标.sl", "文件已存在，要覆盖吗?？", "招标清单文件导出完毕！", ""},
+        {"AcExportSZTBList06", "清单.xml", "文件已存在，要覆盖吗？", "省站投标清单文件导出完毕！", "<GCZJWJ "},
+        {"AcExportSZTBList08", "清单.xml", "文件已存在，要覆盖吗？", "省站投标清单文件导出完毕！", "<?xml "},
+        {"actExportQHJHWJ", "交换.ss", "文件已存在，要覆盖吗？", "启衡工程信息交换文件导出完毕！", "<?xml "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Command);
+        const QString target = Folder + QString::fromUtf8(c.File);
+        QFile::remove(target);
+        WriteFile(target, "old file");
+        ASSERT_TRUE(QFile::setPermissions(target, ReadOnly));
+        ASSERT_TRUE(IsReadOnlyFile(QFileInfo(target)));
+
+        Messages.Clear();
+        Messages.Answer({mrNo});
+        Main.SaveAnswers << target;
+        ASSERT_TRUE(Run(c.Command));
+        EXPECT_EQ(Messages.Texts(), QStringList{QString::fromUtf8(c.Question)});
+        EXPECT_EQ(FileBytes(target), QByteArray("old file"));
+
+        Messages.Clear();
+        Messages.Answer({mrYes});
+        Main.SaveAnswers << target;
+        ASSERT_TRUE(Run(c.Command));
+        EXPECT_EQ(Messages.Texts(), (QStringList{QString::fromUtf8(c.Question), QString::fromUtf8(c.Done)}));
+        const QByteArray written = FileBytes(target);
+        EXPECT_NE(written, QByteArray("old file"));
+        EXPECT_GT(written.size(), 100);
+        EXPECT_TRUE(written.startsWith(c.Start));
+        EXPECT_EQ(Mode(target), ReadOnly);
+        EXPECT_TRUE(Leftovers(QString::fromUtf8(c.File)).isEmpty());
+        QFile::setPermissions(target, ReadOnly | QFileDevice::WriteOwner);
+    }
+    EXPECT_TRUE(QDir(Folder).entryList({QStringLiteral("*~*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The save dialog opens in the project's folder, then in the folder of the last export of
+// the same kind while that folder is there; each kind keeps its own.
+TEST_F(ProjectExports, TheDialogOpensInTheFolderOfTheLastExportOfThatKind)
+{
+    EXPECT_EQ(ExportStartFolder(TQsProjectExport::Bill2008, Folder), Folder);
+    const QString other = Dir.path() + QStringLiteral("/交付/");
+    ASSERT_TRUE(QDir().mkpath(other));
+    Main.SaveAnswers << other + QStringLiteral("a");
+    ASSERT_TRUE(Run("AcExportSZTBList08"));
+    EXPECT_EQ(Main.DialogProposals.last(), Folder + QStringLiteral("样例_08导则XML投标清单文件.xml"));
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("a.xml")));
+
+    const struct
+    {
+        const char *Command;
+        QString Opens;
+    } next[] = {
+        {"AcExportSZTBList08", other},
+        {"AcExportSZTBList06", Folder},
+        {"AcExportZBListing", Folder},
+    };
+    for (const auto &c : next) {
+        SCOPED_TRACE(c.Command);
+        Messages.Clear();
+        Main.SaveAnswers << Folder + QString::fromLatin1(c.Command);
+        ASSERT_TRUE(Run(c.Command));
+        EXPECT_TRUE(Main.DialogProposals.last().startsWith(c.Opens)) << Main.DialogProposals.last().toStdString();
+    }
+    // The 2008 list went to the project's folder last; the folder it had before is gone
+    // from the history, and a folder removed since is not offered.
+    Main.SaveAnswers << other + QStringLiteral("c");
+    ASSERT_TRUE(Run("AcExportSZTBList08"));
+    EXPECT_TRUE(Main.DialogProposals.last().startsWith(Folder));
+    ASSERT_TRUE(QDir(other).removeRecursively());
+    EXPECT_EQ(ExportStartFolder(TQsProjectExport::Bill2008, Folder), Folder);
+    // A project not saved yet: the default save folder of the settings, when there is one.
+    EXPECT_EQ(ExportStartFolder(TQsProjectExport::Exchange, QString()), QString());
+}
+
+// The project's name is what the exports check: a name of characters beyond GBK, or
+// whose GBK bytes hold a "\\" or a "|", is exported under its proposed name; each of the
+// eight characters, a NUL and a tab stop the export before the dialog.
+TEST_F(ProjectExports, TheProjectNameIsCheckedCharacterByCharacter)
+{
+    const QString accepted[] = {QStringLiteral("東區住宅"), QStringLiteral("廣東大廈"), QStringLiteral("瑋"),
+                                QStringLiteral("图\U00020000楼"), QStringLiteral("住宅\U0001F600")};
+    for (const QString &name : accepted) {
+        SCOPED_TRACE(name.toStdString());
+        Messages.Clear();
+        Project()->SetName(name);
+        const QString proposal = Folder + name + QStringLiteral("_08导则XML投标清单文件.xml");
+        Main.SaveAnswers << proposal;
+        ASSERT_TRUE(Run("AcExportSZTBList08"));
+        EXPECT_EQ(Main.DialogProposals.last(), proposal);
+        EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("省站投标清单文件导出完毕！")});
+        const QByteArray written = FileBytes(proposal);
+        EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>"));
+    }
+    const QString message = QStringLiteral("无法导出文件，项目名称中不能包含下列任何字符之一:\\ / : * ? \" < > | 。");
+    for (const QString refused : {QStringLiteral("東區\""), QStringLiteral("東區/"), QStringLiteral("東區:"),
+                                  QStringLiteral("東區<"), QStringLiteral("東區>"), QStringLiteral("東區?"),
+                                  QStringLiteral("東區\\"), QStringLiteral("東區|"), QStringLiteral("東區") + QChar(u'\0'),
+                                  QStringLiteral("東\t區")}) {
+        SCOPED_TRACE(refused.toStdString());
+        Messages.Clear();
+        Main.DialogProposals.clear();
+        Project()->SetName(refused);
+        ASSERT_TRUE(Run("actExportQHJHWJ"));
+        EXPECT_EQ(Messages.Texts(), QStringList{message});
+        EXPECT_TRUE(Main.DialogProposals.isEmpty());
+    }
 }
 
 // An item in error is named, with its sub-section, before anything is written; "No" stops

@@ -51,12 +51,13 @@ TEST(ProjectFiles, SaveNameProposal)
 
 TEST(ProjectFiles, FileNameChecks)
 {
-    for (const QString &Good : {QString("东区.qsf"), QString("a b.qsf"), QString("x_新.qsf")})
+    for (const QString &Good : {QString("东区.qsf"), QString("a b.qsf"), QString("x_新.qsf"), QString("東區住宅.qsf"),
+                                QString("廣東大廈.qsf"), QStringLiteral("图\U00020000.qsf"), QStringLiteral("楼\U0001F600.qsf")})
         EXPECT_TRUE(IsValidProjectFileName(Good)) << Good.toStdString();
     for (const QString &Bad : {QString(""), QString("."), QString(".."), QString("a/b.qsf"), QString("a\\b.qsf"),
                                QString("a:b.qsf"), QString("a*b.qsf"), QString("a?.qsf"), QString("a\"b.qsf"),
                                QString("<a>.qsf"), QString("a|b.qsf"), QString("a\tb.qsf"), QString("a\nb.qsf"),
-                               QString(QChar(0x7F)) + ".qsf"})
+                               QString(QChar(0x7F)) + ".qsf", QStringLiteral("東區") + QChar(u'\0') + ".qsf"})
         EXPECT_FALSE(IsValidProjectFileName(Bad)) << Bad.toStdString();
     EXPECT_EQ(SaveAsBadNameMessage(), "文件名中不能包含下列任何字符之一：\r\\ / : * ? \" < > |");
 }

@@ -10,10 +10,12 @@
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -140,6 +142,56 @@ TEST_F(NewProjectDialog, OkChecksTheNameAndTheSectionsInOrder)
     EXPECT_EQ(Dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Dialog->Project()->GetName(), QString(60, u'工'));
     EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("土建分部"), QStringLiteral("给排水")}));
+}
+
+// The name is typed (an input method's characters, one beyond the basic plane too) or
+// pasted (a NUL or a tab cannot be typed), then OK: its characters are checked, not the
+// bytes of a code page.
+TEST_F(NewProjectDialog, TheNameIsCheckedCharacterByCharacter)
+{
+    const auto enter = [this](const QString &Name) {
+        QLineEdit *edit = Dialog->edtPrjName;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        if (Name.contains(QChar(u'\0')) || Name.contains(u'\t')) {
+            QGuiApplication::clipboard()->setText(Name);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QsTest::TypeText(edit, Name);
+        }
+        ASSERT_EQ(edit->text(), Name);
+        QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+    };
+    const auto fresh = [this] {
+        Dialog = std::make_unique<TfrmNewGC>();
+        Dialog->show();
+        Dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get()));
+    };
+    const QString accepted[] = {QStringLiteral("東區住宅"), QStringLiteral("廣東大廈"), QStringLiteral("瑋"),
+                                QStringLiteral("图\U00020000楼"), QStringLiteral("住宅\U0001F600")};
+    for (const QString &name : accepted) {
+        SCOPED_TRACE(name.toStdString());
+        Messages.Clear();
+        fresh();
+        enter(name);
+        EXPECT_TRUE(Messages.Texts().isEmpty());
+        EXPECT_EQ(Dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(Dialog->Project()->GetName(), name);
+    }
+    fresh();
+    for (const QString &name : {QStringLiteral("東區\""), QStringLiteral("東區/"), QStringLiteral("東區:"),
+                                QStringLiteral("東區<"), QStringLiteral("東區>"), QStringLiteral("東區?"),
+                                QStringLiteral("東區\\"), QStringLiteral("東區|"), QStringLiteral("東區") + QChar(u'\0'),
+                                QStringLiteral("東\t區")}) {
+        SCOPED_TRACE(name.toStdString());
+        Messages.Clear();
+        enter(name);
+        EXPECT_EQ(Messages.Texts(), QStringList({QStringLiteral("工程名称不能含有非法字符，请重新输入！")}));
+        EXPECT_TRUE(Dialog->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), Dialog->edtPrjName);
+    }
 }
 
 TEST_F(NewProjectDialog, SectionsAreAddedAndTheLastOneStays)
