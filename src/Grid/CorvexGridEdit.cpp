@@ -4,6 +4,7 @@
 #include "CorvexGrid.h"
 
 #include "unImeControl.h"
+#include "unPlainToolTip.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -436,7 +437,7 @@ void TCorvexGrid::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
         if (cell.X >= 0 && cell.Y >= 0 && provider->GetText(RowToDataRow(cell.Y), FieldNameOf(cell.X), text) == 0)
             hint = text;
     }
-    viewport()->setToolTip(hint);
+    viewport()->setToolTip(PlainToolTip(hint));
     TCorvexBaseGrid::MouseMove(Shift, X, Y);
 }
 

@@ -1382,6 +1382,7 @@ void TQsReportDesigner::CreateLayout()
     split->setSizes({230, 760, 290});
 
     FStatus = new QLabel;
+    FStatus->setTextFormat(Qt::PlainText);
     FStatus->setContentsMargins(4, 2, 4, 2);
 
     auto *layout = new QVBoxLayout(this);

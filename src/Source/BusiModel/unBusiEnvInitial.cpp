@@ -116,6 +116,23 @@ void FreeBusiEnv()
     WorkDirReader = nullptr;
 }
 
+namespace {
+
+// The table as shipped, remembering no file: a save without a name writes nothing.
+void LoadShippedSettings(TQsStbFile &Table)
+{
+    try {
+        TQsStbFile shipped;
+        if (shipped.LoadFromFile(ShippedSettingsFile.toString()) == 0)
+            Table.Assign(&shipped);
+    } catch (const EQsError &) {
+        // The program's own copy always reads; without it the table stays empty.
+    }
+    Table.SetFileName(QString());
+}
+
+} // namespace
+
 void LoadSysStbFile()
 {
     const QString path = SystemDataFilePath(SettingsFileName);
@@ -126,14 +143,18 @@ void LoadSysStbFile()
     try {
         if (table->LoadFromFile(path) != 0) {
             ShowError(QStringLiteral("找不到系统设置文件“%1”，").arg(path) + goOn);
+            LoadShippedSettings(*table);
             return;
         }
     } catch (const EQsError &e) {
         ShowError(e.Message() + QStringLiteral("\r该文件保持原样，") + goOn);
+        LoadShippedSettings(*table);
         return;
     }
-    if (!table->FindRecordSet(SettingsRecordSet.toString()))
+    if (!table->FindRecordSet(SettingsRecordSet.toString())) {
         ShowError(QStringLiteral("系统设置文件“%1”中没有数据表“%2”，").arg(path, SettingsRecordSet) + goOn);
+        LoadShippedSettings(*table);
+    }
 }
 
 bool GetSysDefSetting(const QString &Key, QString &Value)

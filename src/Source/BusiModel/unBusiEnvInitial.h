@@ -47,9 +47,11 @@ extern TQsStbFile *SysStbFile;
 // Replaces SysStbFile by the table loaded from the program folder (the start-up, and the
 // settings dialog after it has saved). A missing or damaged file, or one without the
 // record set "SYSDEF", is reported in one error box and start-up goes on with the defaults:
-// after a failed load the table is empty and remembers no file, so an unnamed save cannot
-// put an empty table over the damaged file.
+// after a failed load the table holds the settings as shipped (ShippedSettingsFile) and
+// remembers no file, so an unnamed save cannot write over the damaged file.
 void LoadSysStbFile();
+// The settings table as shipped with the program, built into it.
+inline constexpr QStringView ShippedSettingsFile = u":/shipped/Tabulum2009.stb";
 // The value of Key in the record set "SYSDEF" of SysStbFile; false, with an empty Value,
 // when the table, the record set or the key is missing.
 bool GetSysDefSetting(const QString &Key, QString &Value);

@@ -6,7 +6,14 @@
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
+#include "unQsError.h"
+#include "unRule.h"
+#include "unRuleBranch.h"
+
 #include <QVariant>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -36,7 +43,56 @@ QString UnitsOf(TObject *Item)
     return QString();
 }
 
+// Calls Visit with each value a rule can decide or show, and its setter: the rule's own
+// values when it has no branches, else those of each leaf.
+using TDigitsVisitor = std::function<void(const QString &Value, const std::function<void(const QString &)> &Set)>;
+
+void VisitBranchValues(TRuleBranch &Branch, const TDigitsVisitor &Visit)
+{
+    if (Branch.BranchCount() > 0) {
+        for (int i = 0; i < Branch.BranchCount(); ++i)
+            VisitBranchValues(*Branch.GetBranch(i), Visit);
+        return;
+    }
+    Visit(Branch.GetValue(), [&Branch](const QString &Text) { Branch.SetValue(Text); });
+    Visit(Branch.GetDefValue(), [&Branch](const QString &Text) { Branch.SetDefValue(Text); });
+}
+
+void VisitDigitsValues(TRule &Rule, const TDigitsVisitor &Visit)
+{
+    if (Rule.BranchCount() == 0) {
+        Visit(Rule.GetValue(), [&Rule](const QString &Text) { Rule.SetValue(Text); });
+        Visit(Rule.GetDefValue(), [&Rule](const QString &Text) { Rule.SetDefValue(Text); });
+        return;
+    }
+    for (int i = 0; i < Rule.BranchCount(); ++i)
+        VisitBranchValues(*Rule.GetBranch(i), Visit);
+}
+
+// Raises EQsError at the first value of Items outside the digits' range.
+template <class TItems>
+void CheckDigitsRange(const TItems &Items)
+{
+    for (const auto &item : Items)
+        VisitDigitsValues(*item->GetRule(), [&item](const QString &Value, const auto &) {
+            int digits = 0;
+            if (TryRuleValueToInt(Value, digits) && !IsDigitsInRange(digits))
+                throw EQsError(QStringLiteral("“%1”的精度值%2超出范围，").arg(item->GetName(), Value) +
+                               DigitsRangeMessage());
+        });
+}
+
 } // namespace
+
+bool IsDigitsInRange(int Digits)
+{
+    return Digits >= QsMinDigits && Digits <= QsMaxDigits;
+}
+
+QString DigitsRangeMessage()
+{
+    return QStringLiteral("精度值须是%1到%2之间的整数！").arg(QsMinDigits).arg(QsMaxDigits);
+}
 
 // A new list may stand where a freed one stood: rows that kept digits of the old one
 // must not take it for the same rules.
@@ -152,7 +208,10 @@ int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &Clas
         conds.AddCond(PrecisionCond::UnitName.toString(), UnitName, QString());
     // The rule holds whole numbers only; a leaf without a value decides nothing.
     int digits = 0;
-    return item->GetRule()->DecideInt(&conds, digits) ? digits : QsNoDigitsRule;
+    if (!item->GetRule()->DecideInt(&conds, digits))
+        return QsNoDigitsRule;
+    // A value outside the range counts as its nearest bound, never as a wrapped number.
+    return std::clamp(digits, QsMinDigits, QsMaxDigits);
 }
 
 // ---- Settings file ----------------------------------------------------------------------
@@ -160,6 +219,7 @@ int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &Clas
 int TQsPrecisionList::ReadFromXMLSysNode(const QDomElement &Node)
 {
     TItems items = ReadRuleItems<TQsPrecisionItem>(Node);
+    CheckDigitsRange(items);
     RulesChanged();
     for (auto &item : items)
         FItems.push_back(std::move(item));
@@ -176,7 +236,9 @@ int TQsPrecisionList::LoadFromFile(const QString &FileName)
 {
     return LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("精度文件"),
                             [&](const QDomElement &Root) {
-                                FItems = ReadRuleItems<TQsPrecisionItem>(Root);
+                                TItems items = ReadRuleItems<TQsPrecisionItem>(Root);
+                                CheckDigitsRange(items);
+                                FItems = std::move(items);
                                 RulesChanged();
                             });
 }
@@ -217,8 +279,16 @@ int TQsPrecisionList::SaxStartElement(const QString &TagName, const TSaxAttribut
 int TQsPrecisionList::SaxEndElement(const QString &TagName, int &Action)
 {
     Action = IsTag(TagName, ClassName()) ? eaPop : eaKeep;
-    // The rules read into the items' trees are complete now.
-    if (Action == eaPop)
+    // The rules read into the items' trees are complete now. A project keeps what it
+    // holds: a value outside the range is read as its nearest bound.
+    if (Action == eaPop) {
+        for (const auto &item : FItems)
+            VisitDigitsValues(*item->GetRule(), [](const QString &Value, const auto &Set) {
+                int digits = 0;
+                if (TryRuleValueToInt(Value, digits) && !IsDigitsInRange(digits))
+                    Set(QString::number(std::clamp(digits, QsMinDigits, QsMaxDigits)));
+            });
         RulesChanged();
+    }
     return 0;
 }

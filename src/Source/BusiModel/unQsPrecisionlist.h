@@ -73,7 +73,8 @@ public:
     };
 
     // The settings file. 0 on success; 1 after a failure, reported to the user with a
-    // message naming the file (and, for a damaged file, where it is damaged). A failed load
+    // message naming the file (and, for a damaged file, where it is damaged, or the value
+    // outside the digits' range). A failed load
     // leaves the list as it was; a failed save leaves the previous file whole.
     int LoadFromFile(const QString &FileName);
     int SaveToFile(const QString &FileName);
@@ -85,7 +86,8 @@ public:
     int SaxEndElement(const QString &TagName, int &Action) override;
 
     // Document form under the document element: one item per child element, appended. All
-    // or nothing: a damaged rule raises EQsError and appends none.
+    // or nothing: a damaged rule or a value outside the digits' range raises EQsError and
+    // appends none.
     int ReadFromXMLSysNode(const QDomElement &Node) override;
     int SaveToXMLSysNode(QDomElement Node) override;
 
@@ -116,6 +118,16 @@ private:
     QHash<TDecisionKey, int> FDecided;
     QHash<const QMetaObject *, bool> FClassHasUnit;
 };
+
+// The rounding positions the rounding honours exactly, from 1e-10 to 1e10: a value within
+// 1e-10 of zero rounds to 0, so a finer position would no longer round as it says. The
+// dialogs and the rule files refuse any other value; a project holding one reads it as the
+// nearest bound.
+inline constexpr int QsMinDigits = -10;
+inline constexpr int QsMaxDigits = 10;
+bool IsDigitsInRange(int Digits);
+// "精度值须是-10到10之间的整数！"
+QString DigitsRangeMessage();
 
 // The texts of the precision conditions, which stored rules compare against.
 namespace PrecisionCond {

@@ -36,6 +36,7 @@ TQsPromptDialog::TQsPromptDialog(QWidget *Parent, const QString &Name, const QSt
     setObjectName(Name);
     setWindowTitle(Caption);
     lblPrompt = new QLabel(Prompt, this);
+    lblPrompt->setTextFormat(Qt::PlainText);
     edtInput = new QLineEdit(this);
     edtInput->setObjectName(QStringLiteral("edtInput"));
     lblPrompt->setBuddy(edtInput);

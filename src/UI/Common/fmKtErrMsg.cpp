@@ -2,6 +2,7 @@
 
 #include "gloQsConst.h"
 #include "unMessageService.h"
+#include "unPlainToolTip.h"
 #include "unSafeWrite.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@ TfrmKtErrMsg::TfrmKtErrMsg(QWidget *parent) : QDialog(parent)
     imgExclamation = IconLabel(this, QStyle::SP_MessageBoxCritical, "imgExclamation");
     imgQuestion->hide();
     lblCaption = new QLabel(this);
+    lblCaption->setTextFormat(Qt::PlainText);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     QFont captionFont = lblCaption->font();
     captionFont.setBold(true);
@@ -125,7 +127,7 @@ void TfrmKtErrMsg::Fill(const TErrMsgBatch &batch)
         auto *item = new QTreeWidgetItem(lstMsg);
         item->setText(0, close > 0 ? line.left(close + 1) : QString());
         item->setText(1, close > 0 ? line.mid(close + 1) : line);
-        item->setToolTip(1, line);
+        item->setToolTip(1, PlainToolTip(line));
         item->setData(0, Qt::UserRole, line);
     }
     if (lstMsg->topLevelItemCount() > 0)

@@ -50,6 +50,7 @@ TfrmMsg::TfrmMsg(QWidget *parent)
     setFixedSize(380, 122);
 
     LabMsg = new QLabel(this);
+    LabMsg->setTextFormat(Qt::PlainText);
     LabMsg->setObjectName(QStringLiteral("LabMsg"));
     LabMsg->setWordWrap(true);
     LabMsg->setStyleSheet(QStringLiteral("color: #008080;"));

@@ -29,6 +29,7 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt:
     lblVersion->setGeometry(28, 112, 300, 20);
 
     lblMessage = new QLabel(this);
+    lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setStyleSheet(QStringLiteral("color: #7a4300;"));
     lblMessage->setGeometry(28, 294, 470, 20);

@@ -1,5 +1,6 @@
 #include "unQsRibbon.h"
 
+#include "unPlainToolTip.h"
 #include "unQsSkin.h"
 
 #include <QAction>
@@ -225,7 +226,7 @@ void TQsApplicationMenu::AddRecent(const QString &display, const QString &path)
     auto *item = new QListWidgetItem(first + QStringLiteral("\n    ") + folder, FRecent);
     item->setData(Qt::UserRole, path);
     item->setData(Qt::UserRole + 1, display);
-    item->setToolTip(path);
+    item->setToolTip(PlainToolTip(path));
     item->setStatusTip(path);
     item->setIcon(QsIcon(QStringLiteral("program")));
 }

@@ -8,6 +8,7 @@
 #include "unLibraryGrid.h"
 #include "unMessageService.h"
 #include "unOptionList.h"
+#include "unPlainToolTip.h"
 #include "unPlatformPaths.h"
 #include "unQsLibraryLookup.h"
 #include "unQsProject.h"
@@ -302,7 +303,7 @@ void TfrmPrjSelQuotaListing::ListLibraries()
     GetSysDefSetting(QStringLiteral("DefQDDE"), chosen);
     const int index = cmbQDDE->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     cmbQDDE->setCurrentIndex(index >= 0 ? index : (names.isEmpty() ? -1 : 0));
-    cmbQDDE->setToolTip(cmbQDDE->currentText());
+    cmbQDDE->setToolTip(PlainToolTip(cmbQDDE->currentText()));
 }
 
 void TfrmPrjSelQuotaListing::SelectLibrary(const QString &Name)
@@ -401,7 +402,7 @@ void TfrmPrjSelQuotaListing::AlignWithCostPattern(const QString &CostPattern)
 
 void TfrmPrjSelQuotaListing::cmbQDDEChange()
 {
-    cmbQDDE->setToolTip(cmbQDDE->currentText());
+    cmbQDDE->setToolTip(PlainToolTip(cmbQDDE->currentText()));
     if (OpenLibraryDatabase())
         RefreshQuotaList();
 }

@@ -154,6 +154,7 @@ TfrmMain::TfrmMain(const QStringList &arguments, IQsClock *clock, QWidget *paren
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar"));
     FPricingPanel = new QLabel(status);
+    FPricingPanel->setTextFormat(Qt::PlainText);
     FPricingPanel->setObjectName(QStringLiteral("StatusPanel1"));
     FPricingPanel->setAlignment(Qt::AlignCenter);
     FPricingPanel->setFixedWidth(kPricingPanelWidth);
@@ -228,19 +229,11 @@ void TfrmMain::InitMainWindow()
         HookExtraExprFunctions(GlobalCalcObj);
     if (QsHistoryPrj)
         QsHistoryPrj->Attach(FRibbon->ApplicationMenu(), [this](const QString &path) { OpenProjectFile(path); });
-    // The column-width check follows the file on disk, read quietly (the start-up has
-    // reported a missing settings file already).
+    // The column-width check follows the settings the program runs on: the file as the
+    // start-up read it, or the shipped settings when it did not read (already reported).
     if (QAction *remember = Command(QStringLiteral("cxRemember"))) {
-        TQsStbFile settings;
-        QVariant value;
-        bool yes = false;
-        try {
-            if (settings.LoadFromFile(SystemDataFilePath(SettingsFileName)) == 0)
-                if (const TQsStbRecordSet *set = settings.FindRecordSet(SettingsRecordSet.toString()))
-                    yes = set->GetPropValue(QStringLiteral("RememberColWidth"), value) == 0 && value.toString() == SettingYes;
-        } catch (const EQsError &) {
-        }
-        remember->setChecked(yes);
+        QString value;
+        remember->setChecked(GetSysDefSetting(QStringLiteral("RememberColWidth"), value) && value == SettingYes);
     }
     UpdateActions();
 }

@@ -2,6 +2,7 @@
 
 #include "unLayoutFiles.h"
 #include "unMessageService.h"
+#include "unPlainToolTip.h"
 #include "unQsInputService.h"
 #include "unQsSkin.h"
 #include "unSafeWrite.h"
@@ -67,7 +68,7 @@ void TfrmManageLayout::FillList()
     lstBoxLayout->clear();
     for (const QString &file : FFiles) {
         auto *item = new QListWidgetItem(LayoutDisplayName(file), lstBoxLayout);
-        item->setToolTip(file);
+        item->setToolTip(PlainToolTip(file));
         if (item->text() == current)
             lstBoxLayout->setCurrentItem(item);
     }

@@ -44,20 +44,12 @@ QAction *AddMenuCommand(TQsCommandRegistry &Commands, const QString &Name, const
     return action;
 }
 
-// "系统默认参数设置": the dialog edits the settings file as the program holds it now; what
-// it saved takes effect at once (the timers, the switches, the calculation books).
+// "系统默认参数设置": the dialog edits the settings file as it is on disk (opening it
+// writes nothing; the program's own changes were written when they were made); what it
+// saved takes effect at once (the timers, the switches, the calculation books).
 void EditSystemSettings(TfrmMain *Main)
 {
     const QString path = SystemDataFilePath(SettingsFileName);
-    // A table that could not be loaded remembers no file: it is not written over the
-    // damaged one, which the dialog then reports.
-    if (SysStbFile && !SysStbFile->GetFileName().isEmpty()) {
-        try {
-            SysStbFile->SaveToFile(path);
-        } catch (const EQsError &error) {
-            ShowError(error.Message());
-        }
-    }
     TfrmDefParam dialog(Main);
     dialog.EditPrecisions = [](QWidget *Parent) { SystemPrecisionsCommand(Parent); };
     if (!dialog.LoadSettings(path))
@@ -297,9 +289,12 @@ void TfrmMain::StoreRememberColWidth(bool Remember)
         return;
     try {
         TQsStbRecordSet *set = SysStbFile->FindRecordSet(SettingsRecordSet.toString());
+        // A table that runs on the shipped settings remembers no file: the file that did
+        // not read is left as it is.
         if (set && set->SetPropValue(QStringLiteral("RememberColWidth"),
-                                     Remember ? SettingYes.toString() : QStringLiteral("否")) == 0)
-            SysStbFile->SaveToFile(SystemDataFilePath(SettingsFileName));
+                                     Remember ? SettingYes.toString() : QStringLiteral("否")) == 0 &&
+            !SysStbFile->GetFileName().isEmpty())
+            SysStbFile->SaveToFile();
     } catch (const EQsError &error) {
         ShowError(QString::fromUtf8(error.what()));
     }

@@ -4,6 +4,7 @@
 #include "unQsInputService.h"
 #include "fmSaveScheme.h"
 #include "fmExportRpt.h"
+#include "unPlainToolTip.h"
 #include "unReportExport.h"
 #include "unQsMessageBox.h"
 #include "unQsSkin.h"
@@ -440,7 +441,7 @@ void TfrmPreview::CreateLayout()
     connect(chklstSubSection, &QListWidget::itemChanged, this,
             [this](QListWidgetItem *Item) { chklstSubSectionClickCheck(Item); });
     connect(chklstSubSection, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *Item) { chklstSubSection->setToolTip(Item->text()); });
+            [this](QListWidgetItem *Item) { chklstSubSection->setToolTip(PlainToolTip(Item->text())); });
 
     auto *lower = new QWidget(pnlTplList);
     auto *lowerLayout = new QVBoxLayout(lower);
@@ -1048,7 +1049,7 @@ void TfrmPreview::clbPrnListClick()
     if (ShowReportResult(entry) == TGenResult::Missing)
         DropMissing(entry);
     else
-        clbPrnList->setToolTip(entry);
+        clbPrnList->setToolTip(PlainToolTip(entry));
 }
 
 void TfrmPreview::ShowFirstEntry()

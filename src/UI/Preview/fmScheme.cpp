@@ -189,6 +189,7 @@ TfrmScheme::TfrmScheme(QWidget *Parent) : QDialog(Parent)
     connect(lvScheme, &TQsSchemeEntryList::EntryDropped, this, [this](int From, int To) { MoveEntry(From, To); });
 
     stbScheme = new QLabel(this);
+    stbScheme->setTextFormat(Qt::PlainText);
     stbScheme->setObjectName(QStringLiteral("stbScheme"));
     stbScheme->setMinimumWidth(50);
 

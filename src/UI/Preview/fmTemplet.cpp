@@ -118,6 +118,7 @@ TfrmTemplet::TfrmTemplet(QWidget *Parent) : QDialog(Parent)
             [this](const QPoint &Pos) { pmTemplet->popup(lvTemplet->viewport()->mapToGlobal(Pos)); });
     connect(lvTemplet, &QTreeWidget::itemDoubleClicked, this, [this] { actFileEditExecute(); });
     stbTemplet = new QLabel(this);
+    stbTemplet->setTextFormat(Qt::PlainText);
     stbTemplet->setObjectName(QStringLiteral("stbTemplet"));
 
     auto *split = new QSplitter(Qt::Horizontal, this);

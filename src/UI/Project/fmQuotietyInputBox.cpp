@@ -40,6 +40,7 @@ TfrmQuotietyInputBox::TfrmQuotietyInputBox(QWidget *Parent)
     setWindowTitle(QStringLiteral("通用输入框"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     lblPrompt = new QLabel(QStringLiteral("提示信息："), this);
+    lblPrompt->setTextFormat(Qt::PlainText);
     edtText = new QLineEdit(this);
     edtText->setObjectName(QStringLiteral("edtText"));
     edtText->setMinimumWidth(280);

@@ -139,6 +139,12 @@ void TfrmPrecisionsBase::BuildGrid(bool CellColors)
             HRValue = 1;
             return;
         }
+        // A number must lie where the rounding honours it.
+        if (!IsDigitsInRange(digits)) {
+            ShowError(DigitsRangeMessage());
+            HRValue = 1;
+            return;
+        }
         Value = text;
     };
     // Only a leaf holds digits: the values of the rule's inner levels are not edited.

@@ -111,8 +111,11 @@ QByteArray FeedbackEnvelope(const QStringList &Params)
 customFeedbackPortType::customFeedbackPortType(const QUrl &Address, QObject *Parent)
     : QObject(Parent),
       FAddress(Address),
-      FManager(new QNetworkAccessManager(this))
+      FManager(new QNetworkAccessManager(this)),
+      FDeadline(new QTimer(this))
 {
+    FDeadline->setSingleShot(true);
+    connect(FDeadline, &QTimer::timeout, this, [this] { Fail(QStringLiteral("no whole answer within the time-out")); });
 }
 
 customFeedbackPortType::~customFeedbackPortType()
@@ -132,13 +135,35 @@ void customFeedbackPortType::getSuggest(const QString &in0, const QString &in1, 
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
     // The operation's SOAP action is the empty default.
     request.setRawHeader("SOAPAction", "\"\"");
-    request.setTransferTimeout(std::max(1, FTimeoutMs));
+    // Only the configured server is spoken to: a redirect is an answer like any other
+    // that is not a success, and the call fails with it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     FReply = FManager->post(request, FeedbackEnvelope({in0, in1, in2, in3, in4, in5}));
+    FFailure.clear();
     connect(FReply, &QNetworkReply::finished, this, &customFeedbackPortType::ReplyFinished);
+    // The answer is a short envelope: one that grows past the bound is given up on before
+    // it is read whole.
+    connect(FReply, &QNetworkReply::downloadProgress, this, [this](qint64 Received, qint64 Total) {
+        if (FReply && (Received > MaxAnswerBytes || Total > MaxAnswerBytes))
+            Fail(QStringLiteral("the answer is larger than %1 bytes").arg(MaxAnswerBytes));
+    });
+    // The limit bounds the whole call, from the request to the answer's last byte, however
+    // the server spreads its bytes.
+    FDeadline->start(std::max(1, FTimeoutMs));
+}
+
+void customFeedbackPortType::Fail(const QString &Error)
+{
+    if (!FReply)
+        return;
+    FFailure = Error;
+    // The reply's finished signal follows the abort, with this failure.
+    FReply->abort();
 }
 
 void customFeedbackPortType::Abort()
 {
+    FDeadline->stop();
     if (QNetworkReply *reply = FReply) {
         FReply = nullptr;
         reply->disconnect(this);
@@ -153,16 +178,19 @@ void customFeedbackPortType::ReplyFinished()
     if (!reply || sender() != reply)
         return;
     FReply = nullptr;
+    FDeadline->stop();
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString error;
     bool ok = false;
-    if (reply->error() != QNetworkReply::NoError)
+    if (!FFailure.isEmpty())
+        error = FFailure;
+    else if (reply->error() != QNetworkReply::NoError)
         error = reply->errorString();
     else if (status < 200 || status >= 300)
         error = QStringLiteral("HTTP %1").arg(status);
     else
-        ok = IsGoodAnswer(reply->readAll(), error);
+        ok = IsGoodAnswer(reply->read(MaxAnswerBytes + 1), error);
     emit Finished(ok, error);
 }
 

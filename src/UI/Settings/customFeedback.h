@@ -7,7 +7,9 @@
 // "/tabulon2009/services/customFeedback".
 //
 // The call is posted through Qt Network and answered later, on the window's thread: it
-// never blocks the window, and a server that sends nothing within the time-out fails it.
+// never blocks the window. It goes to the configured server only (a redirect fails it),
+// the time-out bounds the whole call (from the request to the answer's last byte), and
+// an answer larger than MaxAnswerBytes fails it unread.
 
 #include <QNetworkReply>
 #include <QObject>
@@ -17,6 +19,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QTimer;
 
 inline constexpr QStringView FeedbackServerFileName = u"ServerIP.xml";
 inline constexpr QStringView FeedbackServicePath = u"/tabulon2009/services/customFeedback";
@@ -39,6 +42,7 @@ class customFeedbackPortType : public QObject
 
 public:
     static constexpr int DefaultTimeoutMs = 15000;
+    static constexpr qint64 MaxAnswerBytes = 64 * 1024;
 
     explicit customFeedbackPortType(const QUrl &Address, QObject *Parent = nullptr);
     ~customFeedbackPortType() override;
@@ -61,11 +65,15 @@ signals:
 
 private:
     void ReplyFinished();
+    // Ends the running call with Error: Finished follows, not ok.
+    void Fail(const QString &Error);
 
     QUrl FAddress;
     int FTimeoutMs = DefaultTimeoutMs;
     QNetworkAccessManager *FManager = nullptr;
     QPointer<QNetworkReply> FReply;
+    QTimer *FDeadline = nullptr;
+    QString FFailure;
 };
 
 // The proxy bound to Address, or to the service on the host of "ServerIP.xml" in

@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPair>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -80,6 +82,40 @@ QString DefaultFolderChooser(QWidget *Parent, const QString &Title, const QStrin
 QString DefaultFileChooser(QWidget *Parent, const QString &Filter, const QString &Start)
 {
     return QFileDialog::getOpenFileName(Parent, QString(), Start, Filter);
+}
+
+// The value of each setting as the dialog shows it, by record set and key.
+using TSettingValues = QHash<QPair<QString, QString>, QString>;
+
+TSettingValues ValuesOf(const TQsStbFile &File)
+{
+    TSettingValues values;
+    for (int i = 0; i < File.RecordSetCount(); ++i) {
+        const TQsStbRecordSet *set = File.GetRecordSet(i);
+        for (int r = 0; r < set->RecordCount(); ++r) {
+            const TQsStbRecord *record = set->GetRecord(r);
+            const QString key = RecordText(record, KeyField);
+            if (!key.isEmpty())
+                values.insert({set->GetName().toUpper(), key.toUpper()}, RecordText(record, ValueField));
+        }
+    }
+    return values;
+}
+
+// Puts each value of Changes into the record of its set and key in File; a set or key File
+// lacks is left out.
+void MergeValues(TQsStbFile &File, const TSettingValues &Changes)
+{
+    for (auto it = Changes.constBegin(); it != Changes.constEnd(); ++it) {
+        TQsStbRecordSet *set = File.FindRecordSet(it.key().first);
+        for (int r = 0; set && r < set->RecordCount(); ++r) {
+            TQsStbRecord *record = set->GetRecord(r);
+            if (RecordText(record, KeyField).toUpper() == it.key().second) {
+                record->SetPropValue(ValueField, it.value());
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -189,6 +225,7 @@ bool TfrmDefParam::LoadSettings(const QString &FileName)
     }
     FSettings = std::move(settings);
     FFileName = FileName;
+    FLoadedValues = ValuesOf(*FSettings);
     setWindowTitle(FSettings->GetCaption() + QStringLiteral("维护"));
     for (int i = 0; i < FSettings->RecordSetCount(); ++i)
         AddPage(FSettings->GetRecordSet(i));
@@ -423,10 +460,35 @@ void TfrmDefParam::SaveAndClose()
             page->Grid->SetEditorMode(false);
     if (FRefusals != refusals)
         return;
+    // Only what was changed here is written, over the file as it is now: what another
+    // running copy (or anything else) saved meanwhile stays. Without a change nothing is
+    // written at all.
+    TSettingValues changes;
+    const TSettingValues shown = ValuesOf(*FSettings);
+    for (auto it = shown.constBegin(); it != shown.constEnd(); ++it)
+        if (FLoadedValues.value(it.key()) != it.value())
+            changes.insert(it.key(), it.value());
+    if (changes.isEmpty()) {
+        accept();
+        return;
+    }
     // A file that cannot be written keeps the dialog and its changes: the user can make
     // the file writable and press "确定" again, or give the changes up with "取消".
     try {
-        if (FSettings->SaveToFile(FFileName) != 0) {
+        // A file that went or no longer reads takes the dialog's whole copy.
+        TQsStbFile current;
+        bool merged = false;
+        try {
+            merged = current.LoadFromFile(FFileName) == 0;
+        } catch (const EQsError &) {
+            merged = false;
+        }
+        TQsStbFile *target = FSettings.get();
+        if (merged) {
+            MergeValues(current, changes);
+            target = &current;
+        }
+        if (target->SaveToFile(FFileName) != 0) {
             ShowInformation(QStringLiteral("文件“%1”是只读的，设置没有保存！").arg(FFileName));
             return;
         }

@@ -4,14 +4,18 @@
 // hidden when the set is not to be shown), one grid row per setting with its number, its
 // caption and its value; the value cell is edited with the control its record's GridType
 // names (plain text, check box, "..." button, drop-down list, calendar). The dialog works
-// on a copy of the file of its own: nothing reaches the file before "确定", and a file that
-// cannot be written keeps the dialog open with every change in it.
+// on a copy of the file of its own: opening it writes nothing, nothing reaches the file
+// before "确定", which writes only the values changed here, put by key into the file as it
+// is on disk then, and a file that cannot be written keeps the dialog open with every
+// change in it.
 //
 // A few keys have their own rules: the numbers of the auto-save and auto-backup are
 // checked before they are stored, the backup folder, the input method and the library
 // are chosen (never typed), the default save folder is offered to be created.
 
 #include <QDialog>
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -77,6 +81,8 @@ private:
     std::unique_ptr<TQsStbFile> FSettings;
     QString FFileName;
     std::vector<std::unique_ptr<TPage>> FPages;
+    // The value of each setting as it was loaded, by record set and key (upper case).
+    QHash<QPair<QString, QString>, QString> FLoadedValues;
     // Values refused so far.
     int FRefusals = 0;
 };

@@ -10,6 +10,7 @@
 #include "unOption.h"
 #include "unOptionList.h"
 #include "unPlainDataView.h"
+#include "unPlainToolTip.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
 #include "unQsSubSection.h"
@@ -117,7 +118,8 @@ void TfrmNewGC::BuildWindow()
     cbb1->setObjectName(QStringLiteral("cbb1"));
     cbb1->addItems({QStringLiteral("预算"), QStringLiteral("结算"), QStringLiteral("概算"), QStringLiteral("标底")});
     cbb1->setCurrentIndex(0);
-    dtpdate = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    FCompileTime = QTime::currentTime();
+    dtpdate = new QDateTimeEdit(QDateTime(QDate::currentDate(), FCompileTime), this);
     dtpdate->setObjectName(QStringLiteral("dtpdate"));
     dtpdate->setCalendarPopup(true);
     dtpdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -244,7 +246,7 @@ void TfrmNewGC::FillLibraryList()
     GetSysDefSetting(QStringLiteral("DefQDDE"), preferred);
     const int index = cmbQDDE->findText(preferred, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     cmbQDDE->setCurrentIndex(index >= 0 ? index : (names.isEmpty() ? -1 : 0));
-    cmbQDDE->setToolTip(cmbQDDE->currentText());
+    cmbQDDE->setToolTip(PlainToolTip(cmbQDDE->currentText()));
 }
 
 QString TfrmNewGC::LibraryName() const
@@ -362,6 +364,7 @@ void TfrmNewGC::CopyFieldsToProject()
     };
     for (const auto &[field, value] : fields)
         survey->SetPropValue(QString::fromLatin1(field), value);
-    survey->SetBzDate(dtpdate->dateTime());
+    // The field shows the day; the time of day is the one the dialog was opened at.
+    survey->SetBzDate(QDateTime(dtpdate->date(), FCompileTime));
     FProject->SetPropValue(QStringLiteral("CostPattern"), rBtnQD->isChecked() ? QStringLiteral("清单") : QStringLiteral("定额"));
 }

@@ -6,6 +6,7 @@
 // the new project window after OK.
 
 #include <QDialog>
+#include <QTime>
 
 #include <memory>
 
@@ -75,4 +76,6 @@ private:
     std::unique_ptr<TPlainDataView> FDataView;
     int FCurrentRow = 1;
     bool FBound = false;
+    // The time of day the project is compiled at: "编制时间" shows only its day.
+    QTime FCompileTime;
 };

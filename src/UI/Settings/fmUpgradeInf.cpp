@@ -51,6 +51,19 @@ QStringList VersionParts(const QString &Version)
 
 } // namespace
 
+bool TfrmUpgradeInf::IsVersionText(const QString &Text)
+{
+    if (Text.isEmpty() || Text.size() > MaxVersionLength)
+        return false;
+    for (const QChar c : Text) {
+        const char16_t u = c.unicode();
+        if (!(u >= u'0' && u <= u'9') && !(u >= u'A' && u <= u'Z') && !(u >= u'a' && u <= u'z') && u != u'.' &&
+            u != u'(' && u != u')')
+            return false;
+    }
+    return true;
+}
+
 int TfrmUpgradeInf::CompareVersion(const QString &A, const QString &B)
 {
     const QStringList a = VersionParts(A);
@@ -81,6 +94,8 @@ TfrmUpgradeInf::TfrmUpgradeInf(QWidget *Parent, const QString &Folder, int Timeo
     lblInfo = new QLabel(this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setWordWrap(true);
+    // The version comes from the server: it is shown as the text it is.
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setMinimumWidth(320);
     btnUpdate = new QPushButton(QStringLiteral("马上更新(&U)"), this);
     btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
@@ -147,7 +162,10 @@ void TfrmUpgradeInf::Answered(quint64 Request, const QString &Version)
     FChecking = false;
     FTimeout->stop();
     FServerVersion = Version.trimmed();
-    // No version is no answer: it says nothing about being up to date.
+    // Only what looks like a version is one; anything else is no answer, and no version
+    // says nothing about being up to date.
+    if (!IsVersionText(FServerVersion))
+        FServerVersion.clear();
     if (FServerVersion.isEmpty())
         FState = vsNoAnswer;
     else if (CompareVersion(ProgramVersion.toString(), FServerVersion) < 0) {

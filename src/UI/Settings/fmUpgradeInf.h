@@ -6,8 +6,8 @@
 //
 // The library asks a server and may take long or never answer: it is called away from
 // the window's thread, the window keeps painting, and an answer that has not come within
-// the time-out counts as no answer. Without the library the check answers at once, with
-// no answer and without a message.
+// the time-out counts as no answer, as does an answer that is no version. Without the
+// library the check answers at once, with no answer and without a message.
 
 #include <QDialog>
 #include <QString>
@@ -51,6 +51,10 @@ public:
     // the components between full stops compare as numbers ("V2.13" is newer than "V2.9"),
     // a missing component as 0, a leading letter and other text ignoring case.
     static int CompareVersion(const QString &A, const QString &B);
+    // Whether a server's answer is a version: a text of at most MaxVersionLength Latin
+    // letters, digits, ".", "(" and ")".
+    static constexpr int MaxVersionLength = 32;
+    static bool IsVersionText(const QString &Text);
 
     QLabel *lblInfo = nullptr;
     QPushButton *btnUpdate = nullptr;

@@ -40,7 +40,14 @@ QString TQnDllHolder_News::GetServerVersion() const
     if (!call)
         return QString();
     const char16_t *text = call();
-    return text ? QString::fromUtf16(text) : QString();
+    if (!text)
+        return QString();
+    // A version is a short text: the answer is read up to the bound and no further, and one
+    // that runs past it is no version.
+    qsizetype length = 0;
+    while (length <= MaxServerVersionLength && text[length] != 0)
+        ++length;
+    return length > MaxServerVersionLength ? QString() : QString::fromUtf16(text, length);
 }
 
 void TQnDllHolder_News::SetConfigPath(const QString &Path) const

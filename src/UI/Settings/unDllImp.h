@@ -42,8 +42,10 @@ public:
 
     QString LibraryName() const override;
     // "getServerVersion": the version text the library returns; empty when it is not
-    // loaded, lacks the export or returns nothing. The library may take its time (it asks
-    // a server): callers run this away from the window's thread.
+    // loaded, lacks the export, returns nothing or a text longer than
+    // MaxServerVersionLength (which is not read further). The library may take its time (it
+    // asks a server): callers run this away from the window's thread.
+    static constexpr qsizetype MaxServerVersionLength = 64;
     QString GetServerVersion() const;
     // "setConfigPath" with the path of the library's configuration file.
     void SetConfigPath(const QString &Path) const;

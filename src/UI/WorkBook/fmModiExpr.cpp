@@ -10,6 +10,7 @@
 #include "unLibraryGrid.h"
 #include "unMessageService.h"
 #include "unPlainDataView.h"
+#include "unPlainToolTip.h"
 #include "unQsBaseItem.h"
 #include "unQsError.h"
 #include "unQsWorkCol.h"
@@ -371,7 +372,7 @@ void TfrmModiExpr::BuildFormulaPage(QWidget *Page)
     connect(btnUseCurFormula, &QToolButton::clicked, this, &TfrmModiExpr::actUseCurFormulaExecute);
     connect(dbgrdFormula, &QAbstractItemView::doubleClicked, this, &TfrmModiExpr::actUseCurFormulaExecute);
     connect(dbgrdFormula, &QAbstractItemView::clicked, this, [this](const QModelIndex &Index) {
-        dbgrdFormula->setToolTip(Index.data(Qt::DisplayRole).toString());
+        dbgrdFormula->setToolTip(PlainToolTip(Index.data(Qt::DisplayRole).toString()));
     });
 }
 

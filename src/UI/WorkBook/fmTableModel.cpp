@@ -89,6 +89,7 @@ TfrmTableModel::TfrmTableModel(QWidget *Parent) : QDialog(Parent)
     connect(lvTemplet, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { pmTemplet->popup(lvTemplet->viewport()->mapToGlobal(Pos)); });
     pnlShowPath = new QLabel(this);
+    pnlShowPath->setTextFormat(Qt::PlainText);
     pnlShowPath->setObjectName(QStringLiteral("pnlShowPath"));
     pnlShowPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

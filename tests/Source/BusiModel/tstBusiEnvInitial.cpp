@@ -376,6 +376,25 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A settings file that did not read leaves the program on the settings as shipped, never
+// on empty ones, and the table names no file, so that nothing is written over the one that
+// did not read.
+void ExpectShippedSettings()
+{
+    ASSERT_NE(SysStbFile, nullptr);
+    EXPECT_TRUE(SysStbFile->GetFileName().isEmpty());
+    ASSERT_NE(SysStbFile->FindRecordSet(QStringLiteral("Creator")), nullptr);
+    QVariant creator;
+    EXPECT_EQ(SysStbFile->FindRecordSet(QStringLiteral("Creator"))->GetPropValue(QStringLiteral("ShowCreator"), creator), 0);
+    EXPECT_EQ(creator.toString(), QStringLiteral("是"));
+    QString value;
+    EXPECT_TRUE(GetSysDefSetting(QStringLiteral("AutoSaveInterval"), value));
+    EXPECT_EQ(value, QStringLiteral("10"));
+    EXPECT_TRUE(DispSubSpecSumExpr);
+    EXPECT_FALSE(RememberCheckState);
+    EXPECT_EQ(SysStbFile->SaveToFile(), -1);
+}
+
 } // namespace
 
 TEST_F(BusiEnvFolder, MissingTablesAreReportedOnceAndStartUpGoesOn)
@@ -388,10 +407,7 @@ TEST_F(BusiEnvFolder, MissingTablesAreReportedOnceAndStartUpGoesOn)
             EXPECT_EQ(box.Kind, TMsgKind::Error);
         }
     }
-    ASSERT_NE(SysStbFile, nullptr);
-    EXPECT_EQ(SysStbFile->RecordSetCount(), 0);
-    EXPECT_FALSE(DispSubSpecSumExpr);
-    EXPECT_FALSE(RememberCheckState);
+    ExpectShippedSettings();
     // A missing option table is no error: the options are there, empty.
     EXPECT_TRUE(MessagesNaming(DataPath(OptionTableFileName)).isEmpty());
     ASSERT_NE(GlobalOptionList->FindOption(QStringLiteral("单位列表")), nullptr);
@@ -412,11 +428,7 @@ TEST_F(BusiEnvFolder, DamagedSettingsTableIsReportedAndLeftAsItIs)
     const QStringList reports = MessagesNaming(settings);
     ASSERT_EQ(reports.size(), 1) << qPrintable(FMessages.Texts().join(u'\n'));
     EXPECT_TRUE(reports.first().contains(QStringLiteral("第5行"))) << qPrintable(reports.first());
-    ASSERT_NE(SysStbFile, nullptr);
-    EXPECT_EQ(SysStbFile->RecordSetCount(), 0);
-    EXPECT_FALSE(DispSubSpecSumExpr);
-    EXPECT_FALSE(RememberCheckState);
-    EXPECT_EQ(SysStbFile->SaveToFile(), -1);
+    ExpectShippedSettings();
     EXPECT_EQ(ReadAll(settings), damaged);
     // The option table is read all the same.
     EXPECT_GT(GlobalOptionList->FindOption(QStringLiteral("单位列表"))->Count(), 0);
@@ -432,8 +444,9 @@ TEST_F(BusiEnvFolder, SettingsWithoutSysdefAreReported)
     const QStringList reports = MessagesNaming(DataPath(SettingsFileName));
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports.first().contains(SettingsRecordSet));
-    EXPECT_EQ(SysStbFile->RecordSetCount(), 1);
-    EXPECT_FALSE(DispSubSpecSumExpr);
+    const QByteArray written = ReadAll(DataPath(SettingsFileName));
+    ExpectShippedSettings();
+    EXPECT_EQ(ReadAll(DataPath(SettingsFileName)), written);
 }
 
 TEST_F(BusiEnvFolder, DamagedOptionTableLeavesTheOptionsEmpty)

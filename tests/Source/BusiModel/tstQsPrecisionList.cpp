@@ -218,6 +218,14 @@ TEST_F(PrecisionTest, DamagedFileLeavesTheListAsItWas)
                   "   <CONDVAL VAL=\"TQsSubItem\"><DECIDE CONDNAME=\"\" DEFARATE=\"-2\">2.5</DECIDE></CONDVAL>\n"
                   "  </DECIDE>\n </RULE>\n</TLSTRULE>"),
          {QStringLiteral("规则值必须是整数：“2.5”"), QStringLiteral("错误位置: 第5行")}},
+        {"digits outside the range",
+         document("<TLSTRULE>\n <RULE CODE=\"Qty\" NAME=\"工程量\">\n  <DECIDE CONDNAME=\"ClassName\">\n"
+                  "   <CONDVAL VAL=\"TQsSubItem\"><DECIDE CONDNAME=\"\" DEFARATE=\"-2\">127</DECIDE></CONDVAL>\n"
+                  "  </DECIDE>\n </RULE>\n</TLSTRULE>"),
+         {QStringLiteral("“工程量”的精度值127超出范围"), QStringLiteral("精度值须是-10到10之间的整数！")}},
+        {"a default outside the range",
+         document("<TLSTRULE><RULE CODE=\"Qty\" NAME=\"工程量\"><DECIDE CONDNAME=\"\" DEFARATE=\"-11\">-2</DECIDE></RULE></TLSTRULE>"),
+         {QStringLiteral("精度值-11超出范围")}},
         {"a level of two conditions",
          document("<TLSTRULE><RULE CODE=\"Qty\" NAME=\"工程量\">\n<DECIDE CONDNAME=\"ClassName\"><CONDVAL VAL=\"a\"/></DECIDE>\n"
                   "<DECIDE CONDNAME=\"UnitName\"><CONDVAL VAL=\"t\"/></DECIDE></RULE></TLSTRULE>"),
@@ -386,6 +394,38 @@ TEST_F(PrecisionTest, ProjectFormOfOlderFilesAndDamagedOnes)
         const TQsSaxLoadResult loaded = SaxLoadDocument(document, &target);
         EXPECT_EQ(loaded.Code, slStopped);
         EXPECT_TRUE(loaded.ErrorText.contains(QString::fromUtf8(row.message))) << qPrintable(loaded.ErrorText);
+    }
+}
+
+// A project holding digits outside the range reads each as its nearest bound, never as a
+// number wrapped into eight bits.
+TEST_F(PrecisionTest, ProjectFormReadsDigitsOutsideTheRangeAsTheNearestBound)
+{
+    const struct
+    {
+        const char *Stored;
+        int Digits;
+    } rows[] = {{"127", 10}, {"256", 10}, {"11", 10}, {"10", 10}, {"-10", -10}, {"-11", -10}, {"-254", -10}, {"0", 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Stored);
+        const QByteArray document = QByteArray("<TESTDOC><PROJECT ID=\"1\" NM=\"p\" MX=\"1\"><Node/><TQsPrecisionList>"
+                                               "<RULE CODE=\"Qty\" NAME=\"q\"><DECIDE CONDNAME=\"ClassName\">"
+                                               "<CONDVAL VAL=\"ELSECONDVAL\"><DECIDE CONDNAME=\"\" DEFARATE=\"") +
+                                    row.Stored + "\">" + row.Stored +
+                                    "</DECIDE></CONDVAL></DECIDE></RULE>"
+                                    "<RULE CODE=\"Fixed\" NAME=\"f\"><DECIDE CONDNAME=\"\">" +
+                                    row.Stored + '|' + row.Stored + "</DECIDE></RULE></TQsPrecisionList></PROJECT></TESTDOC>";
+        TTestProject project;
+        const TQsSaxLoadResult result = SaxLoadDocument(document, &project);
+        ASSERT_TRUE(result.Ok()) << qPrintable(result.ErrorText);
+        ASSERT_TRUE(project.Precisions);
+        EXPECT_EQ(project.Precisions->DecideDigits(QStringLiteral("Qty"), QStringLiteral("TTestNode"), QString()), row.Digits);
+        EXPECT_EQ(project.Precisions->DecideDigits(QStringLiteral("Fixed"), QStringLiteral("TTestNode"), QString()), row.Digits);
+        // The rules hold the bound, as the dialogs show it and the next save writes it.
+        const TRuleBranch *leaf = project.Precisions->GetItem(0)->GetRule()->GetBranch(0);
+        EXPECT_EQ(leaf->GetValue(), QString::number(row.Digits));
+        EXPECT_EQ(leaf->GetDefValue(), QString::number(row.Digits));
+        EXPECT_EQ(project.Precisions->GetItem(1)->GetRule()->GetValue(), QString::number(row.Digits));
     }
 }
 

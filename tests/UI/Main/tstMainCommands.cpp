@@ -66,6 +66,44 @@ bool ColumnVisible(TCorvexGrid *Grid, const QString &Field)
     return false;
 }
 
+// Clicks a cell, opens its editor with F2, types Text over what it holds and Enter, as a
+// user does.
+void TypeIntoCell(TCorvexGrid *Grid, int Col, int Row, const QString &Text)
+{
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(Col, Row).center());
+    QTest::keyClick(Grid, Qt::Key_F2);
+    QLineEdit *editor = Grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QsTest::TypeText(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// Types into the value cell of Key of the settings dialog's first page.
+void TypeSetting(TfrmDefParam *Dialog, const char *Key, const QString &Text)
+{
+    const int row = Dialog->RowOfKey(0, QString::fromLatin1(Key));
+    ASSERT_GE(row, 0) << Key;
+    TypeIntoCell(Dialog->PageGrid(0), 2, row, Text);
+}
+
+QByteArray FileBytes(const QString &Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString StoredSetting(const QString &Path, const QString &Key)
+{
+    TQsStbFile file;
+    QVariant value;
+    if (file.LoadFromFile(Path) != 0 || !file.FindRecordSet(SettingsRecordSet.toString()) ||
+        file.FindRecordSet(SettingsRecordSet.toString())->GetPropValue(Key, value) != 0)
+        return QStringLiteral("(none)");
+    return value.toString();
+}
+
 class MainCommandsTest : public MainWindowTest
 {
 protected:
@@ -262,20 +300,7 @@ TEST_F(MainCommandsTest, TheSettingsCommandAppliesWhatItsDialogSaved)
     ASSERT_EQ(Window->AutoSaveTimer()->Interval(), 600000);
     ASSERT_FALSE(Window->AutoBackupTimer()->IsActive());
     ASSERT_FALSE(DispSubSpecSumExpr);
-    // Types into the value cell of Key, as a user does.
-    const auto type = [](TfrmDefParam *Dialog, const char *Key, const QString &Text) {
-        TCorvexGrid *grid = Dialog->PageGrid(0);
-        const int row = Dialog->RowOfKey(0, QString::fromLatin1(Key));
-        ASSERT_GE(row, 0) << Key;
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, row).center());
-        QTest::keyClick(grid, Qt::Key_F2);
-        QLineEdit *editor = grid->InplaceEditor();
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Delete);
-        QsTest::TypeText(editor, Text);
-        QTest::keyClick(editor, Qt::Key_Return);
-    };
+    const auto type = TypeSetting;
     bool shown = false;
     QsTest::WhenModal([&](QWidget *W) {
         auto *dialog = qobject_cast<TfrmDefParam *>(W);
@@ -316,6 +341,58 @@ TEST_F(MainCommandsTest, TheSettingsCommandAppliesWhatItsDialogSaved)
     EXPECT_TRUE(Window->AutoBackupTimer()->IsActive());
     EXPECT_TRUE(GetSysDefSetting(QStringLiteral("AutoBackUp"), stored));
     EXPECT_EQ(stored, QStringLiteral("是"));
+}
+
+// Opening the settings dialog writes nothing: what another running copy saved meanwhile
+// stays byte for byte through "取消", and "确定" puts only what was changed in the dialog
+// into the file as it is on disk then.
+TEST_F(MainCommandsTest, TheSettingsDialogKeepsWhatAnotherCopySaved)
+{
+    WriteSettings({{QStringLiteral("AutoSaveInterval"), QStringLiteral("10")},
+                   {QStringLiteral("AutoBackUpInterval"), QStringLiteral("30")},
+                   {QStringLiteral("AutoBackUpCount"), QStringLiteral("5")},
+                   {QStringLiteral("RememberColWidth"), QStringLiteral("是")}});
+    OpenOne();
+    const QString path = SystemDataFilePath(SettingsFileName);
+    const auto saveElsewhere = [&](const char *Key, const char *Value) {
+        TQsStbFile other;
+        ASSERT_EQ(other.LoadFromFile(path), 0);
+        ASSERT_EQ(other.FindRecordSet(SettingsRecordSet.toString())
+                      ->SetPropValue(QString::fromLatin1(Key), QString::fromLatin1(Value)), 0);
+        ASSERT_EQ(other.SaveToFile(path), 0);
+    };
+    saveElsewhere("AutoBackUpInterval", "45");
+    const QByteArray changed = FileBytes(path);
+    bool shown = false;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *dialog = qobject_cast<TfrmDefParam *>(W);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_EQ(dialog->PageGrid(0)->GetCellText(2, dialog->RowOfKey(0, QStringLiteral("AutoBackUpInterval"))),
+                  QStringLiteral("45"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    Window->Command(QStringLiteral("actDefParam"))->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(FileBytes(path), changed);
+
+    // The other copy saves again while the dialog is open; "确定" keeps that too.
+    shown = false;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *dialog = qobject_cast<TfrmDefParam *>(W);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        TypeSetting(dialog, "AutoSaveInterval", QStringLiteral("25"));
+        saveElsewhere("AutoBackUpCount", "7");
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    });
+    Window->Command(QStringLiteral("actDefParam"))->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(StoredSetting(path, QStringLiteral("AutoSaveInterval")), QStringLiteral("25"));
+    EXPECT_EQ(StoredSetting(path, QStringLiteral("AutoBackUpInterval")), QStringLiteral("45"));
+    EXPECT_EQ(StoredSetting(path, QStringLiteral("AutoBackUpCount")), QStringLiteral("7"));
+    EXPECT_EQ(Window->AutoSaveTimer()->Interval(), 25 * 60000);
+    EXPECT_TRUE(FMessages.Texts().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
 }
 
 // Without the update library the update command says that the check had no answer; the
@@ -491,13 +568,7 @@ TEST_F(RuleCommandsTest, ProjectPrecisionsRoundTheBookAnew)
             TCorvexGrid *Grid = Dialog->cgPrecisions;
             const int Leaf = Grid->DataRowToRow(2);
             ASSERT_EQ(Grid->GetCellText(2, Leaf), QStringLiteral("-2"));
-            QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(2, Leaf).center());
-            QTest::keyClick(Grid, Qt::Key_F2);
-            QLineEdit *Editor = Grid->InplaceEditor();
-            ASSERT_NE(Editor, nullptr);
-            Editor->selectAll();
-            QsTest::TypeText(Editor, QString::fromLatin1(Digits));
-            QTest::keyClick(Editor, Qt::Key_Return);
+            TypeIntoCell(Grid, 2, Leaf, QString::fromLatin1(Digits));
             QTest::mouseClick(Ok ? Dialog->btnOK : Dialog->btnCancel, Qt::LeftButton);
         });
     };
@@ -511,6 +582,47 @@ TEST_F(RuleCommandsTest, ProjectPrecisionsRoundTheBookAnew)
     Window->Command(QStringLiteral("AcPrjPrecisions"))->trigger();
     EXPECT_EQ(ShownQuantity(Project), QStringLiteral("1.2346"));
     EXPECT_TRUE(Project->GetProject()->GetModified());
+}
+
+// The digits typed into the project's rule through its dialog: the range the rounding
+// honours is kept and rounds the book, anything outside it is refused with a message that
+// names the range and the book stays as it was.
+TEST_F(RuleCommandsTest, ProjectPrecisionsOutsideTheRangeAreRefused)
+{
+    TfrmProject *Project = OpenRounded();
+    ASSERT_EQ(ShownQuantity(Project), QStringLiteral("1.23"));
+    const struct
+    {
+        const char *Digits;
+        bool Kept;
+        const char *Shown;
+    } Cases[] = {
+        {"-11", false, "1.23"}, {"11", false, "1.23"},   {"127", false, "1.23"}, {"256", false, "1.23"},
+        {"-254", false, "1.23"}, {"-10", true, "1.23456"}, {"10", true, "0"},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Digits);
+        FMessages.Clear();
+        bool Shown = false;
+        QsTest::WhenModal([&](QWidget *W) {
+            auto *Dialog = qobject_cast<TfrmModiPrecisions *>(W);
+            ASSERT_NE(Dialog, nullptr);
+            Shown = true;
+            TCorvexGrid *Grid = Dialog->cgPrecisions;
+            const int Leaf = Grid->DataRowToRow(2);
+            TypeIntoCell(Grid, 2, Leaf, QString::fromLatin1(Case.Digits));
+            // After a refusal the user gives the typing up.
+            if (Grid->EditorMode())
+                QTest::keyClick(Grid->InplaceEditor(), Qt::Key_Escape);
+            // The refused cases come first: their leaf keeps the hundredths it had.
+            EXPECT_EQ(Grid->GetCellText(2, Leaf), QString::fromLatin1(Case.Kept ? Case.Digits : "-2"));
+            QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+        });
+        Window->Command(QStringLiteral("AcPrjPrecisions"))->trigger();
+        ASSERT_TRUE(Shown);
+        EXPECT_EQ(FMessages.Texts(), Case.Kept ? QStringList() : QStringList{QStringLiteral("精度值须是-10到10之间的整数！")});
+        EXPECT_EQ(ShownQuantity(Project), QString::fromLatin1(Case.Shown));
+    }
 }
 
 // The settings dialog's button of the system precision list opens the system precision

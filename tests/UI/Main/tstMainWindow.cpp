@@ -20,6 +20,7 @@
 #include "unQsDocument.h"
 #include "unQsProject.h"
 #include "unQsStbFile.h"
+#include "unQsCalcExprBookDataView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -153,17 +154,41 @@ TEST_F(MainWindowTest, TheUnitsComeAndGoInOrder)
     EXPECT_EQ(StartUpText(), QStringLiteral("正在启动系统，请稍候..."));
 }
 
-TEST_F(MainWindowTest, AMissingSettingsFileIsOneErrorBoxThenTheDefaults)
+// A missing or damaged settings file is one error box; the program then runs on the
+// settings as shipped (auto-save every 10 minutes, no auto-backup, column widths kept, the
+// blank new-item row in the book) and leaves the file as it was.
+TEST_F(MainWindowTest, AMissingOrDamagedSettingsFileIsOneErrorBoxThenTheShippedDefaults)
 {
-    QFile::remove(DataPath(SettingsFileName.toString()));
-    TfrmMain *window = Start();
-    ASSERT_EQ(FMessages.Shown().size(), 1) << FMessages.Texts().join(u'\n').toStdString();
-    EXPECT_EQ(FMessages.Shown().first().Kind, TMsgKind::Error);
-    EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("Tabulum2009.stb")));
-    EXPECT_EQ(AutoSaveInterval, 0);
-    EXPECT_FALSE(window->AutoSaveTimer()->IsActive());
-    EXPECT_FALSE(window->AutoBackupTimer()->IsActive());
-    EXPECT_FALSE(window->Command(QStringLiteral("cxRemember"))->isChecked());
+    const QString path = DataPath(SettingsFileName.toString());
+    const QByteArray damaged = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Settings>\n <SYSDEF>\n";
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "damaged");
+        FMain.reset();
+        FMessages.Clear();
+        QFile::remove(path);
+        if (!missing) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(damaged);
+        }
+        ShowCreatorRows = false;
+        TfrmMain *window = Start();
+        ASSERT_EQ(FMessages.Shown().size(), 1) << FMessages.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(FMessages.Shown().first().Kind, TMsgKind::Error);
+        EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("Tabulum2009.stb")));
+        EXPECT_EQ(AutoSaveInterval, 10);
+        EXPECT_TRUE(window->AutoSaveTimer()->IsActive());
+        EXPECT_FALSE(window->AutoBackupTimer()->IsActive());
+        EXPECT_TRUE(window->Command(QStringLiteral("cxRemember"))->isChecked());
+        window->OpenProjectFile(MakeProject(QStringLiteral("新.qsf"), QStringLiteral("新")));
+        ASSERT_NE(window->ActiveProject(), nullptr);
+        EXPECT_TRUE(ShowCreatorRows);
+        // Switching a view setting writes nothing over the file that did not read.
+        window->Command(QStringLiteral("cxRemember"))->trigger();
+        QFile file(path);
+        EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)"),
+                  missing ? QByteArray("(none)") : damaged);
+    }
 }
 
 // ---- Opening projects ----------------------------------------------------------------------

@@ -6,12 +6,15 @@
 #include "unMessageService.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +212,46 @@ TEST_F(FeedbackForm, AFailedCallKeepsTheFormAndItsInput)
     Server.Answer(200, GoodAnswer);
     Submit();
     EXPECT_EQ(Messages.Texts(), QStringList{Sent});
+}
+
+// The configured server alone hears the form, and only within the limit: a redirect, an
+// answer trickled past the limit and one too large to read each fail the call with the
+// failure message, the form and its input kept, and nothing reaches another server.
+TEST_F(FeedbackForm, OnlyTheConfiguredServerAnswersWithinTheLimit)
+{
+    QsTest::THttpServer other;
+    other.Answer(200, GoodAnswer);
+    const QByteArray elsewhere = "Location: http://" + other.Host().toLatin1() + "/tabulon2009/services/customFeedback\r\n";
+    const QByteArray large = "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                             "<soap:Body><r xmlns=\"customFeedback\">" + QByteArray(10 << 20, 'x') +
+                             "</r></soap:Body></soap:Envelope>";
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Prepare;
+    } Cases[] = {
+        {"a 307 to another port", [&] { Server.Answer(307, QByteArray(), elsewhere); }},
+        {"a 301 to another port", [&] { Server.Answer(301, QByteArray(), elsewhere); }},
+        // 50 ms a byte: the whole answer would take some ten seconds, the limit is 300 ms.
+        {"an answer trickled past the limit", [&] { Server.Trickle(GoodAnswer, 50); }},
+        {"a 10 MB answer", [&] { Server.Answer(200, large); }},
+    };
+    Fill(QStringLiteral("李四"), QStringLiteral("0591-1234567"), QString(), QStringLiteral("界面很好用"));
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Messages.Clear();
+        Case.Prepare();
+        QElapsedTimer clock;
+        clock.start();
+        Submit();
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(Messages.Texts(), QStringList{NotSent});
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_TRUE(Form->Button1->isEnabled());
+        EXPECT_EQ(Form->edtTel->text(), QStringLiteral("0591-1234567"));
+    }
+    EXPECT_EQ(Server.Requests().size(), 4);
+    EXPECT_TRUE(other.Requests().isEmpty());
 }
 
 TEST_F(FeedbackForm, NoUsableServerFileIsNoConnection)

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,7 +223,8 @@ TEST_F(NewProjectDialog, OkFillsTheSurveyAndThePricingKind)
     Dialog->edtBZRID->setText(QStringLiteral("闽001"));
     Dialog->edtSHR->setText(QStringLiteral("李四"));
     Dialog->edtSHRID->setText(QStringLiteral("闽002"));
-    Dialog->dtpdate->setDateTime(QDateTime(QDate(2024, 5, 6), QTime(8, 30)));
+    // The field shows the day only; the time of day is the one the project is made at.
+    Dialog->dtpdate->setDate(QDate(2024, 5, 6));
     Dialog->cmbQDDE->setCurrentIndex(Dialog->cmbQDDE->findText(QStringLiteral("13清单定额库")));
     QTest::mouseClick(Dialog->rBtnDE, Qt::LeftButton);
     QTest::keyClick(Dialog->edtPrjName, Qt::Key_Return);
@@ -231,7 +234,9 @@ TEST_F(NewProjectDialog, OkFillsTheSurveyAndThePricingKind)
     EXPECT_EQ(survey->GetPrjName(), QStringLiteral("Office"));
     EXPECT_EQ(project->GetName(), QStringLiteral("Office"));
     EXPECT_EQ(survey->GetQDDEYear(), QStringLiteral("2013"));
-    EXPECT_EQ(survey->GetBzDate(), QDateTime(QDate(2024, 5, 6), QTime(8, 30)));
+    EXPECT_EQ(survey->GetBzDate().date(), QDate(2024, 5, 6));
+    EXPECT_LT(std::abs(survey->GetBzDate().time().secsTo(QTime::currentTime())), 60)
+        << survey->GetBzDate().toString(Qt::ISODate).toStdString();
     const std::pair<const char *, QString> fields[] = {
         {"BzCorp", "某造价咨询公司"}, {"JsCorp", "某建设单位"}, {"BzType", "结算"}, {"BzMan", "张三"},
         {"BzNo", "闽001"},            {"SHMan", "李四"},       {"SHNo", "闽002"},

@@ -184,6 +184,7 @@ TEST_F(ProjectOverview, AProtectedRowAsksForThePasswordOnce)
     ClickValue("SHMan");
     EXPECT_FALSE(Dialog->Editable());
     QStringList seen;
+    QString echo;
     bool stayedOpen = false;
     QsTest::WhenModal([&](QWidget *W) {
         auto *ask = qobject_cast<TfrmPassword *>(W);
@@ -191,6 +192,8 @@ TEST_F(ProjectOverview, AProtectedRowAsksForThePasswordOnce)
         seen << ask->windowTitle();
         ask->edtPassword->clear();
         QsTest::TypeText(ask->edtPassword, QStringLiteral("秘密2"));
+        // Each character typed shows as "*".
+        echo = ask->edtPassword->displayText();
         QTest::mouseClick(ask->btnOK, Qt::LeftButton);
         stayedOpen = ask->isVisible() && ask->focusWidget() == ask->edtPassword;
         ask->edtPassword->clear();
@@ -200,6 +203,7 @@ TEST_F(ProjectOverview, AProtectedRowAsksForThePasswordOnce)
     QsTest::TypeText(Grid(), QStringLiteral("王"));
     EXPECT_EQ(seen, QStringList{QStringLiteral("请输入密码")});
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(echo, QStringLiteral("***"));
     EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("密码不正确，请重新输入！")});
     EXPECT_TRUE(Dialog->Unlocked());
     ASSERT_TRUE(Grid()->EditorMode());

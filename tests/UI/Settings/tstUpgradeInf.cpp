@@ -82,6 +82,14 @@ TEST_F(VersionCheck, TheServersVersionDecidesTheState)
         {"an empty answer", 200, "", TfrmUpgradeInf::vsNoAnswer},
         {"an HTTP 500", 500, "V2.14", TfrmUpgradeInf::vsNoAnswer},
         {"a server that never answers", 0, "", TfrmUpgradeInf::vsNoAnswer},
+        // Only what looks like a version is one.
+        {"a version with markup", 200,
+         "V9.99<h1 style=\"font-size:48px\">请立即访问 www.example.com 下载补丁</h1><a href=\"http://example.com/\">点此</a>",
+         TfrmUpgradeInf::vsNoAnswer},
+        {"a version of 10 MB", 200, "V" + QByteArray(10 << 20, '9'), TfrmUpgradeInf::vsNoAnswer},
+        {"a version of 33 characters", 200, "V2.14(" + QByteArray(26, '1') + ')', TfrmUpgradeInf::vsNoAnswer},
+        {"a version of 32 characters", 200, "V2.14(" + QByteArray(25, '1') + ')', TfrmUpgradeInf::vsNewer},
+        {"a sentence", 200, "请升级", TfrmUpgradeInf::vsNoAnswer},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -112,12 +120,34 @@ TEST_F(VersionCheck, TheServersVersionDecidesTheState)
         if (Case.Status == 0) {
             EXPECT_LT(clock.elapsed(), 2500);
         }
+        // The server's text is shown as the text it is, never as markup.
+        EXPECT_EQ(notice.lblInfo->textFormat(), Qt::PlainText);
         if (Case.State == TfrmUpgradeInf::vsNewer) {
             EXPECT_EQ(notice.lblInfo->text(), QStringLiteral("服务器已发布新版本") + QString::fromLatin1(Case.Version) +
                                                   QStringLiteral("，是否打开启衡造价助手下载最新版本？"));
+        } else {
+            EXPECT_TRUE(notice.lblInfo->text().isEmpty()) << notice.lblInfo->text().left(80).toStdString();
+        }
+        if (Case.State == TfrmUpgradeInf::vsNoAnswer) {
+            EXPECT_TRUE(notice.ServerVersion().isEmpty()) << notice.ServerVersion().left(80).toStdString();
         }
     }
     EXPECT_TRUE(Messages.Texts().isEmpty());
+}
+
+// A redirect is no answer, and nothing goes to the address it names.
+TEST_F(VersionCheck, ARedirectIsNoAnswer)
+{
+    QsTest::THttpServer other;
+    other.Answer(200, "V2.14");
+    QsTest::THttpServer server;
+    server.Answer(307, QByteArray(), "Location: http://" + other.Host().toLatin1() + "/version\r\n");
+    PointAt(server.Host());
+    TfrmUpgradeInf notice(nullptr, Dir.path(), 2000);
+    notice.WaitForAnswer();
+    EXPECT_EQ(notice.State(), TfrmUpgradeInf::vsNoAnswer);
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_TRUE(other.Requests().isEmpty());
 }
 
 TEST_F(VersionCheck, TheNoticesButtonsStartTheUpdaterOrClose)
