@@ -345,7 +345,8 @@ TEST_F(LibraryLookup, LibraryHeldByAnotherProgramGivesItsMessageAndOpensOnceRele
     ASSERT_TRUE(QFile::copy(LibraryFile(kLibrary), LibraryFile(locked)));
     CurrentLibraryName = locked;
 
-    QsTest::TDatabaseHolder holder(LibraryFile(locked));
+    // An engine that holds the file for itself (a copy of this program does not).
+    QsTest::TDatabaseHolder holder(LibraryFile(locked), true);
     ASSERT_TRUE(holder.Started()) << holder.Output().toStdString();
     TTestLibraryItem item;
     bool ambiguous = false;
