@@ -109,3 +109,12 @@ bool IsReadOnlyFile(const QFileInfo &info);
 // writer (OverwriteReadOnly once the user agreed to replace a read-only target).
 bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error = nullptr, bool *NoSpace = nullptr,
                   TSafeWriteOptions Options = {});
+
+// Reads a whole small file (a settings table, a scheme, a rule file): one that is larger
+// than Limit is refused before anything is read, as no such file is ever that large (a
+// damaged or foreign one, or one made to exhaust the reader). False with the reason in
+// Error: the file cannot be opened, or it is too large (TooLarge then set).
+bool ReadSmallFile(const QString &FileName, qint64 Limit, QByteArray &Data, QString *Error = nullptr,
+                   bool *TooLarge = nullptr);
+// The message for a file refused as too large: damaged, or none of the program's own.
+QString TooLargeFileMessage(const QString &FileName);

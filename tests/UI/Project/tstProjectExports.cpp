@@ -4,6 +4,7 @@
 
 #include "tstProjectWindowCommands.h"
 
+#include "qsTestSupport.h"
 #include "unGbkCodec.h"
 #include "unPlatformPaths.h"
 #include "unQsProjectExports.h"
@@ -165,6 +166,18 @@ TEST_F(ProjectExports, TheOldTargetStaysWholeWhenTheExportStops)
     }
     SetFreeDiskSpaceProbe(previous);
     EXPECT_TRUE(Leftovers(QStringLiteral("交换.ss")).isEmpty());
+
+    // The temporary's disk fills while the document is written: said as a full disk, not
+    // as the name of the writer that was at work.
+    for (const char *command : {"AcExportSZTBList08", "actExportQHJHWJ"}) {
+        SCOPED_TRACE(command);
+        Messages.Clear();
+        Messages.Answer({mrYes});
+        Main.SaveAnswers << target;
+        QsTest::WithFileSizeLimit(512, [&] { ASSERT_TRUE(Run(command)); });
+        EXPECT_EQ(LastMessage(), QStringLiteral("磁盘空间不足,保存失败!\r请使用\"另存为\"功能将文件保存到有足够空间的磁盘."));
+        EXPECT_EQ(FileBytes(target), QByteArray("old file"));
+    }
 }
 
 // Whatever the user answered Yes to is replaced, a read-only file too (it is read-only
