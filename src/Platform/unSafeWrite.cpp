@@ -304,3 +304,31 @@ bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, 
     }
     return ok;
 }
+
+QString TooLargeFileMessage(const QString &FileName)
+{
+    return QStringLiteral("文件“%1”已损坏或不是本程序的文件：它远大于这类文件。").arg(FileName);
+}
+
+bool ReadSmallFile(const QString &FileName, qint64 Limit, QByteArray &Data, QString *Error, bool *TooLarge)
+{
+    Data.clear();
+    if (TooLarge)
+        *TooLarge = false;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (Error)
+            *Error = QStringLiteral("无法打开文件“%1”").arg(FileName);
+        return false;
+    }
+    // A device that cannot tell its size (a pipe) is read up to one byte beyond the limit.
+    if (file.size() > Limit || (Data = file.read(Limit + 1)).size() > Limit) {
+        Data.clear();
+        if (TooLarge)
+            *TooLarge = true;
+        if (Error)
+            *Error = TooLargeFileMessage(FileName);
+        return false;
+    }
+    return true;
+}

@@ -107,3 +107,12 @@ bool IsReadOnlyFile(const QFileInfo &info);
 // Copies the file Source over Target through TSafeFileWriter, in pieces; false with the
 // reason in Error, and NoSpace set when the file system lacked room.
 bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error = nullptr, bool *NoSpace = nullptr);
+
+// Reads a whole small file (a settings table, a scheme, a rule file): one that is larger
+// than Limit is refused before anything is read, as no such file is ever that large (a
+// damaged or foreign one, or one made to exhaust the reader). False with the reason in
+// Error: the file cannot be opened, or it is too large (TooLarge then set).
+bool ReadSmallFile(const QString &FileName, qint64 Limit, QByteArray &Data, QString *Error = nullptr,
+                   bool *TooLarge = nullptr);
+// The message for a file refused as too large: damaged, or none of the program's own.
+QString TooLargeFileMessage(const QString &FileName);

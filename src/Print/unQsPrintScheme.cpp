@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
@@ -32,6 +34,15 @@ QStringList DecodeSchemeBytes(const QByteArray &Bytes)
     } else if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(Bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         text = decoder.decode(Bytes.sliced(2));
+        // A damaged file's unpaired surrogate is no character: it reads as the replacement
+        // character, which a save keeps as it is.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text.at(i);
+            if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (ch.isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
     } else {
         text = FromGbk(Bytes);
     }
@@ -48,13 +59,12 @@ QStringList DecodeSchemeBytes(const QByteArray &Bytes)
 bool ReadSchemeFile(const QString &FileName, QStringList &Lines, QString *Error)
 {
     Lines.clear();
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (Error)
-            *Error = file.errorString();
+    // A scheme is a list of report names: some hundred bytes.
+    constexpr qint64 MaxSchemeFileSize = qint64(1) << 20;
+    QByteArray bytes;
+    if (!ReadSmallFile(FileName, MaxSchemeFileSize, bytes, Error))
         return false;
-    }
-    Lines = DecodeSchemeBytes(file.readAll());
+    Lines = DecodeSchemeBytes(bytes);
     return true;
 }
 
@@ -63,8 +73,12 @@ QByteArray EncodeSchemeLines(const QStringList &Lines)
     QString text;
     for (const QString &line : Lines)
         text += line + QStringLiteral("\r\n");
-    if (IsGbkText(text))
-        return ToGbk(text);
+    if (IsGbkText(text)) {
+        // GBK bytes that begin as a UTF-8 byte-order mark would be read as UTF-8.
+        QByteArray bytes = ToGbk(text);
+        if (!bytes.startsWith(kUtf8Bom))
+            return bytes;
+    }
     return kUtf8Bom + text.toUtf8();
 }
 
@@ -147,8 +161,59 @@ bool FolderIsInside(const QString &Folder, const QString &Parent)
     return f == p || f.startsWith(IncludeTrailingSlash(p));
 }
 
-bool ImportTemplateLibrary(const QString &Source, const QString &Library, QString &Error, const TQsFolderCopy &Copy)
+namespace {
+
+// One folder of a library being copied: its template files (and, at the top, the variable
+// dictionary) and its folders, each of them a real file or folder. A link is never followed
+// (it could lead anywhere, to a private file or to the root of the file system): it is left
+// out and named in Skipped, relative to the library; other files are no part of a library.
+bool CopyLibraryFolder(const QString &From, const QString &To, const QString &Relative, bool Top, QStringList &Skipped)
 {
+    if (!QDir().mkpath(To))
+        return false;
+    const QDir folder(From);
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : entries) {
+        const QString source = JoinPath(From, name);
+        const QString relative = Relative.isEmpty() ? name : Relative + u'/' + name;
+        struct stat st;
+        if (::lstat(QFile::encodeName(source).constData(), &st) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode)) {
+            Skipped.append(relative);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!CopyLibraryFolder(source, JoinPath(To, name), relative, false, Skipped))
+                return false;
+            continue;
+        }
+        const bool wanted = name.endsWith(QsPrintConst::TemplateExt, Qt::CaseInsensitive)
+                            || (Top && name.compare(QsPrintConst::DictFileName, Qt::CaseInsensitive) == 0);
+        if (!S_ISREG(st.st_mode) || !wanted)
+            continue;
+        if (!SafeCopyFile(source, JoinPath(To, name)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyTemplateLibrary(const QString &Source, const QString &Dest, QStringList *SkippedLinks)
+{
+    QStringList skipped;
+    const bool ok = CopyLibraryFolder(QDir::cleanPath(Source), QDir::cleanPath(Dest), QString(), true, skipped);
+    if (SkippedLinks)
+        *SkippedLinks = skipped;
+    return ok;
+}
+
+bool ImportTemplateLibrary(const QString &Source, const QString &Library, QString &Error, const TQsFolderCopy &Copy,
+                           QStringList *SkippedLinks)
+{
+    if (SkippedLinks)
+        SkippedLinks->clear();
     const QString library = QDir::cleanPath(Library);
     const QString defaultName = QsPrintConst::DefaultTemplate + QsPrintConst::TemplateExt;
     if (!QFileInfo(JoinPath(Source, defaultName)).isFile()) {
@@ -161,7 +226,8 @@ bool ImportTemplateLibrary(const QString &Source, const QString &Library, QStrin
         Error = QStringLiteral("导入失败！原有模板库无法移到备份目录%1，模板库没有改变。").arg(QDir::toNativeSeparators(backup));
         return false;
     }
-    const bool copied = (Copy ? Copy(Source, library) : CopyFolder(Source, library)) && QFileInfo(JoinPath(library, defaultName)).isFile();
+    const bool copied = (Copy ? Copy(Source, library) : CopyTemplateLibrary(Source, library, SkippedLinks))
+                        && QFileInfo(JoinPath(library, defaultName)).isFile();
     if (copied) {
         if (hadLibrary)
             DeleteFolder(backup);

@@ -59,10 +59,17 @@ QString UniqueBackupFolder(const QString &Base);
 // step puts the old library back from the backup. On success the backup goes to the trash.
 // False with the message for the user in Error (which says where the old library is when
 // it could not be put back).
-// Copy copies a folder tree (CopyFolder; tests put a failing one).
+// Copy copies a folder tree (CopyTemplateLibrary; tests put a failing one). SkippedLinks
+// gets the links the copy left out.
 using TQsFolderCopy = std::function<bool(const QString &Source, const QString &Dest)>;
 bool ImportTemplateLibrary(const QString &Source, const QString &Library, QString &Error,
-                           const TQsFolderCopy &Copy = TQsFolderCopy());
+                           const TQsFolderCopy &Copy = TQsFolderCopy(), QStringList *SkippedLinks = nullptr);
+
+// Copies what of the folder Source belongs to a template library into Dest: its folders
+// (categories and theirs), the template files in them and the variable dictionary at the
+// top, without following links: every link is left out and listed in SkippedLinks (relative
+// to Source). False when a file or folder could not be made.
+bool CopyTemplateLibrary(const QString &Source, const QString &Dest, QStringList *SkippedLinks = nullptr);
 
 // Whether Folder is Parent or lies inside it (paths compared as the file system names them).
 bool FolderIsInside(const QString &Folder, const QString &Parent);

@@ -327,6 +327,19 @@ quint32 ClaimedLength(const QByteArray &Data)
     return quint32(p[7]) | quint32(p[8]) << 8 | quint32(p[9]) << 16 | quint32(p[10]) << 24;
 }
 
+// What is wrong with a file's header (its first kHeaderSize bytes) for a file of Compressed
+// bytes after it; empty when nothing is. A claim beyond the bound is more than the engine
+// ever writes, and one that packs far better than its reports ever do is a lie or a bomb.
+QString HeaderFault(const QByteArray &Head, qint64 Compressed)
+{
+    if (Head.size() < kHeaderSize || std::memcmp(Head.constData(), kMagic, 6) != 0 || quint8(Head[6]) != QsVpxVersion)
+        return QStringLiteral("文件头不符");
+    const quint32 claimed = ClaimedLength(Head);
+    if (claimed == 0 || claimed > QsVpxMaxPayload || qint64(claimed) > Compressed * QsVpxMaxInflation + QsVpxInflationAllowance)
+        return QStringLiteral("压缩数据无效或长度不符");
+    return {};
+}
+
 // The payload as a sequential device, inflated as the XML reader asks for it: never more
 // than the header claims, and the stream must end exactly there with nothing after it.
 class TInflateDevice : public QIODevice
@@ -670,8 +683,10 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
         return false;
     Page.Paper = Value(Paper).toString();
     Page.Orientation = quint8(orient);
+    qint64 text = 0;
+    qint64 images = 0;
     while ((Allow(kElementBytes), FXml.readNextStartElement())) {
-        if (int(Page.Items.size()) >= QsVpxMaxItemsPerPage)
+        if (int(Page.Items.size()) >= QsVpxMaxItemsPerPage || text > QsVpxMaxPageText || images > QsVpxMaxPageImageBytes)
             return Fail(QStringLiteral("页面内容过多"));
         TakeAttributes();
         TQsDisplayItem it;
@@ -692,6 +707,7 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             it.PenWidth = float(pen);
             if (!ElementText(it.Text, QsVpxMaxTextLength))
                 return false;
+            text += it.Text.size();
         } else if (name == L) {
             double x1, y1, x2, y2;
             if (!Num(X1, x1) || !Num(Y1, y1) || !Num(X2, x2) || !Num(Y2, y2) || !Num(W, pen, 0, 100)
@@ -722,12 +738,15 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             if (!decoded)
                 return Fail(QStringLiteral("图片数据无效"));
             it.Data = *decoded;
+            images += it.Data.size();
         } else
             return Fail(QStringLiteral("意外的元素 <%1>").arg(name.toString()));
         if (FXml.hasError())
             return Fail(FXml.errorString());
         Page.Items.push_back(std::move(it));
     }
+    if (text > QsVpxMaxPageText || images > QsVpxMaxPageImageBytes)
+        return Fail(QStringLiteral("页面内容过多"));
     return !FXml.hasError() || Fail(FXml.errorString());
 }
 
@@ -1178,12 +1197,23 @@ bool TQsPreparedReport::WithinFileBounds(QString &Why) const
             Why = QStringLiteral("第 %1 页的内容超过 %2 项").arg(i + 1).arg(QsVpxMaxItemsPerPage);
             return false;
         }
-        for (const TQsDisplayItem &it : page.Items)
+        qint64 text = 0;
+        qint64 images = 0;
+        for (const TQsDisplayItem &it : page.Items) {
             if ((it.Kind == TQsItemKind::Text && it.Text.size() > QsVpxMaxTextLength)
                 || (it.Kind == TQsItemKind::Image && it.Data.size() > QsVpxMaxImageBytes)) {
                 Why = QStringLiteral("第 %1 页有过长的文字或过大的图片").arg(i + 1);
                 return false;
             }
+            if (it.Kind == TQsItemKind::Image)
+                images += it.Data.size();
+            else if (it.Kind == TQsItemKind::Text)
+                text += it.Text.size();
+        }
+        if (text > QsVpxMaxPageText || images > QsVpxMaxPageImageBytes) {
+            Why = QStringLiteral("第 %1 页的文字或图片过多").arg(i + 1);
+            return false;
+        }
     }
     return true;
 }
@@ -1308,8 +1338,13 @@ bool TQsVpxLoader::Open(const QString &FileName, TQsPreparedReport &Report, QStr
     // The compressed part is never larger than what it may hold, plus zlib's own overhead.
     if (file.size() > qint64(QsVpxMaxPayload) + 1024 * 1024)
         return Fail(QStringLiteral("文件过大"), Error);
+    // The header is checked before the rest is read.
+    const QByteArray head = file.read(kHeaderSize);
+    const QString fault = HeaderFault(head, file.size() - kHeaderSize);
+    if (!fault.isEmpty())
+        return Fail(fault, Error);
     try {
-        QByteArray data = file.readAll();
+        QByteArray data = head + file.readAll();
         return OpenData(data, Report, Error, FileName);
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("内存不足"), Error);
@@ -1322,14 +1357,10 @@ bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, Q
     F = std::make_unique<TImpl>();
     F->FileName = FileName;
     F->Report = &Report;
-    if (Data.size() < kHeaderSize || std::memcmp(Data.constData(), kMagic, 6) != 0 || quint8(Data[6]) != QsVpxVersion)
-        return Fail(QStringLiteral("文件头不符"), Error);
+    const QString fault = HeaderFault(Data, Data.size() - kHeaderSize);
+    if (!fault.isEmpty())
+        return Fail(fault, Error);
     const quint32 claimed = ClaimedLength(Data);
-    const qint64 compressed = Data.size() - kHeaderSize;
-    // zlib cannot expand more than about 1032 to 1: a larger claim is a lie, and a claim
-    // beyond the bound is more than the engine ever writes.
-    if (claimed == 0 || claimed > QsVpxMaxPayload || qint64(claimed) > compressed * 1032 + 1024)
-        return Fail(QStringLiteral("压缩数据无效或长度不符"), Error);
     F->Payload = claimed;
     try {
         F->Data = Data;

@@ -171,6 +171,14 @@ inline constexpr int QsVpxMaxFonts = 10000;
 inline constexpr int QsVpxMaxItemsPerPage = 20000;  // a dense A3 page holds a few thousand
 inline constexpr int QsVpxMaxTextLength = 65536;    // characters of one text item
 inline constexpr int QsVpxMaxImageBytes = 16 << 20; // one picture
+// What one page may hold in all: characters of its texts and bytes of its pictures.
+inline constexpr qint64 QsVpxMaxPageText = 1 << 20;
+inline constexpr qint64 QsVpxMaxPageImageBytes = 32 << 20;
+// How many bytes of XML one compressed byte may give (the engine's reports pack 3 to 7 to
+// 1), beyond an allowance that any report may take whatever it packs to (a page of one
+// repeated character packs far tighter).
+inline constexpr qint64 QsVpxMaxInflation = 100;
+inline constexpr qint64 QsVpxInflationAllowance = 16 << 20;
 inline constexpr quint8 QsVpxVersion = 1;
 
 // Reads a report file a few pages at a time, so that a viewer shows the first pages while

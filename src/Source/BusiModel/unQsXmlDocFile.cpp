@@ -43,20 +43,18 @@ QDomDocument NewSettingsDocument(const QString &RootName)
 
 bool LoadSettingsDocument(const QString &FileName, QDomDocument &Document, QString &ErrorText)
 {
-    QFile file(FileName);
     if (!QFileInfo(FileName).isFile()) {
         ErrorText = QStringLiteral("文件“%1”不存在").arg(FileName);
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        ErrorText = QStringLiteral("无法打开文件“%1”").arg(FileName);
+    QByteArray bytes;
+    if (!ReadSmallFile(FileName, MaxSettingsFileSize, bytes, &ErrorText))
         return false;
-    }
     QDomDocument document;
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(DecodeXmlDocument(file.readAll()), &message, &line, &column)) {
+    if (!document.setContent(DecodeXmlDocument(bytes), &message, &line, &column)) {
         ErrorText = QStringLiteral("文件“%1”的XML格式有误：%2\r错误位置: 第%3行, 第%4列")
                         .arg(FileName, message)
                         .arg(line)
@@ -72,6 +70,20 @@ bool SaveSettingsDocument(const QString &FileName, const QDomDocument &Document,
     return SaveSettingsText(FileName, DocumentText(Document), ErrorText);
 }
 
+namespace {
+
+// The document the bytes hold, as the readers of the settings files see it; empty when they
+// hold none.
+QString ReadBack(const QByteArray &Bytes)
+{
+    QDomDocument document;
+    if (!document.setContent(DecodeXmlDocument(Bytes)))
+        return {};
+    return DocumentText(document);
+}
+
+} // namespace
+
 bool SaveSettingsText(const QString &FileName, const QString &Text, QString &ErrorText)
 {
     QBuffer buffer;
@@ -82,8 +94,21 @@ bool SaveSettingsText(const QString &FileName, const QString &Text, QString &Err
         ErrorText = e.Message();
         return false;
     }
+    // The bytes are read back before they replace the file. A character GBK lacks becomes a
+    // character reference, which holds in texts and attribute values only: one in a name or
+    // a CDATA section would change or break the document, which is then written as UTF-8.
+    QByteArray bytes = buffer.data();
+    QDomDocument wanted;
+    const QString expected = wanted.setContent(Text) ? DocumentText(wanted) : QString();
+    if (expected.isEmpty() || ReadBack(bytes) != expected) {
+        bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + Text.toUtf8();
+        if (expected.isEmpty() || ReadBack(bytes) != expected) {
+            ErrorText = QStringLiteral("文件“%1”没有保存：要写出的内容无法再读出，原有文件没有改变。").arg(FileName);
+            return false;
+        }
+    }
     QString error;
-    if (!SafeWriteFile(FileName, buffer.data(), &error)) {
+    if (!SafeWriteFile(FileName, bytes, &error)) {
         ErrorText = error;
         return false;
     }

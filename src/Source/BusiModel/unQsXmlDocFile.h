@@ -13,6 +13,9 @@
 // written when it is saved.
 QDomDocument NewSettingsDocument(const QString &RootName);
 
+// No settings file is ever near this size; a larger one is refused unread.
+inline constexpr qint64 MaxSettingsFileSize = qint64(8) << 20;
+
 // Reads FileName into Document: GB2312 (read as GBK) or UTF-8, as the file declares.
 // False when the file cannot be read or is no well-formed XML; ErrorText then names the
 // file and, for damaged XML, the line and column where it breaks. Document is only
@@ -20,8 +23,11 @@ QDomDocument NewSettingsDocument(const QString &RootName);
 bool LoadSettingsDocument(const QString &FileName, QDomDocument &Document, QString &ErrorText);
 
 // Writes Document under the GB2312 declaration (any declaration of its own is left out) as
-// GBK bytes (a character GBK lacks as a numeric character reference)
-// through the safe writer: the previous file stays whole on failure. False with ErrorText.
+// GBK bytes (a character GBK lacks in a text or attribute value as a numeric character
+// reference; one elsewhere, in a name or a CDATA section, has the document written as UTF-8,
+// declared so) through the safe writer: the previous file stays whole on failure. The bytes
+// are read back first; a document they would not give again is refused. False with
+// ErrorText.
 bool SaveSettingsDocument(const QString &FileName, const QDomDocument &Document, QString &ErrorText);
 // The same for a document written as text by its own writer (without a declaration).
 bool SaveSettingsText(const QString &FileName, const QString &Text, QString &ErrorText);

@@ -421,14 +421,22 @@ void TfrmTemplet::actImportTPLExecute()
     if (!ConfirmYesNo(QStringLiteral("导入模板库将会覆盖现有的模板库，确定要继续吗？"), false, TMsgKind::Warning))
         return;
     QString error;
-    if (!ImportTemplateLibrary(folder, library, error)) {
+    QStringList links;
+    if (!ImportTemplateLibrary(folder, library, error, {}, &links)) {
         ShowError(error);
         BuildCategoryTree();
         return;
     }
     BuildCategoryTree();
     tvTemplet->setCurrentItem(tvTemplet->topLevelItem(0));
-    ShowInformation(QStringLiteral("模板库导入成功！"));
+    QString summary = QStringLiteral("模板库导入成功！");
+    if (!links.isEmpty()) {
+        constexpr int Named = 20;
+        summary += QStringLiteral("\r以下链接没有导入：\r") + links.mid(0, Named).join(u'\r');
+        if (links.size() > Named)
+            summary += QStringLiteral("\r……共%1个链接").arg(links.size());
+    }
+    ShowInformation(summary);
 }
 
 void TfrmTemplet::actExportTPLExecute()

@@ -240,7 +240,14 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         if (!temporary->flush())
             throw EQsError(SXmlWriteDiskError.toString());
     } catch (const EQsError &error) {
-        ShowError(error.Message());
+        // The temporary's disk took no more: said as the project save says it, whichever
+        // writer was at work then.
+        const bool full = temporary && (temporary->error() == QFileDevice::WriteError
+                                        || temporary->error() == QFileDevice::ResourceError);
+        if (full || error.Message() == SXmlWriteDiskError)
+            ShowInformation(tenderList ? STenderListNoSpace : SNoSpace);
+        else
+            ShowError(error.Message());
         return false;
     }
     // Whatever the writers touched to compute the output, the project's state stays.

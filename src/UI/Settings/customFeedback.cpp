@@ -2,6 +2,7 @@
 
 #include "gloQsConst.h"
 #include "unGbkCodec.h"
+#include "unSafeWrite.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -56,14 +57,18 @@ bool ReadFeedbackServer(const QString &Folder, QString &Host, QString *Error)
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     const QString path = folder + FeedbackServerFileName.toString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("找不到文件“%1”").arg(path));
+    // The file names one host: a few dozen bytes.
+    constexpr qint64 MaxServerFileSize = 64 * 1024;
+    QByteArray bytes;
+    bool tooLarge = false;
+    QString why;
+    if (!ReadSmallFile(path, MaxServerFileSize, bytes, &why, &tooLarge))
+        return fail(tooLarge ? why : QStringLiteral("找不到文件“%1”").arg(path));
     QDomDocument document;
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(DecodeXmlDocument(file.readAll()), &message, &line, &column))
+    if (!document.setContent(DecodeXmlDocument(bytes), &message, &line, &column))
         return fail(QStringLiteral("文件“%1”第%2行有错误：%3").arg(path).arg(line).arg(message));
     Host = document.documentElement().attribute(QStringLiteral("IP")).trimmed();
     if (Host.isEmpty())

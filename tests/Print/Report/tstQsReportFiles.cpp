@@ -375,6 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
         // few bytes of stream is more than zlib can give and is refused before inflating.
         VpxCase{"BombClaimedSmall", [](const QByteArray &) { return VpxBytes(QByteArray(16 << 20, ' '), 1024); }},
         VpxCase{"ClaimBeyondTheStream", [](const QByteArray &) { return VpxBytes("<vpx/>", 500u << 20); }},
+        // Honest, but packed far tighter than any report the engine writes.
+        VpxCase{"PackedLikeABomb", [](const QByteArray &) { return VpxBytes(QByteArray(48 << 20, ' '), 48u << 20); }},
         VpxCase{"NotXml", [](const QByteArray &) { return VpxBytes("hello", 5); }},
         VpxCase{"WrongRoot", [](const QByteArray &) { return VpxBytes("<html/>", 7); }},
         VpxCase{"FontOutOfRange",
@@ -546,6 +548,66 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"Pages", kVpxHead, "<page w=\"100\" h=\"100\" paper=\"A4\" orient=\"0\"></page>\n", 3000000,
                   "</vpx>", 16 << 20}),
     [](const auto &Info) { return std::string(Info.param.Name); });
+
+// A page within the bounds of every item but holding more text in all than any page does:
+// refused at the page's bound, long before its items are all read.
+TEST(ReportFile, APageOfTooMuchTextIsRefusedAtItsBound)
+{
+    QByteArray xml = kPageHead;
+    quint32 seed = 1;
+    for (int item = 0; item < 40; ++item) {
+        QString text;
+        text.reserve(50000);
+        for (int i = 0; i < 50000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += QChar(0x4e00 + int(seed >> 16) % 20000);
+        }
+        xml += "<t x=\"0\" y=\"0\" w=\"1\" h=\"1\" f=\"0\" ha=\"0\" va=\"0\" wrap=\"0\" fc=\"#ff000000\" bg=\"\" "
+               "frame=\"0\" fw=\"1\">"
+               + text.toUtf8() + "</t>";
+    }
+    xml += "</page></vpx>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("满.vpx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(VpxBytes(xml, quint32(xml.size())));
+    f.close();
+    TQsPreparedReport report;
+    TQsVpxLoader loader;
+    QString error;
+    EXPECT_FALSE(loader.Open(path, report, error) && loader.ReadPages(std::numeric_limits<int>::max(), error));
+    EXPECT_TRUE(error.startsWith(VpxDamagedMessage(path))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("页面内容过多"))) << error.toStdString();
+    EXPECT_EQ(report.PageCount(), 0);
+    EXPECT_LT(loader.InflatedBytes(), qint64(xml.size()) * 3 / 5);
+}
+
+// A file of a gigabyte whose first bytes are no report header is refused on those bytes: the
+// rest is never read (a child held to a quarter of it in address space says so).
+TEST(ReportFile, TheHeaderIsCheckedBeforeTheRestIsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("零.vpx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30)); // sparse: zeros that take no room
+    f.close();
+    const auto open = [&]() -> QString {
+        TQsPreparedReport report;
+        QString error;
+        if (report.LoadFromFile(path, error))
+            return QStringLiteral("opened");
+        if (!error.startsWith(VpxDamagedMessage(path)) || !error.contains(QStringLiteral("文件头不符")))
+            return error;
+        return {};
+    };
+    EXPECT_EQ(open(), QString());
+    const auto bounded = QsTest::RunWithinBounds(qint64(256) << 20, 10, open);
+    if (bounded)
+        EXPECT_EQ(*bounded, QString());
+    EXPECT_EQ(QFileInfo(path).size(), qint64(1) << 30);
+}
 
 // What the reader refuses, the writer never writes.
 TEST(ReportFile, AReportBeyondTheBoundsIsNotSaved)

@@ -313,6 +313,35 @@ TEST_F(InputPanels, TheCharacterMapShowsPagesByTheirLength)
     EXPECT_FALSE(Window->GetProject()->GetModified());
 }
 
+// A page whose attribute name and a symbol in CDATA GBK cannot hold: one symbol deleted and
+// "保存" pressed, the file is written so that it reads back whole, and shows again.
+TEST_F(InputPanels, SymbolsGbkCannotHoldOutsideTextsSurviveASave)
+{
+    WriteSymbols(QStringLiteral("<CharPage Name=\"符\" Length=\"2\" 기호=\"가\"><CharVal>α</CharVal>"
+                                "<CharVal><![CDATA[😀]]></CharVal><CharVal>β</CharVal></CharPage>"));
+    Open();
+    ASSERT_TRUE(CharMap->DocumentLoaded());
+    ASSERT_EQ(CharMap->PageEntries(), QStringList({"α", "😀", "β"}));
+    ClickCharCell(0, 0);
+    Messages.Answer({mrYes});
+    QTest::mouseClick(CharMap->tbDelete, Qt::LeftButton);
+    QTest::mouseClick(CharMap->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(Messages.Texts(), QStringList({"是否删除当前选择的字符？"}));
+    QFile File(SymbolPath());
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(File.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    Messages.Clear();
+    Dock->close();
+    Dock->show();
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join('|').toStdString();
+    EXPECT_EQ(Tabs(), QStringList({"符"}));
+    EXPECT_EQ(CharMap->PageEntries(), QStringList({"😀", "β"}));
+    QDomDocument Saved;
+    QString Error;
+    ASSERT_TRUE(LoadSettingsDocument(SymbolPath(), Saved, Error)) << Error.toStdString();
+    EXPECT_EQ(Saved.documentElement().firstChildElement().attribute(QStringLiteral("기호")), QStringLiteral("가"));
+}
+
 TEST_F(InputPanels, AMissingOrDamagedSymbolFileIsNoFailure)
 {
     // Missing: an empty document, pages may be added and saved.

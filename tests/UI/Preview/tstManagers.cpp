@@ -64,6 +64,44 @@ TEST(SchemeFile, WritesGbkWithCrLfAndReadsBothEncodings)
     EXPECT_EQ(DecodeSchemeBytes(ToGbk(QStringLiteral("甲\n\r\n乙"))), QStringList({"甲", "乙"}));
 }
 
+// Entries come back from a save as they were read.
+TEST(SchemeFile, ASaveKeepsEveryEntryAsRead)
+{
+    // A damaged UTF-16 file's unpaired surrogates read as the replacement character.
+    QByteArray utf16("\xFF\xFE");
+    for (char16_t unit : u"甲\xD800乙\r\n\xDC00丙\r\n\xD83D\xDE00\r\n")
+        if (unit)
+            utf16 += char(unit & 0xff), utf16 += char(unit >> 8);
+    const QStringList read = DecodeSchemeBytes(utf16);
+    const QStringList expected{QStringLiteral("甲\uFFFD乙"), QStringLiteral("\uFFFD丙"), QStringLiteral("😀")};
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(DecodeSchemeBytes(EncodeSchemeLines(read)), expected);
+    // A first entry whose GBK bytes begin as a UTF-8 byte-order mark is written as UTF-8.
+    const QStringList bomLike{QStringLiteral("锘縐封面"), QStringLiteral("【计算书】工程量计算书")};
+    ASSERT_TRUE(ToGbk(bomLike.first()).startsWith("\xEF\xBB\xBF"));
+    const QByteArray bytes = EncodeSchemeLines(bomLike);
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF" + (bomLike.join("\r\n") + "\r\n").toUtf8());
+    EXPECT_EQ(DecodeSchemeBytes(bytes), bomLike);
+}
+
+// A scheme or a settings file far larger than any is refused unread with the damaged-file
+// message, and stays as it was.
+TEST(SchemeFile, AFileFarLargerThanAnySchemeIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("大.sch");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+    f.close();
+    QStringList lines;
+    QString error;
+    EXPECT_FALSE(ReadSchemeFile(path, lines, &error));
+    EXPECT_EQ(error, TooLargeFileMessage(path));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), qint64(1) << 30);
+}
+
 class Managers : public TPreviewFixture
 {
 protected:
@@ -155,6 +193,34 @@ TEST_F(Managers, ALibraryImportUsesABackupFolderOfItsOwnAndRestoresOnFailure)
     EXPECT_FALSE(QFileInfo::exists(library + "/半个.fr3"));
     EXPECT_EQ(ReadBytes(Dir.filePath("bak/keep.txt")), "mine");
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("bak1")));
+
+    // Links in a library are never followed: a template that is a link to a private file,
+    // a category that is a link to a folder elsewhere. They are named in the summary; what
+    // is no part of a library stays behind.
+    const QString linked = Dir.filePath("import/链接库");
+    ASSERT_TRUE(CopyFolder(Dir.filePath("报表/打印模板库"), linked));
+    WriteBytes(Dir.filePath("private/id_rsa"), "PRIVATE KEY");
+    ASSERT_TRUE(QFile::remove(linked + "/封面/封面.fr3"));
+    ASSERT_TRUE(QFile::link(Dir.filePath("private/id_rsa"), linked + "/封面/封面.fr3"));
+    ASSERT_TRUE(QFile::link(Dir.filePath("private"), linked + "/私有"));
+    ASSERT_TRUE(QFile::link("/", linked + "/根"));
+    WriteBytes(linked + "/计算书/说明.txt", "not a template");
+    window.OnChooseFolder = [&](const QString &) { return linked; };
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    window.actImportTPL->trigger();
+    ASSERT_FALSE(Messages.Texts().isEmpty());
+    const QString summary = Messages.Texts().last();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("模板库导入成功！\r以下链接没有导入："))) << summary.toStdString();
+    for (const char *name : {"封面/封面.fr3", "私有", "根"})
+        EXPECT_TRUE(summary.contains(QString::fromUtf8(name))) << name;
+    EXPECT_FALSE(QFileInfo::exists(TemplateFile("封面", "封面")));
+    EXPECT_FALSE(QFileInfo(library + "/私有").exists());
+    EXPECT_FALSE(QFileInfo(library + "/根").exists());
+    EXPECT_FALSE(QFileInfo::exists(library + "/计算书/说明.txt"));
+    EXPECT_TRUE(QFileInfo::exists(TemplateFile("计算书", "工程量计算书")));
+    EXPECT_TRUE(QFileInfo::exists(library + "/default.fr3"));
+    EXPECT_EQ(ReadBytes(Dir.filePath("private/id_rsa")), "PRIVATE KEY");
 
     // A folder that is no template library is refused before anything moves.
     window.OnChooseFolder = [&](const QString &) { return Dir.filePath("import"); };

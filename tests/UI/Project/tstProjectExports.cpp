@@ -4,6 +4,7 @@
 
 #include "tstProjectWindowCommands.h"
 
+#include "qsTestSupport.h"
 #include "unGbkCodec.h"
 #include "unPlatformPaths.h"
 #include "unQsProjectExports.h"
@@ -151,6 +152,18 @@ TEST_F(ProjectExports, TheOldTargetStaysWholeWhenTheExportStops)
     }
     SetFreeDiskSpaceProbe(previous);
     EXPECT_TRUE(Leftovers(QStringLiteral("交换.ss")).isEmpty());
+
+    // The temporary's disk fills while the document is written: said as a full disk, not
+    // as the name of the writer that was at work.
+    for (const char *command : {"AcExportSZTBList08", "actExportQHJHWJ"}) {
+        SCOPED_TRACE(command);
+        Messages.Clear();
+        Messages.Answer({mrYes});
+        Main.SaveAnswers << target;
+        QsTest::WithFileSizeLimit(512, [&] { ASSERT_TRUE(Run(command)); });
+        EXPECT_EQ(LastMessage(), QStringLiteral("磁盘空间不足,保存失败!\r请使用\"另存为\"功能将文件保存到有足够空间的磁盘."));
+        EXPECT_EQ(FileBytes(target), QByteArray("old file"));
+    }
 }
 
 // An item in error is named, with its sub-section, before anything is written; "No" stops

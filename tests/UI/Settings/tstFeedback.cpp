@@ -4,6 +4,7 @@
 #include "tstHttpServer.h"
 #include "tstQsModalDriver.h"
 #include "unMessageService.h"
+#include "unSafeWrite.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -46,6 +47,24 @@ TEST(FeedbackServer, TheServerFileNamesAHostAndNothingElse)
         EXPECT_EQ(FeedbackServiceUrl(QString::fromLatin1(host)).toString(), QString::fromLatin1(url)) << host;
     EXPECT_EQ(FeedbackServiceUrl(QStringLiteral("10.0.0.1"), true).toString(),
               QStringLiteral("http://10.0.0.1/tabulon2009/services/customFeedback?wsdl"));
+}
+
+// A server file far larger than one that names a host is refused unread, with the
+// damaged-file message.
+TEST(FeedbackServer, AServerFileFarTooLargeIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FeedbackServerFileName.toString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<SERVER IP=\"10.0.0.1\"/>");
+    ASSERT_TRUE(file.resize(qint64(1) << 30));
+    file.close();
+    QString host;
+    QString error;
+    EXPECT_FALSE(ReadFeedbackServer(dir.path(), host, &error));
+    EXPECT_EQ(error, TooLargeFileMessage(path));
+    EXPECT_TRUE(host.isEmpty());
 }
 
 // The feedback form against a server of the test's own, named by the "ServerIP.xml" of a
