@@ -895,9 +895,30 @@ private:
     // Decodes UTF-8 (the references the engine writes resolved) into Out; false on anything
     // else: a byte XML does not allow, another reference, a sequence that is not UTF-8.
     static bool Decode(const char *P, const char *End, std::u16string &Out, bool Content, qint64 &Lines);
+    // An attribute's value as it stands in the buffer, decoded only where it must be.
+    struct TValue
+    {
+        const char *Begin, *End;
+        int Slot;
+    };
     // The attributes Names, in that order, of the start tag in [P, End) whose name has been
-    // read; Values receives views into FValues.
-    bool Attributes(const char *&P, const char *End, std::initializer_list<std::string_view> Names, QStringView *Values);
+    // read.
+    bool Attributes(const char *&P, const char *End, std::initializer_list<std::string_view> Names, TValue *Values);
+    // The value decoded, a view into FValues.
+    bool Text(const TValue &V, QStringView &Out)
+    {
+        qint64 lines = 0;
+        std::u16string &value = FValues[V.Slot];
+        if (!Decode(V.Begin, V.End, value, false, lines))
+            return false;
+        Out = QStringView(value.data(), qsizetype(value.size()));
+        return true;
+    }
+    // The checks of the general reader, with the engine's forms of a number and a colour
+    // read from the bytes, and every other through the same conversion as there.
+    bool Num(const TValue &V, double &Out, double Min = -kMaxCoord, double Max = kMaxCoord);
+    bool Whole(const TValue &V, int &Out, int Min, int Max);
+    bool Color(const TValue &V, QRgb &Out, bool AllowEmpty);
     bool ReadPage(TQsPreparedPage &Page, int FontCount);
 
     QByteArray FBuf;
@@ -991,7 +1012,7 @@ bool TVpxFastReader::Decode(const char *P, const char *End, std::u16string &Out,
     return done(true);
 }
 
-bool TVpxFastReader::Attributes(const char *&P, const char *End, std::initializer_list<std::string_view> Names, QStringView *Values)
+bool TVpxFastReader::Attributes(const char *&P, const char *End, std::initializer_list<std::string_view> Names, TValue *Values)
 {
     int k = 0;
     for (const std::string_view name : Names) {
@@ -1002,14 +1023,97 @@ bool TVpxFastReader::Attributes(const char *&P, const char *End, std::initialize
         const char *close = static_cast<const char *>(std::memchr(P, '"', size_t(End - P)));
         if (!close)
             return false;
-        qint64 lines = 0;
-        std::u16string &value = FValues[k];
-        if (!Decode(P, close, value, false, lines))
-            return false;
-        Values[k++] = QStringView(value.data(), qsizetype(value.size()));
+        Values[k] = {P, close, k};
+        ++k;
         P = close + 1;
     }
     return true;
+}
+
+bool TVpxFastReader::Num(const TValue &V, double &Out, double Min, double Max)
+{
+    // As ParseNumber has it: a sign, at most 15 digits, decimal places after a point.
+    const char *p = V.Begin;
+    const bool negative = p < V.End && *p == '-';
+    p += negative;
+    qint64 whole = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; p < V.End; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                break;
+            whole = whole * 10 + (c - '0');
+            decimals += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    if (p == V.End && digits > 0 && (!point || decimals > 0)) {
+        static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = double(whole) / kPowers[decimals];
+        Out = negative ? -v : v;
+        ok = true;
+    } else {
+        QStringView text;
+        if (!Text(V, text))
+            return false;
+        Out = ParseNumber(text, ok);
+    }
+    return ok && std::isfinite(Out) && Out >= Min && Out <= Max;
+}
+
+bool TVpxFastReader::Whole(const TValue &V, int &Out, int Min, int Max)
+{
+    const qsizetype n = V.End - V.Begin;
+    bool ok = n > 0 && n <= 9;
+    int v = 0;
+    for (const char *p = V.Begin; ok && p < V.End; ++p) {
+        ok = *p >= '0' && *p <= '9';
+        v = v * 10 + (*p - '0');
+    }
+    if (ok) {
+        Out = v;
+    } else {
+        QStringView text;
+        if (!Text(V, text))
+            return false;
+        Out = ParseInt(text, ok);
+    }
+    return ok && Out >= Min && Out <= Max;
+}
+
+bool TVpxFastReader::Color(const TValue &V, QRgb &Out, bool AllowEmpty)
+{
+    if (V.Begin == V.End && AllowEmpty) {
+        Out = 0;
+        return true;
+    }
+    if (V.End - V.Begin == 9 && *V.Begin == '#') {
+        quint32 c = 0;
+        const char *p = V.Begin + 1;
+        for (; p < V.End; ++p) {
+            const char d = *p;
+            const int x = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+            if (x < 0)
+                break;
+            c = c << 4 | quint32(x);
+        }
+        if (p == V.End) {
+            Out = QRgb(c);
+            return true;
+        }
+    }
+    QStringView text;
+    if (!Text(V, text) || text.size() != 9 || text[0] != u'#')
+        return false;
+    bool ok = false;
+    Out = QRgb(text.mid(1).toUInt(&ok, 16));
+    return ok;
 }
 
 TVpxFastReader::TResult TVpxFastReader::ReadHead(QList<TQsFontSpec> &Fonts)
@@ -1088,28 +1192,13 @@ TVpxFastReader::TResult TVpxFastReader::ReadPages(std::vector<TQsPreparedPage> &
 
 bool TVpxFastReader::ReadPage(TQsPreparedPage &Page, int FontCount)
 {
-    const auto num = [](QStringView V, double &Out, double Min = -kMaxCoord, double Max = kMaxCoord) {
-        bool ok = false;
-        Out = ParseNumber(V, ok);
-        return ok && std::isfinite(Out) && Out >= Min && Out <= Max;
+    TValue v[16];
+    QStringView view;
+    const auto num = [this](const TValue &V, double &Out, double Min = -kMaxCoord, double Max = kMaxCoord) {
+        return Num(V, Out, Min, Max);
     };
-    const auto whole = [](QStringView V, int &Out, int Min, int Max) {
-        bool ok = false;
-        Out = ParseInt(V, ok);
-        return ok && Out >= Min && Out <= Max;
-    };
-    const auto color = [](QStringView V, QRgb &Out, bool AllowEmpty) {
-        if (V.isEmpty() && AllowEmpty) {
-            Out = 0;
-            return true;
-        }
-        if (V.size() != 9 || V[0] != u'#')
-            return false;
-        bool ok = false;
-        Out = QRgb(V.mid(1).toUInt(&ok, 16));
-        return ok;
-    };
-    QStringView v[16];
+    const auto whole = [this](const TValue &V, int &Out, int Min, int Max) { return Whole(V, Out, Min, Max); };
+    const auto color = [this](const TValue &V, QRgb &Out, bool AllowEmpty) { return Color(V, Out, AllowEmpty); };
     // The page's start tag: the caller found its '>'.
     {
         const qsizetype close = Find('>', 0, kFastElementBytes);
@@ -1119,7 +1208,9 @@ bool TVpxFastReader::ReadPage(TQsPreparedPage &Page, int FontCount)
         if (!Attributes(p, end, {"w", "h", "paper", "orient"}, v) || p != end || !num(v[0], Page.Width, 1)
             || !num(v[1], Page.Height, 1) || !whole(v[3], orient, 0, 1))
             return false;
-        Page.Paper = v[2].toString();
+        if (!Text(v[2], view))
+            return false;
+        Page.Paper = view.toString();
         Page.Orientation = quint8(orient);
         FPos += close + 1;
     }
@@ -1198,11 +1289,11 @@ bool TVpxFastReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             FPos += close + 1;
         } else if (kind == 'i') {
             if (!Attributes(p, tagEnd, {"type", "x", "y", "w", "h"}, v) || p != tagEnd || !num(v[1], x)
-                || !num(v[2], y) || !num(v[3], w, 0) || !num(v[4], h, 0) || (v[0] != u"png" && v[0] != u"jpeg"))
+                || !num(v[2], y) || !num(v[3], w, 0) || !num(v[4], h, 0) || !Text(v[0], view) || (view != u"png" && view != u"jpeg"))
                 return false;
             it.Kind = TQsItemKind::Image;
             it.Rect = QRectF(x, y, w, h);
-            it.Text = v[0].toString();
+            it.Text = view.toString();
             const qsizetype lt = Find('<', close + 1, close + 1 + kFastImageBytes);
             if (lt < 0)
                 return false;
