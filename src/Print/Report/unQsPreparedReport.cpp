@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #if defined(__GLIBC__)
@@ -1448,7 +1449,7 @@ namespace {
 
 // A page in the store: its items one after the other, each as its fixed fields (in this
 // machine's byte order: the store is read back only by the process that wrote it) followed
-// by its text in UTF-16 and its image bytes, deflated at zlib's fastest level. The raw
+// by its text in UTF-16 and its image bytes, as a zlib stream at the fastest level. The raw
 // length goes first, to inflate into a buffer of the right size.
 struct TPackedItem
 {
@@ -1462,8 +1463,8 @@ struct TPackedItem
 };
 static_assert(std::is_trivially_copyable_v<TPackedItem>);
 
-// The streams stay from page to page: set up anew for every page, zlib's tables cost far
-// more than deflating the page itself.
+// The compressor and decompressor stay from page to page: set up anew for every page, their
+// tables cost far more than packing the page itself.
 class TPagePacker
 {
 public:
@@ -1472,20 +1473,18 @@ public:
     TPagePacker &operator=(const TPagePacker &) = delete;
     ~TPagePacker()
     {
-        if (FDeflating)
-            deflateEnd(&FDeflate);
-        if (FInflating)
-            inflateEnd(&FInflate);
+        if (FCompressor)
+            libdeflate_free_compressor(FCompressor);
+        if (FDecompressor)
+            libdeflate_free_decompressor(FDecompressor);
     }
     // Empty when the page cannot be packed.
     QByteArray Pack(const TQsPreparedPage &P);
     bool Unpack(const QByteArray &Packed, TQsPreparedPage &P);
 
 private:
-    z_stream FDeflate{};
-    z_stream FInflate{};
-    bool FDeflating = false;
-    bool FInflating = false;
+    libdeflate_compressor *FCompressor = nullptr;
+    libdeflate_decompressor *FDecompressor = nullptr;
     QByteArray FRaw; // a page's raw bytes on their way to and from the file
 };
 
@@ -1530,24 +1529,16 @@ QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
             out += f.DataLength;
         }
     }
-    if (!FDeflating) {
-        if (deflateInit(&FDeflate, 1) != Z_OK)
-            return QByteArray();
-        FDeflating = true;
-    } else if (deflateReset(&FDeflate) != Z_OK) {
+    if (!FCompressor && !(FCompressor = libdeflate_alloc_compressor(1)))
         return QByteArray();
-    }
     const quint32 n = quint32(size);
-    const uLong bound = deflateBound(&FDeflate, uLong(size));
+    const size_t bound = libdeflate_zlib_compress_bound(FCompressor, size_t(size));
     QByteArray packed(qsizetype(sizeof n + bound), Qt::Uninitialized);
     std::memcpy(packed.data(), &n, sizeof n);
-    FDeflate.next_in = reinterpret_cast<Bytef *>(Raw.data());
-    FDeflate.avail_in = uInt(size);
-    FDeflate.next_out = reinterpret_cast<Bytef *>(packed.data() + sizeof n);
-    FDeflate.avail_out = uInt(bound);
-    if (deflate(&FDeflate, Z_FINISH) != Z_STREAM_END)
+    const size_t made = libdeflate_zlib_compress(FCompressor, Raw.constData(), size_t(size), packed.data() + sizeof n, bound);
+    if (made == 0)
         return QByteArray();
-    packed.resize(qsizetype(sizeof n + FDeflate.total_out));
+    packed.resize(qsizetype(sizeof n + made));
     return packed;
 }
 
@@ -1558,19 +1549,14 @@ bool TPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
     if (Packed.size() < qsizetype(sizeof n))
         return false;
     std::memcpy(&n, Packed.constData(), sizeof n);
-    if (!FInflating) {
-        if (inflateInit(&FInflate) != Z_OK)
-            return false;
-        FInflating = true;
-    } else if (inflateReset(&FInflate) != Z_OK) {
+    if (!FDecompressor && !(FDecompressor = libdeflate_alloc_decompressor()))
         return false;
-    }
     Raw.resize(qsizetype(n));
-    FInflate.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Packed.constData() + sizeof n));
-    FInflate.avail_in = uInt(Packed.size() - qsizetype(sizeof n));
-    FInflate.next_out = reinterpret_cast<Bytef *>(Raw.data());
-    FInflate.avail_out = uInt(n);
-    if (inflate(&FInflate, Z_FINISH) != Z_STREAM_END || FInflate.total_out != n)
+    size_t got = 0;
+    if (libdeflate_zlib_decompress(FDecompressor, Packed.constData() + sizeof n, size_t(Packed.size()) - sizeof n, Raw.data(),
+                                   size_t(n), &got)
+            != LIBDEFLATE_SUCCESS
+        || got != n)
         return false;
     const char *in = Raw.constData();
     const char *const end = in + n;
