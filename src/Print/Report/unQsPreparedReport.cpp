@@ -9,17 +9,20 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 // Every element and attribute name of the report file's payload.
@@ -468,6 +471,18 @@ int ParseInt(QStringView Text, bool &Ok)
     return v;
 }
 
+// A text item's fields, as read and checked.
+void SetText(TQsDisplayItem &It, int Font, int HAlign, int VAlign, int Wrap, int Frame, double Pen)
+{
+    It.Kind = TQsItemKind::Text;
+    It.Font = Font;
+    It.HAlign = quint8(HAlign);
+    It.VAlign = quint8(VAlign);
+    It.Wrap = Wrap;
+    It.Frame = quint8(Frame);
+    It.PenWidth = float(Pen);
+}
+
 // Reads the payload piece by piece: the root and the font table first, then pages as many
 // as asked for, then the end. Every count and size is checked as it arrives, so a file that
 // holds more than the bounds is refused at the first excess.
@@ -698,13 +713,7 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
                 || !Int(Wrap, wrap, 0, 1) || !Color(FC, it.Color, false) || !Color(BG, it.Background, true)
                 || !Int(Frame, frame, 0, 15) || !Num(FW, pen, 0, 100))
                 return false;
-            it.Kind = TQsItemKind::Text;
-            it.Font = f;
-            it.HAlign = quint8(ha);
-            it.VAlign = quint8(va);
-            it.Wrap = wrap;
-            it.Frame = quint8(frame);
-            it.PenWidth = float(pen);
+            SetText(it, f, ha, va, wrap, frame, pen);
             if (!ElementText(it.Text, QsVpxMaxTextLength))
                 return false;
             text += it.Text.size();
@@ -749,6 +758,651 @@ bool TVpxReader::ReadPage(TQsPreparedPage &Page, int FontCount)
         return Fail(QStringLiteral("页面内容过多"));
     return !FXml.hasError() || Fail(FXml.errorString());
 }
+
+// ---- The payload as the engine writes it ----------------------------------------------
+//
+// Reading the payload through QXmlStreamReader costs far more than inflating it. The engine
+// writes one form only: each element on a line of its own, its attributes in a fixed order
+// in double quotes, text escaped by AppendEscaped, pictures in Base64. TVpxFastReader reads
+// that form straight from the inflated bytes. Whatever it does not recognise as that form
+// (another order, a comment, a reference it does not write, a value or page beyond a bound)
+// it does not judge: it stops where the page began and the general reader takes over from
+// there, so that every file reads, or is refused, exactly as the general reader has it.
+// Its own bounds are tighter than the general reader's, never looser.
+
+// The margin by which the fast reader's byte allowances stay inside the general reader's,
+// which counts bytes as its XML reader asks for them, somewhat ahead of where it stands.
+constexpr qint64 kFastMargin = 64 * 1024;
+constexpr qint64 kFastElementBytes = kElementBytes - kFastMargin;
+constexpr qint64 kFastImageBytes = kImageBytes - kFastMargin;
+constexpr qint64 kFastHeadBytes = 1 << 20;
+constexpr qint64 kFastChunk = 256 * 1024;
+
+// A QIODevice that gives Lines line breaks, then Lead, then what Rest gives: the general
+// reader's view of the payload from a point where the fast reader stopped, its lines
+// counted as in the whole payload.
+class TResumeDevice : public QIODevice
+{
+public:
+    TResumeDevice(qint64 Lines, QByteArray Lead, QIODevice *Rest) : FLines(Lines), FLead(std::move(Lead)), FRest(Rest)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return FLines == 0 && FLeadPos == FLead.size() && FRest->atEnd(); }
+
+protected:
+    qint64 readData(char *Out, qint64 MaxSize) override
+    {
+        if (MaxSize <= 0)
+            return 0;
+        if (FLines > 0) {
+            const qint64 n = std::min(FLines, MaxSize);
+            std::memset(Out, '\n', size_t(n));
+            FLines -= n;
+            return n;
+        }
+        if (FLeadPos < FLead.size()) {
+            const qint64 n = std::min<qint64>(FLead.size() - FLeadPos, MaxSize);
+            std::memcpy(Out, FLead.constData() + FLeadPos, size_t(n));
+            FLeadPos += n;
+            return n;
+        }
+        return FRest->read(Out, MaxSize);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 FLines;
+    QByteArray FLead;
+    qsizetype FLeadPos = 0;
+    QIODevice *FRest;
+};
+
+class TVpxFastReader
+{
+public:
+    enum TResult { Read, Stopped };
+
+    // Over a whole payload in memory, or over the inflating stream.
+    explicit TVpxFastReader(const QByteArray &Whole) : FBuf(Whole), FEof(true) {}
+    explicit TVpxFastReader(TInflateDevice *Stream) : FStream(Stream) {}
+
+    // Reads the root and the font table; Stopped with nothing taken when the payload does
+    // not begin as the engine writes it.
+    TResult ReadHead(QList<TQsFontSpec> &Fonts);
+    TResult ReadPages(std::vector<TQsPreparedPage> &Pages, int MaxPages, int FontCount, int &PagesSoFar, bool &Done);
+    // Where the general reader is to take over after Stopped: the offset in the payload and
+    // the line (from 1) that stands there.
+    qint64 ResumeOffset() const { return FResumeOffset; }
+    qint64 ResumeLine() const { return FResumeLine; }
+
+private:
+    // Brings more bytes into the buffer, dropping those before FPos; false at the end.
+    bool More()
+    {
+        if (FEof)
+            return false;
+        if (FPos > 0 && (FPos >= (1 << 20) || FPos == FBuf.size())) {
+            FBuf.remove(0, FPos);
+            FBase += FPos;
+            FPos = 0;
+        }
+        const qsizetype old = FBuf.size();
+        FBuf.resize(old + kFastChunk);
+        const qint64 got = FStream->read(FBuf.data() + old, kFastChunk);
+        FBuf.resize(old + std::max<qint64>(got, 0));
+        if (got <= 0) {
+            FEof = true;
+            return false;
+        }
+        return true;
+    }
+    qsizetype Avail() const { return FBuf.size() - FPos; }
+    // The offset from FPos of the first C at or after From, reading on while fewer than
+    // Allowance bytes from FPos are in hand; -1 when there is none within them.
+    qsizetype Find(char C, qsizetype From, qint64 Allowance)
+    {
+        for (;;) {
+            const qsizetype avail = Avail();
+            if (From < avail) {
+                const void *hit = std::memchr(FBuf.constData() + FPos + From, C, size_t(avail - From));
+                if (hit)
+                    return static_cast<const char *>(hit) - (FBuf.constData() + FPos);
+                From = avail;
+            }
+            if (avail >= Allowance || !More())
+                return -1;
+        }
+    }
+    // Skips the breaks and spaces before the next element, within Allowance.
+    bool SkipSpace(qint64 Allowance)
+    {
+        for (;;) {
+            const char *p = FBuf.constData() + FPos;
+            const char *const end = FBuf.constData() + FBuf.size();
+            while (p < end && (*p == '\n' || *p == ' ' || *p == '\t')) {
+                FLine += *p == '\n';
+                ++p;
+            }
+            FSkipped += p - (FBuf.constData() + FPos);
+            FPos = p - FBuf.constData();
+            if (FPos < FBuf.size())
+                return FSkipped < Allowance;
+            if (FSkipped >= Allowance || !More())
+                return false;
+        }
+    }
+    // Decodes UTF-8 (the references the engine writes resolved) into Out; false on anything
+    // else: a byte XML does not allow, another reference, a sequence that is not UTF-8.
+    static bool Decode(const char *P, const char *End, std::u16string &Out, bool Content, qint64 &Lines);
+    // An attribute's value as it stands in the buffer, decoded only where it must be.
+    struct TValue
+    {
+        const char *Begin, *End;
+        int Slot;
+    };
+    // The attributes Names, in that order, of the start tag in [P, End) whose name has been
+    // read.
+    bool Attributes(const char *&P, const char *End, std::initializer_list<std::string_view> Names, TValue *Values);
+    // The value decoded, a view into FValues.
+    bool Text(const TValue &V, QStringView &Out)
+    {
+        qint64 lines = 0;
+        std::u16string &value = FValues[V.Slot];
+        if (!Decode(V.Begin, V.End, value, false, lines))
+            return false;
+        Out = QStringView(value.data(), qsizetype(value.size()));
+        return true;
+    }
+    // The checks of the general reader, with the engine's forms of a number and a colour
+    // read from the bytes, and every other through the same conversion as there.
+    bool Num(const TValue &V, double &Out, double Min = -kMaxCoord, double Max = kMaxCoord);
+    bool Whole(const TValue &V, int &Out, int Min, int Max);
+    bool Color(const TValue &V, QRgb &Out, bool AllowEmpty);
+    bool ReadPage(TQsPreparedPage &Page, int FontCount);
+
+    QByteArray FBuf;
+    qsizetype FPos = 0;
+    qint64 FBase = 0; // the payload's offset of FBuf[0]
+    qint64 FLine = 1;
+    qint64 FSkipped = 0;
+    bool FEof = false;
+    TInflateDevice *FStream = nullptr;
+    qint64 FResumeOffset = 0;
+    qint64 FResumeLine = 1;
+    std::u16string FValues[16];
+    std::u16string FText;
+};
+
+bool TVpxFastReader::Decode(const char *P, const char *End, std::u16string &Out, bool Content, qint64 &Lines)
+{
+    // No text takes more units than it has bytes.
+    Out.resize(size_t(End - P));
+    char16_t *o = Out.data();
+    const auto done = [&](bool Ok) {
+        Out.resize(size_t(o - Out.data()));
+        return Ok;
+    };
+    while (P < End) {
+        const uchar c = uchar(*P);
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '&' && c != '<' && c != '>' && (Content || c != '"')) {
+                *o++ = char16_t(c);
+                ++P;
+                continue;
+            }
+            if (c == '&') {
+                static const struct { const char *Ref; int Length; char16_t Char; bool Content; } refs[] = {
+                    {"&amp;", 5, u'&', false}, {"&lt;", 4, u'<', false}, {"&gt;", 4, u'>', false},
+                    {"&quot;", 6, u'"', false}, {"&#13;", 5, u'\r', true}};
+                bool found = false;
+                for (const auto &r : refs) {
+                    if ((!r.Content || Content) && End - P >= r.Length && std::memcmp(P, r.Ref, size_t(r.Length)) == 0) {
+                        *o++ = r.Char;
+                        P += r.Length;
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found)
+                    return done(false);
+                continue;
+            }
+            if (Content && (c == '\n' || c == '\t')) {
+                Lines += c == '\n';
+                *o++ = char16_t(c);
+                ++P;
+                continue;
+            }
+            return done(false);
+        }
+        char32_t u;
+        int n;
+        if (c >= 0xC2 && c <= 0xDF) {
+            u = c & 0x1F;
+            n = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            u = c & 0x0F;
+            n = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            u = c & 0x07;
+            n = 3;
+        } else {
+            return done(false);
+        }
+        if (End - P <= n)
+            return done(false);
+        for (int k = 1; k <= n; ++k) {
+            const uchar d = uchar(P[k]);
+            if ((d & 0xC0) != 0x80)
+                return done(false);
+            u = u << 6 | (d & 0x3F);
+        }
+        if ((n == 2 && u < 0x800) || (n == 3 && (u < 0x10000 || u > 0x10FFFF)) || (u >= 0xD800 && u <= 0xDFFF)
+            || u == 0xFFFE || u == 0xFFFF)
+            return done(false);
+        if (u >= 0x10000) { // four bytes give two units
+            *o++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+        } else {
+            *o++ = char16_t(u);
+        }
+        P += n + 1;
+    }
+    return done(true);
+}
+
+bool TVpxFastReader::Attributes(const char *&P, const char *End, std::initializer_list<std::string_view> Names, TValue *Values)
+{
+    int k = 0;
+    for (const std::string_view name : Names) {
+        const size_t n = name.size();
+        if (End - P < qsizetype(n) + 4 || P[0] != ' ' || std::memcmp(P + 1, name.data(), n) != 0 || P[n + 1] != '=' || P[n + 2] != '"')
+            return false;
+        P += n + 3;
+        const char *close = static_cast<const char *>(std::memchr(P, '"', size_t(End - P)));
+        if (!close)
+            return false;
+        Values[k] = {P, close, k};
+        ++k;
+        P = close + 1;
+    }
+    return true;
+}
+
+bool TVpxFastReader::Num(const TValue &V, double &Out, double Min, double Max)
+{
+    // As ParseNumber has it: a sign, at most 15 digits, decimal places after a point.
+    const char *p = V.Begin;
+    const bool negative = p < V.End && *p == '-';
+    p += negative;
+    qint64 whole = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; p < V.End; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                break;
+            whole = whole * 10 + (c - '0');
+            decimals += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    if (p == V.End && digits > 0 && (!point || decimals > 0)) {
+        static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = double(whole) / kPowers[decimals];
+        Out = negative ? -v : v;
+        ok = true;
+    } else {
+        QStringView text;
+        if (!Text(V, text))
+            return false;
+        Out = ParseNumber(text, ok);
+    }
+    return ok && std::isfinite(Out) && Out >= Min && Out <= Max;
+}
+
+bool TVpxFastReader::Whole(const TValue &V, int &Out, int Min, int Max)
+{
+    const qsizetype n = V.End - V.Begin;
+    bool ok = n > 0 && n <= 9;
+    int v = 0;
+    for (const char *p = V.Begin; ok && p < V.End; ++p) {
+        ok = *p >= '0' && *p <= '9';
+        v = v * 10 + (*p - '0');
+    }
+    if (ok) {
+        Out = v;
+    } else {
+        QStringView text;
+        if (!Text(V, text))
+            return false;
+        Out = ParseInt(text, ok);
+    }
+    return ok && Out >= Min && Out <= Max;
+}
+
+bool TVpxFastReader::Color(const TValue &V, QRgb &Out, bool AllowEmpty)
+{
+    if (V.Begin == V.End && AllowEmpty) {
+        Out = 0;
+        return true;
+    }
+    if (V.End - V.Begin == 9 && *V.Begin == '#') {
+        quint32 c = 0;
+        const char *p = V.Begin + 1;
+        for (; p < V.End; ++p) {
+            const char d = *p;
+            const int x = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+            if (x < 0)
+                break;
+            c = c << 4 | quint32(x);
+        }
+        if (p == V.End) {
+            Out = QRgb(c);
+            return true;
+        }
+    }
+    QStringView text;
+    if (!Text(V, text) || text.size() != 9 || text[0] != u'#')
+        return false;
+    bool ok = false;
+    Out = QRgb(text.mid(1).toUInt(&ok, 16));
+    return ok;
+}
+
+TVpxFastReader::TResult TVpxFastReader::ReadHead(QList<TQsFontSpec> &Fonts)
+{
+    static const char lead[] = "<vpx version=\"1\">";
+    const qsizetype leadLength = qsizetype(sizeof lead - 1);
+    while (Avail() < leadLength && More()) {
+    }
+    if (Avail() < leadLength || std::memcmp(FBuf.constData(), lead, size_t(leadLength)) != 0)
+        return Stopped;
+    // The font table goes to the general reader on its own, as a document closed after it.
+    static const QByteArrayView close("</fonts>");
+    qsizetype at = -1;
+    for (qsizetype from = 0;;) {
+        at = QByteArrayView(FBuf).indexOf(close, from);
+        if (at >= 0 || FBuf.size() >= kFastHeadBytes)
+            break;
+        from = std::max<qsizetype>(0, FBuf.size() - close.size());
+        if (!More())
+            break;
+    }
+    if (at < 0)
+        return Stopped;
+    const qsizetype end = at + close.size();
+    QByteArray head = FBuf.left(end);
+    if (head.contains("<!") || head.contains("<?") || head.contains('\r'))
+        return Stopped;
+    head += "</vpx>";
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::ReadOnly);
+    TVpxReader reader(&buffer, nullptr);
+    QList<TQsFontSpec> fonts;
+    if (!reader.ReadHead(fonts))
+        return Stopped;
+    Fonts = fonts;
+    FLine = 1 + qint64(std::count(FBuf.constData(), FBuf.constData() + end, '\n'));
+    FPos = end;
+    return Read;
+}
+
+TVpxFastReader::TResult TVpxFastReader::ReadPages(std::vector<TQsPreparedPage> &Pages, int MaxPages, int FontCount,
+                                                  int &PagesSoFar, bool &Done)
+{
+    Done = false;
+    for (int n = 0; n < MaxPages; ++n) {
+        FResumeOffset = FBase + FPos;
+        FResumeLine = FLine;
+        FSkipped = 0;
+        if (!SkipSpace(kFastElementBytes))
+            return Stopped;
+        if (Find('>', 0, kFastElementBytes - FSkipped) < 0)
+            return Stopped;
+        const char *p = FBuf.constData() + FPos;
+        if (Avail() >= 6 && std::memcmp(p, "</vpx>", 6) == 0) {
+            // Nothing but line breaks and spaces may follow, to the end the header gave.
+            const qint64 line = FLine;
+            FPos += 6;
+            FSkipped = 0;
+            const bool more = SkipSpace(kFastElementBytes);
+            FLine = line;
+            if (more || FPos != FBuf.size() || FSkipped >= kFastElementBytes || !FEof || (FStream && !FStream->Complete()))
+                return Stopped;
+            Done = true;
+            return Read;
+        }
+        if (Avail() < 6 || std::memcmp(p, "<page ", 6) != 0 || PagesSoFar >= QsVpxMaxPages)
+            return Stopped;
+        TQsPreparedPage page;
+        if (!ReadPage(page, FontCount))
+            return Stopped;
+        Pages.push_back(std::move(page));
+        ++PagesSoFar;
+    }
+    return Read;
+}
+
+bool TVpxFastReader::ReadPage(TQsPreparedPage &Page, int FontCount)
+{
+    TValue v[16];
+    QStringView view;
+    const auto num = [this](const TValue &V, double &Out, double Min = -kMaxCoord, double Max = kMaxCoord) {
+        return Num(V, Out, Min, Max);
+    };
+    const auto whole = [this](const TValue &V, int &Out, int Min, int Max) { return Whole(V, Out, Min, Max); };
+    const auto color = [this](const TValue &V, QRgb &Out, bool AllowEmpty) { return Color(V, Out, AllowEmpty); };
+    // The page's start tag: the caller found its '>'.
+    {
+        const qsizetype close = Find('>', 0, kFastElementBytes);
+        const char *p = FBuf.constData() + FPos + 5;
+        const char *const end = FBuf.constData() + FPos + close;
+        int orient = 0;
+        if (!Attributes(p, end, {"w", "h", "paper", "orient"}, v) || p != end || !num(v[0], Page.Width, 1)
+            || !num(v[1], Page.Height, 1) || !whole(v[3], orient, 0, 1))
+            return false;
+        if (!Text(v[2], view))
+            return false;
+        Page.Paper = view.toString();
+        Page.Orientation = quint8(orient);
+        FPos += close + 1;
+    }
+    qint64 text = 0;
+    qint64 images = 0;
+    for (;;) {
+        FSkipped = 0;
+        if (!SkipSpace(kFastElementBytes))
+            return false;
+        const qsizetype close = Find('>', 0, kFastElementBytes - FSkipped);
+        if (close < 2)
+            return false;
+        const char *p = FBuf.constData() + FPos;
+        const char *const tagEnd = p + close;
+        if (close == 6 && std::memcmp(p, "</page", 6) == 0) {
+            if (text > QsVpxMaxPageText || images > QsVpxMaxPageImageBytes)
+                return false;
+            FPos += close + 1;
+            return true;
+        }
+        if (int(Page.Items.size()) >= QsVpxMaxItemsPerPage || text > QsVpxMaxPageText || images > QsVpxMaxPageImageBytes)
+            return false;
+        if (p[0] != '<' || p[2] != ' ')
+            return false;
+        const char kind = p[1];
+        p += 2;
+        TQsDisplayItem it;
+        double x, y, w, h, pen;
+        if (kind == 't') {
+            int f = 0, ha = 0, va = 0, wrap = 0, frame = 0;
+            if (!Attributes(p, tagEnd, {"x", "y", "w", "h", "f", "ha", "va", "wrap", "fc", "bg", "frame", "fw"}, v)
+                || p != tagEnd || !num(v[0], x) || !num(v[1], y) || !num(v[2], w, 0) || !num(v[3], h, 0)
+                || !whole(v[4], f, 0, FontCount - 1) || !whole(v[5], ha, 0, 2) || !whole(v[6], va, 0, 2)
+                || !whole(v[7], wrap, 0, 1) || !color(v[8], it.Color, false) || !color(v[9], it.Background, true)
+                || !whole(v[10], frame, 0, 15) || !num(v[11], pen, 0, 100))
+                return false;
+            // The text runs to the next '<', which must close the item.
+            const qsizetype lt = Find('<', close + 1, kFastElementBytes - FSkipped);
+            if (lt < 0)
+                return false;
+            while (Avail() < lt + 4 && More()) {
+            }
+            if (Avail() < lt + 4 || lt + 4 > kFastElementBytes - FSkipped)
+                return false;
+            const char *b = FBuf.constData() + FPos;
+            if (std::memcmp(b + lt, "</t>", 4) != 0)
+                return false;
+            qint64 lines = 0;
+            if (!Decode(b + close + 1, b + lt, FText, true, lines) || FText.size() > size_t(QsVpxMaxTextLength))
+                return false;
+            it.Rect = QRectF(x, y, w, h);
+            SetText(it, f, ha, va, wrap, frame, pen);
+            if (!FText.empty())
+                it.Text = QString(reinterpret_cast<const QChar *>(FText.data()), qsizetype(FText.size()));
+            text += it.Text.size();
+            FLine += lines;
+            FPos += lt + 4;
+        } else if (kind == 'l') {
+            double x2, y2;
+            if (!Attributes(p, tagEnd, {"x1", "y1", "x2", "y2", "w", "c"}, v) || p + 1 != tagEnd || *p != '/'
+                || !num(v[0], x) || !num(v[1], y) || !num(v[2], x2) || !num(v[3], y2) || !num(v[4], pen, 0, 100)
+                || !color(v[5], it.Color, false))
+                return false;
+            it.Kind = TQsItemKind::Line;
+            it.Rect = QRectF(QPointF(x, y), QPointF(x2, y2));
+            it.PenWidth = float(pen);
+            FPos += close + 1;
+        } else if (kind == 'r') {
+            if (!Attributes(p, tagEnd, {"x", "y", "w", "h", "lw", "c", "fill"}, v) || p + 1 != tagEnd || *p != '/'
+                || !num(v[0], x) || !num(v[1], y) || !num(v[2], w, 0) || !num(v[3], h, 0) || !num(v[4], pen, 0, 100)
+                || !color(v[5], it.Color, false) || !color(v[6], it.Background, true))
+                return false;
+            it.Kind = TQsItemKind::Rect;
+            it.Rect = QRectF(x, y, w, h);
+            it.PenWidth = float(pen);
+            FPos += close + 1;
+        } else if (kind == 'i') {
+            if (!Attributes(p, tagEnd, {"type", "x", "y", "w", "h"}, v) || p != tagEnd || !num(v[1], x)
+                || !num(v[2], y) || !num(v[3], w, 0) || !num(v[4], h, 0) || !Text(v[0], view) || (view != u"png" && view != u"jpeg"))
+                return false;
+            it.Kind = TQsItemKind::Image;
+            it.Rect = QRectF(x, y, w, h);
+            it.Text = view.toString();
+            const qsizetype lt = Find('<', close + 1, close + 1 + kFastImageBytes);
+            if (lt < 0)
+                return false;
+            while (Avail() < lt + 4 && More()) {
+            }
+            if (Avail() < lt + 4 || lt - close - 1 > (QsVpxMaxImageBytes + 2) / 3 * 4 + 1024)
+                return false;
+            const char *b = FBuf.constData() + FPos;
+            if (std::memcmp(b + lt, "</i>", 4) != 0)
+                return false;
+            for (const char *c = b + close + 1; c < b + lt; ++c)
+                if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '+'
+                      || *c == '/' || *c == '='))
+                    return false;
+            auto decoded = QByteArray::fromBase64Encoding(QByteArray(b + close + 1, lt - close - 1),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                return false;
+            it.Data = *decoded;
+            images += it.Data.size();
+            FPos += lt + 4;
+        } else {
+            return false;
+        }
+        Page.Items.push_back(std::move(it));
+    }
+}
+
+// Reads the payload with the fast reader for as long as it is in the engine's form, and with
+// the general reader from where it is not.
+class TVpxPayloadReader
+{
+public:
+    // Over a whole payload in memory.
+    explicit TVpxPayloadReader(const QByteArray &Xml) : FXml(Xml), FFast(std::make_unique<TVpxFastReader>(Xml)) {}
+    // Over the payload of a file's bytes, inflated as it is read.
+    TVpxPayloadReader(const QByteArray &Data, quint32 Claimed) : FData(&Data), FClaimed(Claimed)
+    {
+        FStream = std::make_unique<TInflateDevice>(Data, kHeaderSize, Claimed);
+        FFast = std::make_unique<TVpxFastReader>(FStream.get());
+    }
+
+    bool ReadHead(QList<TQsFontSpec> &Fonts)
+    {
+        if (FFast->ReadHead(Fonts) == TVpxFastReader::Read)
+            return true;
+        Fonts.clear();
+        Resume(0, 1);
+        return FGeneral->ReadHead(Fonts);
+    }
+    bool ReadPages(std::vector<TQsPreparedPage> &Pages, int MaxPages, int FontCount, int &PagesSoFar, bool &Done)
+    {
+        if (FFast) {
+            const size_t before = Pages.size();
+            if (FFast->ReadPages(Pages, MaxPages, FontCount, PagesSoFar, Done) == TVpxFastReader::Read)
+                return true;
+            Resume(FFast->ResumeOffset(), FFast->ResumeLine());
+            QList<TQsFontSpec> none;
+            if (!FGeneral->ReadHead(none))
+                return false;
+            MaxPages -= int(Pages.size() - before);
+        }
+        return FGeneral->ReadPages(Pages, MaxPages, FontCount, PagesSoFar, Done);
+    }
+    const QString &Detail() const { return FGeneral ? FGeneral->Detail() : FNoDetail; }
+    qint64 Produced() const { return FStream ? FStream->Produced() : 0; }
+
+private:
+    // The general reader takes over at Offset of the payload, where line Line stands; from
+    // the start, it reads the payload as it is.
+    void Resume(qint64 Offset, qint64 Line)
+    {
+        FFast.reset();
+        QIODevice *source = nullptr;
+        if (FData) {
+            FStream = std::make_unique<TInflateDevice>(*FData, kHeaderSize, FClaimed);
+            char skip[64 * 1024];
+            for (qint64 left = Offset; left > 0;) {
+                const qint64 got = FStream->read(skip, std::min<qint64>(left, sizeof skip));
+                if (got <= 0)
+                    break;
+                left -= got;
+            }
+            source = FStream.get();
+        } else {
+            FBuffer = std::make_unique<QBuffer>();
+            FBuffer->setData(FXml);
+            FBuffer->open(QIODevice::ReadOnly);
+            FBuffer->seek(Offset);
+            source = FBuffer.get();
+        }
+        if (Offset > 0) {
+            FResume = std::make_unique<TResumeDevice>(Line - 1, QByteArrayLiteral("<vpx version=\"1\"><fonts></fonts>"), source);
+            source = FResume.get();
+        }
+        FGeneral = std::make_unique<TVpxReader>(source, FStream.get());
+    }
+
+    QByteArray FXml;
+    const QByteArray *FData = nullptr;
+    quint32 FClaimed = 0;
+    std::unique_ptr<TInflateDevice> FStream;
+    std::unique_ptr<QBuffer> FBuffer;
+    std::unique_ptr<TResumeDevice> FResume;
+    std::unique_ptr<TVpxFastReader> FFast;
+    std::unique_ptr<TVpxReader> FGeneral;
+    QString FNoDetail;
+};
 
 QString FontKey(const TQsFontSpec &F)
 {
@@ -795,7 +1449,7 @@ namespace {
 
 // A page in the store: its items one after the other, each as its fixed fields (in this
 // machine's byte order: the store is read back only by the process that wrote it) followed
-// by its text in UTF-16 and its image bytes, deflated at zlib's fastest level. The raw
+// by its text in UTF-16 and its image bytes, as a zlib stream at the fastest level. The raw
 // length goes first, to inflate into a buffer of the right size.
 struct TPackedItem
 {
@@ -809,8 +1463,8 @@ struct TPackedItem
 };
 static_assert(std::is_trivially_copyable_v<TPackedItem>);
 
-// The streams stay from page to page: set up anew for every page, zlib's tables cost far
-// more than deflating the page itself.
+// The compressor and decompressor stay from page to page: set up anew for every page, their
+// tables cost far more than packing the page itself.
 class TPagePacker
 {
 public:
@@ -819,20 +1473,18 @@ public:
     TPagePacker &operator=(const TPagePacker &) = delete;
     ~TPagePacker()
     {
-        if (FDeflating)
-            deflateEnd(&FDeflate);
-        if (FInflating)
-            inflateEnd(&FInflate);
+        if (FCompressor)
+            libdeflate_free_compressor(FCompressor);
+        if (FDecompressor)
+            libdeflate_free_decompressor(FDecompressor);
     }
     // Empty when the page cannot be packed.
     QByteArray Pack(const TQsPreparedPage &P);
     bool Unpack(const QByteArray &Packed, TQsPreparedPage &P);
 
 private:
-    z_stream FDeflate{};
-    z_stream FInflate{};
-    bool FDeflating = false;
-    bool FInflating = false;
+    libdeflate_compressor *FCompressor = nullptr;
+    libdeflate_decompressor *FDecompressor = nullptr;
     QByteArray FRaw; // a page's raw bytes on their way to and from the file
 };
 
@@ -877,24 +1529,16 @@ QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
             out += f.DataLength;
         }
     }
-    if (!FDeflating) {
-        if (deflateInit(&FDeflate, 1) != Z_OK)
-            return QByteArray();
-        FDeflating = true;
-    } else if (deflateReset(&FDeflate) != Z_OK) {
+    if (!FCompressor && !(FCompressor = libdeflate_alloc_compressor(1)))
         return QByteArray();
-    }
     const quint32 n = quint32(size);
-    const uLong bound = deflateBound(&FDeflate, uLong(size));
+    const size_t bound = libdeflate_zlib_compress_bound(FCompressor, size_t(size));
     QByteArray packed(qsizetype(sizeof n + bound), Qt::Uninitialized);
     std::memcpy(packed.data(), &n, sizeof n);
-    FDeflate.next_in = reinterpret_cast<Bytef *>(Raw.data());
-    FDeflate.avail_in = uInt(size);
-    FDeflate.next_out = reinterpret_cast<Bytef *>(packed.data() + sizeof n);
-    FDeflate.avail_out = uInt(bound);
-    if (deflate(&FDeflate, Z_FINISH) != Z_STREAM_END)
+    const size_t made = libdeflate_zlib_compress(FCompressor, Raw.constData(), size_t(size), packed.data() + sizeof n, bound);
+    if (made == 0)
         return QByteArray();
-    packed.resize(qsizetype(sizeof n + FDeflate.total_out));
+    packed.resize(qsizetype(sizeof n + made));
     return packed;
 }
 
@@ -905,19 +1549,14 @@ bool TPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
     if (Packed.size() < qsizetype(sizeof n))
         return false;
     std::memcpy(&n, Packed.constData(), sizeof n);
-    if (!FInflating) {
-        if (inflateInit(&FInflate) != Z_OK)
-            return false;
-        FInflating = true;
-    } else if (inflateReset(&FInflate) != Z_OK) {
+    if (!FDecompressor && !(FDecompressor = libdeflate_alloc_decompressor()))
         return false;
-    }
     Raw.resize(qsizetype(n));
-    FInflate.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Packed.constData() + sizeof n));
-    FInflate.avail_in = uInt(Packed.size() - qsizetype(sizeof n));
-    FInflate.next_out = reinterpret_cast<Bytef *>(Raw.data());
-    FInflate.avail_out = uInt(n);
-    if (inflate(&FInflate, Z_FINISH) != Z_STREAM_END || FInflate.total_out != n)
+    size_t got = 0;
+    if (libdeflate_zlib_decompress(FDecompressor, Packed.constData() + sizeof n, size_t(Packed.size()) - sizeof n, Raw.data(),
+                                   size_t(n), &got)
+            != LIBDEFLATE_SUCCESS
+        || got != n)
         return false;
     const char *in = Raw.constData();
     const char *const end = in + n;
@@ -1291,8 +1930,7 @@ bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool
 struct TQsVpxLoader::TImpl
 {
     QByteArray Data;
-    std::unique_ptr<TInflateDevice> Stream;
-    std::unique_ptr<TVpxReader> Reader;
+    std::unique_ptr<TVpxPayloadReader> Reader;
     TQsPreparedReport *Report = nullptr;
     QString FileName;
     QString Detail;
@@ -1310,12 +1948,11 @@ TQsVpxLoader::~TQsVpxLoader() = default;
 
 bool TQsVpxLoader::Fail(const QString &Detail, QString &Error)
 {
-    if (F->Stream)
-        F->Inflated = F->Stream->Produced();
+    if (F->Reader)
+        F->Inflated = F->Reader->Produced();
     F->Failed = true;
     F->Detail = Detail;
     F->Reader.reset();
-    F->Stream.reset();
     F->Data.clear();
     if (F->Report)
         F->Report->Clear();
@@ -1364,8 +2001,7 @@ bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, Q
     F->Payload = claimed;
     try {
         F->Data = Data;
-        F->Stream = std::make_unique<TInflateDevice>(F->Data, kHeaderSize, claimed);
-        F->Reader = std::make_unique<TVpxReader>(F->Stream.get(), F->Stream.get());
+        F->Reader = std::make_unique<TVpxPayloadReader>(F->Data, claimed);
         QList<TQsFontSpec> fonts;
         if (!F->Reader->ReadHead(fonts))
             return Fail(F->Reader->Detail(), Error);
@@ -1396,11 +2032,10 @@ bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
                     it.Font = F->FontMap[size_t(it.Font)];
             page.Items = std::move(read.Items);
         }
-        F->Inflated = F->Stream->Produced();
+        F->Inflated = F->Reader->Produced();
         if (done) {
             F->Done = true;
             F->Reader.reset();
-            F->Stream.reset();
             F->Data.clear();
         }
     } catch (const std::bad_alloc &) {
@@ -1426,7 +2061,7 @@ int TQsVpxLoader::PagesRead() const
 
 qint64 TQsVpxLoader::InflatedBytes() const
 {
-    return F->Stream ? F->Stream->Produced() : F->Inflated;
+    return F->Reader ? F->Reader->Produced() : F->Inflated;
 }
 
 qint64 TQsVpxLoader::PayloadBytes() const
@@ -1453,10 +2088,7 @@ bool TQsPreparedReport::LoadFromData(const QByteArray &Data, QString &Error)
 bool TQsPreparedReport::FromXml(const QByteArray &Xml, QString &Error)
 {
     Clear();
-    QBuffer buffer;
-    buffer.setData(Xml);
-    buffer.open(QIODevice::ReadOnly);
-    TVpxReader reader(&buffer, nullptr);
+    TVpxPayloadReader reader(Xml);
     int pages = 0;
     bool done = false;
     if (!reader.ReadHead(FFonts) || !reader.ReadPages(FPages, std::numeric_limits<int>::max(), int(FFonts.size()), pages, done)) {

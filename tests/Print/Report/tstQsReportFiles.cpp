@@ -397,6 +397,104 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// Payloads of several pages, each read twice: as it stands and after a comment before the
+// root, which the engine never writes, so that the whole is read by the general XML reader.
+// Both must give the same pages, or the same refusal at the same line: the third page holds
+// the case, the pages around it are in the engine's own form.
+struct PayloadCase
+{
+    const char *Name;
+    QByteArray Page;           // the third page's items
+    QByteArray Tail = "</vpx>\n";
+    bool Reads = true;
+    // Where the general reader notices bytes that are not UTF-8 depends on how much it has
+    // taken in at once: such a file is refused either way, not always at the same line.
+    bool SameDetail = true;
+};
+
+class ReportPayloads : public ::testing::TestWithParam<PayloadCase>
+{
+};
+
+TEST_P(ReportPayloads, ReadAsTheGeneralReaderReadsThem)
+{
+    const PayloadCase &c = GetParam();
+    const QByteArray head = "<vpx version=\"1\">\n<fonts>\n<f id=\"0\" name=\"宋体\" size=\"9\" style=\"0\"/>\n"
+                            "<f id=\"1\" name=\"A&amp;B &quot;粗&quot;\" size=\"10.5\" style=\"1\"/>\n</fonts>\n";
+    const QByteArray items =
+        "<t x=\"10\" y=\"20.5\" w=\"100\" h=\"12.25\" f=\"1\" ha=\"1\" va=\"1\" wrap=\"1\" fc=\"#ff000000\" bg=\"\" "
+        "frame=\"15\" fw=\"0.5\">工程量 &amp; 计算书\n第二行</t>\n"
+        "<l x1=\"0\" y1=\"-3\" x2=\"10\" y2=\"10\" w=\"1\" c=\"#ff112233\"/>\n"
+        "<r x=\"1\" y=\"2\" w=\"3\" h=\"4\" lw=\"1\" c=\"#ff000000\" fill=\"#80ffffff\"/>\n"
+        "<i type=\"png\" x=\"1\" y=\"2\" w=\"3\" h=\"4\">QUJDRA==</i>\n";
+    const auto page = [](const QByteArray &Items) {
+        return "<page w=\"794\" h=\"1123\" paper=\"A4\" orient=\"0\">\n" + Items + "</page>\n";
+    };
+    const QByteArray xml = head + page(items) + page(items) + page(c.Page) + page(items) + c.Tail;
+    const auto read = [](const QByteArray &Xml, bool File) -> std::pair<QString, QByteArray> {
+        TQsPreparedReport report;
+        QString error;
+        const bool ok = File ? report.LoadFromData(VpxBytes(Xml, quint32(Xml.size())), error) : report.FromXml(Xml, error);
+        if (!ok)
+            return {error.isEmpty() ? QStringLiteral("refused") : error, QByteArray()};
+        return {QString(), report.ToXml()};
+    };
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file ? "file" : "xml");
+        const auto fast = read(xml, file);
+        const auto general = read("<!---->" + xml, file);
+        if (c.SameDetail)
+            EXPECT_EQ(fast.first, general.first);
+        EXPECT_EQ(fast.second, general.second);
+        EXPECT_EQ(fast.first.isEmpty(), c.Reads) << fast.first.toStdString();
+        if (c.Reads)
+            EXPECT_TRUE(fast.second.contains("<page")) << fast.second.left(200).toStdString();
+    }
+}
+
+const QByteArray kItemHead = "<t x=\"0\" y=\"0\" w=\"1\" h=\"1\" f=\"0\" ha=\"0\" va=\"0\" wrap=\"0\" fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\">";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportPayloads,
+    ::testing::Values(
+        PayloadCase{"EngineForm", kItemHead + "字</t>\n"},
+        PayloadCase{"Empty", ""},
+        PayloadCase{"EveryEscape", kItemHead + "a &amp; b &lt;c&gt; &quot;q&quot; \"raw\" tab\there&#13;\n工程 \xF0\x9F\x98\x80</t>\n"},
+        PayloadCase{"EmptyText", kItemHead + "</t>\n"},
+        PayloadCase{"AttributesInAnotherOrder", "<l y1=\"0\" x1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"/>\n"},
+        PayloadCase{"ExtraAttribute", "<l x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\" z=\"1\"/>\n"},
+        PayloadCase{"SingleQuotes", "<l x1='0' y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"/>\n"},
+        PayloadCase{"SpacesInTags", "<l  x1=\"0\" y1 = \"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\" />\n"},
+        PayloadCase{"CommentInText", kItemHead + "ab<!-- c -->cd</t>\n"},
+        PayloadCase{"CDataText", kItemHead + "<![CDATA[<&>]]></t>\n"},
+        PayloadCase{"CharacterReferences", kItemHead + "&#x5de5;&#31243;&#10;</t>\n"},
+        PayloadCase{"RawCarriageReturn", kItemHead + "a\r\nb\rc</t>\n"},
+        PayloadCase{"SelfClosingText", "<t x=\"0\" y=\"0\" w=\"1\" h=\"1\" f=\"0\" ha=\"0\" va=\"0\" wrap=\"0\" fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\"/>\n"},
+        PayloadCase{"LineWithEndTag", "<l x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"></l>\n"},
+        PayloadCase{"TextBetweenItems", "stray text\n<l x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"/>\n"},
+        PayloadCase{"PaperWithReferences", "</page>\n<page w=\"1\" h=\"1\" paper=\"A&#10;4&#9;&#13;\" orient=\"1\">\n"},
+        PayloadCase{"NumberForms", "<r x=\"007\" y=\"1e2\" w=\" 7\" h=\"+3\" lw=\".5\" c=\"#FF00aa00\" fill=\"\"/>\n"},
+        PayloadCase{"TextAtTheLimit", kItemHead + QByteArray(QsVpxMaxTextLength, 'a') + "</t>\n"},
+        PayloadCase{"TrailingComment", kItemHead + "a</t>\n", "</vpx>\n<!-- after -->\n"},
+        PayloadCase{"TextTooLong", kItemHead + QByteArray(QsVpxMaxTextLength + 1, 'a') + "</t>\n", "</vpx>\n", false},
+        PayloadCase{"UnknownEntity", kItemHead + "&nbsp;</t>\n", "</vpx>\n", false},
+        PayloadCase{"BadNumber", "<l x1=\"abc\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"/>\n", "</vpx>\n", false},
+        PayloadCase{"NumberOutOfRange", "<l x1=\"2000000\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff000000\"/>\n", "</vpx>\n", false},
+        PayloadCase{"BadColor", "<l x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" w=\"1\" c=\"#ff00000g\"/>\n", "</vpx>\n", false},
+        PayloadCase{"FontOutOfRange", "<t x=\"0\" y=\"0\" w=\"1\" h=\"1\" f=\"2\" ha=\"0\" va=\"0\" wrap=\"0\" fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\">a</t>\n", "</vpx>\n", false},
+        PayloadCase{"UnknownElement", "<script/>\n", "</vpx>\n", false},
+        PayloadCase{"ElementInText", kItemHead + "a<b/>c</t>\n", "</vpx>\n", false},
+        PayloadCase{"NotUtf8", kItemHead + "a\xff\xfe</t>\n", "</vpx>\n", false, false},
+        PayloadCase{"OverlongUtf8", kItemHead + "a\xc0\xaf</t>\n", "</vpx>\n", false, false},
+        PayloadCase{"ControlCharacter", kItemHead + "a\x01</t>\n", "</vpx>\n", false},
+        PayloadCase{"BadBase64", "<i type=\"png\" x=\"1\" y=\"2\" w=\"3\" h=\"4\">@@@</i>\n", "</vpx>\n", false},
+        PayloadCase{"UnknownPictureType", "<i type=\"gif\" x=\"1\" y=\"2\" w=\"3\" h=\"4\">QUJD</i>\n", "</vpx>\n", false},
+        PayloadCase{"MismatchedEnd", kItemHead + "a</r>\n", "</vpx>\n", false},
+        PayloadCase{"TrailingElement", "", "</vpx>\n<x/>\n", false},
+        PayloadCase{"TrailingText", "", "</vpx>\njunk", false},
+        PayloadCase{"Unclosed", "", "", false}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
 // Pages beyond the window wait in the store: memory holds a window of them, every page comes
 // back whole in any order, a page changed through its reference keeps the change, and the
 // page-count mark is filled in pages that were out of memory. The report file and the XML
