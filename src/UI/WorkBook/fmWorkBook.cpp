@@ -1698,7 +1698,7 @@ QList<TfrmWorkBook::TSymbolUse> TfrmWorkBook::UsedSymbolsOf(const QList<TQsSubIt
     std::stable_sort(items.begin(), items.end(), [Section](TQsSubItem *A, TQsSubItem *B) {
         return Section->IndexOf(A) < Section->IndexOf(B);
     });
-    // The item a user stands for: itself, or the item its sub-specification belongs to.
+    // The item a user stands for: itself, or the item whose 子规格 it is.
     const auto itemOf = [](TObject *User) -> TObject * {
         for (TObject *object = User; object;) {
             if (dynamic_cast<TQsSubItem *>(object) && !dynamic_cast<TQsSubSpec *>(object))

@@ -260,7 +260,7 @@ private:
     {
         QString Symbol;
         int Users = 0;
-        bool OfItem = true; // false: a sub-specification's symbol
+        bool OfItem = true; // false: the symbol of a 子规格 row
     };
     // The symbols of Items (in the order of Section) that items outside them read, with
     // the number of those items.
