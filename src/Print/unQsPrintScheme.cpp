@@ -28,11 +28,15 @@ QString SchemeLibraryFolder()
 
 QStringList DecodeSchemeBytes(const QByteArray &Bytes)
 {
+    // Only the file's own byte-order mark is taken off: a second one is the text's first
+    // character (U+FEFF), as a save writes it back.
     QString text;
     if (Bytes.startsWith(kUtf8Bom)) {
-        text = QString::fromUtf8(Bytes.sliced(3));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        text = decoder.decode(Bytes.sliced(3));
     } else if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(Bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QStringDecoder decoder(Bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::ConvertInitialBom);
         text = decoder.decode(Bytes.sliced(2));
         // A damaged file's unpaired surrogate is no character: it reads as the replacement
         // character, which a save keeps as it is.

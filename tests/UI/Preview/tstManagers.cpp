@@ -82,6 +82,16 @@ TEST(SchemeFile, ASaveKeepsEveryEntryAsRead)
     const QByteArray bytes = EncodeSchemeLines(bomLike);
     EXPECT_EQ(bytes, "\xEF\xBB\xBF" + (bomLike.join("\r\n") + "\r\n").toUtf8());
     EXPECT_EQ(DecodeSchemeBytes(bytes), bomLike);
+    // A byte-order mark after the file's own one is an entry's first character, in every
+    // encoding a scheme is read in.
+    for (const QByteArray &twice : {QByteArray("\xFE\xFF\xFE\xFF\xFE\xFF", 6), QByteArray("\xFF\xFE\xFF\xFEx\0", 6),
+                                    QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx")}) {
+        SCOPED_TRACE(twice.toHex().toStdString());
+        const QStringList entries = DecodeSchemeBytes(twice);
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_TRUE(entries.first().startsWith(QChar(0xFEFF)));
+        EXPECT_EQ(DecodeSchemeBytes(EncodeSchemeLines(entries)), entries);
+    }
 }
 
 // A scheme or a settings file far larger than any is refused unread with the damaged-file
