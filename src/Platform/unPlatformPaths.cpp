@@ -88,10 +88,15 @@ QString DetectProgramFolder()
 
 QString PrivateTempFolder()
 {
+    // Worked out once for the system's temporary folder; a process that names another one
+    // (TMPDIR) gets a private folder there from then on.
     static QString cached;
-    if (!cached.isEmpty() && QFileInfo(cached).isDir())
+    static QString cachedFor;
+    const QString temp = QDir::tempPath();
+    if (!cached.isEmpty() && cachedFor == temp && QFileInfo(cached).isDir())
         return cached;
-    const QString folder = JoinPath(QDir::tempPath(), QStringLiteral("tabulon2009-%1").arg(getuid()));
+    cachedFor = temp;
+    const QString folder = JoinPath(temp, QStringLiteral("tabulon2009-%1").arg(getuid()));
     const QByteArray native = QFile::encodeName(folder);
     ::mkdir(native.constData(), 0700);
     struct stat st{};

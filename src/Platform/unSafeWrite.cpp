@@ -20,12 +20,6 @@ TFreeSpaceProbe &Probe()
     return probe;
 }
 
-// The disk, the user's quota or the largest file the file system takes is full.
-bool IsNoSpaceError(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
 // The file a target names: through a link, and a link to a link, to the last one's file,
 // which need not exist yet. A link's relative text counts from the link's own folder.
 QString LinkedFilePath(const QString &target, QString &error)
@@ -60,6 +54,41 @@ QString LinkedFilePath(const QString &target, QString &error)
 
 } // namespace
 
+TWriteFailure WriteFailureOf(int error)
+{
+    switch (error) {
+    case 0:
+        return TWriteFailure::None;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return TWriteFailure::NoSpace;
+    case EROFS:
+        return TWriteFailure::ReadOnly;
+    case EACCES:
+    case EPERM:
+        return TWriteFailure::NoRights;
+    default:
+        return TWriteFailure::Other;
+    }
+}
+
+QString WriteFailureMessage(TWriteFailure Cause, const QString &File)
+{
+    switch (Cause) {
+    case TWriteFailure::NoSpace:
+        return QStringLiteral("磁盘空间不足，无法保存文件：%1").arg(File);
+    case TWriteFailure::ReadOnly:
+        return QStringLiteral("文件是只读的：%1").arg(File);
+    case TWriteFailure::NoRights:
+        return QStringLiteral("没有写入权限，无法保存文件：%1").arg(File);
+    case TWriteFailure::None:
+    case TWriteFailure::Other:
+        break;
+    }
+    return QString();
+}
+
 TSafeFileWriter::TSafeFileWriter(const QString &target, TSafeWriteOptions options)
     : FTarget(target), FPath(target), FOptions(options)
 {
@@ -88,12 +117,13 @@ qint64 FreeDiskSpace(const QString &path)
 
 bool TSafeFileWriter::Fail(const QString &message, int error)
 {
-    if (IsNoSpaceError(error) || (FFile && FFile->error() == QFileDevice::ResourceError)) {
-        FNoSpace = true;
-        FError = QStringLiteral("磁盘空间不足，无法保存文件：%1").arg(FTarget);
-    } else {
-        FError = message;
-    }
+    FFailure = WriteFailureOf(error);
+    if (FFailure == TWriteFailure::None)
+        FFailure = TWriteFailure::Other;
+    if (FFile && FFile->error() == QFileDevice::ResourceError)
+        FFailure = TWriteFailure::NoSpace;
+    FNoSpace = FFailure == TWriteFailure::NoSpace;
+    FError = FFailure == TWriteFailure::Other ? message : WriteFailureMessage(FFailure, FTarget);
     return false;
 }
 
@@ -106,6 +136,7 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     FFailed = false;
     FNoSpace = false;
     FReadOnly = false;
+    FFailure = TWriteFailure::None;
     QString linkError;
     FPath = LinkedFilePath(FTarget, linkError);
     if (FPath.isEmpty()) {
@@ -122,7 +153,7 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     const bool replacing = ::stat(QFile::encodeName(FPath).constData(), &target) == 0 && S_ISREG(target.st_mode);
     if (replacing && IsReadOnlyFile(QFileInfo(FPath)) && !FOptions.OverwriteReadOnly) {
         FReadOnly = true;
-        return Fail(QStringLiteral("文件是只读的：%1").arg(FTarget));
+        return Fail(QString(), EROFS);
     }
     if (expectedSize > 0) {
         const qint64 free = FreeDiskSpace(folder);
@@ -134,9 +165,10 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     if (!OpenTemporary(replacing ? mode_t(S_IRUSR | S_IWUSR) : mode_t(0666), fd))
         return false;
     if (replacing && ::fchmod(fd, target.st_mode & 0777) != 0) {
+        const int error = errno;
         ::close(fd);
         ::unlink(QFile::encodeName(TempPath()).constData());
-        return Fail(QStringLiteral("无法设置临时文件的权限：%1").arg(TempPath()));
+        return Fail(QStringLiteral("无法设置临时文件的权限：%1").arg(TempPath()), error);
     }
     FFile = std::make_unique<QFile>();
     if (!FFile->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -176,7 +208,7 @@ bool TSafeFileWriter::OpenTemporary(mode_t mode, int &fd)
         if (S_ISDIR(st.st_mode))
             return Fail(QStringLiteral("无法创建临时文件（已有同名的文件夹）：%1").arg(TempPath()));
         if (::unlink(temp.constData()) != 0 && errno != ENOENT)
-            return Fail(QStringLiteral("无法删除临时文件：%1").arg(TempPath()));
+            return Fail(QStringLiteral("无法删除临时文件：%1").arg(TempPath()), errno);
     }
     fd = ::open(temp.constData(), Flags, mode);
     if (fd < 0)
@@ -240,7 +272,7 @@ bool TSafeFileWriter::Commit()
     const QByteArray from = QFile::encodeName(TempPath());
     const QByteArray to = QFile::encodeName(FPath);
     if (std::rename(from.constData(), to.constData()) != 0) {
-        Fail(QStringLiteral("无法替换文件：%1").arg(FTarget));
+        Fail(QStringLiteral("无法替换文件：%1").arg(FTarget), errno);
         Abort();
         return false;
     }
@@ -258,12 +290,15 @@ void TSafeFileWriter::Abort()
     ::unlink(QFile::encodeName(TempPath()).constData());
 }
 
-bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error, TSafeWriteOptions options)
+bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error, TSafeWriteOptions options,
+                   TWriteFailure *failure)
 {
     TSafeFileWriter writer(target, options);
     const bool ok = writer.Open(data.size()) && writer.Write(data) && writer.Commit();
     if (!ok && error)
         *error = writer.ErrorString();
+    if (failure)
+        *failure = ok ? TWriteFailure::None : writer.Failure();
     return ok;
 }
 
@@ -272,14 +307,19 @@ bool IsReadOnlyFile(const QFileInfo &info)
     return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
 }
 
-bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, bool *NoSpace, TSafeWriteOptions Options)
+bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, bool *NoSpace, TSafeWriteOptions Options,
+                  TWriteFailure *Failure)
 {
     if (NoSpace)
         *NoSpace = false;
+    if (Failure)
+        *Failure = TWriteFailure::None;
     QFile source(Source);
     if (!source.open(QIODevice::ReadOnly)) {
         if (Error)
             *Error = source.errorString();
+        if (Failure)
+            *Failure = TWriteFailure::Other;
         return false;
     }
     TSafeFileWriter writer(Target, Options);
@@ -290,6 +330,8 @@ bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, 
             writer.Abort();
             if (Error)
                 *Error = source.errorString();
+            if (Failure)
+                *Failure = TWriteFailure::Other;
             return false;
         }
         ok = writer.Write(piece);
@@ -301,6 +343,8 @@ bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, 
             *NoSpace = writer.NoSpace();
         if (Error)
             *Error = writer.ErrorString();
+        if (Failure)
+            *Failure = writer.Failure();
     }
     return ok;
 }

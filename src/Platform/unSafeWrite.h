@@ -24,6 +24,26 @@
 // A read-only target is refused ("文件是只读的") unless the caller asked to overwrite it,
 // which it does only after the user agreed; the new file then stays read-only as the old
 // one was. Every replaced file keeps the old one's mode.
+// Why a write failed, as far as the file system told: what the user is told depends on it.
+enum class TWriteFailure {
+    None,
+    // The disk, the user's quota or the largest file the file system takes is full.
+    NoSpace,
+    // The target is read-only, or the file system that holds it is mounted read-only.
+    ReadOnly,
+    // The user may not write there (the folder's rights, or the file system's).
+    NoRights,
+    // Anything else: the message says what.
+    Other,
+};
+
+// The cause an errno value names.
+TWriteFailure WriteFailureOf(int error);
+// What the user is told about a write of File that failed for Cause, as the project save
+// says it: "磁盘空间不足，无法保存文件：…", "文件是只读的：…", "没有写入权限，无法保存文件：…";
+// empty for None and Other, whose messages are the writer's own.
+QString WriteFailureMessage(TWriteFailure Cause, const QString &File);
+
 struct TSafeWriteOptions
 {
     // The user agreed to replace a read-only target.
@@ -70,6 +90,9 @@ public:
     // The target is read-only and the caller did not ask to overwrite it. ErrorString then
     // starts with "文件是只读的".
     bool ReadOnlyTarget() const { return FReadOnly; }
+    // What made the last step fail; ErrorString then starts with WriteFailureMessage's
+    // text for every cause but Other.
+    TWriteFailure Failure() const { return FFailure; }
 
 private:
     bool Fail(const QString &message, int error = 0);
@@ -85,11 +108,12 @@ private:
     bool FFailed = false;
     bool FNoSpace = false;
     bool FReadOnly = false;
+    TWriteFailure FFailure = TWriteFailure::None;
 };
 
 // Writes the whole data through TSafeFileWriter; the message of a failure goes to error.
 bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error = nullptr,
-                   TSafeWriteOptions options = {});
+                   TSafeWriteOptions options = {}, TWriteFailure *failure = nullptr);
 
 // Free bytes on the file system that holds path (its folder when the file does not exist);
 // -1 when the system cannot tell.
@@ -105,10 +129,11 @@ TFreeSpaceProbe SetFreeDiskSpaceProbe(TFreeSpaceProbe probe);
 bool IsReadOnlyFile(const QFileInfo &info);
 
 // Copies the file Source over Target through TSafeFileWriter, in pieces; false with the
-// reason in Error, and NoSpace set when the file system lacked room. Options go to the
-// writer (OverwriteReadOnly once the user agreed to replace a read-only target).
+// reason in Error, NoSpace set when the file system lacked room and Failure set to the
+// cause. Options go to the writer (OverwriteReadOnly once the user agreed to replace a
+// read-only target).
 bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error = nullptr, bool *NoSpace = nullptr,
-                  TSafeWriteOptions Options = {});
+                  TSafeWriteOptions Options = {}, TWriteFailure *Failure = nullptr);
 
 // Reads a whole small file (a settings table, a scheme, a rule file): one that is larger
 // than Limit is refused before anything is read, as no such file is ever that large (a

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <limits>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -150,6 +153,95 @@ TEST(SafeWrite, OnASmallFileSystemTheOldFileStaysWholeWhateverTheRoom)
     if (!answer)
         GTEST_SKIP() << "no file system of its own can be mounted here";
     EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
+}
+
+// Every cause of a failed write the file system tells is kept, in the writer's words, by the
+// writer, the whole-file write and the copy alike; the old file stays whole and no temporary
+// is left. A full file system (ENOSPC), the largest file the process may write (EFBIG), a
+// file system mounted read-only (EROFS) and a folder the user may not write (EACCES).
+TEST(SafeWrite, EachCauseOfAFailedWriteIsSaidInTheWritersWords)
+{
+    struct TCase
+    {
+        const char *Name;
+        TWriteFailure Failure;
+        QString Message; // followed by the target's name
+        // Sets the place up around the old target; false when that cannot be done here.
+        std::function<bool(const QString &Folder)> Prepare;
+        std::function<void(const std::function<void()> &)> Around = [](const std::function<void()> &Body) { Body(); };
+    };
+    const QByteArray data(64 * 1024, 'n');
+    const QString full = QStringLiteral("磁盘空间不足，无法保存文件：");
+    const std::vector<TCase> cases = {
+        {"full file system", TWriteFailure::NoSpace, full,
+         [](const QString &Folder) {
+             // Ballast up to the last bytes: the free-space check passes on a figure
+             // that promises room, and the write itself finds the disk full.
+             QFile fill(Folder + QStringLiteral("/fill"));
+             if (!fill.open(QIODevice::WriteOnly))
+                 return false;
+             const QByteArray block(4096, 'x');
+             while (fill.write(block) == block.size() && fill.flush()) {
+             }
+             return true;
+         }},
+        {"largest file", TWriteFailure::NoSpace, full, [](const QString &) { return true; },
+         [](const std::function<void()> &Body) { QsTest::WithFileSizeLimit(4096, Body); }},
+        {"read-only file system", TWriteFailure::ReadOnly, QStringLiteral("文件是只读的："),
+         [](const QString &Folder) { return QsTest::MakeReadOnly(Folder); }},
+        {"folder without rights", TWriteFailure::NoRights, QStringLiteral("没有写入权限，无法保存文件："),
+         [](const QString &Folder) { return ::chmod(QFile::encodeName(Folder).constData(), 0500) == 0; }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto body = [&](const QString &Folder) -> QString {
+            const QString target = Folder + QStringLiteral("/方案.sch");
+            const QString copySource = QDir::tempPath() + QStringLiteral("/copy-source-%1").arg(::getpid());
+            if (!WriteAll(target, "old") || !WriteAll(copySource, data))
+                return QStringLiteral("no old file");
+            if (!c.Prepare(Folder))
+                return QStringLiteral("skip");
+            QsTest::TFreeSpaceFigure plenty([](const QString &) { return qint64(1) << 40; });
+            QString problems;
+            c.Around([&] {
+                TSafeFileWriter writer(target);
+                if (writer.Open(data.size()) && writer.Write(data) && writer.Commit())
+                    problems += QStringLiteral("the writer wrote; ");
+                else if (writer.Failure() != c.Failure || writer.ErrorString() != c.Message + target)
+                    problems += QStringLiteral("writer: %1 (%2); ").arg(writer.ErrorString()).arg(int(writer.Failure()));
+                QString error;
+                TWriteFailure failure = TWriteFailure::None;
+                if (SafeWriteFile(target, data, &error, {}, &failure) || failure != c.Failure || error != c.Message + target)
+                    problems += QStringLiteral("whole-file write: %1; ").arg(error);
+                bool noSpace = false;
+                failure = TWriteFailure::None;
+                if (SafeCopyFile(copySource, target, &error, &noSpace, {}, &failure) || failure != c.Failure ||
+                    noSpace != (c.Failure == TWriteFailure::NoSpace) || error != c.Message + target)
+                    problems += QStringLiteral("copy: %1; ").arg(error);
+            });
+            QFile::remove(copySource);
+            if (ReadAll(target) != "old")
+                problems += QStringLiteral("the old file changed; ");
+            if (Lies(target + QLatin1Char('~')))
+                problems += QStringLiteral("a temporary was left; ");
+            return problems;
+        };
+        std::optional<QString> answer;
+        if (c.Failure == TWriteFailure::NoRights)
+            answer = QsTest::RunWithUserRights([&] {
+                QTemporaryDir dir;
+                const QString result = body(dir.path());
+                ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+                return result;
+            });
+        else
+            answer = QsTest::RunOnSmallFileSystem(256 * 1024, body);
+        if (!answer || *answer == QStringLiteral("skip")) {
+            std::cout << "[ SKIPPED  ] " << c.Name << ": cannot be made here\n";
+            continue;
+        }
+        EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
+    }
 }
 
 // Whatever lies at the temporary name (the target's name and "~") is removed, never

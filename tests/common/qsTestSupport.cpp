@@ -12,12 +12,16 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +195,38 @@ std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QS
         return std::nullopt;
     const QByteArray point = QFile::encodeName(mountPoint.path());
     return RunInChild([&] { return MountSmallFileSystem(point, Bytes); }, [&] { return Body(mountPoint.path()); });
+}
+
+bool MakeReadOnly(const QString &Folder)
+{
+    return ::mount(nullptr, QFile::encodeName(Folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+std::optional<QString> RunWithUserRights(const std::function<QString()> &Body)
+{
+    const auto drop = [] {
+        if (::geteuid() != 0)
+            return true;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return false;
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            data[cap / 32].effective &= ~(1u << (cap % 32));
+            data[cap / 32].permitted &= ~(1u << (cap % 32));
+        }
+        return ::syscall(SYS_capset, &header, data) == 0;
+    };
+    return RunInChild(drop, Body);
+}
+
+void TChildCases::Check(const char *Name, const std::optional<QString> &Answer)
+{
+    SCOPED_TRACE(Name);
+    if (!Answer)
+        return;
+    ++FRan;
+    EXPECT_TRUE(Answer->isEmpty()) << Answer->toStdString();
 }
 
 bool UnderAddressSanitizer()

@@ -41,6 +41,28 @@ private:
 // reports through its answer.
 std::optional<QString> RunOnSmallFileSystem(qint64 Bytes, const std::function<QString(const QString &Folder)> &Body);
 
+// Inside RunOnSmallFileSystem's Body: Folder's file system takes no more writes from now
+// on, as one mounted read-only. False when it cannot be remounted so.
+bool MakeReadOnly(const QString &Folder);
+
+// Runs Body in a child process that file rights bind as they bind a user: the superuser's
+// rights to write and search past them are dropped there. The answer as for
+// RunOnSmallFileSystem; nothing when they cannot be dropped.
+std::optional<QString> RunWithUserRights(const std::function<QString()> &Body);
+
+// Cases run in child processes (RunOnSmallFileSystem, RunWithUserRights): each answer is
+// checked as a case of its own (an empty answer is a pass), and a case that cannot be set
+// up here is counted, not failed.
+class TChildCases
+{
+public:
+    void Check(const char *Name, const std::optional<QString> &Answer);
+    int Ran() const { return FRan; }
+
+private:
+    int FRan = 0;
+};
+
 // The tests run under AddressSanitizer, whose shadow memory does not go with a limit on
 // the address space.
 bool UnderAddressSanitizer();

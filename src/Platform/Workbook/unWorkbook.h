@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+enum class TWriteFailure; // unSafeWrite.h
+
 class TWorkbook;
 
 enum class TCellKind : quint8 { Blank, Number, Text, Boolean, Error };
@@ -301,8 +303,10 @@ public:
     // empty). A legacy .xls file is refused with LegacyFormatMessage.
     bool Load(const QString &File, QString *Error = nullptr);
     // Writes the book through the safe writer; false with the reason. NoSpace tells
-    // whether the file system lacked room.
-    bool Save(const QString &File, QString *Error = nullptr, bool *NoSpace = nullptr);
+    // whether the file system lacked room, Failure what the cause was (the workbook's
+    // place or the private temporary folder where it is put together).
+    bool Save(const QString &File, QString *Error = nullptr, bool *NoSpace = nullptr,
+              TWriteFailure *Failure = nullptr);
     // Removes every sheet and style; the book is as new.
     void Clear();
     // The file last loaded or saved.
@@ -346,7 +350,7 @@ private:
         int LocalSheet = -1;
         QString Text;
     };
-    bool WritePackage(const QString &ZipPath, QString *Error) const;
+    bool WritePackage(const QString &ZipPath, QString *Error, int *Cause) const;
 
     std::vector<std::unique_ptr<TWorksheet>> FSheets;
     TWorkbookStyles FStyles;

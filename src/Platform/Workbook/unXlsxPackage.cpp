@@ -813,11 +813,15 @@ bool TWorksheet::CopyStreamedRows(QIODevice *Device) const
     }
 }
 
-bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
+bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error, int *Cause) const
 {
-    auto fail = [Error](const QString &message) {
+    // Cause: the system's error number of the step that failed, read before anything else
+    // can change it.
+    auto fail = [Error, Cause](const QString &message, int error = errno) {
         if (Error)
             *Error = message;
+        if (Cause)
+            *Cause = error;
         return false;
     };
     QTemporaryDir parts(PrivateTempFolder() + QStringLiteral("xlsx-XXXXXX"));
@@ -1072,6 +1076,7 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
     const char *const memoryNames[] = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
                                        "xl/styles.xml"};
     int code = 0;
+    errno = 0;
     zip_t *zip = zip_open(QFile::encodeName(ZipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!zip)
         return fail(ZipErrorText(code));
@@ -1098,51 +1103,69 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error) const
         const QByteArray path = QFile::encodeName(parts.filePath(QStringLiteral("sharedStrings.xml")));
         ok = add("xl/sharedStrings.xml", zip_source_file(zip, path.constData(), 0, -1));
     }
-    if (!ok) {
+    // The archive's own record of the system's error, which its clean-up may have put
+    // out of errno.
+    auto zipFail = [&fail, zip] {
+        const zip_error_t *error = zip_get_error(zip);
+        const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : errno;
         const QString message = QString::fromLocal8Bit(zip_strerror(zip));
         zip_discard(zip);
-        return fail(message);
-    }
-    if (zip_close(zip) != 0) {
-        const QString message = QString::fromLocal8Bit(zip_strerror(zip));
-        zip_discard(zip);
-        return fail(message);
-    }
+        return fail(message, system);
+    };
+    if (!ok)
+        return zipFail();
+    if (zip_close(zip) != 0)
+        return zipFail();
     return true;
 }
 
-bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace)
+bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace, TWriteFailure *Failure)
 {
     if (NoSpace)
         *NoSpace = false;
-    auto fail = [Error](const QString &message) {
+    if (Failure)
+        *Failure = TWriteFailure::None;
+    auto fail = [Error, Failure](const QString &message, TWriteFailure cause = TWriteFailure::Other) {
         if (Error)
             *Error = message;
+        if (Failure)
+            *Failure = cause;
         return false;
     };
     if (File.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
         return fail(QStringLiteral("不能保存为旧格式的 .xls 工作簿，请使用 .xlsx。"));
     if (FSheets.empty())
         AddSheet();
-    QTemporaryDir work(PrivateTempFolder() + QStringLiteral("xlsx-XXXXXX"));
+    // The package is put together in a folder of its own in the private temporary folder. A
+    // full disk there is said as the safe writer says it, naming the workbook; a folder that
+    // may not be written is named itself, since the workbook's own place is not at fault.
+    const QString staging = PrivateTempFolder();
+    auto stagingFail = [&](const QString &message, int cause) {
+        TWriteFailure failure = WriteFailureOf(cause);
+        const qint64 free = FreeDiskSpace(staging);
+        if (free >= 0 && free < (1 << 20))
+            failure = TWriteFailure::NoSpace;
+        if (failure == TWriteFailure::NoSpace && NoSpace)
+            *NoSpace = true;
+        if (failure == TWriteFailure::NoSpace)
+            return fail(WriteFailureMessage(failure, File), failure);
+        if (failure == TWriteFailure::ReadOnly || failure == TWriteFailure::NoRights)
+            return fail(WriteFailureMessage(failure, staging), failure);
+        return fail(message);
+    };
+    errno = 0;
+    QTemporaryDir work(staging + QStringLiteral("xlsx-XXXXXX"));
     if (!work.isValid())
-        return fail(QStringLiteral("无法建立临时文件夹：%1").arg(work.errorString()));
+        return stagingFail(QStringLiteral("无法建立临时文件夹：%1").arg(work.errorString()), errno);
     const QString zipPath = work.filePath(QStringLiteral("book.xlsx"));
     QString error;
-    if (!WritePackage(zipPath, &error)) {
-        const int cause = errno;
-        // A full disk (or quota) under the temporary folder is said as the safe writer says it.
-        const qint64 free = FreeDiskSpace(work.path());
-        if (cause == ENOSPC || cause == EDQUOT || cause == EFBIG || (free >= 0 && free < (1 << 20))) {
-            if (NoSpace)
-                *NoSpace = true;
-            return fail(QStringLiteral("磁盘空间不足，无法保存文件：%1").arg(File));
-        }
-        return fail(QStringLiteral("工作簿无法写出：%1").arg(error));
-    }
+    int cause = 0;
+    if (!WritePackage(zipPath, &error, &cause))
+        return stagingFail(QStringLiteral("工作簿无法写出：%1").arg(error), cause);
 
-    if (!SafeCopyFile(zipPath, File, &error, NoSpace))
-        return fail(error);
+    TWriteFailure copied = TWriteFailure::None;
+    if (!SafeCopyFile(zipPath, File, &error, NoSpace, {}, &copied))
+        return fail(error, copied);
     FFilePath = File;
     return true;
 }

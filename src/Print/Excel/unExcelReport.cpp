@@ -1,5 +1,7 @@
 #include "unExcelReport.h"
 
+#include "unSafeWrite.h"
+
 #include "unNumberText.h"
 #include "unProgressService.h"
 #include "unQsError.h"
@@ -684,9 +686,13 @@ void TExcelReport::Finish(const QString &ResultFile)
     if (!ResultFile.isEmpty() && FTemplateFile != ResultFile)
         QFile::remove(FTemplateFile);
     const QString target = ResultFile.isEmpty() ? FTemplateFile : ResultFile;
-    if (!book->Save(target, &error, &noSpace)) {
+    TWriteFailure failure = TWriteFailure::None;
+    if (!book->Save(target, &error, &noSpace, &failure)) {
         if (noSpace)
             throw EQsError(QStringLiteral("磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。"));
+        // A read-only place or one without rights: the writer's words name the place.
+        if (failure == TWriteFailure::ReadOnly || failure == TWriteFailure::NoRights)
+            throw EQsError(error);
         throw EQsError(QStringLiteral("Excel报表无法保存到“%1”：%2").arg(target, error));
     }
 }

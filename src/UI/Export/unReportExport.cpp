@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -30,6 +31,18 @@ const QString Succeeded = QStringLiteral("报表已成功导出！");
 const QString Failed = QStringLiteral("报表导出失败！");
 const QString InUse = QStringLiteral("报表文件已经被打开，请关闭后再导出！");
 const QString NoRoom = QStringLiteral("磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。");
+const QString ExportFailed = QStringLiteral("导出失败！");
+
+// What an export says when its folder in the private temporary folder cannot be made,
+// right after the attempt: Failed, and the cause when the system told one.
+QString StagingFailure(const QString &Failed)
+{
+    const TWriteFailure failure = WriteFailureOf(errno);
+    if (failure == TWriteFailure::NoSpace)
+        return NoRoom;
+    const QString cause = WriteFailureMessage(failure, PrivateTempFolder());
+    return cause.isEmpty() ? Failed : Failed + QLatin1Char('\r') + cause;
+}
 
 // The folder with a trailing "/"; a relative one is taken relative to the program folder.
 QString ExportFolder(const QString &Folder)
@@ -76,16 +89,25 @@ bool TReportExporter::ExportReportFile(const QString &Folder, const QString &Nam
         ShowWarning(InUse);
         return false;
     }
-    QTemporaryDir work(PrivateTempFolder() + QStringLiteral("export-XXXXXX"));
-    const QString temp = work.filePath(QFileInfo(target).fileName() + QLatin1Char('~'));
     QString error;
-    if (!work.isValid() || !SavePreparedReport || !SavePreparedReport(temp, &error)) {
-        ShowInformation(QStringLiteral("导出失败！"));
+    QTemporaryDir work(PrivateTempFolder() + QStringLiteral("export-XXXXXX"));
+    if (!work.isValid()) {
+        ShowInformation(StagingFailure(ExportFailed));
         return false;
     }
-    bool noSpace = false;
-    if (!SafeCopyFile(temp, target, &error, &noSpace)) {
-        ShowInformation(noSpace ? NoRoom : QStringLiteral("导出失败！"));
+    const QString temp = work.filePath(QFileInfo(target).fileName() + QLatin1Char('~'));
+    if (!SavePreparedReport || !SavePreparedReport(temp, &error)) {
+        ShowInformation(error.isEmpty() ? ExportFailed : ExportFailed + QLatin1Char('\r') + error);
+        return false;
+    }
+    TWriteFailure failure = TWriteFailure::None;
+    if (!SafeCopyFile(temp, target, &error, nullptr, {}, &failure)) {
+        // A full disk in the export's own words; a read-only target or one the user may
+        // not write is named with its cause.
+        const QString cause = WriteFailureMessage(failure, target);
+        ShowInformation(failure == TWriteFailure::NoSpace ? NoRoom
+                        : cause.isEmpty()                 ? ExportFailed
+                                                          : ExportFailed + QLatin1Char('\r') + cause);
         return false;
     }
     ShowInformation(Succeeded);
@@ -118,7 +140,7 @@ bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entr
     // The templates' working copies: this export's own folder in the private temporary one.
     QTemporaryDir work(PrivateTempFolder() + QStringLiteral("export-XXXXXX"));
     if (!work.isValid()) {
-        ShowInformation(Failed);
+        ShowInformation(StagingFailure(Failed));
         return false;
     }
     auto build = [&](const QString &Report, const QString &Copy, int BuildBits, const QString &Result) {

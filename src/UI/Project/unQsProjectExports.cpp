@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -74,26 +75,43 @@ bool ReadyToExport(TQsProject *Project)
 }
 
 // A private temporary file for one export (unpredictable name, mode 0600), removed when
-// it goes out of scope.
-std::unique_ptr<QTemporaryFile> OpenTemporary(const QString &Target)
+// it goes out of scope; null with the cause in Failure when it cannot be made.
+std::unique_ptr<QTemporaryFile> OpenTemporary(const QString &Target, TWriteFailure &Failure)
 {
     auto file = std::make_unique<QTemporaryFile>(PrivateTempFolder() + QFileInfo(Target).fileName() +
                                                  QStringLiteral("~XXXXXX"));
-    if (!file->open())
-        throw EQsError(QStringLiteral("无法创建临时文件：") + file->errorString());
+    errno = 0;
+    if (!file->open()) {
+        Failure = WriteFailureOf(errno);
+        if (Failure == TWriteFailure::None)
+            Failure = TWriteFailure::Other;
+        return nullptr;
+    }
     return file;
 }
 
-// The temporary file's bytes put in place of Target through the safe writer. 0 when
-// written; 1 when the file system lacks room; 2 when the copy failed. Once the user has
-// agreed to replace the target, a read-only one is replaced as the project save replaces
-// it: the new file takes the old one's rights and so is read-only again.
-int CopyIntoPlace(const QTemporaryFile &Temporary, const QString &Target, bool OverwriteAgreed)
+// The temporary file's bytes put in place of Target through the safe writer; the cause
+// when that failed. Once the user has agreed to replace the target, a read-only one is
+// replaced as the project save replaces it: the new file takes the old one's rights and
+// so is read-only again.
+TWriteFailure CopyIntoPlace(const QTemporaryFile &Temporary, const QString &Target, bool OverwriteAgreed)
 {
-    bool noSpace = false;
-    if (SafeCopyFile(Temporary.fileName(), Target, nullptr, &noSpace, {.OverwriteReadOnly = OverwriteAgreed}))
-        return 0;
-    return noSpace ? 1 : 2;
+    TWriteFailure failure = TWriteFailure::None;
+    SafeCopyFile(Temporary.fileName(), Target, nullptr, nullptr, {.OverwriteReadOnly = OverwriteAgreed}, &failure);
+    return failure;
+}
+
+// What a failed write of File says, as the project save says it: a full disk in the
+// export's own words; otherwise the copy error, followed by what kept the file from being
+// written when the file system told (a read-only place, or no rights there).
+void ShowWriteFailure(TWriteFailure Failure, const QString &File, bool TenderList)
+{
+    if (Failure == TWriteFailure::NoSpace) {
+        ShowInformation(TenderList ? STenderListNoSpace : SNoSpace);
+        return;
+    }
+    const QString cause = WriteFailureMessage(Failure, File);
+    ShowInformation(cause.isEmpty() ? SCopyFailed : SCopyFailed + QLatin1Char('\r') + cause);
 }
 
 // Where each export's save dialog opens: the folder of the last export of that kind, kept
@@ -258,18 +276,22 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         return false;
 
     const bool modified = Project->GetModified();
-    std::unique_ptr<QTemporaryFile> temporary;
+    TWriteFailure staging = TWriteFailure::None;
+    std::unique_ptr<QTemporaryFile> temporary = OpenTemporary(target, staging);
+    if (!temporary) {
+        ShowWriteFailure(staging, PrivateTempFolder(), tenderList);
+        return false;
+    }
     try {
         TProgressScope progress(SExporting);
-        temporary = OpenTemporary(target);
         WriteDocument(Project, Export, temporary.get());
         if (!temporary->flush())
             throw EQsError(SXmlWriteDiskError.toString());
     } catch (const EQsError &error) {
         // The temporary's disk took no more: said as the project save says it, whichever
         // writer was at work then.
-        const bool full = temporary && (temporary->error() == QFileDevice::WriteError
-                                        || temporary->error() == QFileDevice::ResourceError);
+        const bool full = temporary->error() == QFileDevice::WriteError
+                          || temporary->error() == QFileDevice::ResourceError;
         if (full || error.Message() == SXmlWriteDiskError)
             ShowInformation(tenderList ? STenderListNoSpace : SNoSpace);
         else
@@ -284,14 +306,8 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         ShowInformation(tenderList ? STenderListNoSpace : SNoSpace);
         return false;
     }
-    switch (CopyIntoPlace(*temporary, target, exists)) {
-    case 0:
-        break;
-    case 1:
-        ShowInformation(tenderList ? STenderListNoSpace : SNoSpace);
-        return false;
-    default:
-        ShowInformation(SCopyFailed);
+    if (const TWriteFailure failure = CopyIntoPlace(*temporary, target, exists); failure != TWriteFailure::None) {
+        ShowWriteFailure(failure, target, tenderList);
         return false;
     }
     RememberExportFolder(Export, QFileInfo(target).absolutePath());

@@ -5,6 +5,7 @@
 
 #include "qsTestSupport.h"
 #include "unMessageService.h"
+#include "unPlatformPaths.h"
 #include "unQsSubItem.h"
 #include "unUniDACDB.h"
 #include "unWorkbook.h"
@@ -140,6 +141,99 @@ TEST_F(ReportExport, ExportsIntoAFolderWithoutRightsLeaveTheOldFileWhole)
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/报表.vpx")), QByteArray("old report"));
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/报表.xlsx")), QByteArray("old book"));
+}
+
+// Both exports say why the file could not be written: a place that may not be written
+// or a read-only file system, at the target and at the private temporary folder where the
+// files are put together, and the temporary folder's disk full while the workbook's
+// package is made there. The old files stay whole.
+TEST_F(ReportExport, AFailedExportSaysItsCause)
+{
+    const auto exportBoth = [this](const QString &Folder) {
+        TScriptedMessageService boxes;
+        FExporter.ExportReportFile(Folder, QStringLiteral("报表"), QStringLiteral(".vpx"), true);
+        FExporter.ExportExcelByTemplates(FList, ExportShown, Folder, QStringLiteral("报表"), true, ExcelOwnWorkbook);
+        return boxes.Texts();
+    };
+    const auto expect = [](const QString &Cause, const QString &Place, const QString &ReportPlace) {
+        return QStringList{QStringLiteral("导出失败！\r") + Cause + ReportPlace,
+                           QStringLiteral("报表导出失败！\r") + Cause + Place};
+    };
+    const auto oldFiles = [](const QString &Folder) {
+        WriteAll(Folder + QStringLiteral("/报表.vpx"), "old report");
+        WriteAll(Folder + QStringLiteral("/报表.xlsx"), "old book");
+    };
+    const auto oldFilesWhole = [](const QString &Folder) {
+        return ReadAll(Folder + QStringLiteral("/报表.vpx")) == "old report" &&
+               ReadAll(Folder + QStringLiteral("/报表.xlsx")) == "old book";
+    };
+    const QString noRights = QStringLiteral("没有写入权限，无法保存文件：");
+    const QString readOnly = QStringLiteral("文件是只读的：");
+    QsTest::TChildCases cases;
+
+    cases.Check("target folder without rights", QsTest::RunWithUserRights([&]() -> QString {
+                    const QString folder = FDir.filePath(QStringLiteral("无权"));
+                    QDir().mkpath(folder);
+                    oldFiles(folder);
+                    ::chmod(QFile::encodeName(folder).constData(), 0500);
+                    const QStringList texts = exportBoth(folder);
+                    ::chmod(QFile::encodeName(folder).constData(), 0700);
+                    const QStringList wanted = expect(noRights, folder + QStringLiteral("/报表.xlsx"),
+                                                      folder + QStringLiteral("/报表.vpx"));
+                    if (texts != wanted)
+                        return texts.join(u'|');
+                    return oldFilesWhole(folder) ? QString() : QStringLiteral("an old file changed");
+                }));
+    cases.Check("target on a read-only file system", QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) -> QString {
+                    oldFiles(Folder);
+                    if (!QsTest::MakeReadOnly(Folder))
+                        return QStringLiteral("not remounted");
+                    const QStringList texts = exportBoth(Folder);
+                    const QStringList wanted = expect(readOnly, Folder + QStringLiteral("/报表.xlsx"),
+                                                      Folder + QStringLiteral("/报表.vpx"));
+                    if (texts != wanted)
+                        return texts.join(u'|');
+                    return oldFilesWhole(Folder) ? QString() : QStringLiteral("an old file changed");
+                }));
+    cases.Check("temporary folder without rights", QsTest::RunWithUserRights([&]() -> QString {
+                    oldFiles(FDir.path());
+                    const QString staging = PrivateTempFolder();
+                    ::chmod(QFile::encodeName(staging).constData(), 0500);
+                    const QStringList texts = exportBoth(FDir.path());
+                    ::chmod(QFile::encodeName(staging).constData(), 0700);
+                    if (texts != expect(noRights, staging, staging))
+                        return texts.join(u'|');
+                    return oldFilesWhole(FDir.path()) ? QString() : QStringLiteral("an old file changed");
+                }));
+    cases.Check("temporary folder on a read-only file system",
+                QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) -> QString {
+                    qputenv("TMPDIR", QFile::encodeName(Folder));
+                    const QString staging = PrivateTempFolder();
+                    // Once through while the folder takes writes: the database engine keeps its
+                    // settings there.
+                    exportBoth(FDir.path());
+                    oldFiles(FDir.path());
+                    if (!QsTest::MakeReadOnly(Folder))
+                        return QStringLiteral("not remounted");
+                    const QStringList texts = exportBoth(FDir.path());
+                    if (texts != expect(readOnly, staging, staging))
+                        return texts.join(u'|');
+                    return oldFilesWhole(FDir.path()) ? QString() : QStringLiteral("an old file changed");
+                }));
+    EXPECT_GT(cases.Ran(), 0) << "none of the places could be made here";
+
+    // The temporary folder takes the template's working copy but not the workbook's package:
+    // the disk is full there, said as for the workbook's own place.
+    const QString dest = FDir.filePath(QStringLiteral("报表.xlsx"));
+    ASSERT_TRUE(FExporter.ExportExcelByTemplates(FList, ExportShown, FDir.path(), QStringLiteral("报表"), true, ExcelOwnWorkbook));
+    const qint64 size = QFileInfo(dest).size();
+    WriteAll(dest, "old book");
+    FBoxes.Clear();
+    QsTest::WithFileSizeLimit(size - 1, [&] {
+        EXPECT_FALSE(FExporter.ExportExcelByTemplates(FList, ExportShown, FDir.path(), QStringLiteral("报表"), true, ExcelOwnWorkbook));
+    });
+    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表导出失败！\r磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。")});
+    EXPECT_EQ(ReadAll(dest), QByteArray("old book"));
 }
 
 TEST_F(ReportExport, TheShownReportGoesIntoItsWorkbook)

@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray FileBytes(const QString &Path)
@@ -178,6 +182,57 @@ TEST_F(ProjectExports, TheOldTargetStaysWholeWhenTheExportStops)
         EXPECT_EQ(LastMessage(), QStringLiteral("磁盘空间不足,保存失败!\r请使用\"另存为\"功能将文件保存到有足够空间的磁盘."));
         EXPECT_EQ(FileBytes(target), QByteArray("old file"));
     }
+}
+
+// A place that may not be written or a read-only file system, at the target and at the
+// private temporary folder: the copy error as the project save says it, followed by the
+// cause and the place; the old file stays whole.
+TEST_F(ProjectExports, AnExportThatCannotWriteSaysWhy)
+{
+    const QString copyFailed = QStringLiteral("复制文件错误,保存失败!\r请使用\"另存为\"功能将文件保存到有读写权限的磁盘.\r");
+    const auto exportTo = [this](const QString &Target) {
+        Messages.Clear();
+        Messages.Answer({mrYes});
+        Main.SaveAnswers << Target;
+        return Run("actExportQHJHWJ") ? LastMessage() : QStringLiteral("the command did not run");
+    };
+    QsTest::TChildCases cases;
+    const auto outcome = [&](const QString &Target, const QString &Wanted) {
+        WriteFile(Target, "old file");
+        return [=, &exportTo](const std::function<bool()> &Prepare, const std::function<void()> &Restore) -> QString {
+            if (!Prepare())
+                return QStringLiteral("could not be set up");
+            const QString shown = exportTo(Target);
+            Restore();
+            if (shown != Wanted)
+                return shown;
+            return FileBytes(Target) == "old file" ? QString() : QStringLiteral("the old file changed");
+        };
+    };
+
+    const QString closed = Folder + QStringLiteral("无权");
+    ASSERT_TRUE(QDir().mkpath(closed));
+    const QString target = closed + QStringLiteral("/交换.ss");
+    const QByteArray closedName = QFile::encodeName(closed);
+    cases.Check("target folder without rights", QsTest::RunWithUserRights([&] {
+                    return outcome(target, copyFailed + QStringLiteral("没有写入权限，无法保存文件：") + target)(
+                        [&] { return ::chmod(closedName.constData(), 0500) == 0; },
+                        [&] { ::chmod(closedName.constData(), 0700); });
+                }));
+    cases.Check("target on a read-only file system", QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Small) {
+                    const QString onSmall = Small + QStringLiteral("/交换.ss");
+                    return outcome(onSmall, copyFailed + QStringLiteral("文件是只读的：") + onSmall)(
+                        [&] { return QsTest::MakeReadOnly(Small); }, [] {});
+                }));
+    const QString staging = PrivateTempFolder();
+    const QByteArray stagingName = QFile::encodeName(staging);
+    cases.Check("temporary folder without rights", QsTest::RunWithUserRights([&] {
+                    return outcome(Folder + QStringLiteral("交换.ss"),
+                                   copyFailed + QStringLiteral("没有写入权限，无法保存文件：") + staging)(
+                        [&] { return ::chmod(stagingName.constData(), 0500) == 0; },
+                        [&] { ::chmod(stagingName.constData(), 0700); });
+                }));
+    EXPECT_GT(cases.Ran(), 0) << "none of the places could be made here";
 }
 
 // Whatever the user answered Yes to is replaced, a read-only file too (it is read-only
