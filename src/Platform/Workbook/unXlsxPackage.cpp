@@ -1155,8 +1155,10 @@ bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace, TWriteF
     };
     errno = 0;
     QTemporaryDir work(staging + QStringLiteral("xlsx-XXXXXX"));
-    if (!work.isValid())
-        return stagingFail(QStringLiteral("无法建立临时文件夹：%1").arg(work.errorString()), errno);
+    if (!work.isValid()) {
+        const int cause = errno;
+        return stagingFail(QStringLiteral("无法建立临时文件夹：%1").arg(work.errorString()), cause);
+    }
     const QString zipPath = work.filePath(QStringLiteral("book.xlsx"));
     QString error;
     int cause = 0;
