@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -38,6 +37,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -85,6 +85,8 @@ TfrmVistrel::TfrmVistrel(const QStringList &Arguments, QWidget *Parent) : QMainW
     FReadTimer->setSingleShot(true);
     FReadTimer->setInterval(0);
     connect(FReadTimer, &QTimer::timeout, this, &TfrmVistrel::ReadMorePages);
+
+    OnPrintDialog = [this](QPrinter &Printer) { return AskPrintSetup(FReport, Printer, this); };
 
     InitReaderResources();
     BuildActions();
@@ -282,6 +284,46 @@ void TfrmVistrel::ReadMorePages()
         FReadTimer->start();
 }
 
+// The progress window of a long piece of work done in slices: it shows when the work
+// needs a second slice, window-modal, so that the window paints and the progress window
+// answers while no command of the window starts in the middle.
+class TSliceProgress
+{
+public:
+    TSliceProgress(QWidget *Owner, const QString &Name, const QString &Label) : FOwner(Owner), FName(Name), FLabel(Label)
+    {
+    }
+
+    // Between two slices: the progress window shows Permille (how far the work is), the
+    // window answers, and the answer is whether to go on (false once cancelled).
+    bool Next(int Permille)
+    {
+        if (!FProgress) {
+            FProgress = std::make_unique<QProgressDialog>(FLabel, QStringLiteral("取消"), 0, 1000, FOwner);
+            FProgress->setObjectName(FName);
+            FProgress->setWindowTitle(VrInfo::Title.toString());
+            FProgress->setWindowModality(Qt::WindowModal);
+            FProgress->setAutoReset(false);
+            FProgress->setAutoClose(false);
+            FProgress->setMinimumDuration(0);
+            // Esc and the window's close button cancel, as its button does.
+            QObject::connect(FProgress.get(), &QDialog::rejected, FProgress.get(), &QProgressDialog::cancel);
+            FProgress->setValue(std::clamp(Permille, 0, 999));
+            FProgress->show();
+        } else {
+            FProgress->setValue(std::clamp(Permille, 0, 999));
+        }
+        QApplication::processEvents();
+        return !FProgress->wasCanceled();
+    }
+
+private:
+    QWidget *FOwner;
+    QString FName;
+    QString FLabel;
+    std::unique_ptr<QProgressDialog> FProgress;
+};
+
 bool TfrmVistrel::RunInSlices(const QString &Label, const std::function<bool()> &Step,
                               const std::function<int()> &Permille)
 {
@@ -290,35 +332,23 @@ bool TfrmVistrel::RunInSlices(const QString &Label, const std::function<bool()> 
     FInSlices = true;
     FReadTimer->stop();
     bool done = Step();
-    if (!done) {
-        // Window-modal: the window paints and the progress window answers, while no
-        // command of the window starts in the middle.
-        QProgressDialog progress(Label, QStringLiteral("取消"), 0, 1000, this);
-        progress.setObjectName(QStringLiteral("ReadProgress"));
-        progress.setWindowTitle(VrInfo::Title.toString());
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setAutoReset(false);
-        progress.setAutoClose(false);
-        progress.setMinimumDuration(0);
-        // Esc and the window's close button cancel, as its button does.
-        connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
-        progress.setValue(Permille());
-        progress.show();
-        while (!done && !progress.wasCanceled()) {
-            QApplication::processEvents();
-            if (progress.wasCanceled())
-                break;
+    {
+        TSliceProgress progress(this, QStringLiteral("ReadProgress"), Label);
+        while (!done && progress.Next(Permille()))
             done = Step();
-            progress.setValue(std::clamp(Permille(), 0, 999));
-        }
     }
+    EndSlices();
+    return done;
+}
+
+void TfrmVistrel::EndSlices()
+{
     FInSlices = false;
     // The window takes the keys again, where the desktop does not give them back itself.
     if (isVisible())
         activateWindow();
     if (FLoader)
         FReadTimer->start();
-    return done;
 }
 
 bool TfrmVistrel::ReadAhead(int Pages)
@@ -670,12 +700,35 @@ void TfrmVistrel::Print()
         ShowInformation(QStringLiteral("没有可打印的数据，请打开文件后再执行打印操作!"));
         return;
     }
-    if (!ReadAhead(std::numeric_limits<int>::max()))
+    if (!ReadAhead(std::numeric_limits<int>::max()) || FInSlices)
         return;
     QPrinter printer(QPrinter::HighResolution);
     if (FPageLayout.isValid())
         printer.setPageLayout(FPageLayout);
-    PrintReport(FReport, printer, true, this);
+    if (!OnPrintDialog(printer))
+        return;
+    // The pages go to the printer a slice at a time, behind a progress window, the window
+    // answering between slices.
+    FInSlices = true;
+    bool cancelled = false;
+    bool printed = false;
+    {
+        TSliceProgress progress(this, QStringLiteral("PrintProgress"), QStringLiteral("正在打印报表，请稍候……"));
+        QElapsedTimer slice;
+        slice.start();
+        printed = TQsReportRenderer(FReport).Print(printer, [&](int Done, int Total) {
+            if (slice.elapsed() < kSliceMs)
+                return true;
+            emit PagesPrinted(Done);
+            cancelled = !progress.Next(int(qint64(Done) * 1000 / std::max(1, Total)));
+            slice.restart();
+            return !cancelled;
+        });
+    }
+    EndSlices();
+    // As the main program's preview says it.
+    if (!printed && !cancelled)
+        ShowInformation(QStringLiteral("打印失败，请检查打印机设置！"));
 }
 
 void TfrmVistrel::ShowAbout()

@@ -17,9 +17,10 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QPrinter;
 class QTimer;
 class TQsReportPreview;
+class TQsThumbnailView;
 
 class TfrmVistrel : public QMainWindow
 {
@@ -63,8 +64,11 @@ public:
     QComboBox *ZoomBox() const { return FZoomBox; }
     QLineEdit *PageBox() const { return FPageBox; }
     QLabel *StatusPanel() const { return FStatus; }
-    QListView *Thumbnails() const { return FThumbnails; }
+    TQsThumbnailView *Thumbnails() const { return FThumbnails; }
     QAction *Action(const QString &Name) const;
+
+    // The print dialog a print starts with, on the printer it sets up; false when cancelled.
+    std::function<bool(QPrinter &Printer)> OnPrintDialog;
 
     // The find dialog's work: false (with a message) when nothing is found.
     bool FindText(const QString &Text, bool CaseSensitive);
@@ -73,6 +77,8 @@ public:
 signals:
     // After each slice of the file read: the pages read so far.
     void PagesRead(int Pages);
+    // Between the slices of a print: the pages printed so far.
+    void PagesPrinted(int Pages);
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -94,6 +100,9 @@ private:
     // done, the window answering between slices, behind a progress window from the second
     // slice on (Permille: how far it is). False when cancelled there.
     bool RunInSlices(const QString &Label, const std::function<bool()> &Step, const std::function<int()> &Permille);
+    // After a piece of work in slices: the window has the keys again and the file's read
+    // goes on.
+    void EndSlices();
     // Finds the find text from item Item of page Page (from 0) to the end of the file, the
     // pages not read yet included, then from the first page round to Page.
     bool FindFrom(int Page, int Item);
@@ -116,7 +125,7 @@ private:
     QPageLayout FPageLayout;
 
     TQsReportPreview *FPreview = nullptr;
-    QListView *FThumbnails = nullptr;
+    TQsThumbnailView *FThumbnails = nullptr;
     QComboBox *FZoomBox = nullptr;
     QLineEdit *FPageBox = nullptr;
     QLabel *FStatus = nullptr;

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QProgressDialog>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -485,16 +488,25 @@ TEST_F(Reader, ALongFileComesInWithTheSameWorkPerSlice)
     ASSERT_EQ(WriteLongReport(path, 1500, 6), QString());
     const auto window = Start({});
     TfrmVistrel &w = *window;
+    // With the thumbnails shown: their rows come in with the pages.
+    auto *thumbs = qobject_cast<TQsThumbnailModel *>(w.Thumbnails()->model());
+    ASSERT_TRUE(thumbs);
     struct TSlice
     {
         int Pages;
-        qint64 LaidOut, Restored;
+        qint64 LaidOut, Restored, RowsLaidOut;
+        int Drawn;
     };
     std::vector<TSlice> slices;
     QObject::connect(&w, &TfrmVistrel::PagesRead, [&](int Pages) {
-        slices.push_back({Pages, w.Preview()->PagesLaidOut(), w.Report().RestoredPageCount()});
+        // What the slice brought is painted before the next slice comes.
+        w.Thumbnails()->viewport()->repaint();
+        slices.push_back({Pages, w.Preview()->PagesLaidOut(), w.Report().RestoredPageCount(),
+                          w.Thumbnails()->RowsLaidOut(), thumbs->Rendered()});
     });
     ASSERT_TRUE(w.OpenReportFile(path));
+    w.Action("actThumbnail")->trigger();
+    ASSERT_TRUE(w.Thumbnails()->isVisible());
     while (w.Loading())
         QApplication::processEvents();
     ASSERT_EQ(w.Report().PageCount(), 1500);
@@ -502,11 +514,29 @@ TEST_F(Reader, ALongFileComesInWithTheSameWorkPerSlice)
     EXPECT_EQ(slices.back().Pages, 1500);
     for (size_t i = 1; i < slices.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(slices[i].LaidOut - slices[i - 1].LaidOut, slices[i].Pages - slices[i - 1].Pages);
+        const int added = slices[i].Pages - slices[i - 1].Pages;
+        EXPECT_EQ(slices[i].LaidOut - slices[i - 1].LaidOut, added);
         EXPECT_LE(slices[i].Restored - slices[i - 1].Restored, 4);
+        // The thumbnails lay out the rows that came, not every row again.
+        EXPECT_EQ(slices[i].RowsLaidOut - slices[i - 1].RowsLaidOut, added);
+        EXPECT_EQ(slices[i].Drawn, slices[0].Drawn) << "only the thumbnails in sight are drawn";
     }
     EXPECT_EQ(w.Preview()->PageNo(), 1);
     EXPECT_EQ(w.StatusPanel()->text(), QStringLiteral("第 1 页/共 1500页"));
+
+    // The thumbnails of the last pages are there: End shows the last one, and a click on the
+    // one above it goes to its page.
+    w.Preview()->setFocus();
+    QTest::keyClick(w.Preview(), Qt::Key_End);
+    TQsThumbnailView *view = w.Thumbnails();
+    const QRect last = view->visualRect(thumbs->index(1499));
+    EXPECT_TRUE(view->viewport()->rect().contains(last)) << "the current page's thumbnail is in sight";
+    const QRect before = view->visualRect(thumbs->index(1498));
+    ASSERT_TRUE(view->viewport()->rect().intersects(before));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, before.center());
+    EXPECT_EQ(w.Preview()->PageNo(), 1499);
+    EXPECT_EQ(view->indexAt(before.center()).row(), 1498);
+    EXPECT_LT(thumbs->Rendered(), 40);
 }
 
 // End, the page box and find on a file still being read wait behind a progress window,
@@ -573,6 +603,68 @@ TEST_F(Reader, CommandsOnALongFileWaitBehindAProgressWindow)
     EXPECT_FALSE(w.FindText(QStringLiteral("不在报表里"), false));
     EXPECT_FALSE(w.Loading());
     EXPECT_EQ(FMessages.Texts(), QStringList({QStringLiteral("没有找到“不在报表里”。")}));
+}
+
+// Print after the read: the pages go to the printer behind a progress window, the window
+// answering meanwhile; Esc there stops the print and leaves no file.
+TEST_F(Reader, PrintingALongFileShowsItsProgressAndCanBeStopped)
+{
+    const QString path = FDir.filePath("八页.vpx");
+    ASSERT_EQ(WriteLongReport(path, 8, 2), QString());
+    const auto window = Start({path});
+    TfrmVistrel &w = *window;
+    WaitLoaded(w);
+    ASSERT_EQ(w.Report().PageCount(), 8);
+    const QString pdf = FDir.filePath("打印.pdf");
+    int dialogs = 0;
+    w.OnPrintDialog = [&](QPrinter &Printer) {
+        ++dialogs;
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(pdf);
+        return true;
+    };
+    std::vector<int> printed;
+    bool progressShown = false, answered = false;
+    const auto connection = QObject::connect(&w, &TfrmVistrel::PagesPrinted, [&](int Pages) {
+        printed.push_back(Pages);
+        auto *progress = w.findChild<QProgressDialog *>("PrintProgress");
+        progressShown = progressShown || (progress && progress->isVisible());
+    });
+    // A timer of the window's runs while the pages are still going out.
+    QTimer::singleShot(0, &w, [&] {
+        answered = !printed.empty() && printed.back() < 8;
+        w.Preview()->repaint();
+    });
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_GE(printed.size(), 2u) << "the print goes out in slices";
+    EXPECT_TRUE(std::is_sorted(printed.begin(), printed.end()));
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(w.findChild<QProgressDialog *>("PrintProgress"), nullptr) << "the progress window goes with the print";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    QFile out(pdf);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    // Every page printed once: the PDF's page objects.
+    const QString bytes = QString::fromLatin1(out.readAll());
+    EXPECT_EQ(bytes.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 8);
+    out.close();
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+
+    // Esc on the progress window: the print stops, no half file stays, and nothing says it failed.
+    QObject::disconnect(connection);
+    QFile::remove(pdf);
+    int slices = 0;
+    QObject::connect(&w, &TfrmVistrel::PagesPrinted, [&](int) {
+        if (++slices == 2)
+            if (auto *progress = w.findChild<QProgressDialog *>("PrintProgress"))
+                QTest::keyClick(progress, Qt::Key_Escape);
+    });
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(slices, 2);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+    EXPECT_TRUE(w.isVisible());
 }
 
 } // namespace

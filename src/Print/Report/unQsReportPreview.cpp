@@ -3,11 +3,12 @@
 #include "unQsReportTemplate.h"
 
 #include <QKeyEvent>
-#include <QListView>
 #include <QPageSetupDialog>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -296,22 +297,15 @@ bool TQsReportPreview::PageSetup()
     return true;
 }
 
-QListView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
+TQsThumbnailView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
 {
-    auto *view = new QListView(Parent);
+    auto *view = new TQsThumbnailView(Parent);
     FThumbs = new TQsThumbnailModel(view);
     FThumbs->SetReport(FReport);
     view->setModel(FThumbs);
-    // One column of pages, each with its number below it.
-    view->setViewMode(QListView::IconMode);
-    view->setFlow(QListView::TopToBottom);
-    view->setWrapping(false);
-    view->setMovement(QListView::Static);
-    view->setSpacing(6);
-    view->setUniformItemSizes(true);
     view->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
     view->setFixedWidth(kThumbWidth + 40);
-    connect(view, &QListView::clicked, this, [this](const QModelIndex &I) { GoToPage(I.row() + 1); });
+    connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex &I) { GoToPage(I.row() + 1); });
     connect(this, &TQsReportPreview::PageChanged, view, [view, this](int Page) {
         if (Page > 0 && FThumbs)
             view->setCurrentIndex(FThumbs->index(Page - 1));
@@ -349,6 +343,10 @@ QVariant TQsThumbnailModel::data(const QModelIndex &Index, int Role) const
         return QVariant();
     if (Role == Qt::DisplayRole)
         return QStringLiteral("第 %1 页").arg(Index.row() + 1);
+    if (Role == ThumbnailSizeRole) {
+        const QSizeF page = FReport->PageSize(Index.row());
+        return page.width() > 0 ? QSize(kThumbWidth, int(page.height() * kThumbWidth / page.width())) : QSize();
+    }
     if (Role != Qt::DecorationRole)
         return QVariant();
     if (QPixmap *cached = FCache.object(Index.row()))
@@ -364,4 +362,228 @@ QVariant TQsThumbnailModel::data(const QModelIndex &Index, int Role) const
     const QPixmap copy = *pixmap;
     FCache.insert(Index.row(), pixmap);
     return copy;
+}
+
+namespace {
+constexpr int kThumbSpacing = 8;   // above each thumbnail and below its number, view pixels
+} // namespace
+
+TQsThumbnailView::TQsThumbnailView(QWidget *Parent) : QAbstractItemView(Parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+}
+
+void TQsThumbnailView::reset()
+{
+    QAbstractItemView::reset();
+    LayOut(0);
+}
+
+void TQsThumbnailView::rowsInserted(const QModelIndex &Parent, int Start, int End)
+{
+    QAbstractItemView::rowsInserted(Parent, Start, End);
+    if (Parent.isValid())
+        return;
+    // Rows before the end (never from the pages' model) move the rows after them.
+    LayOut(Start < int(FTops.size()) ? Start : int(FTops.size()));
+}
+
+void TQsThumbnailView::LayOut(int From)
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    From = std::clamp(From, 0, std::min(int(FTops.size()), rows));
+    FTops.resize(size_t(From));
+    FBottoms.resize(size_t(From));
+    FTops.reserve(size_t(rows));
+    FBottoms.reserve(size_t(rows));
+    // Each row: the image (the icon size, or the page's own shape within its width), then a
+    // line for the page number.
+    const int text = fontMetrics().height() + 6;
+    double y = From ? FBottoms.back() + 2 * kThumbSpacing : kThumbSpacing;
+    for (int row = From; row < rows; ++row) {
+        QSize image = model()->index(row, 0, rootIndex()).data(TQsThumbnailModel::ThumbnailSizeRole).toSize();
+        if (!image.isValid())
+            image = iconSize();
+        FTops.push_back(y);
+        y += std::min(image.height(), iconSize().height()) + text;
+        FBottoms.push_back(y);
+        y += 2 * kThumbSpacing;
+    }
+    FLaidOut += rows - From;
+    updateGeometries();
+    viewport()->update();
+}
+
+void TQsThumbnailView::updateGeometries()
+{
+    const double total = FBottoms.empty() ? 0 : FBottoms.back() + kThumbSpacing;
+    const int height = viewport()->height();
+    verticalScrollBar()->setSingleStep(40);
+    verticalScrollBar()->setPageStep(height);
+    verticalScrollBar()->setRange(0, std::max(0, int(std::min(total, double(std::numeric_limits<int>::max()))) - height));
+    QAbstractItemView::updateGeometries();
+}
+
+int TQsThumbnailView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+int TQsThumbnailView::RowAt(int Y) const
+{
+    if (FTops.empty())
+        return -1;
+    const int row = FirstPageInView(FTops, FBottoms, Y);
+    return Y >= FTops[size_t(row)] && Y < FBottoms[size_t(row)] ? row : -1;
+}
+
+QRect TQsThumbnailView::visualRect(const QModelIndex &Index) const
+{
+    if (!Index.isValid() || Index.parent() != rootIndex() || Index.row() >= int(FTops.size()))
+        return QRect();
+    const size_t row = size_t(Index.row());
+    const int top = int(FTops[row]) - verticalOffset();
+    return QRect(0, top, viewport()->width(), int(FBottoms[row] - FTops[row]));
+}
+
+QModelIndex TQsThumbnailView::indexAt(const QPoint &Point) const
+{
+    const int row = RowAt(Point.y() + verticalOffset());
+    return row < 0 || !model() ? QModelIndex() : model()->index(row, 0, rootIndex());
+}
+
+void TQsThumbnailView::scrollTo(const QModelIndex &Index, ScrollHint Hint)
+{
+    const QRect rect = visualRect(Index);
+    if (rect.isEmpty())
+        return;
+    const int height = viewport()->height();
+    const int top = rect.top() + verticalOffset();
+    int value = verticalScrollBar()->value();
+    switch (Hint) {
+    case PositionAtTop:
+        value = top - kThumbSpacing;
+        break;
+    case PositionAtBottom:
+        value = top + rect.height() + kThumbSpacing - height;
+        break;
+    case PositionAtCenter:
+        value = top + rect.height() / 2 - height / 2;
+        break;
+    case EnsureVisible:
+        if (rect.top() < 0)
+            value = top - kThumbSpacing;
+        else if (rect.bottom() >= height)
+            value = top + rect.height() + kThumbSpacing - height;
+        break;
+    }
+    verticalScrollBar()->setValue(value);
+}
+
+QModelIndex TQsThumbnailView::moveCursor(CursorAction Action, Qt::KeyboardModifiers)
+{
+    const int rows = int(FTops.size());
+    if (!rows)
+        return QModelIndex();
+    const int current = currentIndex().isValid() ? currentIndex().row() : 0;
+    const int perPage = std::max(1, viewport()->height() / std::max(1, int(FBottoms[0] - FTops[0]) + kThumbSpacing));
+    int row = current;
+    switch (Action) {
+    case MoveUp:
+    case MovePrevious:
+    case MoveLeft:
+        row = current - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+    case MoveRight:
+        row = current + 1;
+        break;
+    case MovePageUp:
+        row = current - perPage;
+        break;
+    case MovePageDown:
+        row = current + perPage;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = rows - 1;
+        break;
+    }
+    return model()->index(std::clamp(row, 0, rows - 1), 0, rootIndex());
+}
+
+void TQsThumbnailView::setSelection(const QRect &Rect, QItemSelectionModel::SelectionFlags Flags)
+{
+    const QRect rect = Rect.normalized();
+    int first = RowAt(rect.top() + verticalOffset());
+    int last = RowAt(rect.bottom() + verticalOffset());
+    if (first < 0 && last < 0)
+        return;
+    first = first < 0 ? last : first;
+    last = last < 0 ? first : last;
+    selectionModel()->select(QItemSelection(model()->index(first, 0, rootIndex()), model()->index(last, 0, rootIndex())),
+                             Flags);
+}
+
+QRegion TQsThumbnailView::visualRegionForSelection(const QItemSelection &Selection) const
+{
+    QRegion region;
+    for (const QItemSelectionRange &range : Selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            region += visualRect(model()->index(row, 0, rootIndex()));
+    return region;
+}
+
+void TQsThumbnailView::paintEvent(QPaintEvent *Event)
+{
+    QPainter painter(viewport());
+    if (FTops.empty() || !model())
+        return;
+    const int offset = verticalOffset();
+    const QRect area = Event->rect();
+    const QFontMetrics metrics = fontMetrics();
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    for (int row = FirstPageInView(FTops, FBottoms, area.top() + offset); row < int(FTops.size()); ++row) {
+        if (FTops[size_t(row)] - offset > area.bottom())
+            break;
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        const QRect rect = visualRect(index);
+        const bool selected = selectionModel() && selectionModel()->isSelected(index);
+        // The page's image in the middle of the row, with its edge (a white page on the white
+        // list), then its number below it.
+        QSize size = index.data(TQsThumbnailModel::ThumbnailSizeRole).toSize();
+        if (!size.isValid())
+            size = iconSize();
+        size = size.boundedTo(iconSize());
+        const QRect image(rect.left() + (rect.width() - size.width()) / 2, rect.top(), size.width(), size.height());
+        painter.drawPixmap(image, index.data(Qt::DecorationRole).value<QPixmap>());
+        if (selected) {
+            QColor tint = palette().color(group, QPalette::Highlight);
+            tint.setAlpha(80);
+            painter.fillRect(image, tint);
+        }
+        painter.setPen(palette().color(group, selected ? QPalette::Highlight : QPalette::Mid));
+        painter.drawRect(image.adjusted(-1, -1, 0, 0));
+        const QString label = index.data(Qt::DisplayRole).toString();
+        const int width = metrics.horizontalAdvance(label) + 8;
+        const QRect text(rect.left() + (rect.width() - width) / 2, image.bottom() + 4, width, metrics.height() + 2);
+        if (selected)
+            painter.fillRect(text, palette().color(group, QPalette::Highlight));
+        painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(text, Qt::AlignCenter, label);
+        if (index == currentIndex() && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = text;
+            focus.backgroundColor = palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
 }

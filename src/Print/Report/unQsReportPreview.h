@@ -8,6 +8,7 @@
 #include "unQsPreparedReport.h"
 #include "unQsReportRenderer.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QAbstractScrollArea>
 #include <QCache>
@@ -16,7 +17,7 @@
 
 #include <vector>
 
-class QListView;
+class TQsThumbnailView;
 
 enum class TQsZoomMode { Factor, PageWidth, WholePage };
 
@@ -79,7 +80,7 @@ public:
 
     // The thumbnails beside the pages (made on the first call, owned by the preview's
     // parent layout of the caller).
-    QListView *CreateThumbnails(QWidget *Parent);
+    TQsThumbnailView *CreateThumbnails(QWidget *Parent);
 
 signals:
     void PageChanged(int PageNo);
@@ -118,6 +119,8 @@ private:
 };
 
 // The thumbnails: one row per page, each image drawn when the view first asks for it.
+// ThumbnailSizeRole answers the size of a page's image from the page's size, without
+// drawing it.
 class TQsThumbnailModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -130,9 +133,53 @@ public:
     QVariant data(const QModelIndex &Index, int Role) const override;
     int Rendered() const { return FRendered; }
 
+    static constexpr int ThumbnailSizeRole = Qt::UserRole + 1;
+
 private:
     const TQsPreparedReport *FReport = nullptr;
     int FRows = 0;
     mutable QCache<int, QPixmap> FCache;
     mutable int FRendered = 0;
+};
+
+// The thumbnails in one column, each page's image with its number below it. The rows are
+// laid out from the image sizes the model gives, and rows that join at the end are laid
+// out alone: a file read a few pages at a time costs the same per slice however many pages
+// came before (a list view lays out every row again on each insert).
+class TQsThumbnailView : public QAbstractItemView
+{
+    Q_OBJECT
+
+public:
+    explicit TQsThumbnailView(QWidget *Parent = nullptr);
+
+    QRect visualRect(const QModelIndex &Index) const override;
+    void scrollTo(const QModelIndex &Index, ScrollHint Hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &Point) const override;
+    void reset() override;
+    // Rows laid out so far (for tests and benchmarks).
+    qint64 RowsLaidOut() const { return FLaidOut; }
+
+protected:
+    QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+    void setSelection(const QRect &Rect, QItemSelectionModel::SelectionFlags Flags) override;
+    QRegion visualRegionForSelection(const QItemSelection &Selection) const override;
+    void rowsInserted(const QModelIndex &Parent, int Start, int End) override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    // Lays out the rows from From on; the rows before keep their place.
+    void LayOut(int From);
+    // The row whose place holds view pixel Y (the content's, not the viewport's), or -1.
+    int RowAt(int Y) const;
+
+    // The rows' edges in content pixels; the spacing lies between a row's bottom and the
+    // next row's top.
+    std::vector<double> FTops;
+    std::vector<double> FBottoms;
+    qint64 FLaidOut = 0;
 };

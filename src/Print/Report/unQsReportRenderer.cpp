@@ -3,6 +3,7 @@
 #include "unQsReport.h"
 #include "unSafeWrite.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
@@ -15,6 +16,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +74,8 @@ void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPa
 }
 
 // Draws pages onto a paged device: the page size follows each page.
-bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int From, int To, QString &Error)
+bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int From, int To, QString &Error,
+               const std::function<bool(int Done, int Total)> &AfterPage = {})
 {
     const int count = Report.PageCount();
     if (From < 1)
@@ -107,6 +110,11 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
         painter.scale(scale, scale);
         DrawItems(painter, Report, Report.Page(i), fonts, -1, &texts);
         painter.restore();
+        if (AfterPage && !AfterPage(i - From + 2, To - From + 1)) {
+            Error = QStringLiteral("输出已取消。");
+            painter.end();
+            return false;
+        }
     }
     return painter.end();
 }
@@ -457,7 +465,7 @@ bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int Fr
     return true;
 }
 
-bool TQsReportRenderer::Print(QPrinter &Printer) const
+bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Done, int Total)> &AfterPage) const
 {
     Printer.setFullPage(true);
     int from = 0, to = 0;
@@ -466,20 +474,37 @@ bool TQsReportRenderer::Print(QPrinter &Printer) const
         to = Printer.toPage();
     }
     QString error;
-    return DrawPages(Printer, FReport, from, to, error);
+    if (!AfterPage)
+        return DrawPages(Printer, FReport, from, to, error);
+    // A print stopped half way is aborted where the printer can withdraw it; a print to a
+    // file leaves no part of a file behind.
+    bool stopped = false;
+    const bool printed = DrawPages(Printer, FReport, from, to, error, [&](int Done, int Total) {
+        if (AfterPage(Done, Total))
+            return true;
+        stopped = true;
+        Printer.abort();
+        return false;
+    });
+    if (stopped && !Printer.outputFileName().isEmpty())
+        QFile::remove(Printer.outputFileName());
+    return printed;
+}
+
+bool AskPrintSetup(const TQsPreparedReport &Report, QPrinter &Printer, QWidget *Parent)
+{
+    if (Report.PageCount() == 0)
+        return false;
+    Printer.setFromTo(1, Report.PageCount());
+    QPrintDialog dialog(&Printer, Parent);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setMinMax(1, Report.PageCount());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool PrintReport(const TQsPreparedReport &Report, QPrinter &Printer, bool ShowDialog, QWidget *Parent)
 {
-    if (Report.PageCount() == 0)
+    if (Report.PageCount() == 0 || (ShowDialog && !AskPrintSetup(Report, Printer, Parent)))
         return false;
-    if (ShowDialog) {
-        Printer.setFromTo(1, Report.PageCount());
-        QPrintDialog dialog(&Printer, Parent);
-        dialog.setWindowTitle(QStringLiteral("打印"));
-        dialog.setMinMax(1, Report.PageCount());
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-    }
     return TQsReportRenderer(Report).Print(Printer);
 }

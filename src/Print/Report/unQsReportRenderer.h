@@ -9,6 +9,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,13 +43,18 @@ public:
     // Prints on a printer that is set up already (the print dialog, or a test's PDF
     // printer), honouring its page range. Every page is drawn once: copies and collation are
     // left to the printer driver, which gets the printer's copy count with the job (a PDF
-    // printer writes one copy). False when the printer could not start.
-    bool Print(QPrinter &Printer) const;
+    // printer writes one copy). False when the printer could not start. AfterPage, when
+    // given, hears of every page printed (the pages done, the pages to print); its false
+    // stops the print, and the job is aborted.
+    bool Print(QPrinter &Printer, const std::function<bool(int Done, int Total)> &AfterPage = {}) const;
 
 private:
     const TQsPreparedReport &FReport;
 };
 
+// The print dialog over Report's pages, from the first to the last; false when the user
+// cancelled it.
+bool AskPrintSetup(const TQsPreparedReport &Report, QPrinter &Printer, class QWidget *Parent = nullptr);
 // Prints with the print dialog first when ShowDialog; false when the user cancelled it or
 // printing failed.
 bool PrintReport(const TQsPreparedReport &Report, QPrinter &Printer, bool ShowDialog, class QWidget *Parent = nullptr);

@@ -35,7 +35,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPrintDialog>
@@ -497,7 +496,7 @@ void TfrmPreview::CreateLayout()
     pagesLayout->setContentsMargins(0, 0, 0, 0);
     Preview = new TQsReportPreview(pages);
     Preview->setObjectName(QStringLiteral("Preview"));
-    QListView *thumbs = Preview->CreateThumbnails(pages);
+    TQsThumbnailView *thumbs = Preview->CreateThumbnails(pages);
     thumbs->setObjectName(QStringLiteral("PreviewThumbnails"));
     pagesLayout->addWidget(thumbs);
     // Below 1280 pixels the pages need the room: the strip starts hidden there.

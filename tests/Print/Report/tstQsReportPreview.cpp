@@ -2,7 +2,6 @@
 
 #include "unQsReportPreview.h"
 
-#include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,8 +134,8 @@ TEST(ReportPreview, ThumbnailsAreDrawnWhenAsked)
 {
     const TQsPreparedReport report = Pages(2000);
     TQsReportPreview preview;
-    QListView *thumbs = preview.CreateThumbnails(nullptr);
-    std::unique_ptr<QListView> owner(thumbs);
+    TQsThumbnailView *thumbs = preview.CreateThumbnails(nullptr);
+    std::unique_ptr<TQsThumbnailView> owner(thumbs);
     preview.SetReport(&report);
     auto *model = qobject_cast<TQsThumbnailModel *>(thumbs->model());
     ASSERT_TRUE(model);
