@@ -1,5 +1,6 @@
 #include "unQsReportRenderer.h"
 
+#include "unQsPdfDeflate.h"
 #include "unQsReport.h"
 #include "unSafeWrite.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +73,7 @@ void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPa
         const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
         DrawDisplayItem(P, it, hasFont ? &Fonts.Font(it.Font) : nullptr, int(i) == HitItem, &state);
     }
+    DrawWaitingFrames(P, state);
 }
 
 // Draws pages onto a paged device: the page size follows each page.
@@ -87,6 +90,7 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
         return false;
     }
     const TQsHeapTopKept heap;
+    const TQsPdfDeflateScope packing;
     Device.setPageLayout(LayoutOf(Report.Page(From - 1)));
     QPainter painter;
     if (!painter.begin(&Device)) {
@@ -185,19 +189,71 @@ bool TQsDrawState::TEdgeSet::Insert(const TEdge &Edge)
     }
 }
 
+namespace {
+
+void SetPen(QPainter &P, TQsDrawState *State, QRgb Color, float Width)
+{
+    if (State && State->PenColor == Color && State->PenWidth == Width)
+        return;
+    QPen pen(QColor::fromRgba(Color));
+    pen.setWidthF(Width);
+    P.setPen(pen);
+    if (State) {
+        State->PenColor = Color;
+        State->PenWidth = Width;
+    }
+}
+
+constexpr QRgb FrameColor = 0xff000000;
+
+} // namespace
+
+void DrawWaitingFrames(QPainter &P, TQsDrawState &State)
+{
+    std::vector<TQsDrawState::TFrameLine> &frames = State.Frames;
+    if (frames.empty())
+        return;
+    using TLine = TQsDrawState::TFrameLine;
+    std::sort(frames.begin(), frames.end(), [](const TLine &A, const TLine &B) {
+        return std::tie(A.Width, A.Upright, A.Across, A.From) < std::tie(B.Width, B.Upright, B.Across, B.From);
+    });
+    std::vector<QLineF> lines;
+    lines.reserve(frames.size());
+    const auto flush = [&](float Width) {
+        if (lines.empty())
+            return;
+        SetPen(P, &State, FrameColor, Width);
+        P.drawLines(lines.data(), int(lines.size()));
+        lines.clear();
+    };
+    // Lines on one x (or y) that overlap or touch become one; a hair's breadth apart
+    // (sums of cell sizes that differ in their last bits) counts as touching.
+    constexpr double touching = 1e-6;
+    for (size_t i = 0; i < frames.size();) {
+        const TLine &first = frames[i];
+        double to = first.To;
+        size_t j = i + 1;
+        while (j < frames.size() && frames[j].Width == first.Width && frames[j].Upright == first.Upright
+               && frames[j].Across == first.Across && frames[j].From <= to + touching) {
+            to = std::max(to, frames[j].To);
+            ++j;
+        }
+        lines.push_back(first.Upright ? QLineF(first.Across, first.From, first.Across, to)
+                                      : QLineF(first.From, first.Across, to, first.Across));
+        if (j == frames.size() || frames[j].Width != first.Width)
+            flush(first.Width);
+        i = j;
+    }
+    frames.clear();
+}
+
 void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight, TQsDrawState *State)
 {
-    auto setPen = [&](QRgb Color, float Width) {
-        if (State && State->PenColor == Color && State->PenWidth == Width)
-            return;
-        QPen pen(QColor::fromRgba(Color));
-        pen.setWidthF(Width);
-        P.setPen(pen);
-        if (State) {
-            State->PenColor = Color;
-            State->PenWidth = Width;
-        }
-    };
+    auto setPen = [&](QRgb Color, float Width) { SetPen(P, State, Color, Width); };
+    // Whatever paints an area goes over the frames drawn before it: they are drawn first.
+    if (State && !State->Frames.empty()
+        && (It.Kind != TQsItemKind::Text || qAlpha(It.Background) || Highlight))
+        DrawWaitingFrames(P, *State);
     auto setFont = [&](const QFont *F) {
         if (State && State->Font == F)
             return;
@@ -236,6 +292,12 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
                     return;
                 if (State && !State->Edges.Insert({From.x(), From.y(), To.x(), To.y(), It.PenWidth}) && !painted)
                     return;
+                if (State) {
+                    const bool upright = From.x() == To.x();
+                    const auto [from, to] = upright ? std::minmax({From.y(), To.y()}) : std::minmax({From.x(), To.x()});
+                    State->Frames.push_back({upright ? From.x() : From.y(), from, to, It.PenWidth, upright});
+                    return;
+                }
                 lines[n++] = QLineF(From, To);
             };
             side(1, r.topLeft(), r.bottomLeft());
@@ -243,7 +305,7 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
             side(4, r.topRight(), r.bottomRight());
             side(8, r.bottomLeft(), r.bottomRight());
             if (n > 0) {
-                setPen(0xff000000, It.PenWidth);
+                setPen(FrameColor, It.PenWidth);
                 P.drawLines(lines, n);
             }
         }

@@ -98,9 +98,23 @@ struct TQsDrawState
         size_t FUsed = 0;
     };
     TEdgeSet Edges;
+    // The cell frame lines waiting to be drawn: a page's frames are mostly the lines of its
+    // grid, a cell's side continuing the side of the cell next to it, and the lines that
+    // continue one another are drawn as one (with the pen's square ends, the same ink). They
+    // wait while only texts are drawn, and are drawn before anything that paints an area, so
+    // that what covers what stays as it was.
+    struct TFrameLine
+    {
+        double Across, From, To; // x of an upright line (y of a level one), its extent
+        float Width;
+        bool Upright;
+    };
+    std::vector<TFrameLine> Frames;
 };
 void DrawDisplayItem(QPainter &Painter, const TQsDisplayItem &Item, const QFont *Font, bool Highlight = false,
                      TQsDrawState *State = nullptr);
+// Draws the frame lines waiting in State (after a page's last item).
+void DrawWaitingFrames(QPainter &Painter, TQsDrawState &State);
 
 // Text laid out once and drawn again: a calculation book prints the same texts in cells of
 // the same size page after page (units, codes, names, headings, numbers), and laying a text

@@ -1,7 +1,9 @@
 // The renderer's own shortcuts keep what the PDF holds: a text drawn from a kept layout
-// writes the glyphs drawText writes, at the same positions; pages packed into the store come
-// back with every field as it was.
+// writes the glyphs drawText writes, at the same positions; page streams packed by libdeflate
+// inflate to what zlib packed; pages packed into the store come back with every field as it
+// was.
 
+#include "unQsPdfDeflate.h"
 #include "unQsReport.h"
 #include "unQsReportRenderer.h"
 
@@ -15,6 +17,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +149,137 @@ TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
                       << want[0].mid(std::max<qsizetype>(0, i - 300), 600).toStdString() << "\nkept layout:\n"
                       << got[0].mid(std::max<qsizetype>(0, i - 300), 600).toStdString();
     }
+}
+
+// Qt's PDF writer starts its page streams through the program's deflateInit: inside a scope
+// they are packed by libdeflate and inflate to the very bytes zlib packed outside one.
+TEST(PdfPageStreams, PackedInAScopeInflateToWhatZlibPacked)
+{
+    const auto page = [](QPainter &P) {
+        P.setFont(ReportFont({QStringLiteral("宋体"), 9, 0}, 288));
+        for (int row = 0; row < 60; ++row) {
+            P.drawText(QPointF(20, 20 + row * 17), QStringLiteral("%1 人工挖基坑 三类土 深2m内 (2.4+0.3*2)*%2").arg(row).arg(row * 1.25));
+            P.drawLine(QPointF(10, 24 + row * 17), QPointF(700, 24 + row * 17));
+        }
+    };
+    const long long before = TQsPdfDeflateScope::Packed();
+    const QByteArray byZlib = DrawPdf(page);
+    EXPECT_EQ(TQsPdfDeflateScope::Packed(), before);
+    QByteArray packed;
+    {
+        const TQsPdfDeflateScope scope;
+        EXPECT_TRUE(TQsPdfDeflateScope::Active());
+        packed = DrawPdf(page);
+    }
+    EXPECT_FALSE(TQsPdfDeflateScope::Active());
+    EXPECT_GE(TQsPdfDeflateScope::Packed(), before + 1);
+    const std::vector<QByteArray> want = PageStreams(byZlib), got = PageStreams(packed);
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GT(want[0].count(" Tj\n"), 1000);
+    EXPECT_EQ(got[0], want[0]);
+    // Packed, a little less tightly than at zlib's default.
+    EXPECT_LT(packed.size(), byZlib.size() * 3 / 2);
+}
+
+// zlib's deflate as the PDF writer calls it in a scope, and as everyone else calls it.
+TEST(PdfPageStreams, StreamsInAScopeAnswerAsZlibDoesAndOthersAreZlibsOwn)
+{
+    QByteArray input;
+    for (int i = 0; i < 20000; ++i)
+        input += QByteArray::number(i * 0.37, 'f', 2) + " 0 Td <0" + QByteArray::number(i % 97) + "> Tj\n";
+    const auto inflated = [](const QByteArray &Packed, qsizetype Size) {
+        QByteArray out(Size + 16, Qt::Uninitialized);
+        uLongf n = uLongf(out.size());
+        if (uncompress(reinterpret_cast<Bytef *>(out.data()), &n, reinterpret_cast<const Bytef *>(Packed.constData()),
+                       uLong(Packed.size()))
+            != Z_OK)
+            return QByteArray("not a zlib stream");
+        out.resize(qsizetype(n));
+        return out;
+    };
+    // Input in pieces with no flush, then finished into a small buffer, as Qt's writer does
+    // (its buffers are larger): zlib's answers, counts and check value.
+    const auto deflateInPieces = [&](int Level, QByteArray &Packed) {
+        z_stream z{};
+        if (deflateInit(&z, Level) != Z_OK)
+            return false;
+        for (qsizetype at = 0; at < input.size(); at += 7000) {
+            QByteArray piece = input.mid(at, 7000);
+            z.next_in = reinterpret_cast<Bytef *>(piece.data());
+            z.avail_in = uInt(piece.size());
+            while (z.avail_in > 0) {
+                unsigned char out[64];
+                z.next_out = out;
+                z.avail_out = sizeof out;
+                if (deflate(&z, Z_NO_FLUSH) != Z_OK)
+                    return false;
+                Packed.append(reinterpret_cast<const char *>(out), qsizetype(sizeof out - z.avail_out));
+            }
+        }
+        int rc = Z_OK;
+        int rounds = 0;
+        while (rc == Z_OK) {
+            unsigned char out[1000];
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            rc = deflate(&z, Z_FINISH);
+            Packed.append(reinterpret_cast<const char *>(out), qsizetype(sizeof out - z.avail_out));
+            ++rounds;
+        }
+        EXPECT_EQ(rc, Z_STREAM_END);
+        EXPECT_GT(rounds, 2);
+        EXPECT_EQ(z.total_in, uLong(input.size()));
+        EXPECT_EQ(z.total_out, uLong(Packed.size()));
+        EXPECT_EQ(z.adler, adler32(1, reinterpret_cast<const Bytef *>(input.constData()), uInt(input.size())));
+        z.avail_out = 0;
+        EXPECT_EQ(deflate(&z, Z_FINISH), Z_BUF_ERROR); // no room: no progress
+        return deflateEnd(&z) == Z_OK;
+    };
+    const auto zlibOwn = [&](int Level) {
+        QByteArray out(qsizetype(compressBound(uLong(input.size()))), Qt::Uninitialized);
+        uLongf n = uLongf(out.size());
+        compress2(reinterpret_cast<Bytef *>(out.data()), &n, reinterpret_cast<const Bytef *>(input.constData()),
+                  uLong(input.size()), Level);
+        out.resize(qsizetype(n));
+        return out;
+    };
+
+    // zlib's own, outside a scope (compress2 starts its stream through deflateInit too).
+    const QByteArray zlib6 = zlibOwn(6), zlibDefault = zlibOwn(Z_DEFAULT_COMPRESSION);
+
+    const TQsPdfDeflateScope scope;
+    const long long before = TQsPdfDeflateScope::Packed();
+    QByteArray packed;
+    ASSERT_TRUE(deflateInPieces(Z_DEFAULT_COMPRESSION, packed));
+    EXPECT_EQ(TQsPdfDeflateScope::Packed(), before + 1);
+    EXPECT_EQ(inflated(packed, input.size()), input);
+
+    // An explicit level, even in a scope, is zlib's: byte for byte what compress2 makes.
+    QByteArray level6;
+    ASSERT_TRUE(deflateInPieces(6, level6));
+    EXPECT_EQ(level6, zlib6);
+    // Another thread is outside this thread's scope.
+    QByteArray elsewhere;
+    bool ok = false;
+    std::thread([&] { ok = deflateInPieces(Z_DEFAULT_COMPRESSION, elsewhere); }).join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(elsewhere, zlibDefault);
+    EXPECT_EQ(TQsPdfDeflateScope::Packed(), before + 1);
+
+    // Flushes the PDF writer never asks for are refused, not packed wrongly; a stream ended
+    // unfinished leaves nothing behind.
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+    unsigned char out[256];
+    z.next_in = reinterpret_cast<Bytef *>(input.data());
+    z.avail_in = 100;
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_STREAM_ERROR);
+    EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+    EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_BUF_ERROR); // nothing more to take
+    EXPECT_EQ(deflateEnd(&z), Z_OK);
 }
 
 TEST(TextLayouts, LeaveToDrawTextWhatTheyDoNotLayOut)
@@ -326,21 +460,23 @@ private:
     mutable TEngine FEngine{*const_cast<TLineCounter *>(this)};
 };
 
-TQsDisplayItem FramedCell(QRectF Rect, quint8 Frame = 15, QRgb Background = 0)
+TQsDisplayItem FramedCell(QRectF Rect, quint8 Frame = 15, QRgb Background = 0, float PenWidth = 1)
 {
     TQsDisplayItem cell;
     cell.Kind = TQsItemKind::Text;
     cell.Frame = Frame;
-    cell.PenWidth = 1;
+    cell.PenWidth = PenWidth;
     cell.Background = Background;
     cell.Rect = Rect;
     return cell;
 }
 
 // Cells side by side share their edges: the page draws each edge once, unless a cell
-// painted its background over the edge drawn before, and looks as it did when every cell
-// drew all its sides (an edge drawn twice is only darker where it is antialiased).
-TEST(CellFrames, DrawASharedEdgeOnce)
+// painted its background over the edge drawn before, and the sides that continue one
+// another in a line (a row's bottom edges, a column's sides) as one line; the page looks as
+// it did when every cell drew all its sides (an edge drawn twice is only darker where it is
+// antialiased).
+TEST(CellFrames, DrawASharedEdgeOnceAndALineOfEdgesAsOneLine)
 {
     const QRectF a(10, 10, 40, 20), b(50, 10, 40, 20), c(10, 30, 40, 20), d(50, 30, 40, 20);
     struct TCase
@@ -351,13 +487,20 @@ TEST(CellFrames, DrawASharedEdgeOnce)
     };
     const TCase cases[] = {
         {"one cell", {FramedCell(a)}, 4},
-        {"two in a row", {FramedCell(a), FramedCell(b)}, 7},
-        {"two in a column", {FramedCell(a), FramedCell(c)}, 7},
-        {"four in a square", {FramedCell(a), FramedCell(b), FramedCell(c), FramedCell(d)}, 12},
+        {"two in a row", {FramedCell(a), FramedCell(b)}, 5},
+        {"two in a column", {FramedCell(a), FramedCell(c)}, 5},
+        {"four in a square", {FramedCell(a), FramedCell(b), FramedCell(c), FramedCell(d)}, 6},
+        // The painted cell goes over the first cell's lines, which are drawn before it.
         {"the second painted", {FramedCell(a), FramedCell(b, 15, 0xffeeeeee)}, 8},
         {"left and right sides only", {FramedCell(a, 1 | 4), FramedCell(b, 1 | 4)}, 3},
         {"the same cell twice", {FramedCell(a), FramedCell(a)}, 4},
-        {"edges that only touch", {FramedCell(a), FramedCell(QRectF(50, 20, 40, 20))}, 8},
+        // The shared x = 50 from y 10 to 40 is one line; the tops and bottoms stay apart.
+        {"edges that only touch", {FramedCell(a), FramedCell(QRectF(50, 20, 40, 20))}, 7},
+        // The sides meet across a hair (sums of sizes differ in their last bits); the two edges
+        // between the rows, a hair apart, stay two as before.
+        {"rows a hair apart", {FramedCell(a), FramedCell(QRectF(10, 30.0000000001, 40, 20))}, 6},
+        {"rows a gap apart", {FramedCell(a), FramedCell(QRectF(10, 31, 40, 20))}, 8},
+        {"widths apart", {FramedCell(a), FramedCell(b, 15, 0, 2)}, 8},
     };
     for (const TCase &Case : cases) {
         SCOPED_TRACE(Case.Name);
