@@ -131,13 +131,17 @@ void BM_WriteAndReadVpx(benchmark::State &State)
     ReportPeakMemory(State);
 }
 
-// The book's report file, written once per item count.
+// The book's report file, written once per shape. QS_BENCH_REPORT_DIR=folder keeps the files
+// there and reads them from there when they are there, without making the book: the reader
+// then runs in a process that holds nothing else, as the reader does.
 QString BookReportFile(const benchmark::State &State, QTemporaryDir &Dir)
 {
-    TBook &book = Book(State);
-    const QString path = Dir.filePath(QStringLiteral("book-%1-%2.vpx").arg(State.range(0)).arg(State.range(1)));
+    const QString kept = qEnvironmentVariable("QS_BENCH_REPORT_DIR");
+    const QString name = QStringLiteral("book-%1-%2.vpx").arg(State.range(0)).arg(State.range(1));
+    const QString path = kept.isEmpty() ? Dir.filePath(name) : QDir(kept).filePath(name);
     if (QFileInfo::exists(path))
         return path;
+    TBook &book = Book(State);
     book.Module->PrepareReport();
     QString error;
     book.Module->Report.Prepared().SaveToFile(path, error);
