@@ -30,18 +30,18 @@ struct TBook
     int Items = 0;
 };
 
-TBook &Book(int Items)
+TBook &Book(int Items, int RowsPerSection)
 {
     return CachedLargeBook<TBook>(Items, [](TBook &book) {
         ProgramFolder = QStringLiteral(QS_PROGRAM_DIR "/");
         book.View = std::make_unique<TQsAllPrintDataView>();
         book.View->SetDataObject(book.Project.get());
-    });
+    }, RowsPerSection);
 }
 
 void BM_ExportCalcBookToXlsx(benchmark::State &State)
 {
-    TBook &book = Book(int(State.range(0)));
+    TBook &book = Book(int(State.range(0)), int(State.range(1)));
     TScriptedMessageService boxes;
     TReportExporter exporter;
     exporter.Project = book.Project.get();
@@ -67,8 +67,13 @@ void BM_ExportCalcBookToXlsx(benchmark::State &State)
 
 } // namespace
 
-// Each export once per repetition; the median of the repetitions is the figure.
-BENCHMARK(BM_ExportCalcBookToXlsx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// Each export once per process: bench/run-figures takes the median of fresh runs.
+// Arguments: items, and items per sub-section (a sheet each).
+BENCHMARK(BM_ExportCalcBookToXlsx)
+    ->Args({1000, 1000})
+    ->Apply([](auto *b) { LargeBookShapes(b); })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -1,9 +1,12 @@
 #pragma once
 
-// The calculation book of a large project, for the print and export benchmarks: sub-sections
-// of 500 items, as an estimator keeps them, each with an expression of 5 to 40 terms, a code,
-// a unit and a remark, every eighth a bill row, calculated.
+// The calculation book of a large project, for the print and export benchmarks: the book an
+// estimator brings from a spreadsheet (bchQsCalcBook.h: expressions of 5 to 40 terms, every
+// eighth row a bill row, a third of the rows using an earlier row's symbol), in sub-sections
+// of RowsPerSection items (10,000 by default; Items for one sub-section of all), each item
+// with a notation, calculated.
 
+#include "bchQsCalcBook.h"
 #include "tstQsItemTree.h"
 
 #include <benchmark/benchmark.h>
@@ -12,41 +15,46 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
-inline std::unique_ptr<TQsProject> MakeLargeCalcBook(int Items)
+constexpr int kLargeBookRowsPerSection = 10000;
+
+inline std::unique_ptr<TQsProject> MakeLargeCalcBook(int Items, int RowsPerSection = kLargeBookRowsPerSection)
 {
-    constexpr int itemsPerSection = 500;
     auto project = std::make_unique<TQsProject>();
-    TQsSubSection *section = nullptr;
-    for (int i = 0; i < Items; ++i) {
-        if (i % itemsPerSection == 0)
-            section = QsItemTree::AddSection(*project, QStringLiteral("第%1分部").arg(i / itemsPerSection + 1));
-        QString expr = QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1);
-        for (int t = 5; t < 5 + (i * 7) % 36; t += 5)
-            expr += QStringLiteral("+%1.25*0.24*(3.9-0.12)").arg(t);
-        TQsSubItem *item =
-            i % 8 == 0 ? QsItemTree::AddListing(section, QStringLiteral("现浇混凝土 矩形柱 C30 断面周长1.8m以内"), expr)
-                       : QsItemTree::AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"), expr);
-        item->SetItemCode(QStringLiteral("A1-%1").arg(i % 90 + 1));
-        item->SetUnits(QStringLiteral("m3"));
-        item->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
-    }
+    const std::vector<TQsSubItem *> rows = BuildCalcBook(*project, {Items, std::max(1, RowsPerSection)});
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i]->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
     QsItemTree::Recalculate(*project);
     return project;
 }
 
-// The benchmark's book, kept across its runs for one item count and made again, with its
-// own set-up (Attach), when the count changes. TBook holds at least Project and Items.
+// The shapes the large-book benchmarks run at, as their arguments (items, items per
+// sub-section): 10,000, 100,000 and 1,000,000 items in sub-sections of 10,000, and 100,000 in
+// one sub-section; up to MaxItems.
+inline void LargeBookShapes(benchmark::internal::Benchmark *Bench, int MaxItems = 1000000)
+{
+    for (const auto &[items, rows] : {std::pair{10000, 10000}, std::pair{100000, 10000}, std::pair{100000, 100000},
+                                      std::pair{1000000, 10000}})
+        if (items <= MaxItems)
+            Bench->Args({items, rows});
+}
+
+// The benchmark's book, kept across its runs for one item count and shape and made again,
+// with its own set-up (Attach), when either changes. TBook holds at least Project and Items.
 template <class TBook>
-TBook &CachedLargeBook(int Items, const std::function<void(TBook &)> &Attach)
+TBook &CachedLargeBook(int Items, const std::function<void(TBook &)> &Attach,
+                       int RowsPerSection = kLargeBookRowsPerSection)
 {
     static TBook book;
-    if (book.Items == Items)
+    static int rowsPerSection = 0;
+    if (book.Items == Items && rowsPerSection == RowsPerSection)
         return book;
     book = TBook();
-    book.Project = MakeLargeCalcBook(Items);
+    book.Project = MakeLargeCalcBook(Items, RowsPerSection);
     Attach(book);
     book.Items = Items;
+    rowsPerSection = RowsPerSection;
     return book;
 }
 

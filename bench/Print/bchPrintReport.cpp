@@ -36,7 +36,15 @@ struct TBook
     int Items = 0;
 };
 
-TBook &Book(int Items)
+// The book of the benchmark's arguments: items, and items per sub-section.
+TBook &Book(int Items, int RowsPerSection);
+
+TBook &Book(const benchmark::State &State)
+{
+    return Book(int(State.range(0)), int(State.range(1)));
+}
+
+TBook &Book(int Items, int RowsPerSection)
 {
     return CachedLargeBook<TBook>(Items, [](TBook &book) {
         ProgramFolder = QStringLiteral(QS_SOURCE_DIR "/data/");
@@ -44,12 +52,12 @@ TBook &Book(int Items)
         book.Module->SetProject(book.Project.get());
         book.Module->SetCurrentReportName(QStringLiteral("【计算书】工程量计算书"));
         book.Module->LoadTemplate(GetReportTemplatePath(QStringLiteral("【计算书】工程量计算书")));
-    });
+    }, RowsPerSection);
 }
 
 void BM_PrepareCalcBook(benchmark::State &State)
 {
-    TBook &book = Book(int(State.range(0)));
+    TBook &book = Book(State);
     int pages = 0;
     for (auto _ : State) {
         book.Module->PrepareReport();
@@ -62,7 +70,7 @@ void BM_PrepareCalcBook(benchmark::State &State)
 
 void BM_WritePdf(benchmark::State &State)
 {
-    TBook &book = Book(int(State.range(0)));
+    TBook &book = Book(State);
     book.Module->PrepareReport();
     const TQsPreparedReport &report = book.Module->Report.Prepared();
     QTemporaryDir dir;
@@ -81,7 +89,7 @@ void BM_WritePdf(benchmark::State &State)
 //   build/bench/PrintBench --benchmark_filter=BM_CalcBookPdf/100000
 void BM_CalcBookPdf(benchmark::State &State)
 {
-    TBook &book = Book(int(State.range(0)));
+    TBook &book = Book(State);
     QTemporaryDir dir;
     QString error;
     int pages = 0, resident = 0;
@@ -107,7 +115,7 @@ void BM_CalcBookPdf(benchmark::State &State)
 
 void BM_WriteAndReadVpx(benchmark::State &State)
 {
-    TBook &book = Book(int(State.range(0)));
+    TBook &book = Book(State);
     book.Module->PrepareReport();
     const TQsPreparedReport &report = book.Module->Report.Prepared();
     QTemporaryDir dir;
@@ -125,15 +133,20 @@ void BM_WriteAndReadVpx(benchmark::State &State)
     ReportPeakMemory(State);
 }
 
-// The book's report file, written once per item count.
-QString BookReportFile(int Items, QTemporaryDir &Dir)
+// The book's report file, written once per shape. QS_BENCH_REPORT_DIR=folder keeps the files
+// there and reads them from there when they are there, without making the book: the reader
+// then runs in a process that holds nothing else, as the reader does.
+QString BookReportFile(const benchmark::State &State, QTemporaryDir &Dir)
 {
-    TBook &book = Book(Items);
+    const QString kept = qEnvironmentVariable("QS_BENCH_REPORT_DIR");
+    const QString name = QStringLiteral("book-%1-%2.vpx").arg(State.range(0)).arg(State.range(1));
+    const QString path = kept.isEmpty() ? Dir.filePath(name) : QDir(kept).filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    TBook &book = Book(State);
     book.Module->PrepareReport();
-    const QString path = Dir.filePath(QStringLiteral("book-%1.vpx").arg(Items));
     QString error;
-    if (!QFileInfo::exists(path))
-        book.Module->Report.Prepared().SaveToFile(path, error);
+    book.Module->Report.Prepared().SaveToFile(path, error);
     return path;
 }
 
@@ -166,7 +179,7 @@ double LongestWaitMs(const TBusy &Busy)
 void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
-    const QString path = BookReportFile(int(State.range(0)), dir);
+    const QString path = BookReportFile(State, dir);
     double fullMs = 0, cpuMs = 0, waitMs = 0;
     int pages = 0, slices = 0;
     for (auto _ : State) {
@@ -202,7 +215,7 @@ void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 void BM_ReaderGoesToTheLastPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
-    const QString path = BookReportFile(int(State.range(0)), dir);
+    const QString path = BookReportFile(State, dir);
     double waitMs = 0;
     int pages = 0, shown = 0;
     for (auto _ : State) {
@@ -232,14 +245,23 @@ void BM_ReaderGoesToTheLastPage(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_PrepareCalcBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePdf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-// 1,000,000 items (83,560 pages) take minutes and some 2 GB for the project: run it alone.
-BENCHMARK(BM_CalcBookPdf)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WriteAndReadVpx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Arguments: items, and items per sub-section (the shapes of the spreadsheet-brought book:
+// sub-sections of 10,000, and one sub-section of all).
+BENCHMARK(BM_PrepareCalcBook)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePdf)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+// The 1,000,000-item book's PDF takes a quarter of an hour: run it by its own filter.
+BENCHMARK(BM_CalcBookPdf)->Apply([](auto *b) { LargeBookShapes(b); })->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_WriteAndReadVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 // A report file holds at most 100,000 pages: the book of 1,000,000 items has more.
-BENCHMARK(BM_ReaderOpensToTheFirstPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReaderGoesToTheLastPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReaderOpensToTheFirstPage)
+    ->Apply([](auto *b) { LargeBookShapes(b, 100000); })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ReaderGoesToTheLastPage)
+    ->Apply([](auto *b) { LargeBookShapes(b, 100000); })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -3,6 +3,7 @@
 
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
+#include "unHugePageHeap.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
 
@@ -23,7 +24,9 @@
 //   BookFileProbe open FILE [calc]
 //       opens the file into a fresh document, and calculates it when asked
 //
-// Each step's wall time goes to standard error.
+// Each step's wall time goes to standard error. The probe starts as the program does: once
+// more with the huge-page heap when the file it opens is large enough for that to pay, so
+// that its whole process is the program's open.
 
 namespace {
 
@@ -99,6 +102,11 @@ int Open(int Argc, char **Argv)
 
 int main(int Argc, char **Argv)
 {
+    // A save names no file that exists yet: it starts as the other benchmark programs do.
+    if (Argc >= 2 && std::strcmp(Argv[1], "save") == 0)
+        UseHugePageHeap(Argv);
+    else
+        UseHugePageHeapWherePays(Argv);
     QCoreApplication app(Argc, Argv);
     InitBusiUnits();
     if (Argc >= 2 && std::strcmp(Argv[1], "save") == 0)

@@ -1,11 +1,13 @@
-// The print preview on a project of 100,000 items (10 sub-sections of 10,000): from the
-// print command to the first page of the calculation book on screen (the window made, the
+// The print preview on the spreadsheet-brought book (bchLargeBook.h) of the benchmark's
+// arguments (items, items per sub-section): from the print command to the first page of the calculation book on screen (the window made, the
 // project loaded, the remembered entry prepared and shown, the first paint), and the book
 // printed to a PDF file through the preview's print run. On a copy of the report folder, so
 // that the remembered print list written at closing touches nothing of the tree.
 //   QT_QPA_PLATFORM=offscreen build/bench/UIPreviewBench
 
 #include "qsBenchApp.h"
+
+#include "bchLargeBook.h"
 
 #include "duPrint.h"
 #include "fmPreview.h"
@@ -28,7 +30,6 @@
 
 #include <memory>
 
-using namespace QsItemTree;
 
 namespace {
 
@@ -39,9 +40,11 @@ struct TSetting
     QTemporaryDir Dir;
     std::unique_ptr<TQsProject> Project;
     std::unique_ptr<TdmPrint> Module;
+    int Items = 0;
+    int RowsPerSection = 0;
 };
 
-TSetting &Setting()
+TSetting &Setting(const benchmark::State &State)
 {
     static TSetting *setting = [] {
         BenchApp("UIPreviewBench");
@@ -49,21 +52,17 @@ TSetting &Setting()
         auto *s = new TSetting;
         CopyFolder(QStringLiteral(QS_SOURCE_DIR "/data/报表"), s->Dir.filePath("报表"));
         ProgramFolder = s->Dir.path() + u'/';
-        s->Project = std::make_unique<TQsProject>();
-        for (int sec = 0; sec < 10; ++sec) {
-            TQsSubSection *section = AddSection(*s->Project, QStringLiteral("第%1分部").arg(sec + 1));
-            for (int i = 0; i < 10000; ++i) {
-                TQsSubItem *item = AddQuota(section, QStringLiteral("人工挖基坑 三类土 深2m内"),
-                                            QStringLiteral("(2.4+0.3*2)*(3.6+0.3*2)*1.8*%1").arg(i % 17 + 1));
-                item->SetItemCode(QStringLiteral("A1-%1").arg(i % 90 + 1));
-                item->SetUnits(QStringLiteral("m3"));
-                item->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
-            }
-        }
-        Recalculate(*s->Project);
         s->Module = std::make_unique<TdmPrint>();
         return s;
     }();
+    const int items = int(State.range(0));
+    const int rows = int(State.range(1));
+    if (setting->Items != items || setting->RowsPerSection != rows) {
+        setting->Project.reset();
+        setting->Project = MakeLargeCalcBook(items, rows);
+        setting->Items = items;
+        setting->RowsPerSection = rows;
+    }
     return *setting;
 }
 
@@ -87,7 +86,7 @@ void PeakMemory(benchmark::State &State)
 // whole preparation behind the progress window is reported as all_pages_ms.
 void BM_OpenPreviewToFirstPage(benchmark::State &State)
 {
-    TSetting &s = Setting();
+    TSetting &s = Setting(State);
     int pages = 0;
     double all = 0;
     for (auto _ : State) {
@@ -115,7 +114,7 @@ void BM_OpenPreviewToFirstPage(benchmark::State &State)
 
 void BM_PrintBookToPdf(benchmark::State &State)
 {
-    TSetting &s = Setting();
+    TSetting &s = Setting(State);
     RememberBook();
     TfrmPreview preview(nullptr, s.Module.get());
     preview.LoadProject(s.Project.get());
@@ -143,5 +142,10 @@ void BM_PrintBookToPdf(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_OpenPreviewToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_PrintBookToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: items, and items per sub-section.
+BENCHMARK(BM_OpenPreviewToFirstPage)
+    ->Apply([](auto *b) { LargeBookShapes(b); })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+BENCHMARK(BM_PrintBookToPdf)->Args({100000, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -233,13 +233,15 @@ int TQsDocument::UnwrapContainer(QIODevice &file, bool &Unwrapped)
         TEnCryption cipher;
         cipher.InitKey(TCipherKeyKind::ckProjectFile);
         if (auto *buffer = qobject_cast<QBuffer *>(&file)) {
-            // In memory the text is read where it lies, and the container replaced at once.
+            // In memory the text is read where it lies, deciphered over itself (the bytes
+            // are replaced whatever comes of it), and the container replaced at once.
             QByteArray &bytes = buffer->buffer();
+            char *data = bytes.data();
             const QByteArrayView whole(bytes);
             QByteArray plain;
             plain.reserve(dataAt);
             plain.append(whole.first(dataAt));
-            DecipherInflateText(cipher, whole.sliced(textAt, cdataEnd - textAt), plain, whole.size() - tailAt);
+            DecipherInflateTextInPlace(cipher, data + textAt, cdataEnd - textAt, plain, whole.size() - tailAt);
             plain.append(whole.sliced(tailAt));
             bytes.swap(plain);
             buffer->seek(0);

@@ -240,6 +240,11 @@ void DecipherInflateText(TEnCryption &Cipher, QByteArrayView Text, QByteArray &O
     InflatePayload(Cipher.DecodeText(Text), Out, Reserve);
 }
 
+void DecipherInflateTextInPlace(TEnCryption &Cipher, char *Text, qsizetype Size, QByteArray &Out, qsizetype Reserve)
+{
+    InflatePayload(Cipher.DecodeTextInPlace(Text, Size), Out, Reserve);
+}
+
 void DecipherInflateTail(TEnCryption &Cipher, QIODevice *File)
 {
     if (!File || !File->isOpen() || File->isSequential() || !File->isWritable())

@@ -80,6 +80,10 @@ private:
 // makes room for the text and Reserve bytes more at once. Raises EQsError as
 // DecompressString does, and for a text the cipher refuses.
 void DecipherInflateText(TEnCryption &Cipher, QByteArrayView Text, QByteArray &Out, qsizetype Reserve = 0);
+// DecipherInflateText of a text that is not needed afterwards: the packed bytes are
+// deciphered over the text itself, which is left overwritten, whatever the outcome.
+void DecipherInflateTextInPlace(TEnCryption &Cipher, char *Text, qsizetype Size, QByteArray &Out,
+                                qsizetype Reserve = 0);
 
 // The bytes from the device's position to its end are Base64 text: they are deciphered
 // with Cipher and inflated, the device is cut at that position, the plain bytes are

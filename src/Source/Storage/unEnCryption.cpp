@@ -80,13 +80,27 @@ QByteArray TEnCryption::DecodeText(QByteArrayView text)
     if (text.isEmpty())
         return {};
     QByteArray bytes = Mime64Decode(text);
+    DecipherInPlace(bytes.data(), bytes.size());
+    return bytes;
+}
+
+QByteArrayView TEnCryption::DecodeTextInPlace(char *text, qsizetype size)
+{
+    if (size <= 0)
+        return {};
+    const qsizetype bytes = Mime64DecodeInPlace(text, size);
+    DecipherInPlace(text, bytes);
+    return QByteArrayView(text, bytes);
+}
+
+void TEnCryption::DecipherInPlace(char *bytes, qsizetype size)
+{
     // As every coding call: a keyed cipher, starting from its initial vector.
     TCipher &cipher = FManager->Cipher();
     cipher.DecodeBuffer(nullptr, nullptr, 0);
     cipher.Done();
-    cipher.DecodeBuffer(bytes.data(), bytes.data(), bytes.size());
+    cipher.DecodeBuffer(bytes, bytes, size);
     cipher.Done();
-    return bytes;
 }
 
 TCipherTextReader::TCipherTextReader(TEnCryption &Cipher, QByteArrayView Text)

@@ -47,6 +47,9 @@ public:
     // DecodeString of a Base64 text given as its ASCII bytes, read where it lies: one
     // buffer of the deciphered bytes, the payload of a project file.
     QByteArray DecodeText(QByteArrayView text);
+    // DecodeText with the deciphered bytes written over the start of the text itself; the
+    // view of them.
+    QByteArrayView DecodeTextInPlace(char *text, qsizetype size);
 
     TCipherManager &Manager() { return *FManager; }
 
@@ -56,6 +59,8 @@ public:
     void SetContext(const QString &value) { FContext = value; }
 
 private:
+    void DecipherInPlace(char *bytes, qsizetype size);
+
     std::unique_ptr<TCipherManager> FManager;
     QString Fkey;
     QString FContext;

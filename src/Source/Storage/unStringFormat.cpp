@@ -153,7 +153,12 @@ QByteArray TStringFormat_MIME64::StrTo(const QByteArray &text) const
     return Mime64Decode(text);
 }
 
-QByteArray Mime64Decode(QByteArrayView Text)
+namespace {
+
+// Mime64Decode's bytes written at Out, which may be the start of Text itself (three bytes
+// come of every four letters, so the bytes never overtake the letters still to be read);
+// their number.
+qsizetype Mime64DecodeTo(QByteArrayView Text, char *Out)
 {
     // Groups of four letters, as the writer puts them, in one pass; from the first group
     // with "=" or a separator or a refused byte on, the reader takes the rest of the text,
@@ -161,23 +166,31 @@ QByteArray Mime64Decode(QByteArrayView Text)
     // output, wherever it stands: a text with "=" inside loses bytes at the end, not at the
     // "=". More "=" than bytes gives nothing.
     const qsizetype n = Text.size();
-    QByteArray bytes((n + 3) / 4 * 3, Qt::Uninitialized);
     const char *text = Text.data();
-    char *out = bytes.data();
-    const qsizetype groups = DecodeGroups(text, n / 4, out);
+    const qsizetype groups = DecodeGroups(text, n / 4, Out);
     const qsizetype at = 4 * groups;
     const qsizetype done = 3 * groups;
-    out += done;
-    if (at < n) {
-        // The rest's "=" shorten the whole output, the groups decoded above included
-        // ("UA70=" gives two bytes, not three).
-        TMime64Reader rest(Text.sliced(at));
-        rest.Read(out, rest.Size());
-        bytes.resize(qMax<qsizetype>(0, done + rest.RawSize()));
-    } else {
-        bytes.resize(done);
-    }
+    if (at >= n)
+        return done;
+    // The rest's "=" shorten the whole output, the groups decoded above included
+    // ("UA70=" gives two bytes, not three).
+    TMime64Reader rest(Text.sliced(at));
+    rest.Read(Out + done, rest.Size());
+    return qMax<qsizetype>(0, done + rest.RawSize());
+}
+
+} // namespace
+
+QByteArray Mime64Decode(QByteArrayView Text)
+{
+    QByteArray bytes((Text.size() + 3) / 4 * 3, Qt::Uninitialized);
+    bytes.resize(Mime64DecodeTo(Text, bytes.data()));
     return bytes;
+}
+
+qsizetype Mime64DecodeInPlace(char *Text, qsizetype Size)
+{
+    return Mime64DecodeTo(QByteArrayView(Text, Size), Text);
 }
 
 TMime64Reader::TMime64Reader(QByteArrayView Text) : FText(Text)

@@ -79,6 +79,9 @@ private:
 // The bytes of a MIME Base 64 text, exactly those StrTo gives, read where the text lies;
 // raises as StrTo does.
 QByteArray Mime64Decode(QByteArrayView Text);
+// Mime64Decode with the bytes written over the start of the text itself, for a text that
+// is not needed afterwards (no buffer of their own for tens of megabytes); their number.
+qsizetype Mime64DecodeInPlace(char *Text, qsizetype Size);
 
 // The form registered under Format (fmtDEFAULT gives MIME Base 64); raises EQsError for
 // a number that no form has.

@@ -450,6 +450,21 @@ TEST(EnCryption, SeparatorsBetweenTheLettersAreIgnored)
     EXPECT_EQ(cipher->DecodeString(QLatin1Char(' ') + wrapped + QLatin1Char('\n')), plain);
 }
 
+TEST(EnCryption, TextDecipheredInPlaceIsTheTextDeciphered)
+{
+    auto cipher = Keyed("");
+    for (const int size : {1, 8, 9, 5000, 70001}) {
+        QByteArray plain;
+        for (int i = 0; i < size; ++i)
+            plain += char(i * 31 + i / 3);
+        QByteArray text = cipher->EncodeText(plain);
+        const QByteArray copy = cipher->DecodeText(text);
+        EXPECT_EQ(copy, plain) << size;
+        EXPECT_EQ(cipher->DecodeTextInPlace(text.data(), text.size()).toByteArray(), plain) << size;
+    }
+    EXPECT_TRUE(cipher->DecodeTextInPlace(nullptr, 0).isEmpty());
+}
+
 // A long text deciphered piece by piece gives what DecodeString gives for it at once.
 TEST(EnCryption, TextReaderGivesTheBytesOfDecodeStringPieceByPiece)
 {
@@ -575,6 +590,30 @@ TEST(Mime64, FastPathGivesWhatTheCarefulReaderGives)
         EXPECT_EQ(read, careful) << text.constData();
     }
     EXPECT_EQ(format.StrTo("UA70="), QByteArray("P\x0e", 2));
+}
+
+// Decoded over the text itself, the bytes are those of the text read as a copy: where the
+// careful reader takes over in the middle of a long text (a separator, an "=" inside), its
+// bytes must not overtake the letters it has still to read.
+TEST(Mime64, DecodingInPlaceGivesWhatTheCarefulReaderGives)
+{
+    QList<QByteArray> texts = {"", "UA70=", "QUJD=RVG", "QUJD REVG", "QUJD\r\nREVG=", "QUJDREVGR", "=QUJD",
+                               "QUJD==QQ", "QUJDREVG========="};
+    QByteArray letters;
+    for (int i = 0; i < 3000; ++i)
+        letters += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 37 + i / 7) % 64];
+    for (const qsizetype at : {0, 1, 4, 401, 1500, 2999}) {
+        texts << letters.left(at) + ' ' + letters.mid(at);
+        texts << letters.left(at) + "\r\n" + letters.mid(at, 77) + "\r\n" + letters.mid(at + 77);
+        texts << letters.left(at) + '=' + letters.mid(at);
+    }
+    for (const QByteArray &text : texts) {
+        QByteArray spoilt = text;
+        const qsizetype size = Mime64DecodeInPlace(spoilt.data(), spoilt.size());
+        EXPECT_EQ(spoilt.first(size), CarefulMime64(text)) << text.left(40).constData();
+    }
+    QByteArray refused = letters.left(100) + '!';
+    EXPECT_THROW(Mime64DecodeInPlace(refused.data(), refused.size()), EQsError);
 }
 
 // --- manager and algorithm ---------------------------------------------------------------
