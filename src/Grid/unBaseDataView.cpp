@@ -54,9 +54,22 @@ int TBaseDataView::SetDataObject(TObject *Obj)
 
 TObject *TBaseDataView::GetRowObject(int Index)
 {
+    return HeldRowObject(Index);
+}
+
+TObject *TBaseDataView::HeldRowObject(int Index) const
+{
     if (Index < 0 || Index >= int(FRows.size()))
         return nullptr;
     return FRows[size_t(Index)].Get();
+}
+
+bool TBaseDataView::FillRow(int Index, TObject *Obj)
+{
+    if (Index < 0 || Index >= int(FRows.size()) || FRows[size_t(Index)].Get())
+        return false;
+    FRows[size_t(Index)] = TObjectWatch(Obj);
+    return true;
 }
 
 int TBaseDataView::GetRowCount()

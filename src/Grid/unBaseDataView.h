@@ -88,6 +88,12 @@ protected:
     // rows (First and Count are clamped to the rows). The replaced rows are freed when owned
     // and not handed over again.
     void ReplaceRows(int First, int Count, const std::vector<TObject *> &Rows);
+    // For a view that makes its row objects when they are first asked for: puts Obj at
+    // Index, which held no object yet. The rows stay the same rows (handles taken before
+    // stay current); false, and nothing put, when Index is outside the rows or holds one.
+    bool FillRow(int Index, TObject *Obj);
+    // The row object at Index as the list holds it now, null where none was put yet.
+    TObject *HeldRowObject(int Index) const;
     // The filter's answer about Obj; Accept starts true exactly for an object.
     bool AcceptRow(TObject *Obj) const;
 

@@ -20,6 +20,12 @@ void TQsWrapCharRecord::Reset()
 
 void TQsWrapCharRecord::BreakLine(bool NextIsNumber, QStringView Text, QString &LineText)
 {
+    CloseLine(NextIsNumber);
+    LineText = Text.mid(LineStart, CarryStart - LineStart).toString();
+}
+
+void TQsWrapCharRecord::CloseLine(bool NextIsNumber)
+{
     CarryLength = 0;
     // The characters of a carried tail: the first byte of a double-byte character is its
     // whole character (one of the basic plane), and number bytes are ASCII characters.
@@ -34,7 +40,6 @@ void TQsWrapCharRecord::BreakLine(bool NextIsNumber, QStringView Text, QString &
         carriedChars = NumberRun;
     }
     CarryStart = LineEnd - std::min(carriedChars, LineEnd - LineStart);
-    LineText = Text.mid(LineStart, CarryStart - LineStart).toString();
 }
 
 void TQsWrapCharRecord::CarryOver()
@@ -55,6 +60,8 @@ void TQsDblWrapTextHandler::Clear()
 {
     FNotation.Output.clear();
     FExpression.Output.clear();
+    FNotation.Lines = 0;
+    FExpression.Lines = 0;
     FLineWidths.clear();
 }
 
@@ -125,9 +132,14 @@ const QString kExpressionJoint = QStringLiteral(" + ");
 
 void TQsDblWrapTextHandler::BreakSide(TSide &Side, QStringView Text, bool NextIsNumber)
 {
-    QString line;
-    Side.Record.BreakLine(NextIsNumber, Text, line);
-    Side.Output.append(line);
+    if (FCountOnly) {
+        Side.Record.CloseLine(NextIsNumber);
+    } else {
+        QString line;
+        Side.Record.BreakLine(NextIsNumber, Text, line);
+        Side.Output.append(line);
+    }
+    ++Side.Lines;
     ++Side.LineNo;
     Side.Capacity = GetLineCharCount(Side.LineNo);
     Side.Record.CarryOver();
@@ -141,6 +153,7 @@ void TQsDblWrapTextHandler::WrapSide(TSide &Side, const QString *Lines, qsizetyp
                                      const std::vector<int> &Positions, bool Expression)
 {
     Side.Output.clear();
+    Side.Lines = 0;
     Side.Record.Reset();
     Side.LineNo = 1;
     Side.Capacity = GetLineCharCount(1);
@@ -224,7 +237,10 @@ void TQsDblWrapTextHandler::WrapSide(TSide &Side, const QString *Lines, qsizetyp
         pos += 3;
     }
     if (record.LineLength > 0) {
+        ++Side.Lines;
         // A text that makes one line is that line: it is shared, not copied.
+        if (FCountOnly)
+            return;
         if (record.LineStart == 0 && record.LineEnd == text.size())
             Side.Output.append(text);
         else

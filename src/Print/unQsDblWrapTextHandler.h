@@ -66,6 +66,8 @@ public:
     // character, or a number that NextIsNumber says goes on past the break. LineText is the
     // closed line, taken from Text, the side's text.
     void BreakLine(bool NextIsNumber, QStringView Text, QString &LineText);
+    // BreakLine without taking the line's text.
+    void CloseLine(bool NextIsNumber);
     // Starts the next line with the tail cut off at the last break.
     void CarryOver();
 
@@ -120,6 +122,13 @@ public:
 
     const QStringList &WrappedNotation() const { return FNotation.Output; }
     const QStringList &WrappedExpression() const { return FExpression.Output; }
+    // The lines of each side of the last wrap, with or without their texts.
+    int NotationLineCount() const { return FNotation.Lines; }
+    int ExpressionLineCount() const { return FExpression.Lines; }
+    // While set, a wrap only counts the lines: both outputs stay empty. For a caller that
+    // must know how many lines an item takes before it shows them.
+    void SetCountOnly(bool Value) { FCountOnly = Value; }
+    bool CountOnly() const { return FCountOnly; }
 
     // The screen font the lines are meant for; measuring does not use it.
     static QString FontName() { return QStringLiteral("宋体"); }
@@ -131,6 +140,7 @@ private:
     {
         TQsWrapCharRecord Record;
         QStringList Output;
+        int Lines = 0;
         int LineNo = 1;
         int Capacity = 0;
     };
@@ -153,4 +163,5 @@ private:
     TSide FExpression;
     std::vector<int> FLineWidths;
     std::vector<int> FPositions;
+    bool FCountOnly = false;
 };

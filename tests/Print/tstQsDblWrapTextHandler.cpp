@@ -288,6 +288,16 @@ TEST(DblWrapTextHandler, CutsRandomTextsAsSpecifiedByteByByte)
         const ReferenceWrap reference(width, notation, expression);
         ASSERT_EQ(handler.WrappedNotation(), reference.Notation()) << "round " << round << " width " << width;
         ASSERT_EQ(handler.WrappedExpression(), reference.Expression()) << "round " << round << " width " << width;
+        // Counted only, the same lines and no texts.
+        TQsDblWrapTextHandler counting;
+        counting.SetCountOnly(true);
+        counting.AddLineWidth(width);
+        counting.WrapTexts(notation, expression);
+        ASSERT_EQ(counting.NotationLineCount(), reference.Notation().size()) << "round " << round << " width " << width;
+        ASSERT_EQ(counting.ExpressionLineCount(), reference.Expression().size()) << "round " << round << " width " << width;
+        ASSERT_TRUE(counting.WrappedNotation().isEmpty() && counting.WrappedExpression().isEmpty());
+        ASSERT_EQ(handler.NotationLineCount(), reference.Notation().size());
+        ASSERT_EQ(handler.ExpressionLineCount(), reference.Expression().size());
         if (notation.size() == 1 && expression.size() == 1) {
             TQsDblWrapTextHandler single;
             single.AddLineWidth(width);

@@ -39,6 +39,30 @@ int TQsCalcExprBookDataView::SetProvider(ICorvexDataProvider *Provider)
     return result;
 }
 
+TObject *TQsCalcExprBookDataView::GetRowObject(int Index)
+{
+    if (TObject *row = HeldRowObject(Index))
+        return row;
+    if (Index < 0 || Index >= GetRowCount())
+        return nullptr;
+    // A row not made yet: its block's rows are made, all of them, and put in their places.
+    const auto after = std::upper_bound(FBlocks.begin(), FBlocks.end(), Index,
+                                        [](int Row, const TBlock &Block) { return Row < Block.FirstRow; });
+    if (after == FBlocks.begin())
+        return nullptr;
+    const TBlock &block = *(after - 1);
+    if (Index >= block.FirstRow + block.RowCount)
+        return nullptr;
+    for (int i = 0; i < block.ListCount(); ++i) {
+        const TQsCalcExprBookRowItemList *list = block.List(i);
+        const int first = block.FirstRow + block.Offset(i);
+        const int listed = i == 0 ? list->ListedRowCount() : list->Count();
+        for (int k = 0; k < listed; ++k)
+            FillRow(first + k, list->Row(k));
+    }
+    return HeldRowObject(Index);
+}
+
 int TQsCalcExprBookDataView::CharsPerLine() const
 {
     return TQsDblWrapTextHandler::CharCountOfWidth(FWidth);
@@ -48,13 +72,14 @@ void TQsCalcExprBookDataView::BuildBlock(TBlock &Block, std::vector<TObject *> &
 {
     Block.Specs.clear();
     Block.FirstRow = int(Rows.size());
+    // The lists are laid out, their rows made when they are first asked for (GetRowObject):
+    // the view holds no object for them until then.
     const auto makeList = [&](TObject *Item, bool AllRows, bool &Built) {
         auto list = std::make_unique<TQsCalcExprBookRowItemList>(FWidth);
         list->SetView(this);
-        Built = list->Build(Item) == 0;
+        Built = list->Prepare(Item) == 0;
         const int listed = AllRows ? list->Count() : list->ListedRowCount();
-        for (int i = 0; i < listed; ++i)
-            Rows.push_back(list->Row(i));
+        Rows.insert(Rows.end(), size_t(listed), nullptr);
         return list;
     };
 
@@ -463,7 +488,7 @@ int TQsCalcExprBookDataView::RefreshStructure()
         const int at = block.FirstRow;
         block.FirstRow = firstRow + int(rows.size());
         for (int k = 0; k < block.RowCount; ++k)
-            rows.push_back(GetRowObject(at + k));
+            rows.push_back(HeldRowObject(at + k));
     }
     ReplaceRows(firstRow, oldRows, rows);
     const int rowShift = int(rows.size()) - oldRows;

@@ -8,7 +8,8 @@
 // blank rows are the item creators themselves and are listed only while ShowCreatorRows
 // is set.
 //
-// A full Rebuild makes every row again; RefreshItem makes again only the rows of one item
+// A full Rebuild lays out every row again (a row object is made when it is first asked for);
+// RefreshItem makes again only the rows of one item
 // (with its sub-specs), for the live path that writes an expression keystroke by
 // keystroke, and tells the grid to repaint.
 
@@ -40,6 +41,10 @@ public:
     QString GetViewName() override;
     void GetViewDescription(QString &Text) override;
     int UpdateView() override;
+    // The rows are laid out by a rebuild and made when they are first asked for here: a
+    // sub-section of 100,000 items makes those that are shown. Every call of the view
+    // answers as though all were made.
+    TObject *GetRowObject(int Index) override;
     // Links the provider and remembers it as the component whose grid repaints.
     int SetProvider(ICorvexDataProvider *Provider) override;
     TCorvexDataProvider *ProviderComponent() const { return FProviderComponent.data(); }

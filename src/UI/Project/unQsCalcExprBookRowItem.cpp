@@ -520,7 +520,7 @@ TQsDblWrapTextHandler &TQsCalcExprBookRowItemList::WrapHandler()
     return *FOwnHandler;
 }
 
-int TQsCalcExprBookRowItemList::Build(TObject *Item)
+bool TQsCalcExprBookRowItemList::TakeItem(TObject *Item)
 {
     Clear();
     FItem = dynamic_cast<TQsSubItem *>(Item);
@@ -529,28 +529,60 @@ int TQsCalcExprBookRowItemList::Build(TObject *Item)
     FDerived = false;
     FSubSpecSum = false;
     FSourceExpression.clear();
+    FSourceNotation.clear();
+    FRowsPerLine = ShowNotationRows ? 2 : 1;
     if (!FItem)
-        return -1;
+        return false;
     const bool isSpec = dynamic_cast<TQsSubSpec *>(FItem) != nullptr;
     // A sub-spec always shows all its lines: it is listed only below an expanded
     // item, and a collapse that reached it through its item hides nothing of its own.
     FFirstLineOnly = !isSpec && (!FItem->GetExpanded() || (FItem->IsSummed() && !DispSubSpecSumExpr));
     FSubSpecSum = !isSpec && !FFirstLineOnly && FItem->IsSummed();
-    MakeRows(WrapItem());
+    FSourceExpression = FItem->GetCalcExpression();
+    FSourceNotation = FItem->GetNotation();
+    // Lines that stand for the quantity read it from the item whenever they are shown.
+    FDerived = !FFirstLineOnly && FSourceExpression != FItem->StoredCalcExpression();
+    return true;
+}
+
+int TQsCalcExprBookRowItemList::Build(TObject *Item)
+{
+    if (!TakeItem(Item))
+        return -1;
+    MakeRows(WrapItem(false));
     return 0;
 }
 
-const TQsDblWrapTextHandler *TQsCalcExprBookRowItemList::WrapItem()
+int TQsCalcExprBookRowItemList::Prepare(TObject *Item)
+{
+    if (!TakeItem(Item))
+        return -1;
+    WrapItem(true);
+    FRowsPending = true;
+    return 0;
+}
+
+void TQsCalcExprBookRowItemList::MakePendingRows() const
+{
+    if (!FRowsPending)
+        return;
+    // The same texts, the same width, the same handler settings: the same lines.
+    auto *self = const_cast<TQsCalcExprBookRowItemList *>(this);
+    const int lines = FLineCount;
+    const TQsDblWrapTextHandler *wrapped = self->WrapItem(false);
+    FRowsPending = false;
+    self->FLineCount = lines;
+    self->MakeRows(wrapped);
+}
+
+const TQsDblWrapTextHandler *TQsCalcExprBookRowItemList::WrapItem(bool CountOnly)
 {
     TQsDblWrapTextHandler &handler = WrapHandler();
     handler.Clear();
-    FSourceExpression = FItem->GetCalcExpression();
-    // Lines that stand for the quantity read it from the item whenever they are shown.
-    FDerived = !FFirstLineOnly && FSourceExpression != FItem->StoredCalcExpression();
     // Wrapped with every sign full-width, so that no line shown (with ASCII signs inside
     // its annotations) is longer than the column.
     const QString expression = ExprSignsToDisplay(FSourceExpression);
-    QString notation = FItem->GetNotation();
+    QString notation = FSourceNotation;
     const int missing = GbkLength(expression) - GbkLength(notation);
     if (missing > 0)
         notation = notation.isEmpty() ? Blanks(missing) : notation + QString(missing, u' ');
@@ -559,8 +591,10 @@ const TQsDblWrapTextHandler *TQsCalcExprBookRowItemList::WrapItem()
         return nullptr;
     }
     handler.AddLineWidth(FWidth);
+    handler.SetCountOnly(CountOnly);
     handler.WrapTexts(notation, expression);
-    FLineCount = int(std::max<qsizetype>({handler.WrappedNotation().size(), handler.WrappedExpression().size(), 1}));
+    handler.SetCountOnly(false);
+    FLineCount = std::max({handler.NotationLineCount(), handler.ExpressionLineCount(), 1});
     return &handler;
 }
 
@@ -572,7 +606,6 @@ void TQsCalcExprBookRowItemList::Attach(TQsCalcExprBookRowItem *Row)
 void TQsCalcExprBookRowItemList::MakeRows(const TQsDblWrapTextHandler *Wrapped)
 {
     Clear();
-    FRowsPerLine = ShowNotationRows ? 2 : 1;
     const int rowCount = FLineCount * FRowsPerLine;
     const int headIndex = FRowsPerLine - 1;
     // Line Index of Lines; a side that came out empty has one empty line.
@@ -637,11 +670,13 @@ int TQsCalcExprBookRowItemList::ListedRowCount() const
 
 TQsCalcExprBookRowItem *TQsCalcExprBookRowItemList::Row(int Index) const
 {
+    MakePendingRows();
     return Index >= 0 && Index < Count() ? FRows[Index] : nullptr;
 }
 
 TQsCalcExprBookRowItem *TQsCalcExprBookRowItemList::FirstExprRow() const
 {
+    MakePendingRows();
     for (TQsCalcExprBookRowItem *row : FRows)
         if (row->GetIsExpr())
             return row;
@@ -668,6 +703,7 @@ void TQsCalcExprBookRowItemList::JoinCalcExpr()
 {
     if (!FItem)
         return;
+    MakePendingRows();
     QString joined;
     for (const TQsCalcExprBookRowItem *row : FRows)
         joined += row->CalcExprText();
@@ -678,6 +714,7 @@ void TQsCalcExprBookRowItemList::JoinNotation()
 {
     if (!FItem)
         return;
+    MakePendingRows();
     QString joined;
     for (const TQsCalcExprBookRowItem *row : FRows)
         joined += row->NotationText();
@@ -693,6 +730,7 @@ int TQsCalcExprBookRowItemList::Add(TObject *Item)
     auto *row = dynamic_cast<TQsCalcExprBookRowItem *>(Item);
     if (!row || IndexOf(row) >= 0)
         return -1;
+    MakePendingRows();
     Attach(row);
     FRows.append(row);
     return Count() - 1;
@@ -703,6 +741,7 @@ void TQsCalcExprBookRowItemList::Insert(int Index, TObject *Item)
     auto *row = dynamic_cast<TQsCalcExprBookRowItem *>(Item);
     if (!row || IndexOf(row) >= 0)
         return;
+    MakePendingRows();
     if (Index < 0 || Index > Count())
         Index = Count();
     Attach(row);
@@ -713,6 +752,7 @@ void TQsCalcExprBookRowItemList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         return;
+    MakePendingRows();
     TQsCalcExprBookRowItem *row = FRows[Index];
     FRows.remove(Index);
     delete row;
@@ -738,6 +778,7 @@ TObject *TQsCalcExprBookRowItemList::Extract(TObject *Item)
 
 void TQsCalcExprBookRowItemList::Move(int CurIndex, int NewIndex)
 {
+    MakePendingRows();
     if (CurIndex < 0 || CurIndex >= Count() || NewIndex < 0 || NewIndex >= Count() || CurIndex == NewIndex)
         return;
     const auto cur = FRows.begin() + CurIndex;
@@ -750,6 +791,7 @@ void TQsCalcExprBookRowItemList::Move(int CurIndex, int NewIndex)
 
 void TQsCalcExprBookRowItemList::Clear()
 {
+    FRowsPending = false;
     while (!FRows.isEmpty()) {
         TQsCalcExprBookRowItem *row = FRows.last();
         FRows.removeLast();
@@ -759,11 +801,14 @@ void TQsCalcExprBookRowItemList::Clear()
 
 int TQsCalcExprBookRowItemList::Count() const
 {
-    return int(FRows.size());
+    return FRowsPending ? FLineCount * FRowsPerLine : int(FRows.size());
 }
 
 int TQsCalcExprBookRowItemList::IndexOf(const TObject *Item) const
 {
+    // A row not made yet was never handed out.
+    if (FRowsPending || !Item)
+        return -1;
     for (qsizetype i = 0; i < FRows.size(); ++i)
         if (FRows[i] == Item)
             return int(i);

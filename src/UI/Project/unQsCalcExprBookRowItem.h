@@ -229,6 +229,14 @@ public:
     // Wraps Item's texts and makes its rows: 0; -1, and no rows, when Item is no list or
     // quota item or sub-spec.
     int Build(TObject *Item);
+    // Like Build, but the rows are made only when they are first asked for (Row, and every
+    // call that reads or changes them): until then the list knows how many rows it has,
+    // and which, without holding them. They are made from the texts the item had here,
+    // wrapped again the same way, so they are those Build would have made then. A view
+    // of 100,000 items lays out its rows this way and makes those it shows.
+    int Prepare(TObject *Item);
+    // Whether the rows are made (after Build, or once a prepared list was asked for them).
+    bool RowsMade() const { return !FRowsPending; }
     // The bytes per display line.
     int CharsPerLine() const;
     // Rows that stand for one display line each: 2 with the notation rows shown, else 1.
@@ -276,22 +284,33 @@ public:
     void Sort(const QStringList &PropNames, const QList<bool> &Descending) override;
 
 private:
-    // Wraps the item's notation and expression; the handler holding the display lines, or
-    // null when the width leaves no room to wrap (one line without text).
-    const TQsDblWrapTextHandler *WrapItem();
+    // Takes the item's texts and states; false, and nothing taken, without an item.
+    bool TakeItem(TObject *Item);
+    // Wraps the notation and expression taken; the handler holding the display lines (only
+    // counted with CountOnly), or null when the width leaves no room to wrap (one line
+    // without text).
+    const TQsDblWrapTextHandler *WrapItem(bool CountOnly);
     void MakeRows(const TQsDblWrapTextHandler *Wrapped);
+    // The rows of a prepared list, made now.
+    void MakePendingRows() const;
     TQsDblWrapTextHandler &WrapHandler();
     void Attach(TQsCalcExprBookRowItem *Row);
 
     // Owned; most items take two to four rows, which fit without a heap block of their own.
-    QVarLengthArray<TQsCalcExprBookRowItem *, 4> FRows;
+    // Made on first use in a prepared list, hence mutable.
+    mutable QVarLengthArray<TQsCalcExprBookRowItem *, 4> FRows;
     TQsSubItem *FItem = nullptr;
     TQsCalcExprBookDataView *FView = nullptr;
     std::unique_ptr<TQsDblWrapTextHandler> FOwnHandler;
     QString FSourceExpression;
+    // The notation as the item had it when the rows were laid out (shared with the item's
+    // text, not copied).
+    QString FSourceNotation;
     int FWidth;
     int FLineCount = 0;
     int FRowsPerLine = 2;
+    // Prepared, the rows not made yet.
+    mutable bool FRowsPending = false;
     bool FFirstLineOnly = false;
     bool FDerived = false;
     bool FSubSpecSum = false;

@@ -172,6 +172,44 @@ TEST_F(ProjectWindowBook, TheRowsFollowTheDocumentsProject)
     EXPECT_EQ(Cell(QStringLiteral("Quantity"), HeadRow(Item(0))), QStringLiteral("6"));
 }
 
+// A long sub-section: the window makes the rows of what it shows, and a row reached by the
+// keyboard far below is made as it is reached, the same as a whole build makes it.
+TEST_F(ProjectWindowBook, RowsFarBelowAreMadeWhenReached)
+{
+    TQsDocument Doc;
+    TQsProject *Project = Doc.GetProject();
+    Project->SetName(QStringLiteral("长册"));
+    TQsSubSection *Section = QsItemTree::AddSection(*Project, QStringLiteral("主体"));
+    for (int i = 0; i < 300; ++i)
+        QsItemTree::AddQuota(Section, QStringLiteral("定额%1").arg(i),
+                             QStringLiteral("%1*2.5+%1.5*3.25-0.125*%1+(1.2+%1)*0.75").arg(i + 1));
+    QsItemTree::Recalculate(*Project);
+    const QString Path = Folder + QStringLiteral("长册.qsf");
+    int NotSaved = 1;
+    ASSERT_EQ(Doc.Save(Path, NotSaved), 0);
+    Open(Path);
+    NarrowExprColumn();
+    TQsCalcExprBookDataView *View = Window->CalcBookView();
+    EXPECT_FALSE(View->FindRowList(Item(150))->RowsMade());
+
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_End, Qt::ControlModifier);
+    // From the sub-section's blank row up past the last item's blank row.
+    QTest::keyClick(Grid(), Qt::Key_Up);
+    QTest::keyClick(Grid(), Qt::Key_Up);
+    TQsSubItem *Last = Item(299);
+    ASSERT_EQ(Window->CurrentBookItem(), Last);
+    EXPECT_EQ(Cell(QStringLiteral("ItemName"), HeadRow(Last)), QStringLiteral("定额299"));
+    EXPECT_FALSE(View->FindRowList(Item(150))->RowsMade());
+
+    TQsCalcExprBookRowItemList AtOnce(View->GetWidth());
+    ASSERT_EQ(AtOnce.Build(Last), 0);
+    ASSERT_GT(AtOnce.Count(), 2);
+    const int First = Grid()->DataRowToRow(View->FirstRowIndex(Last));
+    for (int R = 0; R < AtOnce.Count(); ++R)
+        EXPECT_EQ(Cell(QStringLiteral("ExprNotain"), First + R), AtOnce.Row(R)->GetExprNotain()) << R;
+}
+
 // The main road: keys typed one by one into an expression cell are written, calculated,
 // re-wrapped and coloured at once, the caret following the text; what was typed is
 // saved and comes back.

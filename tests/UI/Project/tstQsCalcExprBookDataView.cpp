@@ -260,3 +260,119 @@ TEST_F(CalcBookTest, StructuralChangesReadAsAWholeRebuild)
         EXPECT_EQ(ReadView(View), ReadView(fresh));
     }
 }
+
+namespace {
+
+// A sub-section of every kind of item the book shows: wrapped expressions beside shorter and
+// longer notations, a bill row, Chinese text, an item expanded with its sub-specs, one
+// collapsed, one summed from its sub-specs.
+void AddAssortedItems(TQsSubSection *Section)
+{
+    TQsSubItem *bill = AddListing(Section, QStringLiteral("清单"), QStringLiteral("1"));
+    bill->SetNotation(QStringLiteral("首层"));
+    TQsSubItem *wrapped = AddQuota(Section, QStringLiteral("长式"),
+                                   QStringLiteral("1.5*2.4+3.6*4.8-5.2*6.4+7.1*8.3+(12.25+3.75)*2.5-0.35*0.35*4"));
+    wrapped->SetNotation(QStringLiteral("墙体（扣门窗洞口）"));
+    TQsSubItem *noted = AddQuota(Section, QStringLiteral("注长"), QStringLiteral("2*3"));
+    noted->SetNotation(QStringLiteral("这一行的注释比计算式长得多，要占几行才能写完"));
+    TQsSubItem *expanded = AddQuota(Section, QStringLiteral("有子目"), QStringLiteral("4"));
+    AddSubSpec(expanded, QStringLiteral("5*6+7.25*8.5-9.75*10.125+11*12"));
+    AddSubSpec(expanded, QStringLiteral("7"));
+    TQsSubItem *collapsed = AddQuota(Section, QStringLiteral("收起"), QStringLiteral("1.25*3.5+2.75*4.5+6.5*7.5+8.5*9.5"));
+    AddSubSpec(collapsed, QStringLiteral("2"));
+    collapsed->Collapse(false);
+    TQsSubItem *summed = AddQuota(Section, QStringLiteral("合计"));
+    AddSubSpec(summed, QStringLiteral("3*3"));
+    AddSubSpec(summed, QStringLiteral("4*4+5*5"));
+    for (int i = 0; i < 30; ++i)
+        AddQuota(Section, QStringLiteral("定额%1").arg(i), QStringLiteral("%1*2.5+%1.5*3.25+0.125*%1").arg(i + 1));
+}
+
+// A row as the grid and the live path read it.
+QString RowFacts(const TQsCalcExprBookRowItem *Row)
+{
+    if (!Row)
+        return QStringLiteral("<none>");
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(Row->CalcExprText(), Row->NotationText(), Row->GetExprNotain())
+        .arg(Row->GetIsExpr())
+        .arg(Row->IsHeadRow())
+        .arg(Row->ShowsItemFields());
+}
+
+} // namespace
+
+// A rebuild lays the rows out and makes none: each item's rows are made when one of them is
+// first asked for, and they are the rows a list made at once gives, in the places the view
+// gave them before they were made.
+TEST_F(CalcBookTest, RowsMadeWhenAskedForAreThoseMadeAtOnce)
+{
+    AddAssortedItems(Section);
+    for (const bool notation : {true, false})
+        for (const int width : {150, 330}) {
+            SCOPED_TRACE(QStringLiteral("notation rows %1, width %2").arg(notation).arg(width).toStdString());
+            ShowNotationRows = notation;
+            ASSERT_EQ(Rebuild(width), 0);
+            const QList<TQsSubItem *> items = View.ShownItems();
+            ASSERT_GT(items.size(), Section->Count());
+            QList<int> firstRows;
+            for (TQsSubItem *item : items) {
+                EXPECT_FALSE(View.FindRowList(item)->RowsMade()) << item->GetItemName().toStdString();
+                firstRows << View.FirstRowIndex(item);
+            }
+            const int rowCount = View.GetRowCount();
+            // Asked for from the last row up, so that every item's rows are made by a row
+            // other than its first.
+            for (int i = rowCount - 1; i >= 0; --i)
+                ASSERT_NE(View.GetRowObject(i), nullptr) << i;
+            EXPECT_EQ(View.GetRowCount(), rowCount);
+            for (int k = 0; k < items.size(); ++k) {
+                TQsSubItem *item = items[k];
+                SCOPED_TRACE(item->GetItemName().toStdString());
+                const TQsCalcExprBookRowItemList *list = View.FindRowList(item);
+                EXPECT_TRUE(list->RowsMade());
+                EXPECT_EQ(View.FirstRowIndex(item), firstRows[k]);
+                TQsCalcExprBookRowItemList atOnce(width);
+                ASSERT_EQ(atOnce.Build(item), 0);
+                ASSERT_EQ(list->Count(), atOnce.Count());
+                EXPECT_EQ(list->ListedRowCount(), atOnce.ListedRowCount());
+                const int listed = dynamic_cast<TQsSubSpec *>(item) ? list->Count() : list->ListedRowCount();
+                for (int r = 0; r < list->Count(); ++r) {
+                    EXPECT_EQ(RowFacts(list->Row(r)), RowFacts(atOnce.Row(r))) << r;
+                    if (r < listed)
+                        EXPECT_EQ(View.GetRowObject(firstRows[k] + r), list->Row(r)) << r;
+                }
+            }
+        }
+}
+
+// Edits and structural commands on a view whose rows were never asked for read, once all
+// are, as a view rebuilt from scratch.
+TEST_F(CalcBookTest, RowsNotMadeYetFollowEditsAndStructuralChanges)
+{
+    AddAssortedItems(Section);
+    ASSERT_EQ(Rebuild(150), 0);
+    // What the first screen shows.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_NE(View.GetRowObject(i), nullptr);
+    TQsSubItem *edited = Section->Row(20);
+    TQsSubItem *below = Section->Row(30);
+
+    edited->SetCalcExpression(QStringLiteral("9.5*8.5+7.5*6.5+5.5*4.5+3.5*2.5+1.5*0.5"));
+    QsItemTree::Recalculate(Project);
+    ASSERT_EQ(View.RefreshItem(edited), 0);
+    Section->Delete(15);
+    AddQuota(Section, QStringLiteral("新定额"), QStringLiteral("1.25*2.5+3.75*5"));
+    Section->Move(Section->Count() - 1, 10);
+    Section->Move(2, 3);
+    QsItemTree::Recalculate(Project);
+    ASSERT_EQ(View.RefreshStructure(), 0);
+    EXPECT_FALSE(View.FindRowList(below)->RowsMade());
+    EXPECT_GE(View.FirstExprRowIndex(below), 0);
+
+    TQsCalcExprBookDataView fresh;
+    fresh.SetDataObject(Section);
+    fresh.SetWidth(View.GetWidth());
+    ASSERT_EQ(fresh.Rebuild(), 0);
+    EXPECT_EQ(ReadView(View), ReadView(fresh));
+}
