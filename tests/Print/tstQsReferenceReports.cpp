@@ -1,6 +1,6 @@
 // A small project prepared with every shipped template. The display lists are compared
 // with the reviewed reference files under tests/data/Print/reference; the reports are also
-// written as ".vpx" and PDF and read back. With QS_REPORT_OUT set, the PDF files stay in
+// written as ".vpx" and PDF and read back, the PDF by pdftotext as its readers read it. With QS_REPORT_OUT set, the PDF files stay in
 // that folder (scripts/report-pages turns their pages into PNG images); with
 // QS_UPDATE_REFERENCE=1 the reference files are written anew, to be reviewed before they
 // are committed.
@@ -11,6 +11,9 @@
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsPrjSurvey.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
 #include "unQsReportDesigner.h"
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
@@ -18,12 +21,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace QsItemTree;
 
@@ -98,6 +107,101 @@ void BuildSampleProject(TQsProject &P)
     Recalculate(P);
 }
 
+// What pdftotext reads from a PDF with Arguments (before the file); empty when it could
+// not run.
+QByteArray PdfToText(const QStringList &Arguments, const QString &Pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), QStringList(Arguments) << Pdf << QStringLiteral("-"));
+    if (!text.waitForFinished(60000) || text.exitStatus() != QProcess::NormalExit || text.exitCode() != 0)
+        return QByteArray();
+    return text.readAllStandardOutput();
+}
+
+QString WithoutBlanks(QString Text)
+{
+    Text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return Text;
+}
+
+// Every page of the PDF as pdftotext reads it in the order the page draws its texts: the
+// texts of the page's display list, in order, glyph for glyph (blanks and line breaks
+// aside, which pdftotext places by the glyphs' positions).
+void ExpectThePdfReadsAsThePages(const TQsPreparedReport &Report, const QString &Pdf)
+{
+    const QStringList pages = QString::fromUtf8(PdfToText({QStringLiteral("-raw")}, Pdf)).split(u'\f');
+    ASSERT_EQ(pages.size(), Report.PageCount() + 1); // a form feed ends every page
+    for (int i = 0; i < Report.PageCount(); ++i) {
+        QString drawn;
+        for (const TQsDisplayItem &item : Report.Page(i).Items)
+            if (item.Kind == TQsItemKind::Text)
+                drawn += item.Text;
+        EXPECT_EQ(WithoutBlanks(pages[i]), WithoutBlanks(drawn)) << "page " << i + 1;
+    }
+}
+
+// The quantity column of the printed calculation book, as pdftotext finds its words on the
+// pages (-bbox: each word with its box), against the project: every item's quantity and
+// those of its sub-specifications, in the order of the book, to the three decimals kept.
+void ExpectTheQuantityColumnHoldsTheProjects(TQsProject &Project, const TQsPreparedReport &Report, const QString &Pdf)
+{
+    std::vector<double> want;
+    TQsSubSectionList *sections = Sections(Project);
+    for (int s = 0; s < sections->Count(); ++s) {
+        TQsSubSection *section = sections->Section(s);
+        if (!section->GetIsPrint())
+            continue;
+        for (int i = 0; i < section->Count(); ++i) {
+            auto *item = static_cast<TQsSubItem *>(section->GetItem(i));
+            want.push_back(item->ReadQuantity());
+            for (int k = 0; k < item->Count(); ++k)
+                want.push_back(static_cast<TQsSubItem *>(item->GetItem(k))->ReadQuantity());
+        }
+    }
+    // The column: the heading's cell, in PDF points.
+    QRectF heading;
+    for (const TQsDisplayItem &item : Report.Page(0).Items)
+        if (item.Text == u"数量")
+            heading = item.Rect;
+    ASSERT_FALSE(heading.isNull());
+    const double left = heading.left() * 0.75, right = heading.right() * 0.75;
+    const QString boxes = QString::fromUtf8(PdfToText({QStringLiteral("-bbox")}, Pdf));
+    static const QRegularExpression word(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    struct TWord
+    {
+        int Page;
+        double Y;
+        QString Text;
+    };
+    std::vector<TWord> column;
+    int page = -1;
+    for (auto m = word.globalMatch(boxes); m.hasNext();) {
+        const QRegularExpressionMatch w = m.next();
+        if (w.captured(0) == u"<page ") {
+            ++page;
+            continue;
+        }
+        if (w.captured(1).toDouble() >= left && w.captured(3).toDouble() <= right)
+            column.push_back({page, w.captured(2).toDouble(), w.captured(4)});
+    }
+    EXPECT_EQ(page + 1, Report.PageCount());
+    std::stable_sort(column.begin(), column.end(),
+                     [](const TWord &A, const TWord &B) { return A.Page != B.Page ? A.Page < B.Page : A.Y < B.Y; });
+    std::vector<double> got;
+    for (const TWord &w : column) {
+        bool number = false;
+        const double value = w.Text.toDouble(&number);
+        if (number)
+            got.push_back(value);
+        else
+            EXPECT_EQ(w.Text, QStringLiteral("数量")) << "page " << w.Page + 1;
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 0.0005 + 1e-9) << "quantity " << i + 1;
+}
+
 struct TShipped
 {
     const char *Entry;
@@ -168,6 +272,14 @@ TEST_P(ReferenceReports, MatchTheReviewedDisplayLists)
     EXPECT_EQ(back.ToXml(), xml);
     ASSERT_TRUE(TQsReportRenderer(back).WritePdf(base + ".pdf", error)) << error.toStdString();
     EXPECT_GT(QFileInfo(base + ".pdf").size(), 1000);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        if (QsTest::ReadersRequired())
+            FAIL() << "pdftotext is not installed (scripts/setup installs poppler-utils)";
+    } else {
+        ExpectThePdfReadsAsThePages(report, base + ".pdf");
+        if (std::string(t.File) == "calc-portrait")
+            ExpectTheQuantityColumnHoldsTheProjects(project, report, base + ".pdf");
+    }
     ProgramFolder = savedFolder;
 }
 

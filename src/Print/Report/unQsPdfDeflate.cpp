@@ -13,17 +13,19 @@
 // How this works: the definitions of deflateInit_, deflate and deflateEnd below stand in
 // front of zlib's, because a program's own symbols are looked up before those of its
 // libraries, Qt's libraries' calls included (the linker exports them from the program for
-// that reason: Qt's library refers to them). Outside a scope each passes its call on to
-// zlib's own function unchanged. A stream started in a scope at the default level is still
-// started by zlib (so that anything else asked of it finds a valid stream) and is entered in
-// this thread's list; deflate gathers its input, and on Z_FINISH packs it with libdeflate
-// and hands the packed bytes out as the caller makes room; deflateEnd removes it.
+// that reason: Qt's library refers to them), and zlib's own compress. Outside a scope each
+// passes its call on to zlib's own function unchanged. A stream started in a scope at the
+// default level is entered in this thread's list; deflate gathers its input, and on Z_FINISH
+// packs it with libdeflate and hands the packed bytes out as the caller makes room;
+// deflateEnd removes it.
 
 namespace {
 
-// The level libdeflate packs at: its level 6 packs page content as tightly as zlib's
-// default, in about a third of the time.
-constexpr int PackLevel = 6;
+// The level libdeflate packs at: its fastest. A page's content comes out about a third
+// larger than at zlib's default level, in a tenth of the time; its higher levels pack
+// tighter at up to three times the cost, which on a book of thousands of pages is more of
+// the writing time than a smaller file is worth.
+constexpr int PackLevel = 1;
 
 struct TPacking
 {
@@ -144,17 +146,23 @@ long long TQsPdfDeflateScope::Packed() { return tPacked; }
 extern "C" __attribute__((visibility("default"))) int deflateInit_(z_streamp Stream, int Level, const char *Version,
                                                                    int StreamSize)
 {
-    const int rc = deflateInit2_(Stream, Level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, Version, StreamSize);
-    if (rc == Z_OK && Level == Z_DEFAULT_COMPRESSION && tScopes > 0) {
-        try {
-            Remove(Stream); // a stream left unended before, at the same address
-            auto *p = new TPacking;
-            p->Stream = Stream;
-            p->Next = tStreams;
-            tStreams = p;
-        } catch (const std::bad_alloc &) {
-            // zlib packs it then.
-        }
+    TPacking *packing = nullptr;
+    if (Level == Z_DEFAULT_COMPRESSION && tScopes > 0) {
+        Remove(Stream); // a stream left unended before, at the same address
+        packing = new (std::nothrow) TPacking; // none: zlib packs it
+    }
+    // A stream packed by libdeflate still gets zlib's state, so that anything else asked of
+    // it finds a valid stream, but the smallest one: zlib packs nothing in it.
+    const int rc = packing ? deflateInit2_(Stream, Level, Z_DEFLATED, 9, 1, Z_DEFAULT_STRATEGY, Version, StreamSize)
+                           : deflateInit2_(Stream, Level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, Version, StreamSize);
+    if (rc != Z_OK) {
+        delete packing;
+        return rc;
+    }
+    if (packing) {
+        packing->Stream = Stream;
+        packing->Next = tStreams;
+        tStreams = packing;
     }
     return rc;
 }

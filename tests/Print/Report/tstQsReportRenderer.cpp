@@ -178,8 +178,8 @@ TEST(PdfPageStreams, PackedInAScopeInflateToWhatZlibPacked)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_GT(want[0].count(" Tj\n"), 1000);
     EXPECT_EQ(got[0], want[0]);
-    // Packed about as tightly as zlib's default.
-    EXPECT_LT(packed.size(), byZlib.size() * 11 / 10);
+    // Packed, a little less tightly than at zlib's default.
+    EXPECT_LT(packed.size(), byZlib.size() * 3 / 2);
 }
 
 // zlib's deflate as the PDF writer calls it in a scope, and as everyone else calls it.
