@@ -100,7 +100,9 @@ void BM_CalcBookPdf(benchmark::State &State)
     State.counters["pages"] = pages;
     State.counters["pages_in_memory"] = resident;
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
+    State.counters["cpu_ms_per_page"] = benchmark::Counter(double(pages) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ReportPeakMemory(State);
+    ReportMachineLoad(State);
 }
 
 void BM_WriteAndReadVpx(benchmark::State &State)
@@ -232,7 +234,8 @@ void BM_ReaderGoesToTheLastPage(benchmark::State &State)
 
 BENCHMARK(BM_PrepareCalcBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePdf)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CalcBookPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 1,000,000 items (83,560 pages) take minutes and some 2 GB for the project: run it alone.
+BENCHMARK(BM_CalcBookPdf)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteAndReadVpx)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // A report file holds at most 100,000 pages: the book of 1,000,000 items has more.
 BENCHMARK(BM_ReaderOpensToTheFirstPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
