@@ -85,6 +85,9 @@ void BM_CalcBookPdf(benchmark::State &State)
     QTemporaryDir dir;
     QString error;
     int pages = 0, resident = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t start = std::clock();
     for (auto _ : State) {
         book.Module->PrepareReport();
         const TQsPreparedReport &report = book.Module->Report.Prepared();
@@ -92,6 +95,9 @@ void BM_CalcBookPdf(benchmark::State &State)
         pages = report.PageCount();
         resident = report.ResidentPageCount();
     }
+    const double runs = double(State.iterations()) * std::max(pages, 1);
+    State.counters["ms_per_page"] = double(wall.nsecsElapsed()) / 1e6 / runs;
+    State.counters["cpu_ms_per_page"] = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC / runs;
     // QS_BENCH_KEEP_PDF=path keeps the last PDF written, to compare its pages.
     if (const QString keep = qEnvironmentVariable("QS_BENCH_KEEP_PDF"); !keep.isEmpty()) {
         QFile::remove(keep);
@@ -100,7 +106,6 @@ void BM_CalcBookPdf(benchmark::State &State)
     State.counters["pages"] = pages;
     State.counters["pages_in_memory"] = resident;
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
-    State.counters["cpu_ms_per_page"] = benchmark::Counter(double(pages) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ReportPeakMemory(State);
     ReportMachineLoad(State);
 }
