@@ -93,6 +93,9 @@ void BM_CalcBookPdf(benchmark::State &State)
     QTemporaryDir dir;
     QString error;
     int pages = 0, resident = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t start = std::clock();
     for (auto _ : State) {
         book.Module->PrepareReport();
         const TQsPreparedReport &report = book.Module->Report.Prepared();
@@ -100,6 +103,9 @@ void BM_CalcBookPdf(benchmark::State &State)
         pages = report.PageCount();
         resident = report.ResidentPageCount();
     }
+    const double runs = double(State.iterations()) * std::max(pages, 1);
+    State.counters["ms_per_page"] = double(wall.nsecsElapsed()) / 1e6 / runs;
+    State.counters["cpu_ms_per_page"] = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC / runs;
     // QS_BENCH_KEEP_PDF=path keeps the last PDF written, to compare its pages.
     if (const QString keep = qEnvironmentVariable("QS_BENCH_KEEP_PDF"); !keep.isEmpty()) {
         QFile::remove(keep);

@@ -142,7 +142,7 @@ void ExpectThePdfReadsAsThePages(const TQsPreparedReport &Report, const QString 
 
 // The quantity column of the printed calculation book, as pdftotext finds its words on the
 // pages (-bbox: each word with its box), against the project: every item's quantity and
-// those of its sub-specifications, in the order of the book, to the three decimals kept.
+// those of its 子规格 rows, in the order of the book, to the three decimals kept.
 void ExpectTheQuantityColumnHoldsTheProjects(TQsProject &Project, const TQsPreparedReport &Report, const QString &Pdf)
 {
     std::vector<double> want;
