@@ -392,6 +392,14 @@ void TQsThumbnailView::rowsInserted(const QModelIndex &Parent, int Start, int En
     LayOut(Start < int(FTops.size()) ? Start : int(FTops.size()));
 }
 
+void TQsThumbnailView::changeEvent(QEvent *Event)
+{
+    QAbstractItemView::changeEvent(Event);
+    // The number below each image takes a line of the font.
+    if (Event->type() == QEvent::FontChange)
+        LayOut(0);
+}
+
 void TQsThumbnailView::LayOut(int From)
 {
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;

@@ -170,6 +170,7 @@ protected:
     void rowsInserted(const QModelIndex &Parent, int Start, int End) override;
     void updateGeometries() override;
     void paintEvent(QPaintEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     // Lays out the rows from From on; the rows before keep their place.

@@ -10,6 +10,7 @@
 #include "unOptionList.h"
 #include "unPlainToolTip.h"
 #include "unPlatformPaths.h"
+#include "unQsColumnFit.h"
 #include "unQsLibraryLookup.h"
 #include "unQsProject.h"
 #include "unQsSubItem.h"
@@ -70,6 +71,9 @@ const char kListTypeName[] = R"(SELECT "Name" FROM "ListType" WHERE "Code" = ?)"
 // beside the items instead of under them (a panel docked at the bottom).
 constexpr int kSearchPanelWidth = 280;
 constexpr double kWideGrids = 2.5;
+// In a narrow navigator the search panel takes a quarter of it, down to this width.
+constexpr int kSearchPanelPercent = 25;
+constexpr int kSearchPanelMinWidth = 170;
 
 QToolButton *ModeButton(const QString &caption, QWidget *parent)
 {
@@ -220,6 +224,9 @@ void TfrmPrjSelQuotaListing::BuildWindow()
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setSizes({kSearchPanelWidth, 3 * kSearchPanelWidth});
+    // Beside an input panel on a narrow screen the catalogue gives up width to the grids.
+    auto *paneFit = new TQsPaneFit(*FSplitter, kSearchPanelPercent, kSearchPanelMinWidth, kSearchPanelWidth);
+    paneFit->FollowSplitter();
     layout->addWidget(FSplitter, 1);
 
     FItemMenu = BuildPopup(TLibraryGridSource::Items);

@@ -1,7 +1,9 @@
 #include "unLibraryGrid.h"
 
 #include "unLibraryDataSet.h"
+#include "unQsColumnFit.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -22,8 +24,7 @@ TLibraryGrid::TLibraryGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setStretchLastSection(true);
     // A width the user drags is the user's: the grid no longer fits the columns itself.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int Section, int, int) {
-        if (!FFitting && FDataSet && Section < FDataSet->DisplayFields().size()
-            && FDataSet->DisplayFields().at(Section).FieldName != FStretchField)
+        if (!FFitting && FDataSet && Section < FDataSet->DisplayFields().size())
             FUserSized = true;
     });
 }
@@ -51,10 +52,10 @@ void TLibraryGrid::ApplyColumnWidths()
     const auto &fields = FDataSet->DisplayFields();
     bool stretched = false;
     for (int i = 0; i < fields.size(); ++i) {
-        const bool stretch = !FStretchField.isEmpty() && fields.at(i).FieldName == FStretchField;
-        horizontalHeader()->setSectionResizeMode(i, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
-        stretched = stretched || stretch;
+        horizontalHeader()->setSectionResizeMode(i, QHeaderView::Interactive);
+        stretched = stretched || (!FStretchField.isEmpty() && fields.at(i).FieldName == FStretchField);
     }
+    // The names take the width the others leave (FitColumns); without them, the last column.
     horizontalHeader()->setStretchLastSection(!stretched);
     FUserSized = false;
     FitColumns();
@@ -65,25 +66,40 @@ void TLibraryGrid::FitColumns()
     if (!FDataSet || FUserSized)
         return;
     const auto &fields = FDataSet->DisplayFields();
-    int fixed = 0;
-    bool stretched = false;
-    for (const auto &field : fields)
-        if (field.FieldName == FStretchField)
-            stretched = true;
-        else
-            fixed += field.Width;
-    // In a narrow panel the fixed columns (codes, units) give up width, so that the
-    // stretched column (the names) keeps half the grid; never below what their title and
-    // the texts in sight need, since a cut code is worse than a cut name.
-    const int room = viewport()->width();
-    const double scale = !stretched || fixed <= 0 || room <= 0 || room - fixed >= room / 2 ? 1.0 : double(room / 2) / fixed;
-    FFitting = true;
+    QList<TFitColumn> columns;
+    int names = -1;
     for (int i = 0; i < fields.size(); ++i) {
+        columns << TFitColumn{fields.at(i).Width, !isColumnHidden(i)};
         if (fields.at(i).FieldName == FStretchField)
-            continue;
-        const int least = std::max(horizontalHeader()->sectionSizeHint(i), sizeHintForColumn(i));
-        setColumnWidth(i, std::max(std::min(least, fields.at(i).Width), int(fields.at(i).Width * scale)));
+            names = i;
     }
+    FFitting = true;
+    if (names < 0) {
+        for (int i = 0; i < fields.size(); ++i)
+            setColumnWidth(i, fields.at(i).Width);
+        FFitting = false;
+        return;
+    }
+    // The names take the width the others leave; in a narrow grid the units, then the
+    // codes give up width, so that the names in sight show whole and keep at least half
+    // the grid; never below what their title and the texts in sight need, since a cut code
+    // is worse than a cut name.
+    QList<TFitGiveWay> steps;
+    int least = 0;
+    for (int i = int(fields.size()) - 1; i >= 0; --i)
+        if (i != names && columns.at(i).Visible) {
+            const int need = std::min(fields.at(i).Width,
+                                      std::max(horizontalHeader()->sectionSizeHint(i), sizeHintForColumn(i)));
+            steps << TFitGiveWay{i, need};
+            least += need;
+        }
+    const int room = viewport()->width();
+    const int wanted = std::max(room / 2, sizeHintForColumn(names));
+    const QList<int> widths =
+        FitColumnWidths(columns, names, std::clamp(wanted, 1, std::max(1, room - least)), steps, int(steps.size()), room);
+    for (int i = 0; i < fields.size(); ++i)
+        if (columns.at(i).Visible)
+            setColumnWidth(i, std::max(1, widths.at(i)));
     FFitting = false;
 }
 
@@ -91,6 +107,14 @@ void TLibraryGrid::resizeEvent(QResizeEvent *Event)
 {
     QTableView::resizeEvent(Event);
     FitColumns();
+}
+
+bool TLibraryGrid::viewportEvent(QEvent *Event)
+{
+    // A scroll bar that comes or goes changes the room without resizing the grid.
+    if (Event->type() == QEvent::Resize)
+        FitColumns();
+    return QTableView::viewportEvent(Event);
 }
 
 void TLibraryGrid::SetStretchField(const QString &FieldName)

@@ -18,11 +18,13 @@ public:
     // Applies the widths of the data set's display fields.
     void ApplyColumnWidths();
     // The display field that takes the width left over (the names are the long texts);
-    // the last column does when none is set.
+    // the last column does when none is set. A width the user drags ends the fitting until
+    // the grid shows other rows.
     void SetStretchField(const QString &FieldName);
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    bool viewportEvent(QEvent *Event) override;
 
 private:
     void FitColumns();

@@ -3,76 +3,30 @@
 #include "CorvexGrid.h"
 
 #include <QEvent>
-#include <QSplitter>
-
-#include <algorithm>
-
-namespace {
-
-// Takes up to Short pixels from a column down to Least; answers what is still short.
-int GiveWay(QList<int> &Widths, int Index, int Least, int Short)
-{
-    if (Index < 0 || Short <= 0 || Widths.at(Index) <= Least)
-        return Short;
-    const int take = std::min(Short, Widths.at(Index) - Least);
-    Widths[Index] -= take;
-    return Short - take;
-}
-
-} // namespace
 
 QList<int> FitBookColumnWidths(const QList<TBookFitColumn> &Columns, int Available)
 {
-    QList<int> widths;
+    QList<TFitColumn> columns;
     int expr = -1;
     for (int i = 0; i < Columns.size(); ++i) {
-        widths << Columns.at(i).Width;
+        columns << TFitColumn{Columns.at(i).Width, Columns.at(i).Visible};
         if (Columns.at(i).Visible && Columns.at(i).Expr)
             expr = i;
     }
-    if (expr < 0)
-        return widths;
-    const auto sum = [&](int from, int to) {
-        int total = 0;
-        for (int i = from; i < to; ++i)
-            if (Columns.at(i).Visible && i != expr)
-                total += widths.at(i);
-        return total;
-    };
     // The order in which the columns give way: the name, then the other wide columns down
-    // to BookWideMinWidth in the order given, then the name down to its last width.
-    QList<QPair<int, int>> order;
-    for (int pass = 0; pass < 3; ++pass)
-        for (int i = 0; i < Columns.size(); ++i) {
-            const TBookFitColumn &column = Columns.at(i);
-            if (!column.Visible || column.Expr)
-                continue;
-            if (pass == 0 && column.Name)
-                order << qMakePair(i, BookNameMinWidth);
-            else if (pass == 1 && !column.Name && column.GivesWay)
-                order << qMakePair(i, BookWideMinWidth);
-            else if (pass == 2 && column.Name)
-                order << qMakePair(i, BookNameLastWidth);
-        }
-    // Every column inside, when the name alone can make the room; else the columns up to the
-    // expression, and those after it lie beyond the right edge.
-    int name = -1;
-    for (int i = 0; i < Columns.size(); ++i)
-        if (Columns.at(i).Visible && Columns.at(i).Name)
-            name = i;
-    const int all = sum(0, int(Columns.size()));
-    const int nameRoom = name < 0 ? 0 : std::max(0, widths.at(name) - BookNameMinWidth);
-    if (Available - all + nameRoom >= BookExprMinWidth) {
-        GiveWay(widths, name, BookNameMinWidth, BookExprMinWidth - (Available - all));
-        widths[expr] = Available - sum(0, int(Columns.size()));
-        return widths;
-    }
-    int shortBy = BookExprMinWidth - (Available - sum(0, expr));
-    for (const auto &[index, least] : order)
-        if (index < expr)
-            shortBy = GiveWay(widths, index, least, shortBy);
-    widths[expr] = std::max(BookExprMinWidth, Available - sum(0, expr));
-    return widths;
+    // to BookWideMinWidth in the order given, then the name down to its last width. Only
+    // the name's first step may keep every column inside.
+    QList<TFitGiveWay> steps;
+    const auto add = [&](bool (*Wanted)(const TBookFitColumn &), int Least) {
+        for (int i = 0; i < Columns.size(); ++i)
+            if (Columns.at(i).Visible && !Columns.at(i).Expr && Wanted(Columns.at(i)))
+                steps << TFitGiveWay{i, Least};
+    };
+    add([](const TBookFitColumn &Column) { return Column.Name; }, BookNameMinWidth);
+    const qsizetype inside = steps.size();
+    add([](const TBookFitColumn &Column) { return !Column.Name && Column.GivesWay; }, BookWideMinWidth);
+    add([](const TBookFitColumn &Column) { return Column.Name; }, BookNameLastWidth);
+    return FitColumnWidths(columns, expr, BookExprMinWidth, steps, int(inside), Available);
 }
 
 TQsBookColumnFit::TQsBookColumnFit(TCorvexGrid &Grid, TBookFitFields Fields, std::function<void()> Fitted,
@@ -82,10 +36,9 @@ TQsBookColumnFit::TQsBookColumnFit(TCorvexGrid &Grid, TBookFitFields Fields, std
     , FFields(std::move(Fields))
     , FFitted(std::move(Fitted))
 {
-    FSplitter = Splitter;
-    // A separator the user drags is his.
-    if (FSplitter)
-        connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FSplitterMoved = true; });
+    // In a narrow window the pane beside the book gives up width first.
+    if (Splitter)
+        FPane = new TQsPaneFit(*Splitter, BookPanePercent, BookPaneMinWidth, BookPaneWidth);
     FViewport = FGrid.viewport();
     FViewport->installEventFilter(this);
 }
@@ -130,13 +83,8 @@ void TQsBookColumnFit::Fit()
         return;
     }
     FFitting = true;
-    // In a narrow window the pane beside the book gives up width first.
-    if (FSplitter && !FSplitterMoved && FSplitter->count() == 2 && FSplitter->width() > 0) {
-        const int pane = std::clamp(FSplitter->width() * 16 / 100, BookPaneMinWidth, BookPaneWidth);
-        const QList<int> sizes = FSplitter->sizes();
-        if (sizes.at(0) != pane && sizes.at(0) > 0)
-            FSplitter->setSizes({pane, sizes.at(0) + sizes.at(1) - pane});
-    }
+    if (FPane)
+        FPane->Fit();
     // The pixels the columns may take: the grid's client area less its fixed columns.
     // The viewport has its new size already when the grid hears of it.
     int available = FGrid.viewport()->width();

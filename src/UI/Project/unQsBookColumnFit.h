@@ -9,6 +9,8 @@
 // smaller and wider again gets the same columns back. A width the user sets himself (a
 // dragged column border, the expression width commands) ends the fitting for the window.
 
+#include "unQsColumnFit.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -25,6 +27,7 @@ inline constexpr int BookNameLastWidth = 72;
 // The other columns that give way (the location, the quantity) go down to this width.
 inline constexpr int BookWideMinWidth = 60;
 // The pane beside the book (the sub-section tree) takes a sixth of a narrow window, within these.
+inline constexpr int BookPanePercent = 16;
 inline constexpr int BookPaneMinWidth = 150;
 inline constexpr int BookPaneWidth = 220;
 
@@ -79,8 +82,7 @@ private:
 
     TCorvexGrid &FGrid;
     QObject *FViewport = nullptr;
-    QSplitter *FSplitter = nullptr;
-    bool FSplitterMoved = false;
+    TQsPaneFit *FPane = nullptr;
     TBookFitFields FFields;
     std::function<void()> FFitted;
     QList<int> FBase;

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -229,25 +230,44 @@ TEST_F(Navigator, ANarrowGuideKeepsHalfItsWidthForTheNames)
     auto *guide = Window->findChild<TLibraryGrid *>(QStringLiteral("dbgQuota"));
     ASSERT_NE(guide, nullptr);
     const auto width = [guide](int column) { return guide->columnWidth(column); };
-    // Code 137, name stretched, unit 100: a grid of 280 pixels left the names about 40.
-    guide->resize(280, 200);
-    QCoreApplication::processEvents();
+    const auto resize = [this](int Width, int Height) {
+        Window->resize(Width, Height);
+        QCoreApplication::processEvents();
+    };
+    // Docked short and wide, the guide stands beside the items: code 137, names, unit 100
+    // in a grid of about 280 pixels once left the names about 40.
+    resize(1000, 300);
     const int room = guide->viewport()->width();
+    ASSERT_LT(room, 320);
     EXPECT_GE(width(1), room / 2 - 1);
+    EXPECT_EQ(width(0) + width(1) + width(2), room) << "no sideways scrolling";
     // Never narrower than a code or a unit in sight.
     EXPECT_LT(width(0), 137);
     EXPECT_GE(width(0), guide->fontMetrics().horizontalAdvance(QStringLiteral("A1-1")));
     EXPECT_GE(width(0), guide->horizontalHeader()->sectionSizeHint(0));
     EXPECT_GE(width(2), guide->horizontalHeader()->sectionSizeHint(2));
-    // Too narrow for half: the codes and units keep what they need, the names get the rest.
-    guide->resize(120, 200);
+    // Too narrow for half (the separator to the items dragged to the right): the codes and
+    // units keep what they need, the names get the rest.
+    QSplitter *grids = nullptr;
+    for (QSplitter *splitter : Window->findChildren<QSplitter *>())
+        if (splitter->indexOf(Window->GuidePanel()) == 1)
+            grids = splitter;
+    ASSERT_NE(grids, nullptr);
+    QSplitterHandle *separator = grids->handle(1);
+    const QPoint grip = separator->rect().center();
+    QTest::mousePress(separator, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(separator, grip + QPoint(guide->width() - 120, 0));
+    QTest::mouseRelease(separator, Qt::LeftButton, {}, grip + QPoint(guide->width() - 120, 0));
     QCoreApplication::processEvents();
+    ASSERT_LT(guide->width(), 160);
     EXPECT_GE(width(0), guide->fontMetrics().horizontalAdvance(QStringLiteral("A1-1")));
-    // Wide again: the widths the fields give.
-    guide->resize(900, 200);
-    QCoreApplication::processEvents();
+    EXPECT_GE(width(1), 1);
+    // Tall, the guide under the items and wide again: the widths the fields give, the names
+    // the rest.
+    resize(1200, 700);
     EXPECT_EQ(width(0), 137);
     EXPECT_EQ(width(2), 100);
+    EXPECT_EQ(width(1), guide->viewport()->width() - 237);
     // A width the user drags stays when the grid narrows.
     QHeaderView *header = guide->horizontalHeader();
     const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
@@ -255,8 +275,7 @@ TEST_F(Navigator, ANarrowGuideKeepsHalfItsWidthForTheNames)
     QTest::mouseMove(header->viewport(), edge + QPoint(13, 0));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(13, 0));
     ASSERT_EQ(width(0), 150);
-    guide->resize(280, 200);
-    QCoreApplication::processEvents();
+    resize(1000, 300);
     EXPECT_EQ(width(0), 150);
 }
 

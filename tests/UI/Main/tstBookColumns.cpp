@@ -1,11 +1,17 @@
 // The calculation book's columns on the screens people use: without a layout of the user's,
 // the expression column (计算式) lies inside the book's window with room to read, the narrow
 // columns keep their widths and the name column gives way; a layout the user made stays.
+// The library navigator's grids beside an input panel likewise: their names take the width
+// the codes and units leave, and show whole.
 
 #include "tstMainFixture.h"
 
+#include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
+#include "frSearch.h"
+#include "qsTestSupport.h"
 #include "unCorvexGridLayout.h"
+#include "unLibraryGrid.h"
 #include "unQsBookColumnFit.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookGrid.h"
@@ -13,8 +19,11 @@
 #include "unQsProjectGrids.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -176,6 +185,56 @@ TEST_F(BookColumnsTest, ASavedLayoutIsKeptAsItIs)
         CloseWindow(project);
         FMain.reset();
         QFile::remove(GridLayoutFilePath());
+    }
+}
+
+// At 1024x768 the navigator shares the bottom of the window with an input panel, and its
+// catalogue once kept 280 pixels: the names of the items showed as "挖一般…".
+TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen)
+{
+    const QString path = Path(QStringLiteral("示例工程.qsf"));
+    ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf")), path));
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        TfrmMain *window = Start({path});
+        window->resize(size);
+        QCoreApplication::processEvents();
+        auto *navigator = qobject_cast<TfrmPrjSelQuotaListing *>(window->PanelWidget(QStringLiteral("PrjSelQuotaListing")));
+        ASSERT_NE(navigator, nullptr);
+        // Each input panel in its turn, as the user opens them.
+        for (const char *name : {"CharMap", "FormalChar", "VirtualKeyBD"}) {
+            SCOPED_TRACE(name);
+            window->ShowPanel(QString::fromLatin1(name));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            const QWidget *panel = window->PanelWidget(QString::fromLatin1(name));
+            ASSERT_TRUE(panel->isVisible());
+            ASSERT_GE(panel->mapTo(window, QPoint()).x(), navigator->mapTo(window, QPoint(navigator->width(), 0)).x())
+                << "the input panel stands beside the navigator";
+            for (TLibraryGrid *grid : {navigator->ItemGrid(), navigator->GuideGrid()}) {
+                SCOPED_TRACE(grid->objectName().toStdString());
+                ASSERT_TRUE(grid->isVisible());
+                ASSERT_GT(grid->model()->rowCount(), 0);
+                // Code, name, unit: all inside the grid, the names taking what the others leave.
+                const int room = grid->viewport()->width();
+                EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2), room);
+                EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+                // Every text in sight whole: the codes, the names and the units (a cell's text
+                // keeps a margin of a few pixels each side).
+                const int last = grid->rowAt(grid->viewport()->height() - 1);
+                for (int row = 0; row <= (last < 0 ? grid->model()->rowCount() - 1 : last); ++row)
+                    for (int column = 0; column < 3; ++column) {
+                        const QString text = grid->model()->index(row, column).data().toString();
+                        EXPECT_LE(grid->fontMetrics().horizontalAdvance(text) + 6, grid->columnWidth(column))
+                            << text.toStdString() << " in a navigator of " << navigator->width();
+                    }
+            }
+            // The catalogue beside them gives up width in a narrow navigator, and still shows
+            // its chapters whole.
+            QTreeWidget *catalogue = navigator->SearchFrame()->CatalogueTree();
+            EXPECT_LE(static_cast<const QAbstractItemView *>(catalogue)->sizeHintForColumn(0), catalogue->viewport()->width());
+        }
+        FMain.reset();
     }
 }
 
