@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -365,8 +366,20 @@ bool ReadSmallFile(const QString &FileName, qint64 Limit, QByteArray &Data, QStr
             *Error = QStringLiteral("无法打开文件“%1”").arg(FileName);
         return false;
     }
-    // A device that cannot tell its size (a pipe) is read up to one byte beyond the limit.
-    if (file.size() > Limit || (Data = file.read(Limit + 1)).size() > Limit) {
+    // Read as far as the file goes and never beyond one byte past the limit, in pieces of
+    // what is there: a buffer as large as the limit is not set aside for every small file.
+    // A device that cannot tell its size (a pipe) is read a block at a time.
+    const qint64 wanted = Limit + 1;
+    bool tooLarge = file.size() > Limit;
+    while (!tooLarge && Data.size() < wanted) {
+        const qint64 there = file.isSequential() ? qint64(64) * 1024 : std::max<qint64>(file.size() - Data.size(), 0) + 1;
+        const QByteArray piece = file.read(std::min(wanted - Data.size(), there));
+        if (piece.isEmpty())
+            break;
+        Data += piece;
+        tooLarge = Data.size() > Limit;
+    }
+    if (tooLarge) {
         Data.clear();
         if (TooLarge)
             *TooLarge = true;

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -242,6 +244,52 @@ TEST(SafeWrite, EachCauseOfAFailedWriteIsSaidInTheWritersWords)
         }
         EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
     }
+}
+
+// A small file is read whole, a file or a pipe beyond the bound is refused; what is read
+// takes the room of the file, not of the bound (a settings file's bound is some MB, and
+// every settings table, scheme and rule file is read this way).
+TEST(SafeWrite, ASmallFileIsReadInTheRoomItTakes)
+{
+    QTemporaryDir dir;
+    constexpr qint64 Limit = 8 << 20;
+    const QString small = dir.filePath(QStringLiteral("small.xml"));
+    ASSERT_TRUE(WriteAll(small, "<a/>"));
+    QByteArray data;
+    bool tooLarge = true;
+    ASSERT_TRUE(ReadSmallFile(small, Limit, data, nullptr, &tooLarge));
+    EXPECT_EQ(data, "<a/>");
+    EXPECT_FALSE(tooLarge);
+    EXPECT_LT(data.capacity(), 64 * 1024);
+
+    const QString exact = dir.filePath(QStringLiteral("exact.xml"));
+    ASSERT_TRUE(WriteAll(exact, QByteArray(1000, 'e')));
+    EXPECT_TRUE(ReadSmallFile(exact, 1000, data));
+    EXPECT_EQ(data.size(), 1000);
+    QString error;
+    EXPECT_FALSE(ReadSmallFile(exact, 999, data, &error, &tooLarge));
+    EXPECT_TRUE(tooLarge);
+    EXPECT_EQ(error, TooLargeFileMessage(exact));
+    EXPECT_TRUE(data.isEmpty());
+
+    // A pipe tells no size: it is read up to one byte past the bound.
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (const qint64 size : {qint64(300 * 1024), Limit + 1}) {
+        SCOPED_TRACE(size);
+        std::thread writer([&] {
+            QFile out(pipe);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(QByteArray(size, 'p')); // ends early when the reader stops
+        });
+        const bool read = ReadSmallFile(pipe, Limit, data, nullptr, &tooLarge);
+        writer.join();
+        EXPECT_EQ(read, size <= Limit);
+        EXPECT_EQ(tooLarge, size > Limit);
+        EXPECT_EQ(data.size(), read ? size : 0);
+    }
+    std::signal(SIGPIPE, previous);
 }
 
 // Whatever lies at the temporary name (the target's name and "~") is removed, never
