@@ -821,7 +821,7 @@ void TQsProjectWiring::ConnectActions()
     on("actExportQHJHWJ", [this] { ExportProject(TQsProjectExport::Exchange); });
     // The editor's own clipboard commands go to the control that has the focus.
     for (const auto &[name, slot] : {std::pair{"actCopy", "copy"}, std::pair{"actCut", "cut"}, std::pair{"actPaste", "paste"}})
-        on(name, [slot] {
+        on(name, [slot = slot] {
             if (QWidget *focus = QApplication::focusWidget())
                 QMetaObject::invokeMethod(focus, slot);
         });

@@ -145,8 +145,8 @@ TEST(QsBaseItemList, PositionsOutOfRange)
 
 TEST(QsBaseItemList, IndexOfCodeIsExact)
 {
+    int freed = 0; // outlives the list, whose destructor frees the tracked item
     TQsBaseItemList list(true);
-    int freed = 0;
     list.Add(new TTracked(&freed));   // not a business item: passed over
     list.Add(Row(QStringLiteral("Ab")));
     list.Add(Row(QStringLiteral("ab")));

@@ -5,12 +5,17 @@
 #include "unPlatformPaths.h"
 #include "unSafeWrite.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -37,7 +42,11 @@ QString WriteText(const QString &folder, const QString &name, const QString &tex
     return path;
 }
 
-bool BuildDatabase(const QString &output, const QStringList &scripts, bool readOnly, QString *error)
+namespace {
+
+// Runs the build's own database script: scripts into output, isql-fb embedded.
+bool RunDatabaseScript(const QString &output, const QStringList &scripts, bool readOnly, const QString &work,
+                       QString *error)
 {
     const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
     if (cmake.isEmpty()) {
@@ -48,7 +57,7 @@ bool BuildDatabase(const QString &output, const QStringList &scripts, bool readO
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(cmake, {QStringLiteral("-DQS_DB_OUTPUT=") + output,
                           QStringLiteral("-DQS_DB_SCRIPTS=") + scripts.join(QLatin1Char('|')),
-                          QStringLiteral("-DQS_DB_WORK=") + QFileInfo(output).absolutePath() + QStringLiteral("/work"),
+                          QStringLiteral("-DQS_DB_WORK=") + work,
                           QStringLiteral("-DQS_DB_READ_ONLY=") + QLatin1String(readOnly ? "ON" : "OFF"),
                           QStringLiteral("-P"), JoinPath(SourceRoot(), QStringLiteral("cmake/QsDatabases.cmake"))});
     const bool finished = process.waitForFinished(120000);
@@ -58,6 +67,72 @@ bool BuildDatabase(const QString &output, const QStringList &scripts, bool readO
         return false;
     }
     return QFileInfo(output).isFile();
+}
+
+// What a built database depends on: the build script, the engine's isql, the mode and every
+// script's text in order (not its path: tests write the same script into folders of their own).
+QString DatabaseKey(const QStringList &scripts, bool readOnly)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto addFile = [&hash](const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        hash.addData(QByteArray::number(file.size()) + '\n');
+        hash.addData(file.readAll());
+        return true;
+    };
+    if (!addFile(JoinPath(SourceRoot(), QStringLiteral("cmake/QsDatabases.cmake"))))
+        return QString();
+    const QFileInfo isql(QStandardPaths::findExecutable(QStringLiteral("isql-fb")));
+    hash.addData(QFile::encodeName(isql.canonicalFilePath()) + '\n' + QByteArray::number(isql.size()) + '\n'
+                 + QByteArray::number(isql.lastModified().toSecsSinceEpoch()) + '\n');
+    hash.addData(readOnly ? "read-only\n" : "read-write\n");
+    for (const QString &script : scripts)
+        if (!addFile(script))
+            return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool CopyDatabase(const QString &from, const QString &output)
+{
+    QDir().mkpath(QFileInfo(output).absolutePath());
+    QFile::remove(output);
+    return QFile::copy(from, output);
+}
+
+} // namespace
+
+bool BuildDatabase(const QString &output, const QStringList &scripts, bool readOnly, QString *error)
+{
+    // A suite builds the same few databases in many tests and programs; each is built once
+    // into the run's database folder and copied from there. Without that folder (a test
+    // program started by hand) every database is built where it is asked for.
+    const QString cache = qEnvironmentVariable("QS_TEST_DATABASES");
+    const QString key = cache.isEmpty() ? QString() : DatabaseKey(scripts, readOnly);
+    if (key.isEmpty())
+        return RunDatabaseScript(output, scripts, readOnly, QFileInfo(output).absolutePath() + QStringLiteral("/work"),
+                                 error);
+    const QString cached = JoinPath(cache, key + QStringLiteral(".fdb"));
+    if (QFileInfo(cached).isFile())
+        return CopyDatabase(cached, output);
+    // Built under a name of this process's own and renamed when complete, so that programs
+    // running side by side never see half a file; two that build the same one at once both
+    // leave the same file in place.
+    const QString building = JoinPath(cache, key + QStringLiteral(".%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString work = JoinPath(cache, QStringLiteral("work"));
+    if (!RunDatabaseScript(building, scripts, readOnly, work, error))
+        return false;
+    const bool placed = ::rename(QFile::encodeName(building).constData(), QFile::encodeName(cached).constData()) == 0;
+    if (!placed) {
+        *error = QStringLiteral("cannot place %1 in %2").arg(building, cache);
+        QFile::remove(building);
+        return false;
+    }
+    QDir(JoinPath(work, QStringLiteral("db-") + QString::fromLatin1(QCryptographicHash::hash(
+                                                   building.toUtf8(), QCryptographicHash::Md5).toHex())))
+        .removeRecursively();
+    return CopyDatabase(cached, output);
 }
 
 int FileMode(const QString &path)
