@@ -123,7 +123,6 @@ bool TSafeFileWriter::Fail(const QString &message, int error)
         FFailure = TWriteFailure::Other;
     if (FFile && FFile->error() == QFileDevice::ResourceError)
         FFailure = TWriteFailure::NoSpace;
-    FNoSpace = FFailure == TWriteFailure::NoSpace;
     FError = FFailure == TWriteFailure::Other ? message : WriteFailureMessage(FFailure, FTarget);
     return false;
 }
@@ -135,7 +134,6 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     FError.clear();
     FTempPath.clear();
     FFailed = false;
-    FNoSpace = false;
     FReadOnly = false;
     FFailure = TWriteFailure::None;
     QString linkError;

@@ -86,7 +86,7 @@ public:
     // The failure was the file system's lack of room: too little free space for the new
     // file, or a write, flush or sync that found the disk (or the user's quota, or the
     // largest file the system takes) full. ErrorString then starts with "磁盘空间不足".
-    bool NoSpace() const { return FNoSpace; }
+    bool NoSpace() const { return FFailure == TWriteFailure::NoSpace; }
     // The target is read-only and the caller did not ask to overwrite it. ErrorString then
     // starts with "文件是只读的".
     bool ReadOnlyTarget() const { return FReadOnly; }
@@ -106,7 +106,6 @@ private:
     QString FError;
     std::unique_ptr<QFile> FFile;
     bool FFailed = false;
-    bool FNoSpace = false;
     bool FReadOnly = false;
     TWriteFailure FFailure = TWriteFailure::None;
 };
