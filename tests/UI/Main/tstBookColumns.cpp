@@ -17,12 +17,14 @@
 #include "unQsCalcBookGrid.h"
 #include "unQsProject.h"
 #include "unQsProjectGrids.h"
+#include "unQsRibbon.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -201,10 +203,21 @@ TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen
         QCoreApplication::processEvents();
         auto *navigator = qobject_cast<TfrmPrjSelQuotaListing *>(window->PanelWidget(QStringLiteral("PrjSelQuotaListing")));
         ASSERT_NE(navigator, nullptr);
-        // Each input panel in its turn, as the user opens them.
-        for (const char *name : {"CharMap", "FormalChar", "VirtualKeyBD"}) {
+        // Each input panel in its turn, as the user opens them: its button on the ribbon's
+        // 视图 tab.
+        window->Ribbon()->SetActiveTab(QStringLiteral("视图"));
+        TQsRibbonGroup *views = window->Ribbon()->FindGroup(QStringLiteral("视图"), QStringLiteral("切换视图"));
+        ASSERT_NE(views, nullptr);
+        for (const auto &[name, caption] : {std::pair{"CharMap", "常用字符"}, std::pair{"FormalChar", "常用符号"},
+                                            std::pair{"VirtualKeyBD", "虚拟键盘"}}) {
             SCOPED_TRACE(name);
-            window->ShowPanel(QString::fromLatin1(name));
+            QToolButton *button = nullptr;
+            for (QToolButton *b : views->Buttons())
+                if (b->text() == QString::fromUtf8(caption))
+                    button = b;
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::processEvents();
             const QWidget *panel = window->PanelWidget(QString::fromLatin1(name));
