@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPrinter>
-#include <QRegularExpression>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -643,12 +643,19 @@ TEST_F(Reader, PrintingALongFileShowsItsProgressAndCanBeStopped)
     EXPECT_TRUE(answered);
     EXPECT_EQ(w.findChild<QProgressDialog *>("PrintProgress"), nullptr) << "the progress window goes with the print";
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    QFile out(pdf);
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    // Every page printed once: the PDF's page objects.
-    const QString bytes = QString::fromLatin1(out.readAll());
-    EXPECT_EQ(bytes.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 8);
-    out.close();
+    // Every page printed once and in its order, as a PDF reader reads the file.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+    ASSERT_EQ(text.exitCode(), 0);
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_EQ(pages.size(), 8);
+    for (int p = 0; p < 8; ++p)
+        for (int l = 1; l <= 2; ++l)
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("第%1页 第%2行 人工挖基坑").arg(p + 1).arg(l)))
+                << p + 1 << ": " << pages[p].toStdString();
     EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
 
     // Esc on the progress window: the print stops, no half file stays, and nothing says it failed.
