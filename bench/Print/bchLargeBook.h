@@ -13,6 +13,8 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -64,6 +66,35 @@ inline void ReportPeakMemory(benchmark::State &State)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+// A line of /proc/self/status in MB ("VmRSS": resident now, "VmHWM": the peak since the last
+// ResetResidentPeak), 0 where there is none.
+inline double ProcStatusMB(const char *Field)
+{
+    FILE *file = std::fopen("/proc/self/status", "r");
+    double kb = 0;
+    if (file) {
+        char line[256];
+        const size_t length = std::strlen(Field);
+        while (std::fgets(line, sizeof line, file))
+            if (std::strncmp(line, Field, length) == 0 && line[length] == ':') {
+                kb = std::atof(line + length + 1);
+                break;
+            }
+        std::fclose(file);
+    }
+    return kb / 1024.0;
+}
+
+// Lets the peak of /proc/self/status ("VmHWM") start again from the resident size now, to
+// tell the peak of one step from the steps before it.
+inline void ResetResidentPeak()
+{
+    if (FILE *file = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
 }
 
 // The machine's load over the last minute (/proc/loadavg) as the counter "load_1min": the

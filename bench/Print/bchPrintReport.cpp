@@ -96,15 +96,33 @@ void BM_CalcBookPdf(benchmark::State &State)
     QElapsedTimer wall;
     wall.start();
     const std::clock_t start = std::clock();
+    // The resident size with the book alone, and the peaks of the preparation and of the
+    // writing, each from where the step before left it.
+    const double bookMB = ProcStatusMB("VmRSS");
+    double preparedPeakMB = 0, preparedMB = 0, writtenPeakMB = 0;
+    qint64 prepareNs = 0;
     for (auto _ : State) {
+        ResetResidentPeak();
+        QElapsedTimer preparing;
+        preparing.start();
         book.Module->PrepareReport();
+        prepareNs += preparing.nsecsElapsed();
+        preparedPeakMB = ProcStatusMB("VmHWM");
+        preparedMB = ProcStatusMB("VmRSS");
+        ResetResidentPeak();
         const TQsPreparedReport &report = book.Module->Report.Prepared();
         TQsReportRenderer(report).WritePdf(dir.filePath("book.pdf"), error);
+        writtenPeakMB = ProcStatusMB("VmHWM");
         pages = report.PageCount();
         resident = report.ResidentPageCount();
     }
+    State.counters["book_MB"] = bookMB;
+    State.counters["prepare_peak_MB"] = preparedPeakMB;
+    State.counters["prepared_MB"] = preparedMB;
+    State.counters["write_peak_MB"] = writtenPeakMB;
     const double runs = double(State.iterations()) * std::max(pages, 1);
     State.counters["ms_per_page"] = double(wall.nsecsElapsed()) / 1e6 / runs;
+    State.counters["prepare_ms_per_page"] = double(prepareNs) / 1e6 / runs;
     State.counters["cpu_ms_per_page"] = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC / runs;
     // QS_BENCH_KEEP_PDF=path keeps the last PDF written, to compare its pages.
     if (const QString keep = qEnvironmentVariable("QS_BENCH_KEEP_PDF"); !keep.isEmpty()) {

@@ -432,6 +432,9 @@ int TQsPrintDataView::Rebuild()
         ReplaceRows({}, {});
         return -1;
     }
+    // The rows of the last build go before the new ones are made: a report rebuilds the view
+    // for every sub-section, and two sub-sections' rows at once would double its peak.
+    ReplaceRows({}, {});
     std::vector<std::unique_ptr<TQsPrintDataItemList>> lists;
     std::vector<TObject *> rows;
     BuildRows(lists, rows);
