@@ -63,11 +63,9 @@ private:
 };
 
 void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPage &Page, TFontCache &Fonts,
-               int HitItem, TQsTextLayoutCache *Texts = nullptr)
+               int HitItem, TQsDrawState &state)
 {
-    TQsDrawState state;
-    state.Texts = Texts;
-    state.Edges.Reset(Page.Items.size());
+    state.StartPage(Page.Items.size());
     for (size_t i = 0; i < Page.Items.size(); ++i) {
         const TQsDisplayItem &it = Page.Items[i];
         const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
@@ -100,10 +98,18 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
     const double dpi = Device.logicalDpiY();
     TFontCache fonts(Report.Fonts(), dpi);
     TQsTextLayoutCache texts;
+    TQsDrawState state;
+    state.Texts = &texts;
     const double scale = Device.logicalDpiX() / 96.0;
+    // A page of the size of the page before keeps the layout the device has: the pages of a
+    // book are mostly of one size, and a layout is matched against the paper sizes when made.
+    QSizeF size = Report.PageSize(From - 1);
     for (int i = From - 1; i < To; ++i) {
         if (i > From - 1) {
-            Device.setPageLayout(LayoutOf(Report.Page(i)));
+            if (Report.PageSize(i) != size) {
+                size = Report.PageSize(i);
+                Device.setPageLayout(LayoutOf(Report.Page(i)));
+            }
             if (!Device.newPage()) {
                 Error = QStringLiteral("无法开始新的一页。");
                 painter.end();
@@ -112,7 +118,7 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
         }
         painter.save();
         painter.scale(scale, scale);
-        DrawItems(painter, Report, Report.Page(i), fonts, -1, &texts);
+        DrawItems(painter, Report, Report.Page(i), fonts, -1, state);
         painter.restore();
         if (AfterPage && !AfterPage(i - From + 2, To - From + 1)) {
             Error = QStringLiteral("输出已取消。");
@@ -155,36 +161,59 @@ QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
     return font;
 }
 
+void TQsDrawState::StartPage(size_t Items)
+{
+    Font = nullptr;
+    PenColor = 0;
+    PenWidth = -1;
+    Edges.Reset(Items);
+    Frames.clear();
+}
+
 void TQsDrawState::TEdgeSet::Reset(size_t Items)
 {
     size_t size = 64;
     while (size < Items * 8)
         size *= 2;
-    FSlots.assign(size, TEdge());
     FUsed = 0;
+    if (FSlots.size() < size) {
+        FSlots.assign(size, TSlot());
+        FMark = 1;
+    } else if (++FMark == 0) {
+        // The marks went round: every slot is emptied for real, once in four billion pages.
+        std::fill(FSlots.begin(), FSlots.end(), TSlot());
+        FMark = 1;
+    }
+}
+
+void TQsDrawState::TEdgeSet::Grow(size_t Size)
+{
+    std::vector<TSlot> old;
+    old.swap(FSlots);
+    const quint32 mark = FMark;
+    FSlots.assign(Size, TSlot());
+    FMark = 1;
+    FUsed = 0;
+    for (const TSlot &slot : old)
+        if (slot.Mark == mark)
+            Insert(slot.Edge);
 }
 
 bool TQsDrawState::TEdgeSet::Insert(const TEdge &Edge)
 {
     // Kept at most half full; a page with more frames than it was made for grows.
-    if (FSlots.empty() || (FUsed + 1) * 2 > FSlots.size()) {
-        std::vector<TEdge> old;
-        old.swap(FSlots);
-        FSlots.assign(std::max<size_t>(64, old.size() * 2), TEdge());
-        FUsed = 0;
-        for (const TEdge &e : old)
-            if (e.Width >= 0)
-                Insert(e);
-    }
+    if (FSlots.empty() || (FUsed + 1) * 2 > FSlots.size())
+        Grow(std::max<size_t>(64, FSlots.size() * 2));
     const size_t mask = FSlots.size() - 1;
     for (size_t i = qHashMulti(0, Edge.X1, Edge.Y1, Edge.X2, Edge.Y2, Edge.Width) & mask;; i = (i + 1) & mask) {
-        TEdge &slot = FSlots[i];
-        if (slot.Width < 0) {
-            slot = Edge;
+        TSlot &slot = FSlots[i];
+        if (slot.Mark != FMark) {
+            slot.Edge = Edge;
+            slot.Mark = FMark;
             ++FUsed;
             return true;
         }
-        if (slot == Edge)
+        if (slot.Edge == Edge)
             return false;
     }
 }
@@ -444,7 +473,10 @@ TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(QPainter &P, c
     return entry;
 }
 
-TQsTextLayoutCache::TQsTextLayoutCache() : F(std::make_unique<TImpl>()) {}
+TQsTextLayoutCache::TQsTextLayoutCache() : F(std::make_unique<TImpl>())
+{
+    F->Newer.reserve(size_t(HalfCapacity));
+}
 TQsTextLayoutCache::~TQsTextLayoutCache() = default;
 
 bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text)
@@ -456,8 +488,10 @@ bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRec
     const TImpl::TKey key(FontKey, Flags, int(Painter.layoutDirection()), Box.width(), Box.height(), Text);
     auto found = F->Newer.find(key);
     if (found == F->Newer.end()) {
-        if (F->Newer.size() >= size_t(HalfCapacity))
+        if (F->Newer.size() >= size_t(HalfCapacity)) {
             F->Older = std::exchange(F->Newer, TImpl::TMap());
+            F->Newer.reserve(size_t(HalfCapacity));
+        }
         auto older = F->Older.find(key);
         if (older != F->Older.end()) {
             found = F->Newer.emplace(key, std::move(older->second)).first;
@@ -495,7 +529,8 @@ void TQsReportRenderer::DrawPage(QPainter &Painter, int Index, double Scale, con
     Painter.scale(Scale, Scale);
     const TQsPreparedPage &page = FReport.Page(Index);
     Painter.fillRect(QRectF(0, 0, page.Width, page.Height), Qt::white);
-    DrawItems(Painter, FReport, page, fonts, Hit.Page == Index ? Hit.Item : -1);
+    TQsDrawState state;
+    DrawItems(Painter, FReport, page, fonts, Hit.Page == Index ? Hit.Item : -1, state);
     Painter.restore();
 }
 

@@ -78,11 +78,12 @@ struct TQsDrawState
     TQsTextLayoutCache *Texts = nullptr;
     // The cell frame lines drawn on the page so far: two cells side by side share an edge,
     // and a cell that paints no background over it leaves it to the line there already.
-    // An open-addressed table, made for the page's items, that allocates nothing per line.
+    // An open-addressed table, made for the page's items, that allocates nothing per line;
+    // kept from page to page, it is emptied by a new mark rather than cleared.
     struct TEdge
     {
         double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-        float Width = -1;   // -1: a free slot
+        float Width = 0;
         bool operator==(const TEdge &) const = default;
     };
     class TEdgeSet
@@ -94,9 +95,19 @@ struct TQsDrawState
         bool Insert(const TEdge &Edge);
 
     private:
-        std::vector<TEdge> FSlots;
+        struct TSlot
+        {
+            TEdge Edge;
+            quint32 Mark = 0; // the table's mark when the slot holds an edge of this page
+        };
+        void Grow(size_t Size);
+        std::vector<TSlot> FSlots;
         size_t FUsed = 0;
+        quint32 FMark = 1;
     };
+    // Makes the state ready for a new page of Items items: the painter's font and pen are
+    // unknown again (a page starts from the painter's saved state), its edges none.
+    void StartPage(size_t Items);
     TEdgeSet Edges;
     // The cell frame lines waiting to be drawn: a page's frames are mostly the lines of its
     // grid, a cell's side continuing the side of the cell next to it, and the lines that
