@@ -3,6 +3,8 @@
 #include "unGbkCodec.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 // ---- TQsWrapCharRecord ------------------------------------------------------------------
 
@@ -98,13 +100,43 @@ bool IsNumberChar(char32_t C)
     return (C >= u'0' && C <= u'9') || C == u'.';
 }
 
-// The code point at Index and the number of characters it takes.
-char32_t CodePointAt(QStringView Text, qsizetype Index, qsizetype &Chars)
+// The characters a side is cut from, as the wrapping reads them: a text as it stands, a
+// text whose ASCII characters stand for others (an expression counted in the signs it is
+// shown with), or blanks.
+struct TPlainChars
 {
-    const char16_t c = Text[Index].unicode();
-    if (QChar::isHighSurrogate(c) && Index + 1 < Text.size() && Text[Index + 1].isLowSurrogate()) {
+    QStringView Text;
+    qsizetype size() const { return Text.size(); }
+    char16_t operator[](qsizetype Index) const { return Text[Index].unicode(); }
+};
+
+struct TMappedChars
+{
+    QStringView Text;
+    const char16_t *AsciiMap;
+    qsizetype size() const { return Text.size(); }
+    char16_t operator[](qsizetype Index) const
+    {
+        const char16_t c = Text[Index].unicode();
+        return c < 0x80 ? AsciiMap[c] : c;
+    }
+};
+
+struct TBlankChars
+{
+    qsizetype Count;
+    qsizetype size() const { return Count; }
+    char16_t operator[](qsizetype) const { return u' '; }
+};
+
+// The code point at Index and the number of characters it takes.
+template <class TChars>
+char32_t CodePointAt(const TChars &Text, qsizetype Index, qsizetype &Chars)
+{
+    const char16_t c = Text[Index];
+    if (QChar::isHighSurrogate(c) && Index + 1 < Text.size() && QChar::isLowSurrogate(Text[Index + 1])) {
         Chars = 2;
-        return QChar::surrogateToUcs4(c, Text[Index + 1].unicode());
+        return QChar::surrogateToUcs4(c, Text[Index + 1]);
     }
     Chars = 1;
     return c;
@@ -114,13 +146,14 @@ char32_t CodePointAt(QStringView Text, qsizetype Index, qsizetype &Chars)
 int BytePositions(QStringView Text)
 {
     int bytes = 0;
+    const TPlainChars chars{Text};
     for (qsizetype i = 0; i < Text.size();) {
-        qsizetype chars = 1;
+        qsizetype taken = 1;
         if (Text[i].unicode() < 0x80)
             ++bytes;
         else
-            bytes += GbkCharLength(CodePointAt(Text, i, chars)) == 2 ? 2 : 1;
-        i += chars;
+            bytes += GbkCharLength(CodePointAt(chars, i, taken)) == 2 ? 2 : 1;
+        i += taken;
     }
     return bytes;
 }
@@ -145,6 +178,69 @@ void TQsDblWrapTextHandler::BreakSide(TSide &Side, QStringView Text, bool NextIs
     Side.Record.CarryOver();
 }
 
+void TQsDblWrapTextHandler::StartSide(TSide &Side)
+{
+    Side.Output.clear();
+    Side.Lines = 0;
+    Side.Record.Reset();
+    Side.LineNo = 1;
+    Side.Capacity = GetLineCharCount(1);
+}
+
+// Text[Pos .. End) onto the side's lines; View is the side's text the closed lines are
+// taken from (unused while only counting).
+template <class TChars>
+void TQsDblWrapTextHandler::AddChars(TSide &Side, const TChars &Text, QStringView View, qsizetype Pos, qsizetype End,
+                                     int &Bytes)
+{
+    TQsWrapCharRecord &record = Side.Record;
+    qsizetype pos = Pos;
+    while (pos < End) {
+        const char16_t c = Text[pos];
+        if (c < 0x80) {
+            // A run of single-byte characters of one kind goes in as far as the line has
+            // room: a line can only close where it fills up.
+            const bool number = IsNumberChar(c);
+            qsizetype runEnd = pos + 1;
+            while (runEnd < End && Text[runEnd] < 0x80 && IsNumberChar(Text[runEnd]) == number)
+                ++runEnd;
+            qsizetype left = runEnd - pos;
+            while (left > 0) {
+                const int room = Side.Capacity - record.LineLength;
+                const int take = room > 0 ? int(std::min<qsizetype>(left, room)) : 1;
+                record.AddRun(number ? TQsWrapCharRecord::rkNumber : TQsWrapCharRecord::rkOther, take);
+                pos += take;
+                left -= take;
+                Bytes += take;
+                // The run is whole: past its end comes no number of the same run.
+                CheckBreak(Side, View, number && left > 0);
+            }
+            continue;
+        }
+        qsizetype chars = 1;
+        const char32_t cp = CodePointAt(Text, pos, chars);
+        pos += chars;
+        const bool nextIsNumber = pos < End && IsNumberChar(Text[pos]);
+        if (GbkCharLength(cp) == 2) {
+            // Both bytes belong to the character's run, so no break falls between them.
+            record.AddChar(TQsWrapCharRecord::rkDoubleByte, int(chars));
+            CheckBreak(Side, View, false);
+            record.AddChar(TQsWrapCharRecord::rkDoubleByte, 0);
+            Bytes += 2;
+        } else {
+            record.AddChar(TQsWrapCharRecord::rkOther, int(chars));
+            Bytes += 1;
+        }
+        CheckBreak(Side, View, nextIsNumber);
+    }
+}
+
+void TQsDblWrapTextHandler::IdleBreaks(TSide &Side, QStringView View, int Bytes, int Positions)
+{
+    for (int idle = Bytes; idle < Positions && Side.Record.LineLength >= Side.Capacity; ++idle)
+        CheckBreak(Side, View, false);
+}
+
 // The sides never meet: each is cut on its own over the same byte positions, the longer
 // side's line setting the count for both. A position where a side has no byte closes its
 // line only when the line is already full (a line too narrow for the carried tail), and
@@ -152,11 +248,7 @@ void TQsDblWrapTextHandler::BreakSide(TSide &Side, QStringView Text, bool NextIs
 void TQsDblWrapTextHandler::WrapSide(TSide &Side, const QString *Lines, qsizetype Count, qsizetype LineCount,
                                      const std::vector<int> &Positions, bool Expression)
 {
-    Side.Output.clear();
-    Side.Lines = 0;
-    Side.Record.Reset();
-    Side.LineNo = 1;
-    Side.Capacity = GetLineCharCount(1);
+    StartSide(Side);
     if (LineCount == 0)
         return;
     // The side's text: its lines and the joints between them, in one piece. A zero
@@ -180,53 +272,16 @@ void TQsDblWrapTextHandler::WrapSide(TSide &Side, const QString *Lines, qsizetyp
         }
     }
     const QStringView view(text);
+    const TPlainChars chars{view};
     TQsWrapCharRecord &record = Side.Record;
     qsizetype pos = 0;
     for (qsizetype i = 0; i < LineCount; ++i) {
         const int lineZeros = !Expression || i >= Count ? 0 : oneLine ? zeros : int(Lines[i].count(QChar(0)));
         const qsizetype length = i < Count ? Lines[i].size() - lineZeros : 0;
-        const qsizetype end = pos + length;
         int bytes = lineZeros;
-        while (pos < end) {
-            const char16_t c = view[pos].unicode();
-            if (c < 0x80) {
-                // A run of single-byte characters of one kind goes in as far as the line has
-                // room: a line can only close where it fills up.
-                const bool number = IsNumberChar(c);
-                qsizetype runEnd = pos + 1;
-                while (runEnd < end && view[runEnd].unicode() < 0x80 && IsNumberChar(view[runEnd].unicode()) == number)
-                    ++runEnd;
-                qsizetype left = runEnd - pos;
-                while (left > 0) {
-                    const int room = Side.Capacity - record.LineLength;
-                    const int take = room > 0 ? int(std::min<qsizetype>(left, room)) : 1;
-                    record.AddRun(number ? TQsWrapCharRecord::rkNumber : TQsWrapCharRecord::rkOther, take);
-                    pos += take;
-                    left -= take;
-                    bytes += take;
-                    // The run is whole: past its end comes no number of the same run.
-                    CheckBreak(Side, view, number && left > 0);
-                }
-                continue;
-            }
-            qsizetype chars = 1;
-            const char32_t cp = CodePointAt(view, pos, chars);
-            pos += chars;
-            const bool nextIsNumber = pos < end && IsNumberChar(view[pos].unicode());
-            if (GbkCharLength(cp) == 2) {
-                // Both bytes belong to the character's run, so no break falls between them.
-                record.AddChar(TQsWrapCharRecord::rkDoubleByte, int(chars));
-                CheckBreak(Side, view, false);
-                record.AddChar(TQsWrapCharRecord::rkDoubleByte, 0);
-                bytes += 2;
-            } else {
-                record.AddChar(TQsWrapCharRecord::rkOther, int(chars));
-                bytes += 1;
-            }
-            CheckBreak(Side, view, nextIsNumber);
-        }
-        for (int idle = bytes; idle < Positions[size_t(i)] && record.LineLength >= Side.Capacity; ++idle)
-            CheckBreak(Side, view, false);
+        AddChars(Side, chars, view, pos, pos + length, bytes);
+        pos += length;
+        IdleBreaks(Side, view, bytes, Positions[size_t(i)]);
         if (i + 1 == LineCount)
             break;
         // The joint: the last byte added is a separator, so a break here carries nothing.
@@ -246,6 +301,44 @@ void TQsDblWrapTextHandler::WrapSide(TSide &Side, const QString *Lines, qsizetyp
         else
             Side.Output.append(view.mid(record.LineStart, record.LineEnd - record.LineStart).toString());
     }
+}
+
+int TQsDblWrapTextHandler::CountLines(QStringView Notation, QStringView Expression, const char16_t *AsciiMap)
+{
+    // Every character takes at most two bytes: texts that short make one line, or none.
+    const int capacity = GetLineCharCount(1);
+    if (capacity > 0 && 2 * std::max(Notation.size(), Expression.size()) <= capacity)
+        return Notation.isEmpty() && Expression.isEmpty() ? 0 : 1;
+    // As WrapTexts cuts the expression (without its zero characters, which only take
+    // positions) and the notation with the blanks that make it as long.
+    QString withoutZeros;
+    int bytesE = 0;
+    if (Expression.contains(QChar(0))) {
+        withoutZeros = Expression.toString();
+        bytesE = int(withoutZeros.count(QChar(0)));
+        withoutZeros.remove(QChar(0));
+        Expression = withoutZeros;
+    }
+    const bool counting = FCountOnly;
+    FCountOnly = true;
+    StartSide(FExpression);
+    AddChars(FExpression, TMappedChars{Expression, AsciiMap}, QStringView(), 0, Expression.size(), bytesE);
+    StartSide(FNotation);
+    int bytesN = 0;
+    AddChars(FNotation, TPlainChars{Notation}, QStringView(), 0, Notation.size(), bytesN);
+    if (bytesE > bytesN) {
+        int blanks = 0;
+        AddChars(FNotation, TBlankChars{bytesE - bytesN}, QStringView(), 0, bytesE - bytesN, blanks);
+        bytesN = bytesE;
+    }
+    const int positions = std::max(bytesN, bytesE);
+    for (auto [side, bytes] : {std::pair{&FNotation, bytesN}, std::pair{&FExpression, bytesE}}) {
+        IdleBreaks(*side, QStringView(), bytes, positions);
+        if (side->Record.LineLength > 0)
+            ++side->Lines;
+    }
+    FCountOnly = counting;
+    return std::max(FNotation.Lines, FExpression.Lines);
 }
 
 void TQsDblWrapTextHandler::Wrap(const QString *Notation, qsizetype NotationCount, const QString *Expression,

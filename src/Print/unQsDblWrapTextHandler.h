@@ -125,8 +125,12 @@ public:
     // The lines of each side of the last wrap, with or without their texts.
     int NotationLineCount() const { return FNotation.Lines; }
     int ExpressionLineCount() const { return FExpression.Lines; }
-    // While set, a wrap only counts the lines: both outputs stay empty. For a caller that
-    // must know how many lines an item takes before it shows them.
+    // The lines WrapTexts(Notation, ExpressionShown) makes, with ExpressionShown the
+    // expression with each ASCII character C read as AsciiMap[C], counted without making
+    // the texts: for a caller that must know how many lines an item takes before it shows
+    // them. Both outputs are left empty.
+    int CountLines(QStringView Notation, QStringView Expression, const char16_t *AsciiMap);
+    // While set, a wrap only counts the lines: both outputs stay empty.
     void SetCountOnly(bool Value) { FCountOnly = Value; }
     bool CountOnly() const { return FCountOnly; }
 
@@ -158,6 +162,11 @@ private:
             BreakSide(Side, Text, NextIsNumber);
     }
     void BreakSide(TSide &Side, QStringView Text, bool NextIsNumber);
+    void StartSide(TSide &Side);
+    template <class TChars>
+    void AddChars(TSide &Side, const TChars &Text, QStringView View, qsizetype Pos, qsizetype End, int &Bytes);
+    // The side's breaks at the positions past its own Bytes up to Positions.
+    void IdleBreaks(TSide &Side, QStringView View, int Bytes, int Positions);
 
     TSide FNotation;
     TSide FExpression;

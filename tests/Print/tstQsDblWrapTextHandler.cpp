@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <ostream>
 #include <random>
@@ -304,6 +305,58 @@ TEST(DblWrapTextHandler, CutsRandomTextsAsSpecifiedByteByByte)
             single.WrapTexts(notation[0], expression[0]);
             ASSERT_EQ(single.WrappedExpression(), reference.Expression()) << "round " << round;
         }
+    }
+}
+
+// Counting an item's lines on its texts as they stand gives the lines of the wrap of the
+// texts it shows: the expression in its shown signs, the notation padded with blanks to
+// the expression's length; short and long texts, zero characters (positions only) and
+// every width down to none.
+TEST(DblWrapTextHandler, CountsTheLinesOfTheShownTextsWithoutMakingThem)
+{
+    std::array<char16_t, 128> shown{};
+    for (char16_t c = 0; c < 128; ++c)
+        shown[c] = c;
+    shown[u'+'] = u'＋';
+    shown[u'*'] = u'×';
+    const QStringList alphabet = {
+        QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("+"), QStringLiteral("*"), QStringLiteral("0"),
+        QStringLiteral("7"), QStringLiteral("."), QStringLiteral("土"), QStringLiteral("×"), QStringLiteral("{"),
+        QStringLiteral("²"), QStringLiteral("😀"), QString(QChar(0)), QString(QChar(0xD800)),
+    };
+    const int widths[] = {6, 7, 13, 31, 62, 150, 330, 500};
+    std::mt19937 random(20261217);
+    const auto pick = [&random](int Below) { return int(random() % unsigned(Below)); };
+    const auto text = [&](int MostChars) {
+        QString result;
+        for (int n = pick(MostChars); n > 0; --n) {
+            const QString &c = alphabet[pick(int(alphabet.size()))];
+            result += pick(4) == 0 ? c.repeated(1 + pick(12)) : c;
+        }
+        return result;
+    };
+    for (int round = 0; round < 1500; ++round) {
+        const int width = widths[pick(int(std::size(widths)))];
+        const int most = pick(3) == 0 ? 8 : 60;
+        const QString notation = pick(3) == 0 ? QString() : text(most);
+        const QString expression = text(most);
+        QString expressionShown = expression;
+        for (QChar &c : expressionShown)
+            if (c.unicode() < 128)
+                c = QChar(shown[c.unicode()]);
+        const int missing = GbkLength(expressionShown) - GbkLength(notation);
+        const QString padded = missing > 0 ? notation + QString(missing, u' ') : notation;
+        TQsDblWrapTextHandler handler;
+        handler.AddLineWidth(width);
+        handler.WrapTexts(padded, expressionShown);
+        const int lines = int(std::max(handler.WrappedNotation().size(), handler.WrappedExpression().size()));
+        TQsDblWrapTextHandler counting;
+        counting.AddLineWidth(width);
+        ASSERT_EQ(counting.CountLines(notation, expression, shown.data()), lines)
+            << "round " << round << " width " << width << " notation " << notation.toStdString() << " expression "
+            << expression.toStdString();
+        ASSERT_TRUE(counting.WrappedNotation().isEmpty() && counting.WrappedExpression().isEmpty());
+        ASSERT_FALSE(counting.CountOnly());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "unTextUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -29,6 +30,18 @@ QString Blanks(int Count)
         for (int i = 0; i < 256; ++i)
             cache.append(QString(i, u' '));
     return cache[Count];
+}
+
+// Each ASCII character as an expression shows it (its signs full-width).
+const char16_t *DisplaySignMap()
+{
+    static const auto map = [] {
+        std::array<char16_t, 128> chars{};
+        for (char16_t c = 0; c < 128; ++c)
+            chars[c] = ExprSignToFullWidth(QChar(c)).unicode();
+        return chars;
+    }();
+    return map.data();
 }
 
 bool IsTextKind(TTypeKind Kind)
@@ -570,6 +583,8 @@ void TQsCalcExprBookRowItemList::MakePendingRows() const
     auto *self = const_cast<TQsCalcExprBookRowItemList *>(this);
     const int lines = FLineCount;
     const TQsDblWrapTextHandler *wrapped = self->WrapItem(false);
+    // The count made the view's rows: the lines must be as many.
+    Q_ASSERT(FLineCount == lines);
     FRowsPending = false;
     self->FLineCount = lines;
     self->MakeRows(wrapped);
@@ -579,6 +594,12 @@ const TQsDblWrapTextHandler *TQsCalcExprBookRowItemList::WrapItem(bool CountOnly
 {
     TQsDblWrapTextHandler &handler = WrapHandler();
     handler.Clear();
+    if (CountOnly && FWidth != 0) {
+        // Counted on the texts as they stand: the expression read in the signs it shows.
+        handler.AddLineWidth(FWidth);
+        FLineCount = std::max(handler.CountLines(FSourceNotation, FSourceExpression, DisplaySignMap()), 1);
+        return &handler;
+    }
     // Wrapped with every sign full-width, so that no line shown (with ASCII signs inside
     // its annotations) is longer than the column.
     const QString expression = ExprSignsToDisplay(FSourceExpression);

@@ -237,9 +237,9 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
 
     connect(W->pgProject, &QTabWidget::currentChanged, this, [this](int Index) {
         if (W->pgProject->widget(Index) == W->cvgSummary)
-            RefreshSummary();
+            BindSummary(W->ShownSubSection());
         else if (W->pgProject->widget(Index) == W->CvgInvetory)
-            cdpInvetory->DataBind();
+            BindDetails(W->ShownSubSection());
     });
 
     SetupGrids();
@@ -719,28 +719,34 @@ void TQsProjectWiring::SetupGrids()
     };
 }
 
-void TQsProjectWiring::BindViews(TQsSubSection *Section, bool PagesShownOnly)
+void TQsProjectWiring::BindViews(TQsSubSection *Section)
 {
-    // Choosing the inventory's or the summary's page binds it again (currentChanged above),
-    // so a hidden one can wait: each lists every item of a sub-section of 100,000.
-    FInventoryView->SetDataObject(Section);
-    if (!PagesShownOnly || W->pgProject->currentWidget() == W->CvgInvetory)
-        cdpInvetory->DataBind();
-    const bool summary = !PagesShownOnly || W->pgProject->currentWidget() == W->cvgSummary;
-    if (summary && Section)
+    BindDetails(Section);
+    BindSummary(Section);
+}
+
+// The details and the summary each list every item of a sub-section, 100,000 in a long one:
+// the page shown is filled, a hidden one holds no rows until its tab is chosen
+// (currentChanged above), so that it never shows another sub-section's items.
+void TQsProjectWiring::BindDetails(TQsSubSection *Section)
+{
+    const bool shown = W->pgProject->currentWidget() == W->CvgInvetory;
+    FInventoryView->SetDataObject(shown ? Section : nullptr);
+    cdpInvetory->DataBind();
+}
+
+void TQsProjectWiring::BindSummary(TQsSubSection *Section)
+{
+    const bool shown = W->pgProject->currentWidget() == W->cvgSummary;
+    if (shown && Section)
         Section->RebuildSummary();
-    FSummaryView->SetDataObject(Section ? Section->GetSummaryList() : nullptr);
-    if (summary)
-        cdpSummary->DataBind();
+    FSummaryView->SetDataObject(shown && Section ? Section->GetSummaryList() : nullptr);
+    cdpSummary->DataBind();
 }
 
 void TQsProjectWiring::RefreshSummary()
 {
-    TQsSubSection *section = W->ShownSubSection();
-    if (section)
-        section->RebuildSummary();
-    FSummaryView->SetDataObject(section ? section->GetSummaryList() : nullptr);
-    cdpSummary->DataBind();
+    BindSummary(W->ShownSubSection());
 }
 
 void TQsProjectWiring::SummaryTitleClicked(int Col)

@@ -59,11 +59,13 @@ public:
     void PrepareSectionMenu();
 
     // ---- Views -------------------------------------------------------------------------
-    // The details and the summary follow the shown sub-section (the summary is rebuilt).
-    // With PagesShownOnly (after a command on the book's items) a summary that is not shown
-    // now is rebuilt only when its page is chosen.
-    void BindViews(TQsSubSection *Section, bool PagesShownOnly = false);
-    // The summary page was chosen: rebuilt, unsorted.
+    // The details and the summary follow the shown sub-section: the one shown now is filled
+    // (the summary rebuilt, unsorted), a hidden one is emptied and filled when its page is
+    // chosen.
+    void BindViews(TQsSubSection *Section);
+    void BindDetails(TQsSubSection *Section);
+    void BindSummary(TQsSubSection *Section);
+    // The summary of the shown sub-section again, after its items' quantities changed.
     void RefreshSummary();
     TCorvexDataProvider *InventoryProvider() const { return cdpInvetory; }
     TCorvexDataProvider *SummaryProvider() const { return cdpSummary; }

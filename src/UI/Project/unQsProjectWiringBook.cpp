@@ -212,7 +212,7 @@ void TQsProjectWiring::AfterSectionItemsChanged(TQsSubSection *Section)
         RefreshSectionNodes(Section);
     else
         W->RebuildSectionTree();
-    BindViews(W->ShownSubSection(), true);
+    BindViews(W->ShownSubSection());
 }
 
 // ---- Pop-up -------------------------------------------------------------------------------------

@@ -97,23 +97,7 @@ protected:
         Window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     }
-    // The detail page as a user sees it: its tab clicked (a hidden page is bound when it is
-    // chosen), read, and the page shown before clicked again.
-    QStringList DetailNames() const
-    {
-        if (!Window->isVisible()) {
-            Window->resize(1200, 600);
-            Window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-        }
-        QTabBar *Tabs = Window->pgProject->tabBar();
-        const int Shown = Window->pgProject->currentIndex();
-        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Window->pgProject->indexOf(Window->CvgInvetory)).center());
-        EXPECT_EQ(Window->pgProject->currentWidget(), Window->CvgInvetory);
-        const QStringList Names = Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName"));
-        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Shown).center());
-        return Names;
-    }
+    QStringList DetailNames() const { return DetailColumn(QStringLiteral("ItemName")); }
 
     const QStringList Opened = {QStringLiteral("平整场地"), QStringLiteral("+"), QStringLiteral("挖土"),
                                 QStringLiteral("·1+1"), QStringLiteral("+"), QStringLiteral("回填"),
@@ -205,18 +189,13 @@ TEST_F(ProjectItemCommands, ALibraryCodeFillsTheNewItem)
 // tab shows the items as they are now, and a command while the summary shows rebuilds it.
 TEST_F(ProjectItemCommands, TheSummaryShowsWhatTheCommandsLeft)
 {
-    Window->resize(1200, 600);
-    Window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     const auto SummaryNames = [this] { return Column(Window->Wiring()->SummaryProvider(), QStringLiteral("ItemName")); };
-    ASSERT_TRUE(SummaryNames().contains(QStringLiteral("平整场地")));
+    ASSERT_TRUE(SummaryColumn(QStringLiteral("ItemName")).contains(QStringLiteral("平整场地")));
     GoTo(Row(0));
     Messages.Answer({mrYes});
     ASSERT_TRUE(Run("actDeleteItem"));
-    QTabBar *Tabs = Window->pgProject->tabBar();
-    const int SummaryTab = Window->pgProject->indexOf(Window->cvgSummary);
-    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(SummaryTab).center());
-    ASSERT_EQ(Window->pgProject->currentWidget(), Window->cvgSummary);
+    EXPECT_TRUE(SummaryNames().isEmpty()) << "hidden, it holds nothing";
+    ChoosePage(Window->cvgSummary);
     EXPECT_FALSE(SummaryNames().contains(QStringLiteral("平整场地")));
     EXPECT_TRUE(SummaryNames().contains(QStringLiteral("回填")));
 

@@ -25,7 +25,7 @@ TEST_F(ProjectCommandsTest, TheTreeListsSubSectionsAndListItemsAndShowsTheFirstS
     EXPECT_EQ(CurrentNode(), QStringLiteral("土方工程"));
     EXPECT_EQ(Window->ShownSubSection(), Section(0));
     // Quota items stand in the details, not in the tree; sub-specs nowhere.
-    EXPECT_EQ(Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName")),
+    EXPECT_EQ(DetailColumn(QStringLiteral("ItemName")),
               (QStringList{QStringLiteral("平整场地"), QStringLiteral("挖土"), QStringLiteral("回填")}));
     EXPECT_FALSE(Project()->GetModified());
 }
@@ -34,15 +34,14 @@ TEST_F(ProjectCommandsTest, SelectingNodesBindsTheViews)
 {
     ASSERT_TRUE(SelectNode(QStringLiteral("010301001|砖基础")));
     EXPECT_EQ(Window->ShownSubSection(), Section(1));
-    EXPECT_EQ(Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName")),
-              QStringList{QStringLiteral("砖基础")});
-    EXPECT_EQ(Column(Window->Wiring()->SummaryProvider(), QStringLiteral("ItemName")),
-              QStringList{QStringLiteral("砖基础")});
+    EXPECT_EQ(DetailColumn(QStringLiteral("ItemName")), QStringList{QStringLiteral("砖基础")});
+    EXPECT_EQ(SummaryColumn(QStringLiteral("ItemName")), QStringList{QStringLiteral("砖基础")});
     // A list item's node cannot be edited; the project's node can.
     EXPECT_EQ(Window->tvSubSection->editTriggers(), QAbstractItemView::NoEditTriggers);
     ASSERT_TRUE(SelectNode(QStringLiteral("样例")));
     EXPECT_EQ(Window->ShownSubSection(), nullptr);
-    EXPECT_EQ(Window->Wiring()->InventoryProvider()->GetRowCount(), 0);
+    EXPECT_TRUE(DetailColumn(QStringLiteral("ItemName")).isEmpty());
+    EXPECT_TRUE(SummaryColumn(QStringLiteral("ItemName")).isEmpty());
     EXPECT_NE(Window->tvSubSection->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
@@ -122,7 +121,7 @@ TEST_F(ProjectCommandsTest, DeletingTheFirstSubSectionEmptiesTheViewsAnotherShow
     Run("actDeleteSection");
     EXPECT_EQ(SectionNames(), QStringList{QStringLiteral("砌筑工程")});
     EXPECT_EQ(Window->ShownSubSection(), nullptr);
-    EXPECT_EQ(Window->Wiring()->InventoryProvider()->GetRowCount(), 0);
+    EXPECT_TRUE(DetailColumn(QStringLiteral("ItemName")).isEmpty());
     EXPECT_TRUE(Project()->GetModified());
     EXPECT_EQ(Tree(), (QStringList{QStringLiteral("样例"), QStringLiteral("  砌筑工程"),
                                    QStringLiteral("    010301001|砖基础")}));
@@ -132,7 +131,7 @@ TEST_F(ProjectCommandsTest, DeletingTheFirstSubSectionEmptiesTheViewsAnotherShow
     Messages.Answer({mrYes});
     Run("actDeleteSection");
     EXPECT_EQ(Window->ShownSubSection(), Section(0));
-    EXPECT_EQ(Column(Window->Wiring()->InventoryProvider(), QStringLiteral("ItemName")).size(), 3);
+    EXPECT_EQ(DetailColumn(QStringLiteral("ItemName")).size(), 3);
 
     // The project node is not deleted, and nothing is asked.
     Messages.Clear();
@@ -262,7 +261,7 @@ TEST_F(ProjectCommandsTest, TheDetailsShowNumbersKindsAndRoundedPreQuantities)
 {
     Section(0)->Row(0)->SetPreQuantity(QStringLiteral("1.23456"));
     Section(0)->Row(1)->SetPreQuantity(QStringLiteral("约5"));
-    Window->Wiring()->BindViews(Section(0));
+    ChoosePage(Window->CvgInvetory);
     TCorvexDataProvider *Details = Window->Wiring()->InventoryProvider();
     EXPECT_EQ(Column(Details, QStringLiteral("Index")),
               (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
@@ -309,6 +308,7 @@ TEST_F(ProjectCommandsTest, SummaryTitleClicksSortWithMarks)
     const auto Title = [&](int Col) { return Grid->Columns()->GetColumn(Col)->Title()->Caption(); };
     const auto Codes = [&] { return Column(Wiring->SummaryProvider(), QStringLiteral("ItemCode")); };
 
+    ChoosePage(Grid);
     Wiring->SummaryTitleClicked(Code);
     EXPECT_EQ(Title(Code), QStringLiteral("项目编号▼"));
     const QStringList Descending = Codes();

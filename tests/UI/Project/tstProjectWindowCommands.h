@@ -14,6 +14,9 @@
 #include "unQsSubSpec.h"
 
 #include <QAction>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -128,6 +131,34 @@ protected:
         }
         return Texts;
     }
+    // The page chosen as a user chooses it: the window shown and the page's tab clicked (a
+    // hidden page is filled when it is chosen).
+    void ChoosePage(QWidget *Page) const
+    {
+        if (!Window->isVisible()) {
+            Window->resize(1200, 600);
+            Window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        }
+        QTabBar *Tabs = Window->pgProject->tabBar();
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Window->pgProject->indexOf(Page)).center());
+        EXPECT_EQ(Window->pgProject->currentWidget(), Page);
+    }
+    // A column of the details or the summary as a user sees it: its page chosen, read, and
+    // the page shown before chosen again.
+    QStringList PageColumn(TCorvexGrid *Page, const QString &Field) const
+    {
+        QWidget *Shown = Window->pgProject->currentWidget();
+        ChoosePage(Page);
+        TQsProjectWiring *Wiring = Window->Wiring();
+        const QStringList Texts =
+            Column(Page == Window->cvgSummary ? Wiring->SummaryProvider() : Wiring->InventoryProvider(), Field);
+        if (Shown != Page)
+            ChoosePage(Shown);
+        return Texts;
+    }
+    QStringList DetailColumn(const QString &Field) const { return PageColumn(Window->CvgInvetory, Field); }
+    QStringList SummaryColumn(const QString &Field) const { return PageColumn(Window->cvgSummary, Field); }
     QStringList Titles(TCorvexGrid *Grid) const
     {
         QStringList List;

@@ -32,6 +32,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -480,7 +482,14 @@ TEST_F(TypingRoad, TheAuditColumnsAndTheMenusOfTheEditors)
     Window->Wiring()->ShowDifferentialColumn(true);
     Window->RefreshCalcBook(nullptr);
     const int Head = HeadRow(Bill);
-    // The pre-audit quantity as the details show it, and the difference beside it.
+    // The pre-audit quantity as the details show it (their page chosen by its tab), and the
+    // difference beside it.
+    QTabBar *Tabs = Window->pgProject->tabBar();
+    const auto ChooseTab = [&](QWidget *Page) {
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Window->pgProject->indexOf(Page)).center());
+        ASSERT_EQ(Window->pgProject->currentWidget(), Page);
+    };
+    ChooseTab(Window->CvgInvetory);
     QString Detail;
     for (int R = 0; R < Window->CvgInvetory->RowCount(); ++R)
         for (int C = 0; C < Window->CvgInvetory->ColCount(); ++C)
@@ -488,6 +497,7 @@ TEST_F(TypingRoad, TheAuditColumnsAndTheMenusOfTheEditors)
                 for (int P = 0; P < Window->CvgInvetory->ColCount(); ++P)
                     if (Window->CvgInvetory->FieldNameOf(P) == u"PreQuantity")
                         Detail = Window->CvgInvetory->GetCellText(P, R);
+    ChooseTab(Window->cvgCalcBook);
     EXPECT_FALSE(Detail.isEmpty());
     EXPECT_NE(Detail, QStringLiteral("47.123456"));
     EXPECT_EQ(Cell(QStringLiteral("PreQuantity"), Head), Detail);
