@@ -82,12 +82,16 @@ bool Parse(QXmlStreamReader &reader, ISaxContentHandler &handler, TSaxError *err
     return true;
 }
 
+// The steps in which SaxParseOnce gives back what it has read: the size of a huge page, so
+// that the pages go back whole and serve the heap as they are.
+constexpr qsizetype kReleaseStep = qsizetype(2) << 20;
+
 // Our tokenizer's answer, or nothing when the document has a document type declaration
-// (nothing has reached the handler then).
+// (nothing has reached the handler then, and nothing was given back).
 std::optional<bool> Tokenized(const QByteArray &utf8, bool ignoreDeclaredEncoding, ISaxContentHandler &handler,
-                              TSaxError *error)
+                              TSaxError *error, qsizetype releaseStep = 0)
 {
-    switch (XmlTokenize(utf8, ignoreDeclaredEncoding, handler, error)) {
+    switch (XmlTokenizeReleasing(utf8, ignoreDeclaredEncoding, handler, error, releaseStep)) {
     case XmlParsed:
         return true;
     case XmlFailed:
@@ -122,7 +126,9 @@ bool SaxParseText(const QString &document, ISaxContentHandler &handler, TSaxErro
     return Parse(reader, handler, error);
 }
 
-bool SaxParse(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error)
+namespace {
+
+bool Parse(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error, qsizetype releaseStep)
 {
     // UTF-8 (declared or by default, with or without a byte-order mark) is parsed from the
     // bytes as they are: a project file of a hundred thousand rows is tens of megabytes,
@@ -133,9 +139,22 @@ bool SaxParse(const QByteArray &document, ISaxContentHandler &handler, TSaxError
     const bool utf8 = declared.isEmpty() || declared == "UTF-8" || declared == "UTF8";
     if (!utf8 && (declared == "GB2312" || declared == "GBK" || declared == "CP936" || declared == "GB18030"))
         return SaxParseText(DecodeXmlDocument(document), handler, error);
-    if (const std::optional<bool> done = Tokenized(document, !utf8, handler, error))
+    if (const std::optional<bool> done = Tokenized(document, !utf8, handler, error, releaseStep))
         return *done;
     return SaxParseWithStreamReader(document, handler, error);
+}
+
+} // namespace
+
+bool SaxParse(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error)
+{
+    return Parse(document, handler, error, 0);
+}
+
+bool SaxParseOnce(QByteArray &&document, ISaxContentHandler &handler, TSaxError *error)
+{
+    const QByteArray taken = std::move(document);
+    return Parse(taken, handler, error, kReleaseStep);
 }
 
 bool SaxParseFile(const QString &path, ISaxContentHandler &handler, TSaxError *error)

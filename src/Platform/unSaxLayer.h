@@ -155,5 +155,10 @@ public:
 // or GB18030 (decoded first). Returns true when the document was read to its end; a
 // document that is not well-formed fails with a Chinese message and its line and column.
 bool SaxParse(const QByteArray &document, ISaxContentHandler &handler, TSaxError *error = nullptr);
+// SaxParse of a document that is read once and dropped (a project's text, tens of megabytes):
+// the bytes the reader has passed go back to the system as it reads, so that their pages
+// serve what the handler builds. The document is taken over and freed; the events and the
+// errors are those of SaxParse.
+bool SaxParseOnce(QByteArray &&document, ISaxContentHandler &handler, TSaxError *error = nullptr);
 bool SaxParseText(const QString &document, ISaxContentHandler &handler, TSaxError *error = nullptr);
 bool SaxParseFile(const QString &path, ISaxContentHandler &handler, TSaxError *error = nullptr);

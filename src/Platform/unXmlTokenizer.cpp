@@ -13,6 +13,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 using uchar = unsigned char;
@@ -405,10 +409,16 @@ class TTokenizer
 {
 public:
     TTokenizer(const QByteArray &document, bool ignoreDeclaredEncoding, ISaxContentHandler &handler,
-               TSaxError *error)
+               TSaxError *error, qsizetype releaseStep = 0)
         : m_begin(document.constData()), m_end(document.constData() + document.size()),
           m_ignoreDeclaredEncoding(ignoreDeclaredEncoding), m_handler(handler), m_error(error)
     {
+        // Whole steps only, from the first one that lies wholly inside the bytes (the array's
+        // own header before them is never touched).
+        if (releaseStep > 0 && document.size() > 2 * releaseStep) {
+            m_releaseStep = releaseStep;
+            m_releasedTo = AlignUp(m_begin, releaseStep);
+        }
     }
 
     TXmlTokenizeResult Run()
@@ -416,6 +426,7 @@ public:
         if (StartsWith(m_begin, m_end, "\xEF\xBB\xBF"))
             m_begin += 3;
         p = m_begin;
+        m_countedTo = m_begin;
         bool doctype = false;
         bool ok = true;
         if (StartsWith(p, m_end, "<?xml") && IsSpace(p[5]))
@@ -486,20 +497,119 @@ private:
     // when an error or a stop asks for it.
     void Locate(const char *at, qint64 &line, qint64 &column) const
     {
-        line = 1;
-        const char *lineStart = m_begin;
-        for (const char *q = m_begin; q < at; ++q) {
+        // From the place counted up to when bytes before it were given back.
+        line = 1 + m_linesBefore;
+        const char *lineStart = m_countedTo;
+        column = 1 + m_columnsBefore;
+        for (const char *q = m_countedTo; q < at; ++q) {
             if (*q == '\n' || (*q == '\r' && q[1] != '\n')) {
                 ++line;
                 lineStart = q + 1;
+                column = 1;
             }
         }
-        column = 1;
-        for (const char *q = lineStart; q < at; ++q) {
-            const uchar b = At(q);
-            if ((b & 0xC0) != 0x80)
-                column += b >= 0xF0 ? 2 : 1;
+        column += ColumnUnits(lineStart, at);
+    }
+
+    // The UTF-16 units of the characters that start in [s, e): a lead byte of four makes a
+    // surrogate pair.
+    static qint64 ColumnUnits(const char *s, const char *e)
+    {
+        qint64 units = 0;
+        const char *q = s;
+#if defined(__SSE2__)
+        // A project file is one line: the bytes given back are counted sixteen at a time.
+        // As signed bytes, continuation bytes are those below -64, lead bytes of four from
+        // -16 to -1.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i aboveContinuation = _mm_set1_epi8(-65);
+        const __m128i fromLeadOfFour = _mm_set1_epi8(-17);
+        __m128i sums = zero;
+        for (; e - q >= 16; q += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            const __m128i starts = _mm_cmpgt_epi8(v, aboveContinuation);
+            const __m128i four = _mm_and_si128(_mm_cmpgt_epi8(v, fromLeadOfFour), _mm_cmplt_epi8(v, zero));
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_sub_epi8(zero, _mm_add_epi8(starts, four)), zero));
         }
+        units = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+#endif
+        for (; q < e; ++q) {
+            const uchar b = At(q);
+            units += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+        }
+        return units;
+    }
+
+    static const char *AlignDown(const char *at, qsizetype step)
+    {
+        return reinterpret_cast<const char *>(quintptr(at) / quintptr(step) * quintptr(step));
+    }
+
+    static const char *AlignUp(const char *at, qsizetype step)
+    {
+        return AlignDown(at + step - 1, step);
+    }
+
+    // ---- giving back the bytes read ----
+
+    // The lines and the columns of [m_countedTo, to) are counted into the place kept for
+    // Locate, so that the bytes before to are no longer needed for a message.
+    void CountPlaceTo(const char *to)
+    {
+        const char *s = m_countedTo;
+        qint64 lines = 0;
+        const char *lastEnd = nullptr; // the last line end in [s, to)
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const char *q = s;
+        // The byte after each one is loaded as well: a CR followed by LF ends no line (the
+        // LF does), and the byte at to is still there.
+        for (; to - q >= 16; q += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 1));
+            const int ends = _mm_movemask_epi8(_mm_or_si128(
+                _mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr))));
+            if (ends) {
+                lines += __builtin_popcount(unsigned(ends));
+                lastEnd = q + 31 - __builtin_clz(unsigned(ends));
+            }
+        }
+        s = q;
+#endif
+        for (const char *r = s; r < to; ++r) {
+            if (*r == '\n' || (*r == '\r' && r[1] != '\n')) {
+                ++lines;
+                lastEnd = r;
+            }
+        }
+        m_linesBefore += lines;
+        if (lastEnd) {
+            m_columnsBefore = ColumnUnits(lastEnd + 1, to);
+        } else {
+            m_columnsBefore += ColumnUnits(m_countedTo, to);
+        }
+        m_countedTo = to;
+    }
+
+    // Between two pieces of the content: the whole steps before the first byte still needed
+    // (the reader's place, or the start of a run of text held where it stands) go back to the
+    // system, which hands their pages to what the reader's handler builds next. A document
+    // read once and dropped then never takes its whole size in memory beside what is made of
+    // it. The bytes given back read as zeros; they are never read again.
+    void ReleaseBehind()
+    {
+        const char *keep = p;
+        if (m_inText && !m_textBuffered && m_pieceBegin < keep)
+            keep = m_pieceBegin;
+        const char *to = AlignDown(keep, m_releaseStep);
+        if (to - m_releasedTo < m_releaseStep)
+            return;
+        CountPlaceTo(to);
+#if defined(Q_OS_LINUX)
+        madvise(const_cast<char *>(m_releasedTo), size_t(to - m_releasedTo), MADV_DONTNEED);
+#endif
+        m_releasedTo = to;
     }
 
     bool Report(const char *at, const QString &message)
@@ -1204,6 +1314,8 @@ private:
         if (!StartTag())
             return false;
         while (!m_open.empty()) {
+            if (m_releaseStep && p - m_releasedTo >= 2 * m_releaseStep)
+                ReleaseBehind();
             const char *s = p;
             for (;;) {
                 while (kTables.Text[At(p)] == 0)
@@ -1303,6 +1415,14 @@ private:
 
     const char *m_begin;
     const char *m_end;
+    // The place of m_countedTo for Locate: the lines before it and the units from its line's
+    // start to it.
+    const char *m_countedTo = nullptr;
+    qint64 m_linesBefore = 0;
+    qint64 m_columnsBefore = 0;
+    // Bytes given back in steps of m_releaseStep (0: none), up to m_releasedTo.
+    qsizetype m_releaseStep = 0;
+    const char *m_releasedTo = nullptr;
     const char *p = nullptr;
     bool m_ignoreDeclaredEncoding;
     ISaxContentHandler &m_handler;
@@ -1335,6 +1455,12 @@ private:
 TXmlTokenizeResult XmlTokenize(const QByteArray &Document, bool IgnoreDeclaredEncoding, ISaxContentHandler &Handler,
                                TSaxError *Error)
 {
+    return XmlTokenizeReleasing(Document, IgnoreDeclaredEncoding, Handler, Error, 0);
+}
+
+TXmlTokenizeResult XmlTokenizeReleasing(const QByteArray &Document, bool IgnoreDeclaredEncoding,
+                                        ISaxContentHandler &Handler, TSaxError *Error, qsizetype ReleaseStep)
+{
     // The scanning stops at the 0 that follows the bytes of every QByteArray that owns them;
     // an array over raw data may have none, so its bytes are copied first.
     if (Document.isEmpty() || Document.capacity() < Document.size()) {
@@ -1342,6 +1468,7 @@ TXmlTokenizeResult XmlTokenize(const QByteArray &Document, bool IgnoreDeclaredEn
         TTokenizer tokenizer(owned, IgnoreDeclaredEncoding, Handler, Error);
         return tokenizer.Run();
     }
-    TTokenizer tokenizer(Document, IgnoreDeclaredEncoding, Handler, Error);
+    // Bytes that other arrays share are never given back.
+    TTokenizer tokenizer(Document, IgnoreDeclaredEncoding, Handler, Error, Document.isDetached() ? ReleaseStep : 0);
     return tokenizer.Run();
 }

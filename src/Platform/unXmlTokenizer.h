@@ -27,3 +27,12 @@ enum TXmlTokenizeResult
 // the declared encoding already).
 TXmlTokenizeResult XmlTokenize(const QByteArray &Document, bool IgnoreDeclaredEncoding,
                                ISaxContentHandler &Handler, TSaxError *Error);
+
+// XmlTokenize of a document that is read once and dropped: as the reader passes the bytes,
+// whole steps of ReleaseStep bytes (a multiple of the page size, aligned to it) are given
+// back to the system, whose pages then serve what the handler builds; the bytes given back
+// read as zeros afterwards. The events, the errors and their places are those of
+// XmlTokenize. Nothing is given back of a document shorter than two steps or of one whose
+// bytes another array shares.
+TXmlTokenizeResult XmlTokenizeReleasing(const QByteArray &Document, bool IgnoreDeclaredEncoding,
+                                        ISaxContentHandler &Handler, TSaxError *Error, qsizetype ReleaseStep);

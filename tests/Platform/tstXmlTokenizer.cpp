@@ -714,3 +714,68 @@ TEST(XmlTokenizer, ValuesStayRightAsTheirBlockGrowsFromTagToTag)
     EXPECT_EQ(ours.Events, expected);
     EXPECT_EQ(reference.Events, expected);
 }
+
+// A document read once gives back its pages as the reader passes them: the events, the
+// errors and their places stay those of a reading that keeps every byte, wherever a step's
+// edge falls (inside a tag, a value, a run of text held where it stands, a character of
+// three or four bytes, a CR LF pair).
+TEST(XmlTokenizer, ReadingThatGivesBackItsPagesReadsAlike)
+{
+    constexpr qsizetype step = 4096;
+    // Rows of differing lengths, so that the edges of the steps fall everywhere in them.
+    const auto rows = [](const QByteArray &lineEnd, int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i) {
+            text += "<S ID=\"" + QByteArray::number(i) + "\" E=\"" + QByteArray(i % 37, '1') + "*工程😀[墙]&amp;\">";
+            text += QByteArray(i % 11, 'x') + "混凝土" + (i % 5 == 0 ? "<!--c-->" : "") + "</S>" + lineEnd;
+        }
+        return text;
+    };
+    const QByteArray longText = QByteArray(5 * step, 'y') + "工" + QByteArray(3 * step, 'z');
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Document;
+        QString StopAt;
+    };
+    const TCase cases[] = {
+        {"one line, read to the end", "<R>" + rows("", 600) + "</R>", {}},
+        {"one line, mismatched tag at the end", "<R>" + rows("", 600) + "<S></T></R>", {}},
+        {"CR LF, lone CR and LF line ends, bad byte at the end",
+         "<R>\r\n" + rows("\r\n", 150) + rows("\r", 150) + rows("\n", 150) + "<S>ab\xFF</S></R>", {}},
+        {"a long last line after short ones", "<R>\n" + rows("\n", 100) + rows("", 600) + "<S></T></R>", {}},
+        {"a run of text longer than a step", "<R>" + rows("\n", 100) + "<L>" + longText + "</L>" + rows("", 100) + "</R>",
+         {}},
+        {"a run of text broken by a comment", "<R>" + rows("", 100) + "<L>" + longText + "<!--c-->" + longText + "</L>&bad;</R>",
+         {}},
+        {"cut short inside a tag", "<R>" + rows("\n", 600) + "<S a=\"工程", {}},
+        {"stopped by the handler", "<R>" + rows("\r\n", 600) + "<T a=\"1\">t</T></R>", QStringLiteral("T")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_GT(c.Document.size(), 8 * step);
+        TEventLog kept, released;
+        kept.StopAt = released.StopAt = c.StopAt;
+        TSaxError keptError, releasedError;
+        const TXmlTokenizeResult keptResult = XmlTokenize(c.Document, false, kept, &keptError);
+        // A copy of its own: the bytes of an array another one shares are never given back.
+        QByteArray own(c.Document.constData(), c.Document.size());
+        const TXmlTokenizeResult releasedResult = XmlTokenizeReleasing(own, false, released, &releasedError, step);
+        EXPECT_EQ(releasedResult, keptResult);
+        EXPECT_EQ(released.Events, kept.Events);
+        EXPECT_EQ(releasedError.Message, keptError.Message);
+        EXPECT_EQ(releasedError.Line, keptError.Line);
+        EXPECT_EQ(releasedError.Column, keptError.Column);
+        EXPECT_EQ(releasedError.StoppedByHandler, keptError.StoppedByHandler);
+#if defined(Q_OS_LINUX)
+        // The pages read were given back: they read as zeros now.
+        const qsizetype firstWhole = (step - qsizetype(quintptr(own.constData()) % step)) % step;
+        EXPECT_EQ(own.at(firstWhole), '\0');
+#endif
+    }
+    // A shared array keeps its bytes.
+    const QByteArray shared = cases[0].Document;
+    TEventLog log;
+    EXPECT_EQ(XmlTokenizeReleasing(shared, false, log, nullptr, step), XmlParsed);
+    EXPECT_EQ(shared, cases[0].Document);
+}

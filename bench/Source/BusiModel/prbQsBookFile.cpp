@@ -24,9 +24,10 @@
 //   BookFileProbe open FILE [calc]
 //       opens the file into a fresh document, and calculates it when asked
 //
-// Each step's wall time goes to standard error. The probe starts as the program does: once
-// more with the huge-page heap when the file it opens is large enough for that to pay, so
-// that its whole process is the program's open.
+// Each step's wall time goes to standard error, with the peak resident size and whether the
+// process is the huge-page second start ("second-start 1"). The probe starts as the program
+// does: once more with the huge-page heap when the file it opens is large enough for that to
+// pay, so that its whole process is the program's open.
 
 namespace {
 
@@ -71,7 +72,7 @@ int Save(int Argc, char **Argv)
     return 0;
 }
 
-int Open(int Argc, char **Argv)
+int Open(int Argc, char **Argv, bool SecondStart)
 {
     if (Argc < 3)
         return Usage();
@@ -93,6 +94,7 @@ int Open(int Argc, char **Argv)
         std::fprintf(stderr, "calculate %.1f ms\n", MsSince(start));
     }
     std::fprintf(stderr, "peak %.0f MB\n", PeakResidentMB());
+    std::fprintf(stderr, "second-start %d\n", SecondStart ? 1 : 0);
     // The process ends here: freeing the project is not part of opening it.
     std::fflush(nullptr);
     std::_Exit(0);
@@ -102,6 +104,8 @@ int Open(int Argc, char **Argv)
 
 int main(int Argc, char **Argv)
 {
+    // The mark of the second start is taken away as that start begins.
+    const bool secondStart = std::getenv(HugePageRestartMark) != nullptr;
     // A save names no file that exists yet: it starts as the other benchmark programs do.
     if (Argc >= 2 && std::strcmp(Argv[1], "save") == 0)
         UseHugePageHeap(Argv);
@@ -112,6 +116,6 @@ int main(int Argc, char **Argv)
     if (Argc >= 2 && std::strcmp(Argv[1], "save") == 0)
         return Save(Argc, Argv);
     if (Argc >= 2 && std::strcmp(Argv[1], "open") == 0)
-        return Open(Argc, Argv);
+        return Open(Argc, Argv, secondStart);
     return Usage();
 }

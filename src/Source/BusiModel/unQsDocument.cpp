@@ -363,9 +363,12 @@ int TQsDocument::LoadFromFile(const QString &FileName)
             return status;
     }
     int done = -1;
-    const int status = LoadProject([&bytes](TObject *Reader) { return SaxLoadDocument(bytes, Reader); }, done);
+    // The text is read once: the objects made of it take the pages of what has been read.
+    const qsizetype textSize = bytes.size();
+    const int status =
+        LoadProject([&bytes](TObject *Reader) { return SaxLoadDocumentOnce(std::move(bytes), Reader); }, done);
     if (status == dsOk)
-        FTextSizeHint = bytes.size();
+        FTextSizeHint = textSize;
     return status;
 }
 

@@ -148,12 +148,15 @@ void TQsSAXHandler::Error(const TSaxError &error)
 
 // ---- Reading a whole document -----------------------------------------------------------
 
-TQsSaxLoadResult SaxLoadDocument(const QByteArray &Document, TObject *Root)
+namespace {
+
+template <class TParse>
+TQsSaxLoadResult SaxLoad(TObject *Root, TParse &&Parse)
 {
     TQsSaxLoadResult result;
     TQsSAXHandler handler(Root);
     TSaxError error;
-    if (SaxParse(Document, handler, &error))
+    if (Parse(handler, error))
         return result;
     result.Code = error.StoppedByHandler ? slStopped : slXmlError;
     result.Line = error.Line;
@@ -165,6 +168,20 @@ TQsSaxLoadResult SaxLoadDocument(const QByteArray &Document, TObject *Root)
     return result;
 }
 
+} // namespace
+
+TQsSaxLoadResult SaxLoadDocument(const QByteArray &Document, TObject *Root)
+{
+    return SaxLoad(Root, [&](TQsSAXHandler &Handler, TSaxError &Error) { return SaxParse(Document, Handler, &Error); });
+}
+
+TQsSaxLoadResult SaxLoadDocumentOnce(QByteArray &&Document, TObject *Root)
+{
+    return SaxLoad(Root, [&](TQsSAXHandler &Handler, TSaxError &Error) {
+        return SaxParseOnce(std::move(Document), Handler, &Error);
+    });
+}
+
 TQsSaxLoadResult SaxLoadFile(const QString &FileName, TObject *Root)
 {
     QFile file(FileName);
@@ -174,7 +191,7 @@ TQsSaxLoadResult SaxLoadFile(const QString &FileName, TObject *Root)
         result.ErrorText = QStringLiteral("无法打开文件：%1").arg(FileName);
         return result;
     }
-    return SaxLoadDocument(file.readAll(), Root);
+    return SaxLoadDocumentOnce(file.readAll(), Root);
 }
 
 // ---- Attributes -------------------------------------------------------------------------

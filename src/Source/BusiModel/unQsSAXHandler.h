@@ -77,6 +77,9 @@ struct TQsSaxLoadResult
 // Parses through a TQsSAXHandler rooted at Root. The objects read before a failure stay
 // with the objects that own them.
 TQsSaxLoadResult SaxLoadDocument(const QByteArray &Document, TObject *Root);
+// The same for a document read once and dropped: it is taken over, and the bytes read go back
+// to the system as the objects are made (SaxParseOnce).
+TQsSaxLoadResult SaxLoadDocumentOnce(QByteArray &&Document, TObject *Root);
 TQsSaxLoadResult SaxLoadFile(const QString &FileName, TObject *Root);
 
 // ---- Attributes of a start tag ----------------------------------------------------------
