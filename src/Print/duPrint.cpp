@@ -70,7 +70,14 @@ bool IsEmptyValue(const QVariant &V)
 QVariant FieldOf(TObject *Obj, const QString &Field)
 {
     QVariant v;
-    if (auto *access = dynamic_cast<IPropAccess *>(Obj); access && access->GetPropValue(Field, v) == 0)
+    // A book asks its rows for every field of every record: the cast to the rows' own class
+    // compares two types, where the cast across to the interface searches the hierarchy.
+    IPropAccess *access = nullptr;
+    if (auto *row = dynamic_cast<TQsPrintDataItem *>(Obj))
+        access = row;
+    else
+        access = dynamic_cast<IPropAccess *>(Obj);
+    if (access && access->GetPropValue(Field, v) == 0)
         return v;
     return QVariant();
 }

@@ -153,8 +153,11 @@ public:
     qint64 Made() const { return FMade; }
     qint64 Reused() const { return FReused; }
 
-    // Layouts kept in each of the two halves.
-    static constexpr int HalfCapacity = 4096;
+    // Layouts kept in each of the two halves. A book's texts that come back (headings,
+    // units, names, notations) are a few hundred; the rest (expressions, quantities) are
+    // drawn once. A larger cache finds hardly more and holds the glyphs of every layout
+    // (about 3 KB each).
+    static constexpr int HalfCapacity = 1024;
 
 private:
     struct TImpl;
