@@ -331,6 +331,13 @@ int TQsPrintDataItemList::LoadSubItem(TObject *Item)
     return 0;
 }
 
+void TQsPrintDataItemList::ReleaseWrapTexts()
+{
+    FWrapHandler.Clear();
+    FNotationLines = QStringList();
+    FExpressionLines = QStringList();
+}
+
 int TQsPrintDataItemList::Add(TObject *Item)
 {
     auto *row = dynamic_cast<TQsPrintDataItem *>(Item);
@@ -448,6 +455,7 @@ void TQsPrintDataView::AddItemRows(TObject *Item, std::vector<std::unique_ptr<TQ
     auto list = MakeRowList();
     list->SetView(this);
     list->LoadSubItem(Item);
+    list->ReleaseWrapTexts();
     for (int i = 0; i < list->Count(); ++i)
         Rows.push_back(list->Row(i));
     Lists.push_back(std::move(list));

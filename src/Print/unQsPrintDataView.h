@@ -170,6 +170,9 @@ public:
                             const QStringList &ExpressionLines);
     // 0, or -1 for an object that is not an item.
     virtual int LoadSubItem(TObject *Item);
+    // Lets go of what the wrap of the last item kept (its whole texts and wrapped lines);
+    // the rows hold their own lines. A view of many items keeps only the rows.
+    void ReleaseWrapTexts();
 
     // IList over the rows (only print rows are accepted).
     int Add(TObject *Item) override;

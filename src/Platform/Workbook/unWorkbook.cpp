@@ -1,5 +1,6 @@
 #include "unWorkbook.h"
 #include "unXlsxXml.h"
+#include "unXlsxZip.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,8 +7,9 @@
 // with the print area and the print titles. A legacy binary .xls workbook is refused.
 //
 // Worksheets keep their cells compactly (texts and formulas live once in the book's string
-// pool), and a save streams every sheet to a temporary file row by row, so a sheet of some
-// hundred thousand rows is never built as one document in memory. The finished file is put
+// pool); a sheet built row by row sends its finished rows out compressed as it goes, and a
+// save writes the package as a stream, so a sheet of some hundred thousand rows is never
+// built as one document in memory nor written out uncompressed. The finished file is put
 // in place through the safe writer: a failed save leaves the previous file whole.
 
 #include "unCellRef.h"
@@ -143,6 +144,9 @@ struct TCell
 
 class QIODevice;
 class QTemporaryFile;
+namespace XlsxZip {
+class TDeflater;
+}
 
 class TWorksheet
 {
@@ -233,15 +237,17 @@ public:
                    QHash<quint32, int> *StyleCache = nullptr);
 
     // Streaming a sheet that is built row by row: the rows before Row are final. They are
-    // written out now (to a file of the private temporary folder, which the save puts in
-    // the package) and leave memory with the texts that no other cell uses; they read as
-    // blank afterwards and must not be written again. Merged areas, page breaks and the
-    // page setup stay in memory. False with the reason when the rows cannot be written.
+    // written out now, compressed as the package holds them (to a file of the private
+    // temporary folder, which the save copies into the package as it stands), and leave
+    // memory with the texts that no other cell uses; they read as blank afterwards and must
+    // not be written again. Merged areas, page breaks and the page setup stay in memory.
+    // False with the reason when the rows cannot be written.
     bool StreamRowsBefore(int Row, QString *Error = nullptr);
     // The rows streamed so far (1 to StreamedRows()).
     int StreamedRows() const { return FStreamedRows; }
-    // Appends the streamed rows' XML to Device (the save).
-    bool CopyStreamedRows(QIODevice *Device) const;
+    // Appends the streamed rows' compressed XML to Device (the save): a deflate stream's
+    // part that ends on a byte boundary; with the CRC and the size of the XML it holds.
+    bool CopyStreamedRows(QIODevice *Device, quint32 &Crc, quint64 &Size, quint64 &CompressedSize) const;
 
     // Internals for the reader and writer.
     const TCell *CellAt(int Row, int Column) const;
@@ -287,6 +293,7 @@ private:
     std::vector<int> FColumnBreaks;
     TPageSetup FPageSetup;
     std::unique_ptr<QTemporaryFile> FStream;
+    std::unique_ptr<XlsxZip::TDeflater> FDeflater; // the streamed rows' compression, kept open
     int FStreamedRows = 0;
     TCellRange FStreamedRange; // the used range of the streamed rows
 };

@@ -2,6 +2,7 @@
 
 #include "unWorkbook.h"
 #include "unXlsxXml.h"
+#include "unXlsxZip.h"
 
 #include "unPlatformPaths.h"
 #include "unSafeWrite.h"
@@ -649,8 +650,11 @@ void WriteRowXml(TXmlOut &out, const TWorkbook &Book, int row, const TWorksheet:
     if (!any)
         return;
     out << "<row r=\"" << row << "\"";
-    if (data.Height > 0)
-        out << " ht=\"" << XlsxXml::NumberText(data.Height) << "\" customHeight=\"1\"";
+    if (data.Height > 0) {
+        out << " ht=\"";
+        out.Number(data.Height);
+        out << "\" customHeight=\"1\"";
+    }
     if (data.Hidden)
         out << " hidden=\"1\"";
     out << ">";
@@ -659,7 +663,9 @@ void WriteRowXml(TXmlOut &out, const TWorkbook &Book, int row, const TWorksheet:
         if (cell.Kind == TCellKind::Blank && !cell.Formula && !cell.Style)
             continue;
         const int column = int(c) + 1;
-        out << "<c r=\"" << CellName(row, column) << "\"";
+        out << "<c r=\"";
+        out.CellName(row, column);
+        out << "\"";
         if (cell.Style)
             out << " s=\"" << int(cell.Style) << "\"";
         const bool formula = cell.Formula != 0;
@@ -700,7 +706,9 @@ void WriteRowXml(TXmlOut &out, const TWorkbook &Book, int row, const TWorksheet:
         }
         switch (cell.Kind) {
         case TCellKind::Number:
-            out << "<v>" << XlsxXml::NumberText(cell.Number) << "</v>";
+            out << "<v>";
+            out.Number(cell.Number);
+            out << "</v>";
             break;
         case TCellKind::Boolean:
             out << "<v>" << (cell.Number != 0 ? "1" : "0") << "</v>";
@@ -751,10 +759,12 @@ bool TWorksheet::StreamRowsBefore(int Row, QString *Error)
             FStream.reset();
             return false;
         }
+        FDeflater = std::make_unique<XlsxZip::TDeflater>();
     }
     std::vector<quint32> texts;
     {
-        TXmlOut out(FStream.get());
+        XlsxZip::TDeflateDevice device(FDeflater.get(), FStream.get());
+        TXmlOut out(&device);
         for (int row = FStreamedRows + 1; row <= last; ++row) {
             TRowData &data = FRows[size_t(row - 1)];
             WriteRowXml(out, *FBook, row, data, nullptr, nullptr, nullptr);
@@ -781,7 +791,9 @@ bool TWorksheet::StreamRowsBefore(int Row, QString *Error)
             }
             std::vector<TCell>().swap(data.Cells);
         }
-        if (!out.Flush()) {
+        // The part ends on a byte boundary: the save puts the sheet's head before it and
+        // its other rows after it.
+        if (!out.Flush() || !FDeflater->Finish(false, FStream.get())) {
             if (Error)
                 *Error = FStream->errorString();
             return false;
@@ -792,8 +804,10 @@ bool TWorksheet::StreamRowsBefore(int Row, QString *Error)
     return true;
 }
 
-bool TWorksheet::CopyStreamedRows(QIODevice *Device) const
+bool TWorksheet::CopyStreamedRows(QIODevice *Device, quint32 &Crc, quint64 &Size, quint64 &CompressedSize) const
 {
+    Crc = 0;
+    Size = CompressedSize = 0;
     if (!FStream)
         return true;
     if (!FStream->flush())
@@ -807,10 +821,14 @@ bool TWorksheet::CopyStreamedRows(QIODevice *Device) const
         if (got < 0)
             return false;
         if (got == 0)
-            return true;
+            break;
         if (Device->write(buffer, got) != got)
             return false;
     }
+    Crc = FDeflater->Crc();
+    Size = FDeflater->Size();
+    CompressedSize = FDeflater->CompressedSize();
+    return true;
 }
 
 bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error, int *Cause) const
@@ -824,183 +842,19 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error, int *Cause)
             *Cause = error;
         return false;
     };
-    QTemporaryDir parts(PrivateTempFolder() + QStringLiteral("xlsx-XXXXXX"));
-    if (!parts.isValid())
-        return fail(QStringLiteral("无法建立临时文件夹：%1").arg(parts.errorString()));
+    XlsxZip::TZipWriter zip;
+    // The step's error number first, before the message's making can change it.
+    auto zipFail = [&fail, &zip] {
+        const int error = errno;
+        return fail(zip.ErrorString(), error);
+    };
+    errno = 0;
+    if (!zip.Open(ZipPath))
+        return zipFail();
 
     std::vector<qint32> sharedIndex(FStrings.size(), -1);
     std::vector<quint32> sharedOrder;
     const int sheetCount = int(FSheets.size());
-
-    for (int s = 0; s < sheetCount; ++s) {
-        const TWorksheet &sheet = *FSheets[size_t(s)];
-        QFile file(parts.filePath(QStringLiteral("sheet%1.xml").arg(s + 1)));
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
-
-        // Shared formulas: runs of two or more cells down a column with one R1C1 form.
-        QHash<quint64, TSharedRun> shared;
-        {
-            struct TOpen
-            {
-                int First = 0;
-                int Last = 0;
-                QString R1C1;
-            };
-            QHash<int, TOpen> open;
-            std::vector<std::pair<int, TOpen>> runs;
-            const auto &rows = sheet.Rows();
-            for (size_t r = 0; r < rows.size(); ++r) {
-                const auto &cells = rows[r].Cells;
-                for (size_t c = 0; c < cells.size(); ++c) {
-                    if (!cells[c].Formula)
-                        continue;
-                    const int row = int(r) + 1;
-                    const int column = int(c) + 1;
-                    const QString r1c1 = FormulaToR1C1(FStrings[cells[c].Formula], row, column);
-                    auto it = open.find(column);
-                    if (it != open.end() && it->Last == row - 1 && it->R1C1 == r1c1) {
-                        it->Last = row;
-                        continue;
-                    }
-                    if (it != open.end() && it->Last > it->First)
-                        runs.push_back({column, *it});
-                    open.insert(column, {row, row, r1c1});
-                }
-            }
-            for (auto it = open.cbegin(); it != open.cend(); ++it)
-                if (it->Last > it->First)
-                    runs.push_back({it.key(), *it});
-            int index = 0;
-            for (const auto &[column, run] : runs) {
-                for (int row = run.First; row <= run.Last; ++row)
-                    shared.insert(Key(row, column), {index, run.First, run.Last});
-                ++index;
-            }
-        }
-
-        TXmlOut out(&file);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" << MainNs
-            << "\" xmlns:r=\"" << RelNs << "\">";
-        if (sheet.PageSetup().FitToPage)
-            out << "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
-        const TCellRange used = sheet.UsedRange();
-        out << "<dimension ref=\"" << (used.IsValid() ? RangeName(used) : QStringLiteral("A1")) << "\"/>";
-        out << "<sheetViews><sheetView" << (s == FActiveSheet ? " tabSelected=\"1\"" : "") << " workbookViewId=\"0\"/></sheetViews>";
-        out << "<sheetFormatPr defaultRowHeight=\"" << XlsxXml::NumberText(sheet.DefaultRowHeight())
-            << "\" customHeight=\"1\" defaultColWidth=\"" << XlsxXml::NumberText(sheet.DefaultColumnWidth()) << "\"/>";
-        const auto &columns = sheet.Columns();
-        bool colsOpen = false;
-        for (int c = 1; c <= int(columns.size());) {
-            const auto &data = columns[size_t(c - 1)];
-            int last = c;
-            while (last < int(columns.size()) && columns[size_t(last)].Width == data.Width
-                   && columns[size_t(last)].Hidden == data.Hidden)
-                ++last;
-            if (data.Width > 0 || data.Hidden) {
-                if (!colsOpen) {
-                    out << "<cols>";
-                    colsOpen = true;
-                }
-                const double width = data.Width > 0 ? data.Width : sheet.DefaultColumnWidth();
-                out << "<col min=\"" << c << "\" max=\"" << last << "\" width=\"" << XlsxXml::NumberText(width) << "\"";
-                if (data.Width > 0)
-                    out << " customWidth=\"1\"";
-                if (data.Hidden)
-                    out << " hidden=\"1\"";
-                out << "/>";
-            }
-            c = last + 1;
-        }
-        if (colsOpen)
-            out << "</cols>";
-
-        out << "<sheetData>";
-        // Rows streamed while the sheet was built come first, as they were written.
-        if (!out.Flush() || !sheet.CopyStreamedRows(&file))
-            return fail(QStringLiteral("工作表“%1”的行无法写出：%2").arg(sheet.Name(), file.errorString()));
-        const auto &rows = sheet.Rows();
-        for (size_t r = size_t(sheet.StreamedRows()); r < rows.size(); ++r)
-            WriteRowXml(out, *this, int(r) + 1, rows[r], &shared, &sharedIndex, &sharedOrder);
-        out << "</sheetData>";
-
-        const auto &merges = sheet.MergedAreas();
-        if (!merges.empty()) {
-            std::vector<TCellRange> sorted = merges;
-            std::sort(sorted.begin(), sorted.end(), [](const TCellRange &a, const TCellRange &b) {
-                return std::tie(a.FirstRow, a.FirstColumn) < std::tie(b.FirstRow, b.FirstColumn);
-            });
-            out << "<mergeCells count=\"" << int(sorted.size()) << "\">";
-            for (const TCellRange &area : sorted)
-                out << "<mergeCell ref=\"" << RangeName(area) << "\"/>";
-            out << "</mergeCells>";
-        }
-        const TPageSetup &page = sheet.PageSetup();
-        if (page.PrintGridlines)
-            out << "<printOptions gridLines=\"1\"/>";
-        out << "<pageMargins left=\"" << XlsxXml::NumberText(page.LeftMargin) << "\" right=\""
-            << XlsxXml::NumberText(page.RightMargin) << "\" top=\"" << XlsxXml::NumberText(page.TopMargin) << "\" bottom=\""
-            << XlsxXml::NumberText(page.BottomMargin) << "\" header=\"" << XlsxXml::NumberText(page.HeaderMargin)
-            << "\" footer=\"" << XlsxXml::NumberText(page.FooterMargin) << "\"/>";
-        if (page.PaperSize > 0 || page.Orientation != TPageSetup::DefaultOrientation || page.Scale > 0 || page.FitToPage) {
-            out << "<pageSetup";
-            if (page.PaperSize > 0)
-                out << " paperSize=\"" << page.PaperSize << "\"";
-            if (page.Scale > 0)
-                out << " scale=\"" << page.Scale << "\"";
-            if (page.FitToPage)
-                out << " fitToWidth=\"" << std::max(0, page.FitToWidth) << "\" fitToHeight=\"" << std::max(0, page.FitToHeight) << "\"";
-            if (page.Orientation != TPageSetup::DefaultOrientation)
-                out << " orientation=\"" << (page.Orientation == TPageSetup::Landscape ? "landscape" : "portrait") << "\"";
-            out << "/>";
-        }
-        if (!page.OddHeader.isEmpty() || !page.OddFooter.isEmpty()) {
-            out << "<headerFooter>";
-            if (!page.OddHeader.isEmpty()) {
-                out << "<oddHeader>";
-                out.Text(page.OddHeader);
-                out << "</oddHeader>";
-            }
-            if (!page.OddFooter.isEmpty()) {
-                out << "<oddFooter>";
-                out.Text(page.OddFooter);
-                out << "</oddFooter>";
-            }
-            out << "</headerFooter>";
-        }
-        auto breaks = [&out](const char *name, const std::vector<int> &list, int max) {
-            if (list.empty())
-                return;
-            out << "<" << name << " count=\"" << int(list.size()) << "\" manualBreakCount=\"" << int(list.size()) << "\">";
-            for (int at : list)
-                out << "<brk id=\"" << (at - 1) << "\" max=\"" << max << "\" man=\"1\"/>";
-            out << "</" << name << ">";
-        };
-        breaks("rowBreaks", sheet.RowBreaks(), XlsxMaxColumns - 1);
-        breaks("colBreaks", sheet.ColumnBreaks(), XlsxMaxRows - 1);
-        out << "</worksheet>";
-        if (!out.Flush() || !file.flush())
-            return fail(file.errorString());
-        file.close();
-    }
-
-    // Shared strings, in the order the sheets first used them.
-    {
-        QFile file(parts.filePath(QStringLiteral("sharedStrings.xml")));
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
-        TXmlOut out(&file);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" << MainNs << "\" count=\""
-            << int(sharedOrder.size()) << "\" uniqueCount=\"" << int(sharedOrder.size()) << "\">";
-        for (quint32 index : sharedOrder) {
-            out << "<si>";
-            WriteTextElement(out, FStrings[index]);
-            out << "</si>";
-        }
-        out << "</sst>";
-        if (!out.Flush() || !file.flush())
-            return fail(file.errorString());
-    }
 
     QString book = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\"%1\" "
                                   "xmlns:r=\"%2\"><bookViews><workbookView activeTab=\"%3\"/></bookViews><sheets>")
@@ -1071,53 +925,206 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error, int *Cause)
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
         "Target=\"xl/workbook.xml\"/></Relationships>");
 
-    // The in-memory parts must live until the archive is closed.
-    std::vector<QByteArray> memory = {types.toUtf8(), rootRels, book.toUtf8(), rels.toUtf8(), FStyles.Write()};
-    const char *const memoryNames[] = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                                       "xl/styles.xml"};
-    int code = 0;
-    errno = 0;
-    zip_t *zip = zip_open(QFile::encodeName(ZipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!zip)
-        return fail(ZipErrorText(code));
-    auto add = [zip](const char *name, zip_source_t *source) {
-        if (!source)
-            return false;
-        const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            return false;
+    const std::pair<const char *, QByteArray> parts[] = {{"[Content_Types].xml", types.toUtf8()},
+                                                         {"_rels/.rels", rootRels},
+                                                         {"xl/workbook.xml", book.toUtf8()},
+                                                         {"xl/_rels/workbook.xml.rels", rels.toUtf8()},
+                                                         {"xl/styles.xml", FStyles.Write()}};
+    for (const auto &[name, data] : parts)
+        if (!zip.AddEntry(QByteArray(name), data))
+            return zipFail();
+
+    for (int s = 0; s < sheetCount; ++s) {
+        const TWorksheet &sheet = *FSheets[size_t(s)];
+        // The sheet's entry: its head, the rows streamed while it was built (compressed
+        // then), its other rows and its tail, as one deflate stream.
+        if (!zip.BeginEntry(QStringLiteral("xl/worksheets/sheet%1.xml").arg(s + 1).toUtf8()))
+            return zipFail();
+        XlsxZip::TDeflater headPart;
+        XlsxZip::TDeflater tailPart;
+        XlsxZip::TDeflateDevice headDevice(&headPart, zip.Device());
+        XlsxZip::TDeflateDevice tailDevice(&tailPart, zip.Device());
+
+        // Shared formulas: runs of two or more cells down a column with one R1C1 form.
+        QHash<quint64, TSharedRun> shared;
+        {
+            struct TOpen
+            {
+                int First = 0;
+                int Last = 0;
+                QString R1C1;
+            };
+            QHash<int, TOpen> open;
+            std::vector<std::pair<int, TOpen>> runs;
+            const auto &rows = sheet.Rows();
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const auto &cells = rows[r].Cells;
+                for (size_t c = 0; c < cells.size(); ++c) {
+                    if (!cells[c].Formula)
+                        continue;
+                    const int row = int(r) + 1;
+                    const int column = int(c) + 1;
+                    const QString r1c1 = FormulaToR1C1(FStrings[cells[c].Formula], row, column);
+                    auto it = open.find(column);
+                    if (it != open.end() && it->Last == row - 1 && it->R1C1 == r1c1) {
+                        it->Last = row;
+                        continue;
+                    }
+                    if (it != open.end() && it->Last > it->First)
+                        runs.push_back({column, *it});
+                    open.insert(column, {row, row, r1c1});
+                }
+            }
+            for (auto it = open.cbegin(); it != open.cend(); ++it)
+                if (it->Last > it->First)
+                    runs.push_back({it.key(), *it});
+            int index = 0;
+            for (const auto &[column, run] : runs) {
+                for (int row = run.First; row <= run.Last; ++row)
+                    shared.insert(Key(row, column), {index, run.First, run.Last});
+                ++index;
+            }
         }
-        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
-        return true;
-    };
-    bool ok = true;
-    for (size_t i = 0; i < memory.size() && ok; ++i)
-        ok = add(memoryNames[i], zip_source_buffer(zip, memory[i].constData(), zip_uint64_t(memory[i].size()), 0));
-    for (int s = 0; s < sheetCount && ok; ++s) {
-        const QByteArray path = QFile::encodeName(parts.filePath(QStringLiteral("sheet%1.xml").arg(s + 1)));
-        const QByteArray name = QStringLiteral("xl/worksheets/sheet%1.xml").arg(s + 1).toUtf8();
-        ok = add(name.constData(), zip_source_file(zip, path.constData(), 0, -1));
+
+        TXmlOut out(&headDevice);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" << MainNs
+            << "\" xmlns:r=\"" << RelNs << "\">";
+        if (sheet.PageSetup().FitToPage)
+            out << "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
+        const TCellRange used = sheet.UsedRange();
+        out << "<dimension ref=\"" << (used.IsValid() ? RangeName(used) : QStringLiteral("A1")) << "\"/>";
+        out << "<sheetViews><sheetView" << (s == FActiveSheet ? " tabSelected=\"1\"" : "") << " workbookViewId=\"0\"/></sheetViews>";
+        out << "<sheetFormatPr defaultRowHeight=\"" << XlsxXml::NumberText(sheet.DefaultRowHeight())
+            << "\" customHeight=\"1\" defaultColWidth=\"" << XlsxXml::NumberText(sheet.DefaultColumnWidth()) << "\"/>";
+        const auto &columns = sheet.Columns();
+        bool colsOpen = false;
+        for (int c = 1; c <= int(columns.size());) {
+            const auto &data = columns[size_t(c - 1)];
+            int last = c;
+            while (last < int(columns.size()) && columns[size_t(last)].Width == data.Width
+                   && columns[size_t(last)].Hidden == data.Hidden)
+                ++last;
+            if (data.Width > 0 || data.Hidden) {
+                if (!colsOpen) {
+                    out << "<cols>";
+                    colsOpen = true;
+                }
+                const double width = data.Width > 0 ? data.Width : sheet.DefaultColumnWidth();
+                out << "<col min=\"" << c << "\" max=\"" << last << "\" width=\"" << XlsxXml::NumberText(width) << "\"";
+                if (data.Width > 0)
+                    out << " customWidth=\"1\"";
+                if (data.Hidden)
+                    out << " hidden=\"1\"";
+                out << "/>";
+            }
+            c = last + 1;
+        }
+        if (colsOpen)
+            out << "</cols>";
+
+        out << "<sheetData>";
+        // Rows streamed while the sheet was built come first, as they were written.
+        quint32 rowsCrc = 0;
+        quint64 rowsSize = 0;
+        quint64 rowsCompressed = 0;
+        if (!out.Flush() || !headPart.Finish(false, zip.Device())
+            || !sheet.CopyStreamedRows(zip.Device(), rowsCrc, rowsSize, rowsCompressed)) {
+            const int error = errno;
+            return fail(QStringLiteral("工作表“%1”的行无法写出：%2").arg(sheet.Name(), zip.ErrorString()), error);
+        }
+        out.SetDevice(&tailDevice);
+        const auto &rows = sheet.Rows();
+        for (size_t r = size_t(sheet.StreamedRows()); r < rows.size(); ++r)
+            WriteRowXml(out, *this, int(r) + 1, rows[r], &shared, &sharedIndex, &sharedOrder);
+        out << "</sheetData>";
+
+        const auto &merges = sheet.MergedAreas();
+        if (!merges.empty()) {
+            std::vector<TCellRange> sorted = merges;
+            std::sort(sorted.begin(), sorted.end(), [](const TCellRange &a, const TCellRange &b) {
+                return std::tie(a.FirstRow, a.FirstColumn) < std::tie(b.FirstRow, b.FirstColumn);
+            });
+            out << "<mergeCells count=\"" << int(sorted.size()) << "\">";
+            for (const TCellRange &area : sorted)
+                out << "<mergeCell ref=\"" << RangeName(area) << "\"/>";
+            out << "</mergeCells>";
+        }
+        const TPageSetup &page = sheet.PageSetup();
+        if (page.PrintGridlines)
+            out << "<printOptions gridLines=\"1\"/>";
+        out << "<pageMargins left=\"" << XlsxXml::NumberText(page.LeftMargin) << "\" right=\""
+            << XlsxXml::NumberText(page.RightMargin) << "\" top=\"" << XlsxXml::NumberText(page.TopMargin) << "\" bottom=\""
+            << XlsxXml::NumberText(page.BottomMargin) << "\" header=\"" << XlsxXml::NumberText(page.HeaderMargin)
+            << "\" footer=\"" << XlsxXml::NumberText(page.FooterMargin) << "\"/>";
+        if (page.PaperSize > 0 || page.Orientation != TPageSetup::DefaultOrientation || page.Scale > 0 || page.FitToPage) {
+            out << "<pageSetup";
+            if (page.PaperSize > 0)
+                out << " paperSize=\"" << page.PaperSize << "\"";
+            if (page.Scale > 0)
+                out << " scale=\"" << page.Scale << "\"";
+            if (page.FitToPage)
+                out << " fitToWidth=\"" << std::max(0, page.FitToWidth) << "\" fitToHeight=\"" << std::max(0, page.FitToHeight) << "\"";
+            if (page.Orientation != TPageSetup::DefaultOrientation)
+                out << " orientation=\"" << (page.Orientation == TPageSetup::Landscape ? "landscape" : "portrait") << "\"";
+            out << "/>";
+        }
+        if (!page.OddHeader.isEmpty() || !page.OddFooter.isEmpty()) {
+            out << "<headerFooter>";
+            if (!page.OddHeader.isEmpty()) {
+                out << "<oddHeader>";
+                out.Text(page.OddHeader);
+                out << "</oddHeader>";
+            }
+            if (!page.OddFooter.isEmpty()) {
+                out << "<oddFooter>";
+                out.Text(page.OddFooter);
+                out << "</oddFooter>";
+            }
+            out << "</headerFooter>";
+        }
+        auto breaks = [&out](const char *name, const std::vector<int> &list, int max) {
+            if (list.empty())
+                return;
+            out << "<" << name << " count=\"" << int(list.size()) << "\" manualBreakCount=\"" << int(list.size()) << "\">";
+            for (int at : list)
+                out << "<brk id=\"" << (at - 1) << "\" max=\"" << max << "\" man=\"1\"/>";
+            out << "</" << name << ">";
+        };
+        breaks("rowBreaks", sheet.RowBreaks(), XlsxMaxColumns - 1);
+        breaks("colBreaks", sheet.ColumnBreaks(), XlsxMaxRows - 1);
+        out << "</worksheet>";
+        if (!out.Flush() || !tailPart.Finish(true, zip.Device()))
+            return zipFail();
+        const quint32 crc = XlsxZip::CombineCrc(XlsxZip::CombineCrc(headPart.Crc(), rowsCrc, rowsSize), tailPart.Crc(),
+                                                tailPart.Size());
+        if (!zip.EndEntry(crc, headPart.CompressedSize() + rowsCompressed + tailPart.CompressedSize(),
+                          headPart.Size() + rowsSize + tailPart.Size()))
+            return zipFail();
     }
-    if (ok) {
-        const QByteArray path = QFile::encodeName(parts.filePath(QStringLiteral("sharedStrings.xml")));
-        ok = add("xl/sharedStrings.xml", zip_source_file(zip, path.constData(), 0, -1));
+
+    // Shared strings, in the order the sheets first used them.
+    {
+        if (!zip.BeginEntry("xl/sharedStrings.xml"))
+            return zipFail();
+        XlsxZip::TDeflater part;
+        XlsxZip::TDeflateDevice device(&part, zip.Device());
+        TXmlOut out(&device);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" << MainNs << "\" count=\""
+            << int(sharedOrder.size()) << "\" uniqueCount=\"" << int(sharedOrder.size()) << "\">";
+        for (quint32 index : sharedOrder) {
+            out << "<si>";
+            WriteTextElement(out, FStrings[index]);
+            out << "</si>";
+        }
+        out << "</sst>";
+        if (!out.Flush() || !part.Finish(true, zip.Device()) || !zip.EndEntry(part.Crc(), part.CompressedSize(), part.Size()))
+            return zipFail();
     }
-    // The archive's own record of the system's error, which its clean-up may have put
-    // out of errno.
-    auto zipFail = [&fail, zip] {
-        const zip_error_t *error = zip_get_error(zip);
-        const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : errno;
-        const QString message = QString::fromLocal8Bit(zip_strerror(zip));
-        zip_discard(zip);
-        return fail(message, system);
-    };
-    if (!ok)
-        return zipFail();
-    if (zip_close(zip) != 0)
+    if (!zip.Close())
         return zipFail();
     return true;
 }
+
 
 bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace, TWriteFailure *Failure)
 {

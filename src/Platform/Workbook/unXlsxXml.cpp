@@ -5,6 +5,7 @@
 #include <QXmlStreamWriter>
 
 #include <charconv>
+#include <cstring>
 
 namespace XlsxXml {
 
@@ -90,9 +91,77 @@ QString ElementXml(QXmlStreamReader &Reader)
     return xml;
 }
 
-void TXmlOut::Text(const QString &Text)
+TXmlOut &TXmlOut::operator<<(int Value)
 {
-    FBuffer.append(Escape(Text).toUtf8());
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    FBuffer.append(buffer, result.ptr - buffer);
+    return *this;
+}
+
+void TXmlOut::Number(double Value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    FBuffer.append(buffer, result.ptr - buffer);
+}
+
+void TXmlOut::CellName(int Row, int Column)
+{
+    char letters[8];
+    int count = 0;
+    for (int c = Column; c > 0 && count < int(sizeof letters); c = (c - 1) / 26)
+        letters[count++] = char('A' + (c - 1) % 26);
+    char buffer[24];
+    int at = 0;
+    while (count > 0)
+        buffer[at++] = letters[--count];
+    const auto result = std::to_chars(buffer + at, buffer + sizeof buffer, Row);
+    FBuffer.append(buffer, result.ptr - buffer);
+}
+
+void TXmlOut::Text(QStringView Text)
+{
+    // At most six bytes a character ("&quot;"; UTF-8 takes three, or four for a pair).
+    const qsizetype start = FBuffer.size();
+    FBuffer.resize(start + Text.size() * 6);
+    char *out = FBuffer.data() + start;
+    const auto put = [&out](const char *Entity, int Length) {
+        memcpy(out, Entity, size_t(Length));
+        out += Length;
+    };
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = Text[i].unicode();
+        if (u < 0x80) {
+            if (u == u'&')
+                put("&amp;", 5);
+            else if (u == u'<')
+                put("&lt;", 4);
+            else if (u == u'>')
+                put("&gt;", 4);
+            else if (u == u'"')
+                put("&quot;", 6);
+            else if (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r')
+                *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u)) {
+            if (i + 1 < n && Text[i + 1].isLowSurrogate()) {
+                const char32_t code = QChar::surrogateToUcs4(u, Text[++i].unicode());
+                *out++ = char(0xF0 | (code >> 18));
+                *out++ = char(0x80 | ((code >> 12) & 0x3F));
+                *out++ = char(0x80 | ((code >> 6) & 0x3F));
+                *out++ = char(0x80 | (code & 0x3F));
+            }
+        } else if (!QChar::isLowSurrogate(u) && u != 0xFFFE && u != 0xFFFF) {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    FBuffer.resize(out - FBuffer.constData());
     Check();
 }
 
@@ -102,7 +171,8 @@ bool TXmlOut::Flush()
         return !FFailed;
     if (FDevice->write(FBuffer) != FBuffer.size())
         FFailed = true;
-    FBuffer.clear();
+    // The buffer keeps its room for the next rows.
+    FBuffer.resize(0);
     return !FFailed;
 }
 

@@ -38,14 +38,21 @@ public:
         Check();
         return *this;
     }
-    TXmlOut &operator<<(int Value)
-    {
-        FBuffer.append(QByteArray::number(Value));
-        return *this;
-    }
-    // Escaped text.
-    void Text(const QString &Text);
+    TXmlOut &operator<<(int Value);
+    // A number in its shortest form that reads back the same (NumberText).
+    void Number(double Value);
+    // A cell's A1 name ("B12").
+    void CellName(int Row, int Column);
+    // Escaped text (as Escape), encoded straight into the buffer.
+    void Text(QStringView Text);
     bool Flush();
+    // Goes on writing to Device, what was written so far flushed to the device before.
+    bool SetDevice(QIODevice *Device)
+    {
+        const bool flushed = Flush();
+        FDevice = Device;
+        return flushed;
+    }
     bool Failed() const { return FFailed; }
 
 private:

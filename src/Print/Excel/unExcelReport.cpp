@@ -80,6 +80,16 @@ void TExcelReport::ResetResult()
     FResultReady = false;
 }
 
+void TExcelReport::ReleaseBooks()
+{
+    ResetResult();
+    FTemplateBook->Clear();
+    FTemplate = FOutput = nullptr;
+    FCopiedFirst = FCopiedLast = 0;
+    FCopiedPlaceholders.clear();
+    FRowsToFit.clear();
+}
+
 TWorkbook *TExcelReport::OutputBook() const
 {
     return (FBits & ExcelOneWorkbook) && !(FBits & ExcelOwnWorkbook) ? FResultBook.get() : FTemplateBook.get();
@@ -122,6 +132,7 @@ void TExcelReport::Open(const QString &TemplateFile)
     FMergeRule.clear();
     FBandPlaceholders.clear();
     FCopiedPlaceholders.clear();
+    FBandRows.clear();
 
     FColumnNumbers = false;
     const TCellRange used = FTemplate->UsedRange();
@@ -152,6 +163,7 @@ void TExcelReport::Open(const QString &TemplateFile)
     FNextRow = 1;
     FCopiedFirst = FCopiedLast = 0;
     FLastBand.clear();
+    FLastBandIsData = FLastBandIsHeadOrFoot = false;
     ShowProgress(true);
     CollectFields();
     FStreamRows = FPagingColumn <= 0 && std::none_of(FFields.cbegin(), FFields.cend(), [](const auto &Field) {
@@ -341,8 +353,24 @@ bool TExcelReport::CopyBand(const QString &Band, int Level)
 {
     int first = 0;
     int last = 0;
-    if (!FindBand(Band, Level, FNextRow + BandWindow, first, last))
+    if (Level < 0) {
+        // A band's rows in the template do not change while the report is built: they are
+        // found once, and a band stands within the search window when its last row does.
+        auto found = FBandRows.constFind(Band);
+        if (found == FBandRows.cend()) {
+            int f = 0;
+            int l = 0;
+            if (!FindBand(Band, Level, std::max(1, FTemplate->LastRow()) + 1, f, l))
+                f = l = 0;
+            found = FBandRows.insert(Band, {f, l});
+        }
+        first = found->first;
+        last = found->second;
+        if (!first || last > FNextRow + BandWindow)
+            return false;
+    } else if (!FindBand(Band, Level, FNextRow + BandWindow, first, last)) {
         return false;
+    }
     FitCopiedRows();
     // The rows written so far are final unless a merge or a block page break may still
     // look back at them: they go out to the file as a stream.
@@ -380,6 +408,10 @@ bool TExcelReport::CopyBand(const QString &Band, int Level)
     for (const auto &[offset, column] : *cells)
         FCopiedPlaceholders.push_back({destFirst + offset, column});
     FLastBand = Band;
+    FLastBandIsData = Band == u"Data";
+    FLastBandIsHeadOrFoot = Band.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0
+                            || Band.compare(QLatin1String("GroupHead"), Qt::CaseInsensitive) == 0
+                            || Band.compare(QLatin1String("GroupFoot"), Qt::CaseInsensitive) == 0;
     FNextRow = FCopiedLast + 1;
     ShowProgress();
     return true;
@@ -419,10 +451,8 @@ void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Valu
         return;
     const bool merge = IsMergeMarked(Placeholder);
     const bool fit = FBits & ExcelFitHeights;
-    const bool dataBand = FLastBand == u"Data";
-    const bool headOrFoot = FLastBand.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0
-                            || FLastBand.compare(QLatin1String("GroupHead"), Qt::CaseInsensitive) == 0
-                            || FLastBand.compare(QLatin1String("GroupFoot"), Qt::CaseInsensitive) == 0;
+    const bool dataBand = FLastBandIsData;
+    const bool headOrFoot = FLastBandIsHeadOrFoot;
     const bool number = Value.typeId() == QMetaType::Double || Value.typeId() == QMetaType::Int
                         || Value.typeId() == QMetaType::LongLong;
     // Only cells that held a placeholder when the band was copied can hold one now.

@@ -45,6 +45,9 @@ public:
     void SetSheetName(const QString &Name) { FSheetBaseName = Name; }
     // Empties the result workbook; the next build that collects reports reloads it.
     void ResetResult();
+    // Lets go of both workbooks (the result and the template's) with the rows they
+    // streamed to temporary files: an export that is over, or has failed, keeps nothing.
+    void ReleaseBooks();
 
     // Loads the template, finds the paging column, prepares the output sheet and
     // collects the fields. Raises EQsError when the template cannot be read.
@@ -127,6 +130,11 @@ private:
     QString FSheetBaseName;
     QString FTemplateFile;
     QString FLastBand;
+    bool FLastBandIsData = false;
+    bool FLastBandIsHeadOrFoot = false;
+    // Band -> its template rows (first, last; 0 when there is none), for the bands without
+    // a level.
+    QHash<QString, QPair<int, int>> FBandRows;
     QList<QPair<QString, QString>> FFields;
     bool FColumnNumbers = false;
     bool FStreamRows = false; // no merge field and no paging column look back at earlier rows

@@ -26,14 +26,13 @@ namespace {
 
 // The row's property of that name; a name with suffixes that the row does not know is
 // read by its bare name, so "[!Code_CAM" shows the row's Code.
-bool ReadRowValue(const IPropAccess *Access, const QString &Name, QVariant &Value)
+bool ReadRowValue(const IPropAccess *Access, const QString &Name, const QString &Bare, QVariant &Value)
 {
     if (!Access)
         return false;
     if (Access->GetPropValue(Name, Value) == 0)
         return true;
-    const QString bare = TExcelReportBuilder::BareFieldName(Name);
-    return bare != Name && Access->GetPropValue(bare, Value) == 0;
+    return Bare != Name && Access->GetPropValue(Bare, Value) == 0;
 }
 
 } // namespace
@@ -54,6 +53,9 @@ void TExcelReportBuilder::Build(ICorvexDataView *View, const QString &TemplateFi
     FReport.SetBits(Bits);
     FReport.SetLandscape(Landscape);
     FReport.Open(TemplateFile);
+    FBandFields.clear();
+    FAccessRow = nullptr;
+    FAccess = nullptr;
     FFooterLevel = FReport.HighestFooterLevel();
     FView = View;
     FRow = 0;
@@ -91,15 +93,31 @@ void TExcelReportBuilder::EmitBand(const QString &Band, bool Level)
         return;
     }
     FReport.CopyBand(Band, Level ? FChangedLevel : -1);
-    for (const auto &[band, placeholder] : FReport.Fields()) {
-        if (band != Band)
-            continue;
-        if (placeholder.contains(QLatin1String("_Pic")))
-            FReport.ReplaceField(placeholder, QVariant());
-        else
-            FReport.ReplaceField(placeholder, GetFieldValue(placeholder));
-    }
+    for (const TBandField &field : BandFields(Band))
+        FReport.ReplaceField(field.Placeholder, field.Picture ? QVariant() : GetFieldValue(field.Placeholder, field.Names));
     FReport.FitCopiedRows();
+}
+
+const std::vector<TExcelReportBuilder::TBandField> &TExcelReportBuilder::BandFields(const QString &Band)
+{
+    auto it = FBandFields.constFind(Band);
+    if (it == FBandFields.cend()) {
+        std::vector<TBandField> fields;
+        for (const auto &[band, placeholder] : FReport.Fields())
+            if (band == Band)
+                fields.push_back({placeholder, FieldNames(placeholder), placeholder.contains(QLatin1String("_Pic"))});
+        it = FBandFields.insert(Band, std::move(fields));
+    }
+    return *it;
+}
+
+const IPropAccess *TExcelReportBuilder::RowAccess(TObject *Row)
+{
+    if (Row != FAccessRow) {
+        FAccessRow = Row;
+        FAccess = dynamic_cast<const IPropAccess *>(Row);
+    }
+    return FAccess;
 }
 
 const TExcelReportBuilder::TFieldNames &TExcelReportBuilder::FieldNames(const QString &Placeholder)
@@ -113,22 +131,21 @@ const TExcelReportBuilder::TFieldNames &TExcelReportBuilder::FieldNames(const QS
     return *it;
 }
 
-QVariant TExcelReportBuilder::GetFieldValue(const QString &Placeholder)
+QVariant TExcelReportBuilder::GetFieldValue(const QString &Placeholder, const TFieldNames &Names)
 {
     QVariant value = QString();
-    const TFieldNames &names = FieldNames(Placeholder);
-    const QString &name = names.Name;
+    const QString &name = Names.Name;
     TObject *row = nullptr;
     if (name == u"SysDate") {
         value = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     } else {
         row = CurrentRow();
         QVariant read;
-        if (ReadRowValue(dynamic_cast<const IPropAccess *>(row), name, read))
+        if (ReadRowValue(RowAccess(row), name, Names.Bare, read))
             value = read;
     }
     if (OnFieldValue)
-        OnFieldValue(names.Bare, value, FReport.PlaceholderColumn(Placeholder), row);
+        OnFieldValue(Names.Bare, value, FReport.PlaceholderColumn(Placeholder), row);
     return value;
 }
 
@@ -136,42 +153,30 @@ int TExcelReportBuilder::CompareGroupValues()
 {
     int result = 0;
     TObject *row = CurrentRow();
-    const auto *access = dynamic_cast<const IPropAccess *>(row);
-    for (auto &[key, stored] : FGroupKeys) {
-        QString name = key;
-        name.remove(QStringLiteral("[!"), Qt::CaseInsensitive);
+    const IPropAccess *access = RowAccess(row);
+    for (TGroupKey &key : FGroupKeys) {
         QVariant value;
-        if (ReadRowValue(access, name, value)) {
+        if (ReadRowValue(access, key.Names.Name, key.Names.Bare, value)) {
             if (!value.isValid() && OnFieldValue)
-                OnFieldValue(BareFieldName(key), value, FReport.PlaceholderColumn(key), row);
+                OnFieldValue(key.Names.Bare, value, FReport.PlaceholderColumn(key.Placeholder), row);
         } else {
             if (!OnFieldValue)
                 continue;
             value = QVariant();
-            OnFieldValue(BareFieldName(key), value, -2, row);
+            OnFieldValue(key.Names.Bare, value, -2, row);
             if (!value.isValid())
                 continue;
         }
         const QString text = value.toString();
-        if (text == stored)
+        if (text == key.Stored)
             continue;
-        stored = text;
-        const bool merged = key.contains(QLatin1String("_CGM"));
-        if (!merged && !key.contains(QLatin1String("_CGroup"))) {
+        key.Stored = text;
+        if (!key.Levelled) {
             result = 1;
             continue;
         }
-        const QString marker = merged ? QStringLiteral("_CGM") : QStringLiteral("_CGroup");
-        const QString after = key.mid(key.indexOf(marker) + marker.size());
-        qsizetype digits = 0;
-        while (digits < after.size() && after[digits].isDigit())
-            ++digits;
-        bool ok = false;
-        int level = after.left(digits).toInt(&ok);
-        if (!ok)
-            level = -1;
-        if (level > FChangedLevel) {
-            FChangedLevel = level;
+        if (key.Level > FChangedLevel) {
+            FChangedLevel = key.Level;
             result = 2;
         }
     }
@@ -181,9 +186,28 @@ int TExcelReportBuilder::CompareGroupValues()
 void TExcelReportBuilder::EmitGroupedRows()
 {
     FGroupKeys.clear();
-    for (const auto &[band, placeholder] : FReport.Fields())
-        if (band == u"GroupHead")
-            FGroupKeys.append({placeholder, QString()});
+    for (const auto &[band, placeholder] : FReport.Fields()) {
+        if (band != u"GroupHead")
+            continue;
+        TGroupKey key;
+        key.Placeholder = placeholder;
+        key.Names = FieldNames(placeholder);
+        // "_CGM<n>" and "_CGroup<n>" start a change at level n (-1 without a number).
+        const bool merged = placeholder.contains(QLatin1String("_CGM"));
+        key.Levelled = merged || placeholder.contains(QLatin1String("_CGroup"));
+        if (key.Levelled) {
+            const QString marker = merged ? QStringLiteral("_CGM") : QStringLiteral("_CGroup");
+            const QString after = placeholder.mid(placeholder.indexOf(marker) + marker.size());
+            qsizetype digits = 0;
+            while (digits < after.size() && after[digits].isDigit())
+                ++digits;
+            bool ok = false;
+            key.Level = after.left(digits).toInt(&ok);
+            if (!ok)
+                key.Level = -1;
+        }
+        FGroupKeys.push_back(std::move(key));
+    }
     FChangedLevel = -1;
     const int count = FView ? FView->GetRowCount() : 0;
     for (int i = 0; i < count; ++i) {

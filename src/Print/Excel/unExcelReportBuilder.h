@@ -10,8 +10,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 class ICorvexDataView;
+class IPropAccess;
 class TObject;
 
 // FieldName is the bare field name; Value holds what was found so far and may be changed;
@@ -32,6 +34,7 @@ public:
     TExcelDataRowEvent OnDataRow;
 
     void ResetResult() { FReport.ResetResult(); }
+    void ReleaseBooks() { FReport.ReleaseBooks(); }
     void SetFirstSheetNumber(int N) { FReport.SetFirstSheetNumber(N); }
     void SetSectionCount(int N) { FReport.SetSectionCount(N); }
     void SetSheetName(const QString &Name) { FReport.SetSheetName(Name); }
@@ -50,7 +53,6 @@ private:
     void EmitBand(const QString &Band, bool Level = false);
     void EmitGroupedRows();
     int CompareGroupValues();
-    QVariant GetFieldValue(const QString &Placeholder);
     TObject *CurrentRow() const;
     // A placeholder's field name without "[!" and its bare name, worked out once.
     struct TFieldNames
@@ -59,12 +61,36 @@ private:
         QString Bare;
     };
     const TFieldNames &FieldNames(const QString &Placeholder);
+    QVariant GetFieldValue(const QString &Placeholder, const TFieldNames &Names);
+    // The current row's field access, asked of the row once however many fields it fills.
+    const IPropAccess *RowAccess(TObject *Row);
+    // The fields of a band in the template's order, with their names.
+    struct TBandField
+    {
+        QString Placeholder;
+        TFieldNames Names;
+        bool Picture = false;
+    };
+    const std::vector<TBandField> &BandFields(const QString &Band);
 
     TExcelReport FReport;
     ICorvexDataView *FView = nullptr;
     int FRow = 0;
     int FChangedLevel = -1;
     int FFooterLevel = 0;
-    QList<QPair<QString, QString>> FGroupKeys; // placeholder, value stored
+    // A group key: its placeholder, names, the level its change starts (-1 for none, as
+    // for a key without a level number) and whether it starts one at all; the value stored.
+    struct TGroupKey
+    {
+        QString Placeholder;
+        TFieldNames Names;
+        bool Levelled = false;
+        int Level = -1;
+        QString Stored;
+    };
+    std::vector<TGroupKey> FGroupKeys;
     QHash<QString, TFieldNames> FFieldNames;
+    QHash<QString, std::vector<TBandField>> FBandFields;
+    TObject *FAccessRow = nullptr;
+    const IPropAccess *FAccess = nullptr;
 };

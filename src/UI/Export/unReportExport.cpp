@@ -137,6 +137,13 @@ bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entr
         ShowWarning(InUse);
         return false;
     }
+    // The workbooks built go when the export is over, whether it was written or failed,
+    // with the rows they streamed to temporary files.
+    struct TReleaseBooks
+    {
+        TExcelReportBuilder &Builder;
+        ~TReleaseBooks() { Builder.ReleaseBooks(); }
+    } release{FBuilder};
     // The templates' working copies: this export's own folder in the private temporary one.
     QTemporaryDir work(PrivateTempFolder() + QStringLiteral("export-XXXXXX"));
     if (!work.isValid()) {
@@ -235,8 +242,8 @@ void TReportExporter::GetTemplateFieldValue(const QString &FieldName, QVariant &
         return;
     const QString field = FieldName.trimmed().toUpper();
     bool known = false;
-    const QString subName = SubNameOf(Row, known);
     if (field == u"LINE") {
+        const QString subName = SubNameOf(Row, known);
         if (!known)
             return;
         if (subName != FLastSubName) {
@@ -257,6 +264,7 @@ void TReportExporter::GetTemplateFieldValue(const QString &FieldName, QVariant &
     }
     if (field == u"SUBNAME") {
         // The sub-section of any print row: the group key of our templates.
+        const QString subName = SubNameOf(Row, known);
         if (known)
             Value = subName;
         else if (auto *line = dynamic_cast<TQsPrintDataItem *>(Row))
