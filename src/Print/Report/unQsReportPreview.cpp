@@ -63,16 +63,16 @@ void TQsReportPreview::Clear()
     SetReport(nullptr);
 }
 
-void TQsReportPreview::SetReport(const TQsPreparedReport *Report)
+void TQsReportPreview::SetReport(const TQsPreparedReport *Report, int Shown)
 {
     FReport = Report;
-    FShown = -1;
+    FShown = Shown;
     FHit = TQsFindHit();
     FFindText.clear();
     UpdateLayout();
     FPageNo = PageCount() ? 1 : 0;
     if (FThumbs)
-        FThumbs->SetReport(Report);
+        FThumbs->SetReport(Report, PageCount());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
@@ -335,7 +335,7 @@ TQsThumbnailView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
 {
     auto *view = new TQsThumbnailView(Parent);
     FThumbs = new TQsThumbnailModel(view);
-    FThumbs->SetReport(FReport);
+    FThumbs->SetReport(FReport, PageCount());
     view->setModel(FThumbs);
     view->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
     view->setFixedWidth(kThumbWidth + 40);
@@ -347,11 +347,11 @@ TQsThumbnailView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
     return view;
 }
 
-void TQsThumbnailModel::SetReport(const TQsPreparedReport *Report)
+void TQsThumbnailModel::SetReport(const TQsPreparedReport *Report, int Rows)
 {
     beginResetModel();
     FReport = Report;
-    FRows = Report ? Report->PageCount() : 0;
+    FRows = !Report ? 0 : Rows < 0 ? Report->PageCount() : std::min(Rows, Report->PageCount());
     FCache.clear();
     endResetModel();
 }

@@ -37,8 +37,8 @@ public:
     explicit TQsReportPreview(QWidget *Parent = nullptr);
 
     // Shows Report (not owned; it must outlive the preview or be cleared first); the view
-    // is cleared first and starts on page 1.
-    void SetReport(const TQsPreparedReport *Report);
+    // is cleared first and starts on page 1. Shown: as for PagesAdded.
+    void SetReport(const TQsPreparedReport *Report, int Shown = -1);
     void Clear();
     // The shown report has grown by pages at its end (a report file still being read, a
     // report still being prepared): they join the view, which stays where it is. Only the
@@ -132,7 +132,8 @@ class TQsThumbnailModel : public QAbstractListModel
 
 public:
     explicit TQsThumbnailModel(QObject *Parent = nullptr) : QAbstractListModel(Parent), FCache(200) {}
-    void SetReport(const TQsPreparedReport *Report);
+    // Rows: the preview's pages shown (-1: all of Report's).
+    void SetReport(const TQsPreparedReport *Report, int Rows = -1);
     // The rows up to Count (the preview's pages shown).
     void PagesAdded(int Count);
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;

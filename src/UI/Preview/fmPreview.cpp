@@ -1000,8 +1000,8 @@ TfrmPreview::TGenResult TfrmPreview::Generate(const QString &Entry)
         const auto pages = [this, &all, &firstShown] {
             // The last page is still being made.
             if (Preview->Report() != &all)
-                Preview->SetReport(&all);
-            if (Preview->PageCount() != all.PageCount() - 1)
+                Preview->SetReport(&all, all.PageCount() - 1);
+            else if (Preview->PageCount() != all.PageCount() - 1)
                 Preview->PagesAdded(all.PageCount() - 1);
             if (!firstShown) {
                 firstShown = true;
