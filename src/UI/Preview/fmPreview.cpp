@@ -979,22 +979,25 @@ TfrmPreview::TGenResult TfrmPreview::Generate(const QString &Entry)
     // On a window in sight the pages go on screen as they are made, and the user pages
     // through them meanwhile; what would prepare another report waits until this one is in.
     const bool live = isVisible() && !FPrinting;
-    const QList<QWidget *> waiting{pnlTplList, cbPrnList};
-    const QList<QAction *> waitingActions{actPrint, actPage, actExport};
-    QList<bool> enabled;
-    if (live) {
-        for (QWidget *w : waiting)
-            enabled << w->isEnabled();
-        for (QAction *a : waitingActions)
-            enabled << a->isEnabled();
-        for (QWidget *w : waiting)
-            w->setEnabled(false);
-        for (QAction *a : waitingActions)
-            a->setEnabled(false);
-    }
+    std::vector<std::pair<QObject *, bool>> waiting;
+    if (live)
+        for (QObject *o : std::initializer_list<QObject *>{pnlTplList, cbPrnList, actPrint, actPage, actExport}) {
+            auto *widget = qobject_cast<QWidget *>(o);
+            auto *action = qobject_cast<QAction *>(o);
+            waiting.emplace_back(o, widget ? widget->isEnabled() : action->isEnabled());
+            widget ? widget->setEnabled(false) : action->setEnabled(false);
+        }
     FPreparing = true;
     FCloseWanted = false;
     {
+        const auto done = qScopeGuard([this, &waiting] {
+            FPreparing = false;
+            for (auto &[o, enabled] : waiting)
+                if (auto *widget = qobject_cast<QWidget *>(o))
+                    widget->setEnabled(enabled);
+                else
+                    static_cast<QAction *>(o)->setEnabled(enabled);
+        });
         const TQsPreparedReport &all = module.Report.Prepared();
         bool firstShown = false;
         const auto pages = [this, &all, &firstShown] {
@@ -1014,14 +1017,6 @@ TfrmPreview::TGenResult TfrmPreview::Generate(const QString &Entry)
                                           &FCloseWanted);
         ok = module.PrepareReport();
         FStopped = preparation.Stopped();
-    }
-    FPreparing = false;
-    if (live) {
-        int k = 0;
-        for (QWidget *w : waiting)
-            w->setEnabled(enabled[k++]);
-        for (QAction *a : waitingActions)
-            a->setEnabled(enabled[k++]);
     }
     // The page the user went to stays in sight; the figures filled in at the end show now.
     const int pageNo = Preview->PageNo();
