@@ -213,7 +213,7 @@ void TdmPrint::SetupDatasets()
         // it is the first line of an item (the one that carries the quantity).
         if (kind == 0)
             d.Dataset->OnCheckContinues = [view](TQsUserDataset &D, bool &Continues) {
-                auto *row = dynamic_cast<TQsPrintDataItem *>(view->GetRowObject(2 * D.RecNo() + 1));
+                auto *row = dynamic_cast<TQsPrintDataItem *>(static_cast<TQsPrintDataView *>(view)->StreamRow(2 * D.RecNo() + 1));
                 Continues = row && !row->GetShowQuantity();
             };
         d.Dataset->OnFirst = [this](TQsUserDataset &D) {
@@ -243,11 +243,18 @@ void TdmPrint::BindDetail(TQsUserDataset &Dataset, TBaseDataView &View, int Kind
             View.SetDataObject(FSummaryList.get());
         } else
             View.SetDataObject(section);
-        View.Rebuild();
+        // A calculation book's rows are made as the records are reached, so that the first
+        // pages of a long sub-section come before its last rows are made.
+        if (Kind == 0)
+            static_cast<TQsPrintDataView &>(View).StartStream();
+        else
+            View.Rebuild();
     }
-    const int rows = View.GetRowCount();
     // Two rows make one record of a calculation book; an odd last row has no partner.
-    Eof = Kind == 0 ? Dataset.RecNo() > rows / 2 - 1 : Dataset.RecNo() > rows - 1;
+    if (Kind == 0)
+        Eof = !static_cast<TQsPrintDataView &>(View).StreamRow(2 * Dataset.RecNo() + 1);
+    else
+        Eof = Dataset.RecNo() > View.GetRowCount() - 1;
 }
 
 void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
@@ -267,13 +274,13 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
         return;
     const QString &field = var->FieldName;
     QVariant v;
-    auto pairValue = [&](TQsUserDataset &D, TBaseDataView &View) {
+    auto pairValue = [&](TQsUserDataset &D, TQsPrintDataView &View) {
         if (D.IsEof())
             return;
         const int r = D.RecNo();
-        v = FieldOf(View.GetRowObject(2 * r), field);
+        v = FieldOf(View.StreamRow(2 * r), field);
         if (IsEmptyValue(v))
-            v = FieldOf(View.GetRowObject(2 * r + 1), field);
+            v = FieldOf(View.StreamRow(2 * r + 1), field);
         if (IsEmptyValue(v))
             v = QVariant();
     };

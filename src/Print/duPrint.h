@@ -5,8 +5,9 @@
 // answers every report variable ("category_name") from the current record of the dataset
 // of its category, reading the field the dictionary names for it.
 //
-// Preparing a report never changes the project: the views are rebuilt from it each time a
-// dataset starts, so a report prints the project as it stands at preparation time.
+// Preparing a report never changes the project: the views are built from it each time a
+// dataset starts (a calculation book's rows as its records are reached, the rows behind let
+// go), so a report prints the project as it stands at preparation time.
 
 #include "unQsReport.h"
 #include "unVariable.h"
@@ -87,8 +88,8 @@ private:
     void DeclareVariables();
     TQsSubSection *CurrentSection() const;
     int SectionCount() const;
-    // The view behind a detail dataset, bound to the current sub-section and rebuilt at
-    // record 0.
+    // The view behind a detail dataset, bound to the current sub-section at record 0 (and
+    // rebuilt then, or, for a calculation book, streamed from there).
     void BindDetail(TQsUserDataset &Dataset, class TBaseDataView &View, int Kind, bool &Eof);
 
     TQsProject *FProject = nullptr;

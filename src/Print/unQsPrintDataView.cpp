@@ -449,33 +449,92 @@ int TQsPrintDataView::Rebuild()
     return 0;
 }
 
-void TQsPrintDataView::AddItemRows(TObject *Item, std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists,
-                                   std::vector<TObject *> &Rows)
+std::unique_ptr<TQsPrintDataItemList> TQsPrintDataView::LoadRowList(TObject *Item)
 {
     auto list = MakeRowList();
     list->SetView(this);
     list->LoadSubItem(Item);
     list->ReleaseWrapTexts();
+    return list;
+}
+
+void TQsPrintDataView::AddItemRows(TObject *Item, std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists,
+                                   std::vector<TObject *> &Rows)
+{
+    auto list = LoadRowList(Item);
     for (int i = 0; i < list->Count(); ++i)
         Rows.push_back(list->Row(i));
     Lists.push_back(std::move(list));
 }
 
-void TQsPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists, std::vector<TObject *> &Rows)
+TObject *TQsPrintDataView::NextRowSource(TRowCursor &Cursor)
 {
     auto *items = dynamic_cast<IList *>(GetDataObject());
     if (!items)
-        return;
-    for (int i = 0; i < items->Count(); ++i) {
-        TObject *child = items->GetItem(i);
-        if (!AcceptRow(child))
-            continue;
-        AddItemRows(child, Lists, Rows);
+        return nullptr;
+    while (Cursor.Item < items->Count()) {
+        TObject *child = items->GetItem(Cursor.Item);
+        if (Cursor.Spec < 0) {
+            if (!AcceptRow(child)) {
+                ++Cursor.Item;
+                continue;
+            }
+            Cursor.Spec = 0;
+            return child;
+        }
         auto *specs = dynamic_cast<IList *>(child);
-        if (!specs || !dynamic_cast<IBaseItem *>(child))
-            continue;
-        for (int s = 0; s < specs->Count(); ++s)
-            if (auto *spec = dynamic_cast<TQsSubItem *>(specs->GetItem(s)))
-                AddItemRows(spec, Lists, Rows);
+        if (specs && dynamic_cast<IBaseItem *>(child))
+            while (Cursor.Spec < specs->Count())
+                if (auto *spec = dynamic_cast<TQsSubItem *>(specs->GetItem(Cursor.Spec++)))
+                    return spec;
+        ++Cursor.Item;
+        Cursor.Spec = -1;
     }
+    return nullptr;
+}
+
+void TQsPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists, std::vector<TObject *> &Rows)
+{
+    TRowCursor cursor;
+    while (TObject *source = NextRowSource(cursor))
+        AddItemRows(source, Lists, Rows);
+}
+
+void TQsPrintDataView::StartStream()
+{
+    ReplaceRows({}, {});
+    FStreamLists.clear();
+    FStreamCursor = TRowCursor();
+    FStreamFirst = FStreamEnd = 0;
+    FStreamDone = false;
+}
+
+TObject *TQsPrintDataView::StreamRow(int Index)
+{
+    // The reader moves on a record (two rows) at a time and reads only the record it stands
+    // on; the lists wholly this far behind it go.
+    constexpr int kKeptBehind = 64;
+    while (Index >= FStreamEnd && !FStreamDone) {
+        TObject *source = NextRowSource(FStreamCursor);
+        if (!source) {
+            FStreamDone = true;
+            break;
+        }
+        FStreamLists.push_back(LoadRowList(source));
+        FStreamEnd += FStreamLists.back()->Count();
+    }
+    while (!FStreamLists.empty() && FStreamFirst + FStreamLists.front()->Count() <= Index - kKeptBehind) {
+        FStreamFirst += FStreamLists.front()->Count();
+        FStreamLists.pop_front();
+    }
+    if (Index < FStreamFirst || Index >= FStreamEnd)
+        return nullptr;
+    // The rows asked for are those last made: look from the end.
+    int start = FStreamEnd;
+    for (auto list = FStreamLists.rbegin(); list != FStreamLists.rend(); ++list) {
+        start -= (*list)->Count();
+        if (Index >= start)
+            return (*list)->Row(Index - start);
+    }
+    return nullptr;
 }

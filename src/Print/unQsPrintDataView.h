@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -229,6 +230,17 @@ public:
     // without a business item as data object.
     int Rebuild() override;
 
+    // The rows as a reader that goes through them once, from the first on, asks for them
+    // (the report's preparation): a long sub-section is never made whole. StartStream frees
+    // the rows of the last rebuild and starts before the data object's first item without
+    // making a row; StreamRow makes the rows up to Index, in the order a rebuild makes
+    // them, and lets go of those well behind it. Null past the last row and for a row let
+    // go. The view's own row list (GetRowCount, GetRowObject) stays empty meanwhile.
+    void StartStream();
+    TObject *StreamRow(int Index);
+    // Rows held by the stream now (for tests).
+    int StreamHeldRows() const { return FStreamEnd - FStreamFirst; }
+
     // The wrap width in pixels for the next rebuild (150 at first).
     void SetLineWidth(int Width) { FLineWidth = Width; }
     int GetLineWidth() const { return FLineWidth; }
@@ -246,7 +258,25 @@ protected:
                      std::vector<TObject *> &Rows);
     void ReplaceRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> Lists, std::vector<TObject *> Rows);
 
+    // Where the next item whose rows follow stands: an item of the data object, and the
+    // sub-spec under it (-1: the item itself is next).
+    struct TRowCursor
+    {
+        int Item = 0;
+        int Spec = -1;
+    };
+    // The next object whose rows follow, in the order of a rebuild (items the filter
+    // accepts, each followed by its sub-specs); null after the last.
+    TObject *NextRowSource(TRowCursor &Cursor);
+    std::unique_ptr<TQsPrintDataItemList> LoadRowList(TObject *Item);
+
     std::vector<std::unique_ptr<TQsPrintDataItemList>> FRowLists;
     int FLineWidth = 150;
     QString FReportName;
+    // The stream: the row lists held, their rows numbered from FStreamFirst to FStreamEnd.
+    std::deque<std::unique_ptr<TQsPrintDataItemList>> FStreamLists;
+    TRowCursor FStreamCursor;
+    int FStreamFirst = 0;
+    int FStreamEnd = 0;
+    bool FStreamDone = true;
 };

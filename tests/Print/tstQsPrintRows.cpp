@@ -93,6 +93,60 @@ TEST_F(PrintRows, FollowItemsAndSubSpecsInOrder)
     EXPECT_FALSE(Project.GetModified());
 }
 
+// The rows streamed as the report's preparation reads them, one after the other, are those a
+// rebuild makes, in the same order and with the same fields, for every kind of view; only a
+// few are held at a time, however long the sub-section.
+TEST_F(PrintRows, StreamedRowsAreTheRebuiltRowsAndFewAreHeld)
+{
+    for (int i = 0; i < 300; ++i) {
+        TQsSubItem *item = i % 7 == 3 ? AddListing(Section, QStringLiteral("清单%1").arg(i), QStringLiteral("%1").arg(i))
+                                      : AddQuota(Section, QStringLiteral("定额%1").arg(i),
+                                                 QStringLiteral("1.5*2.5*%1+4.5*5.5*6.5*(2+%1)").arg(i + 1));
+        item->SetNotation(i % 3 ? QStringLiteral("注释%1").arg(i) : QString());
+        if (i % 7 == 3) {
+            AddSubSpec(item, QStringLiteral("8*%1").arg(i + 1))->SetNotation(QStringLiteral("分项"));
+            AddSubSpec(item, QStringLiteral("2.5*3"));
+        }
+    }
+    Recalculate(Project);
+    const auto describe = [](TObject *Row) {
+        QString line;
+        for (const char *name : {"ExprNotain", "Notation", "CalcExpr", "Quantity", "ItemName", "Units"})
+            line += Field(Row, name) + u'|';
+        return line + (static_cast<TQsPrintDataItem *>(Row)->GetShowQuantity() ? u'Q' : u'-');
+    };
+    TQsPrintDataWithRemarkView withRemark;
+    TQsPrintDataNoRemarkView noRemark;
+    TQsPrintDataWithRemarkView audit;
+    audit.SetReportName(QStringLiteral("工程量计算书_审核"));
+    for (TQsPrintDataView *view : std::initializer_list<TQsPrintDataView *>{&withRemark, &noRemark, &audit}) {
+        view->SetLineWidth(150);
+        view->SetDataObject(Section);
+        ASSERT_EQ(view->Rebuild(), 0);
+        QStringList rebuilt;
+        for (int i = 0; i < view->GetRowCount(); ++i)
+            rebuilt << describe(view->GetRowObject(i));
+        ASSERT_GT(rebuilt.size(), 600);
+
+        view->StartStream();
+        EXPECT_EQ(view->GetRowCount(), 0);
+        QStringList streamed;
+        int mostHeld = 0;
+        for (int i = 0; TObject *row = view->StreamRow(i); ++i) {
+            streamed << describe(row);
+            // The other row of the record being read is still there.
+            if (i % 2)
+                EXPECT_NE(view->StreamRow(i - 1), nullptr) << i;
+            mostHeld = std::max(mostHeld, view->StreamHeldRows());
+        }
+        EXPECT_EQ(streamed, rebuilt);
+        EXPECT_LT(mostHeld, 100);
+        // Rows long left behind are gone; asked for again, none is made.
+        EXPECT_EQ(view->StreamRow(0), nullptr);
+        EXPECT_EQ(view->StreamRow(int(rebuilt.size())), nullptr);
+    }
+}
+
 TEST_F(PrintRows, AShortNotationIsPaddedOverEveryExpressionLine)
 {
     TQsSubItem *a = AddQuota(Section, "A", QString(60, 'x').replace(10, 1, "+"));

@@ -100,7 +100,8 @@ void BM_OpenPreviewToFirstPage(benchmark::State &State)
         preview.LoadProject(s.Project.get());
         preview.ShowTemplateTab();
         preview.show();
-        while (preview.Preview->PageCount() == 0 && clock.elapsed() < 60000)
+        // The pages come onto the screen as they are made: all are in once the preparation ends.
+        while ((preview.Preview->PageCount() == 0 || preview.Preparing()) && clock.elapsed() < 60000)
             QApplication::processEvents();
         all = clock.nsecsElapsed() / 1e6;
         pages = preview.Preview->PageCount();

@@ -1718,7 +1718,9 @@ void TQsPreparedReport::Touch(int Index) const
     while (!store.Failed && store.Resident.size() > size_t(QsPreparedPageWindow)) {
         const int oldest = store.Resident.front();
         store.Resident.pop_front();
-        if (oldest == Index) {
+        // The last page stays too: it is the one being made (a viewer that shows the pages
+        // while they are made brings others back meanwhile).
+        if (oldest == Index || oldest == int(FPages.size()) - 1) {
             store.Resident.push_back(oldest);
             continue;
         }

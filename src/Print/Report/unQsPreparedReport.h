@@ -73,7 +73,8 @@ struct TQsPreparedPage
 // added or asked for stays in memory, the others wait, packed, in a temporary file of the
 // report's own and come back when asked for, so that a report of tens of thousands of pages
 // takes no more memory than one of a few hundred. A page reference stays valid until
-// QsPreparedPageWindow other pages have been added or asked for.
+// QsPreparedPageWindow other pages have been added or asked for; the last page's, until a
+// page is added after it (so the page being made may be filled while others are read).
 class TQsPreparedReport
 {
 public:

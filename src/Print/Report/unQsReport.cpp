@@ -934,7 +934,7 @@ TQsUserDataset *TQsReport::FindDataset(const QString &UserName) const
 
 bool TQsReport::PrepareReport(QString *Error)
 {
-    TProgressScope progress(QStringLiteral("正在准备报表，请稍候...."));
+    TProgressScope progress(QStringLiteral("正在准备报表，请稍候...."), 100, !KeepInputWhilePreparing);
     const TQsHeapTopKept heap;
     TPreparer preparer(*this, FDate);
     QString err;

@@ -59,6 +59,9 @@ public:
     // Prepares every page behind the shared progress window. False with a message when a
     // data band names a dataset the report does not have; the pages are empty then.
     bool PrepareReport(QString *Error = nullptr);
+    // Whether the user's input stays on while pages are prepared (for a window that shows
+    // them as they come and answers meanwhile); off at first.
+    bool KeepInputWhilePreparing = false;
     const TQsPreparedReport &Prepared() const { return FPrepared; }
     TQsPreparedReport &Prepared() { return FPrepared; }
 

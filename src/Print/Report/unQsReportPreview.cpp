@@ -17,6 +17,37 @@
 namespace {
 constexpr double kGap = 12;        // between pages and around them, view pixels
 constexpr int kThumbWidth = 120;
+
+// Draws page Index of Report. A figure that the preparation fills in once every page is made
+// (the page total) stands in the private use area until then: such a page is drawn from a
+// copy that shows "…" in its place.
+void DrawShownPage(const TQsPreparedReport &Report, QPainter &P, int Index, double Scale, const TQsFindHit &Hit = {})
+{
+    const TQsPreparedPage &page = Report.Page(Index);
+    const auto waiting = [](const TQsDisplayItem &It) {
+        return It.Kind == TQsItemKind::Text
+               && std::any_of(It.Text.begin(), It.Text.end(), [](QChar C) { return C.category() == QChar::Other_PrivateUse; });
+    };
+    if (std::none_of(page.Items.begin(), page.Items.end(), waiting)) {
+        TQsReportRenderer(Report).DrawPage(P, Index, Scale, Hit);
+        return;
+    }
+    TQsPreparedReport shown;
+    for (const TQsFontSpec &font : Report.Fonts())
+        shown.FontIndex(font);
+    TQsPreparedPage &copy = shown.AddPage(page.Width, page.Height, page.Paper, page.Orientation) = page;
+    for (TQsDisplayItem &item : copy.Items)
+        if (waiting(item))
+            for (QChar &ch : item.Text)
+                if (ch.category() == QChar::Other_PrivateUse)
+                    ch = u'…';
+    TQsFindHit hit = Hit;
+    if (hit.Page == Index)
+        hit.Page = 0;
+    else
+        hit = TQsFindHit();
+    TQsReportRenderer(shown).DrawPage(P, 0, Scale, hit);
+}
 } // namespace
 
 TQsReportPreview::TQsReportPreview(QWidget *Parent) : QAbstractScrollArea(Parent)
@@ -32,30 +63,33 @@ void TQsReportPreview::Clear()
     SetReport(nullptr);
 }
 
-void TQsReportPreview::SetReport(const TQsPreparedReport *Report)
+void TQsReportPreview::SetReport(const TQsPreparedReport *Report, int Shown)
 {
     FReport = Report;
+    FShown = Shown;
     FHit = TQsFindHit();
     FFindText.clear();
+    UpdateLayout();
     FPageNo = PageCount() ? 1 : 0;
     if (FThumbs)
-        FThumbs->SetReport(Report);
-    UpdateLayout();
+        FThumbs->SetReport(Report, PageCount());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
     emit PageChanged(FPageNo);
 }
 
-void TQsReportPreview::PagesAdded()
+void TQsReportPreview::PagesAdded(int Count)
 {
     const int scroll = verticalScrollBar()->value();
+    FShown = Count;
+    const int all = FReport ? FReport->PageCount() : 0;
+    UpdateLayout(std::min(int(FTops.size()), Count < 0 ? all : std::min(Count, all)));
     if (!FPageNo && PageCount())
         FPageNo = 1;
-    UpdateLayout(int(FTops.size()));
     verticalScrollBar()->setValue(scroll);
     if (FThumbs)
-        FThumbs->PagesAdded();
+        FThumbs->PagesAdded(PageCount());
     viewport()->update();
     // The page count is part of what a page change tells.
     emit PageChanged(FPageNo);
@@ -96,7 +130,8 @@ int FirstPageInView(const std::vector<double> &Tops, const std::vector<double> &
 
 void TQsReportPreview::UpdateLayout(int From)
 {
-    const int count = PageCount();
+    const int all = FReport ? FReport->PageCount() : 0;
+    const int count = FShown < 0 ? all : std::min(FShown, all);
     From = std::clamp(From, 0, int(FTops.size()));
     if (From == 0)
         FWidest = FTallest = 0;
@@ -170,7 +205,6 @@ void TQsReportPreview::paintEvent(QPaintEvent *)
         return;
     const double top = verticalScrollBar()->value();
     const double bottom = top + viewport()->height();
-    TQsReportRenderer renderer(*FReport);
     // Only the pages in sight: the first one is found by halving the page list.
     for (int i = FirstPageInView(FTops, FBottoms, top); i < PageCount(); ++i) {
         const double y = PageTop(i);
@@ -182,7 +216,7 @@ void TQsReportPreview::paintEvent(QPaintEvent *)
         p.save();
         p.translate(kGap - horizontalScrollBar()->value(), y - top);
         p.fillRect(QRectF(3, 3, page.Width * FZoom, page.Height * FZoom), QColor(0, 0, 0, 60));
-        renderer.DrawPage(p, i, FZoom, FHit);
+        DrawShownPage(*FReport, p, i, FZoom, FHit);
         p.restore();
     }
 }
@@ -301,7 +335,7 @@ TQsThumbnailView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
 {
     auto *view = new TQsThumbnailView(Parent);
     FThumbs = new TQsThumbnailModel(view);
-    FThumbs->SetReport(FReport);
+    FThumbs->SetReport(FReport, PageCount());
     view->setModel(FThumbs);
     view->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
     view->setFixedWidth(kThumbWidth + 40);
@@ -313,18 +347,18 @@ TQsThumbnailView *TQsReportPreview::CreateThumbnails(QWidget *Parent)
     return view;
 }
 
-void TQsThumbnailModel::SetReport(const TQsPreparedReport *Report)
+void TQsThumbnailModel::SetReport(const TQsPreparedReport *Report, int Rows)
 {
     beginResetModel();
     FReport = Report;
-    FRows = Report ? Report->PageCount() : 0;
+    FRows = !Report ? 0 : Rows < 0 ? Report->PageCount() : std::min(Rows, Report->PageCount());
     FCache.clear();
     endResetModel();
 }
 
-void TQsThumbnailModel::PagesAdded()
+void TQsThumbnailModel::PagesAdded(int Count)
 {
-    const int count = FReport ? FReport->PageCount() : 0;
+    const int count = FReport ? std::min(Count, FReport->PageCount()) : 0;
     if (count <= FRows)
         return;
     beginInsertRows(QModelIndex(), FRows, count - 1);
@@ -356,7 +390,7 @@ QVariant TQsThumbnailModel::data(const QModelIndex &Index, int Role) const
     auto *pixmap = new QPixmap(kThumbWidth, int(page.Height * scale));
     pixmap->fill(Qt::white);
     QPainter p(pixmap);
-    TQsReportRenderer(*FReport).DrawPage(p, Index.row(), scale);
+    DrawShownPage(*FReport, p, Index.row(), scale);
     p.end();
     ++FRendered;
     const QPixmap copy = *pixmap;

@@ -37,13 +37,16 @@ public:
     explicit TQsReportPreview(QWidget *Parent = nullptr);
 
     // Shows Report (not owned; it must outlive the preview or be cleared first); the view
-    // is cleared first and starts on page 1.
-    void SetReport(const TQsPreparedReport *Report);
+    // is cleared first and starts on page 1. Shown: as for PagesAdded.
+    void SetReport(const TQsPreparedReport *Report, int Shown = -1);
     void Clear();
-    // The shown report has grown by pages at its end (a report file still being read): they
-    // join the view, which stays where it is. Only the new pages are laid out, from the
-    // sizes kept beside the page index, unless they change the zoom of a fitted view.
-    void PagesAdded();
+    // The shown report has grown by pages at its end (a report file still being read, a
+    // report still being prepared): they join the view, which stays where it is. Only the
+    // new pages are laid out, from the sizes kept beside the page index, unless they change
+    // the zoom of a fitted view. Count: the pages to show, those after still being made
+    // (-1: all). Until every page is made, a figure on them that waits for the last one
+    // (the page total) shows as "…".
+    void PagesAdded(int Count = -1);
     // Pages laid out so far (for tests and benchmarks).
     qint64 PagesLaidOut() const { return FLaidOut; }
     const TQsPreparedReport *Report() const { return FReport; }
@@ -53,7 +56,8 @@ public:
     void SetZoomMode(TQsZoomMode Mode);
     TQsZoomMode ZoomMode() const { return FMode; }
 
-    int PageCount() const { return FReport ? FReport->PageCount() : 0; }
+    // The pages shown (those laid out).
+    int PageCount() const { return int(FTops.size()); }
     // From 1; 0 without pages.
     int PageNo() const { return FPageNo; }
     void First() { GoToPage(1); }
@@ -112,6 +116,7 @@ private:
     QPageLayout FLayout;
     std::vector<double> FTops;    // page edges in view pixels at the current zoom, gaps included
     std::vector<double> FBottoms;
+    int FShown = -1;              // the pages to show while the report grows; -1: all
     double FWidest = 0;           // of the pages laid out, page pixels
     double FTallest = 0;
     qint64 FLaidOut = 0;
@@ -127,8 +132,10 @@ class TQsThumbnailModel : public QAbstractListModel
 
 public:
     explicit TQsThumbnailModel(QObject *Parent = nullptr) : QAbstractListModel(Parent), FCache(200) {}
-    void SetReport(const TQsPreparedReport *Report);
-    void PagesAdded();
+    // Rows: the preview's pages shown (-1: all of Report's).
+    void SetReport(const TQsPreparedReport *Report, int Rows = -1);
+    // The rows up to Count (the preview's pages shown).
+    void PagesAdded(int Count);
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &Index, int Role) const override;
     int Rendered() const { return FRendered; }

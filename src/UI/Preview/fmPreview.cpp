@@ -52,6 +52,7 @@
 
 #include <vector>
 
+int TfrmPreview::PreparationSliceMs = 100;
 int TfrmPreview::PrintPauseMs = 2000;
 
 namespace {
@@ -115,15 +116,17 @@ QString NumberedOutputFile(const QString &File, int Job)
     return JoinPath(info.absolutePath(), info.completeBaseName() + QStringLiteral("(%1)").arg(Job) + suffix);
 }
 
-// Lets the user stop a long preparation from the progress window, and keeps the program
-// painting meanwhile: every dataset the engine asks for its end is answered "at the end"
-// once the user asked to stop, so the engine closes the pages it has.
+// Keeps the program painting while a report is prepared and lets the user stop it: every
+// dataset the engine asks for its end is answered "at the end" once the user asked to stop,
+// so the engine closes the pages it has. Without Pages the stop is the progress window's
+// button. With Pages the window shows the pages as they come and answers meanwhile: the
+// user's input stays on, Pages runs once the first page is complete and then before every
+// pause for the window, and the stop is *Stop (set when the user closes the window).
 class TStoppablePreparation
 {
 public:
-    // FirstPage runs once, as soon as the first page is complete (a second one has begun).
-    explicit TStoppablePreparation(TQsReport &Report, std::function<void()> FirstPage = {})
-        : FReport(Report), FFirstPage(std::move(FirstPage))
+    explicit TStoppablePreparation(TQsReport &Report, std::function<void()> Pages = {}, const bool *Stop = nullptr)
+        : FReport(Report), FPages(std::move(Pages)), FStopWanted(Stop)
     {
         for (TQsUserDataset *d : Report.Datasets()) {
             FSaved.emplace_back(d, d->OnCheckEOF);
@@ -139,14 +142,18 @@ public:
                 Tick();
             };
         }
-        SetProgressStoppable(true);
+        Report.KeepInputWhilePreparing = bool(FPages);
+        if (!FPages)
+            SetProgressStoppable(true);
         FClock.start();
     }
     ~TStoppablePreparation()
     {
         for (auto &[dataset, handler] : FSaved)
             dataset->OnCheckEOF = handler;
-        SetProgressStoppable(false);
+        FReport.KeepInputWhilePreparing = false;
+        if (!FPages)
+            SetProgressStoppable(false);
     }
     bool Stopped() const { return FStop; }
 
@@ -155,24 +162,28 @@ private:
     {
         if (++FCalls % 16 != 0)
             return;
-        if (FFirstPage && FReport.Prepared().PageCount() >= 2) {
-            const auto firstPage = std::move(FFirstPage);
-            FFirstPage = nullptr;
-            firstPage();
+        const bool firstPage = FPages && !FFirstShown && FReport.Prepared().PageCount() >= 2;
+        if (firstPage) {
+            FFirstShown = true;
+            FPages();
         }
-        if (FClock.elapsed() >= 100) {
+        if (FClock.elapsed() >= TfrmPreview::PreparationSliceMs) {
             FClock.restart();
+            if (FPages && !firstPage && FFirstShown)
+                FPages();
             QCoreApplication::processEvents();
         }
-        if (ProgressStopRequested())
+        if ((!FPages && ProgressStopRequested()) || (FStopWanted && *FStopWanted))
             FStop = true;
     }
 
     TQsReport &FReport;
-    std::function<void()> FFirstPage;
+    std::function<void()> FPages;
+    const bool *FStopWanted;
     std::vector<std::pair<TQsUserDataset *, std::function<void(TQsUserDataset &, bool &)>>> FSaved;
     QElapsedTimer FClock;
     int FCalls = 0;
+    bool FFirstShown = false;
     bool FStop = false;
 };
 
@@ -965,46 +976,83 @@ TfrmPreview::TGenResult TfrmPreview::Generate(const QString &Entry)
         return TGenResult::Failed;
     }
     bool ok = false;
+    // On a window in sight the pages go on screen as they are made, and the user pages
+    // through them meanwhile; what would prepare another report waits until this one is in.
+    const bool live = isVisible() && !FPrinting;
+    std::vector<std::pair<QObject *, bool>> waiting;
+    if (live)
+        for (QObject *o : std::initializer_list<QObject *>{pnlTplList, cbPrnList, actPrint, actPage, actExport}) {
+            auto *widget = qobject_cast<QWidget *>(o);
+            auto *action = qobject_cast<QAction *>(o);
+            waiting.emplace_back(o, widget ? widget->isEnabled() : action->isEnabled());
+            widget ? widget->setEnabled(false) : action->setEnabled(false);
+        }
+    FPreparing = true;
+    FCloseWanted = false;
     {
-        // The first page goes on screen while the rest is prepared: a copy of it, as the
-        // prepared pages grow (and move) until the engine is done.
-        TStoppablePreparation preparation(module.Report, [this, &module] {
-            if (!isVisible())
-                return;
-            const TQsPreparedReport &all = module.Report.Prepared();
-            FFirstPage = std::make_unique<TQsPreparedReport>();
-            for (const TQsFontSpec &font : all.Fonts())
-                FFirstPage->FontIndex(font);
-            const TQsPreparedPage &page = all.Page(0);
-            FFirstPage->AddPage(page.Width, page.Height, page.Paper, page.Orientation) = page;
-            // A figure the engine fills in at the end (the page total) stands in the private
-            // use area until then.
-            for (TQsDisplayItem &item : FFirstPage->Page(0).Items)
-                for (QChar &ch : item.Text)
-                    if (ch.category() == QChar::Other_PrivateUse)
-                        ch = u'…';
-            Preview->SetReport(FFirstPage.get());
-            Preview->repaint();
-            if (OnFirstPageShown)
-                OnFirstPageShown();
+        const auto done = qScopeGuard([this, &waiting] {
+            FPreparing = false;
+            for (auto &[o, enabled] : waiting)
+                if (auto *widget = qobject_cast<QWidget *>(o))
+                    widget->setEnabled(enabled);
+                else
+                    static_cast<QAction *>(o)->setEnabled(enabled);
         });
+        const TQsPreparedReport &all = module.Report.Prepared();
+        bool firstShown = false;
+        const auto pages = [this, &all, &firstShown] {
+            // The last page is still being made.
+            if (Preview->Report() != &all)
+                Preview->SetReport(&all, all.PageCount() - 1);
+            else if (Preview->PageCount() != all.PageCount() - 1)
+                Preview->PagesAdded(all.PageCount() - 1);
+            if (!firstShown) {
+                firstShown = true;
+                Preview->repaint();
+                if (OnFirstPageShown)
+                    OnFirstPageShown();
+            }
+        };
+        TStoppablePreparation preparation(module.Report, live ? std::function<void()>(pages) : std::function<void()>(),
+                                          &FCloseWanted);
         ok = module.PrepareReport();
         FStopped = preparation.Stopped();
     }
+    // The page the user went to stays in sight; the figures filled in at the end show now.
+    const int pageNo = Preview->PageNo();
     Preview->Clear();
-    FFirstPage.reset();
     if (!ok) {
         ShowError(module.LastError());
         FCurrentEntry.clear();
         return TGenResult::Failed;
     }
     Preview->SetReport(&module.Report.Prepared());
+    if (pageNo > 1)
+        Preview->GoToPage(pageNo);
+    if (FCloseWanted) {
+        // The user closed the window while the report was prepared.
+        FCloseWanted = false;
+        FCurrentEntry.clear();
+        QDialog::reject();
+        return TGenResult::Stopped;
+    }
     if (FStopped) {
         // What was prepared stays on screen; the next request prepares it whole.
         FCurrentEntry.clear();
         return TGenResult::Stopped;
     }
     return TGenResult::Shown;
+}
+
+void TfrmPreview::reject()
+{
+    // Closed while a report is being prepared: the preparation stops, and the window closes
+    // as soon as it has.
+    if (FPreparing) {
+        FCloseWanted = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 TfrmPreview::TGenResult TfrmPreview::ShowReportResult(const QString &Entry)
@@ -1251,6 +1299,8 @@ void TfrmPreview::actPrintExecute()
 
 bool TfrmPreview::PrintEntry(const QString &Entry, bool &First)
 {
+    FPrinting = true;
+    const auto printed = qScopeGuard([this] { FPrinting = false; });
     const TGenResult shown = ShowReportResult(Entry);
     if (shown == TGenResult::Missing) {
         DropMissing(Entry);

@@ -102,10 +102,15 @@ public:
     QPrinter &Printer();
     // The pause before each printed list entry, in milliseconds.
     static int PrintPauseMs;
+    // How long a preparation runs between two looks at the window's events, in
+    // milliseconds.
+    static int PreparationSliceMs;
     // Called once the first page of a report being prepared is on screen (the benchmark).
     std::function<void()> OnFirstPageShown;
     // Whether the last preparation was stopped by the user.
     bool PreparationStopped() const { return FStopped; }
+    // Whether a report is being prepared (its pages coming onto the screen).
+    bool Preparing() const { return FPreparing; }
 
     // ---- The controls -----------------------------------------------------------------
     QWidget *pnlTplList = nullptr;
@@ -178,6 +183,11 @@ protected:
     void changeEvent(QEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
 
+public:
+    // Esc, the exit command and the window's close box: while a report is being prepared
+    // the preparation stops first.
+    void reject() override;
+
 private:
     enum class TGenResult { Shown, Missing, Failed, Stopped };
     void CreateActions();
@@ -210,7 +220,9 @@ private:
     QStringList FDefaultSchemes;
     bool FActivated = false;
     bool FFirstEntryPending = false;
-    std::unique_ptr<class TQsPreparedReport> FFirstPage;
+    bool FPreparing = false;
+    bool FCloseWanted = false;
+    bool FPrinting = false;
     bool FLoaded = false;
     bool FHistoryDamaged = false;
     bool FSaved = false;

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -326,28 +327,131 @@ TEST_F(Preview, SavingTheListAsASchemeWritesItAndCanMakeItTheDefault)
     EXPECT_EQ(Messages.Texts().last(), QStringLiteral("已保存默认打印方案！"));
 }
 
-TEST_F(Preview, ALongPreparationCanBeStoppedFromTheProgressWindow)
+// A print run's preparation is stopped from the progress window: the run ends there, with no
+// print dialog; the next request prepares the report whole.
+TEST_F(Preview, APrintRunsPreparationCanBeStoppedFromTheProgressWindow)
 {
     // A book of several pages: a hundred more items in the first sub-section.
     TQsSubSection *first = Project.GetSections()->Section(0);
     for (int i = 0; i < 100; ++i)
         QsItemTree::AddQuota(first, QStringLiteral("回填土%1").arg(i), QStringLiteral("1.5*%1").arg(i + 1));
     QsItemTree::Recalculate(Project);
-    RememberList({BookEntry});
+    RememberList({BookEntry, SummaryEntry});
     Open();
     ClickEntry(0);
     const int full = Window->Preview->PageCount();
     ASSERT_GT(full, 2);
+    ClickEntry(1);
     // The user presses stop as the first page is being prepared.
     Progress.OnText = [this](const QString &) { Progress.RequestStop(); };
-    Window->ShowSelectedReport();
+    bool firstJob = true;
+    EXPECT_FALSE(Window->PrintEntry(BookEntry, firstJob));
     Progress.OnText = nullptr;
     EXPECT_TRUE(Window->PreparationStopped());
+    EXPECT_EQ(Dialogs, 0);
     EXPECT_LT(Window->Preview->PageCount(), full);
     EXPECT_FALSE(Progress.Stoppable());
     // The next request prepares it whole.
     Window->ShowSelectedReport();
+    ClickEntry(0);
     EXPECT_EQ(Window->Preview->PageCount(), full);
+}
+
+// A book long enough to come in many slices: its first page is on screen before the second
+// is complete, the user pages through the pages that have come while the rest is prepared,
+// and once all are in they are those of a preparation without a window, page totals and all.
+// Esc while a report is prepared stops it and closes the window.
+TEST_F(Preview, ALongBookShowsItsFirstPageAtOnceAndTheWindowAnswersWhileTheRestComes)
+{
+    TQsSubSection *first = Project.GetSections()->Section(0);
+    for (int i = 0; i < 450; ++i)
+        QsItemTree::AddQuota(first, QStringLiteral("回填土%1").arg(i), QStringLiteral("1.5*%1+2.25*(3+%1)").arg(i + 1));
+    QsItemTree::Recalculate(Project);
+    TdmPrint whole;
+    whole.SetProject(&Project);
+    whole.SetCurrentReportName(BookEntry);
+    ASSERT_TRUE(whole.LoadTemplate(GetReportTemplatePath(BookEntry)));
+    ASSERT_TRUE(whole.PrepareReport());
+    QStringList expected;
+    for (int i = 0; i < whole.Report.Prepared().PageCount(); ++i)
+        expected << whole.Report.Prepared().PageText(i);
+    ASSERT_GT(expected.size(), 8);
+    ASSERT_TRUE(expected.first().contains(QStringLiteral("共 %1 页").arg(expected.size()))) << expected.first().toStdString();
+
+    const int slice = TfrmPreview::PreparationSliceMs;
+    const auto restore = qScopeGuard([slice] { TfrmPreview::PreparationSliceMs = slice; });
+    TfrmPreview::PreparationSliceMs = 0;
+    RememberList({BookEntry, SummaryEntry});
+    Open();
+    ClickEntry(1);
+    const TQsPreparedReport &made = Window->Module().Report.Prepared();
+    int madeAtFirst = -1, shownAtFirst = -1;
+    Window->OnFirstPageShown = [&] {
+        madeAtFirst = made.PageCount();
+        shownAtFirst = Window->Preview->PageCount();
+    };
+    // The user, while the pages come: PgDn once two are in, End once four are, then the
+    // previous page's button.
+    int step = 0, pagedDownTo = 0, endAt = 0, shownAtEnd = 0, madeAtEnd = 0, pagedUpTo = 0;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TQsReportPreview *pages = Window->Preview;
+        if (!Window->Preparing() || pages->PageCount() < 2 + 2 * std::min(step, 1))
+            return;
+        if (step == 0) {
+            QTest::keyClick(pages, Qt::Key_PageDown);
+            pagedDownTo = pages->PageNo();
+        } else if (step == 1) {
+            QTest::keyClick(pages, Qt::Key_End);
+            endAt = pages->PageNo();
+            shownAtEnd = pages->PageCount();
+            madeAtEnd = made.PageCount();
+        } else if (step == 2) {
+            ClickTool(Window->tbPreview, Window->actPrev);
+            pagedUpTo = pages->PageNo();
+        }
+        ++step;
+    });
+    user.start();
+    ClickEntry(0);
+    user.stop();
+    EXPECT_EQ(shownAtFirst, 1);
+    EXPECT_EQ(madeAtFirst, 2);
+    EXPECT_EQ(pagedDownTo, 2);
+    EXPECT_EQ(endAt, shownAtEnd);
+    // The last page shown is complete: the one after it is being made.
+    EXPECT_EQ(madeAtEnd, shownAtEnd + 1);
+    EXPECT_LT(shownAtEnd, expected.size());
+    EXPECT_EQ(pagedUpTo, endAt - 1);
+    // What was prepared meanwhile stays out of reach until it is in.
+    EXPECT_FALSE(Window->Preparing());
+    EXPECT_TRUE(Window->actPrint->isEnabled());
+    EXPECT_TRUE(Window->pnlTplList->isEnabled());
+    // All in: the page the user went to stays in sight, and every page is as prepared whole.
+    EXPECT_EQ(Window->Preview->PageNo(), pagedUpTo);
+    ASSERT_EQ(Window->Preview->PageCount(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Window->Preview->Report()->PageText(i), expected[i]) << i;
+
+    // Esc while the book is prepared again.
+    ClickEntry(1);
+    QTimer esc;
+    esc.setInterval(0);
+    int pressedAt = 0;
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        if (Window->Preparing() && Window->Preview->PageCount() >= 2 && !pressedAt) {
+            pressedAt = made.PageCount();
+            QTest::keyClick(Window->Preview, Qt::Key_Escape);
+        }
+    });
+    esc.start();
+    ClickEntry(0);
+    esc.stop();
+    ASSERT_GT(pressedAt, 0);
+    EXPECT_TRUE(Window->PreparationStopped());
+    EXPECT_LT(made.PageCount(), expected.size());
+    EXPECT_FALSE(Window->isVisible());
 }
 
 // "导出报表" runs the wizard and does what it chose: the report on screen as a report file;
