@@ -309,6 +309,38 @@ TEST_F(QsDocument, DamagedFilesAreRefusedAndTheProjectAndTheFileStayAsTheyWere)
     }
 }
 
+// A project text of several steps of the reader's giving back: it opens as a short one, and
+// a fault far into it is placed where it stands (the file is one line, so the column counts
+// every character before it).
+TEST_F(QsDocument, ALongProjectTextOpensAndItsFaultsKeepTheirPlace)
+{
+    const QByteArray project = FixtureProjectText();
+    const qsizetype inside = project.indexOf("></PROJECT>") + 1;
+    QByteArray padding = "<!--";
+    while (padding.size() < 6 * 1024 * 1024)
+        padding += "计算书abcdefghijklmnopqrstuvwxyz0123456789 ";
+    padding += "-->";
+    QByteArray padded = project;
+    padded.insert(inside, padding);
+    QByteArray damaged = project;
+    damaged.insert(inside, padding + "工程&bad;");
+
+    const QString file = Path(QStringLiteral("long.qsf"));
+    WriteBytes(file, Sealed(CompressToString(padded)));
+    TQsDocument document;
+    ASSERT_EQ(document.LoadFromFile(file), dsOk) << document.LastError().toStdString();
+    EXPECT_EQ(document.GetProject()->GetName(), QStringLiteral("样例工程"));
+    EXPECT_EQ(document.GetProject()->GetRemarkBracketStyle(), rbsFullWidthBrace);
+
+    WriteBytes(file, Sealed(CompressToString(damaged)));
+    TQsDocument refused;
+    EXPECT_EQ(refused.LoadFromFile(file), dsFailed);
+    const qsizetype column = QString::fromUtf8(kPlainHead + damaged.left(damaged.indexOf("&bad;"))).size() + 1;
+    EXPECT_TRUE(refused.LastError().contains(QStringLiteral("未定义的实体 &bad;"))) << refused.LastError().toStdString();
+    EXPECT_TRUE(refused.LastError().endsWith(QStringLiteral("错误位置: 第1行, 第%1列").arg(column)))
+        << refused.LastError().toStdString();
+}
+
 TEST_F(QsDocument, LoadReportsAParseThatDidNotRunToItsEnd)
 {
     const QString file = Path(QStringLiteral("broken.sax"));
