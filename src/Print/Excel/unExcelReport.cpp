@@ -380,15 +380,8 @@ bool TExcelReport::CopyBand(const QString &Band, int Level)
     FitCopiedRows();
     // The rows written so far are final unless a merge or a block page break may still
     // look back at them: they go out to the file as a stream.
-    if (FStreamRows && FNextRow - 1 - FOutput->StreamedRows() >= StreamBatchRows) {
-        QString error;
-        TWriteFailure failure = TWriteFailure::None;
-        if (!FOutput->StreamRowsBefore(FNextRow, &error, &failure)) {
-            if (failure == TWriteFailure::NoSpace)
-                throw EQsError(NoRoomMessage());
-            throw EQsError(QStringLiteral("Excel报表的行无法写出：%1").arg(error));
-        }
-    }
+    if (FStreamRows && FNextRow - 1 - FOutput->StreamedRows() >= StreamBatchRows)
+        StreamFinishedRows();
     FBandFirst = first;
     FBandLast = last;
     const int columns = std::max(1, FTemplateColumns);
@@ -644,11 +637,26 @@ void TExcelReport::MergeWithAbove(int Row, int Column, const QString &Placeholde
         FOutput->SetValue(below, Column, QVariant());
 }
 
+void TExcelReport::StreamFinishedRows()
+{
+    QString error;
+    TWriteFailure failure = TWriteFailure::None;
+    if (!FOutput->StreamRowsBefore(FNextRow, &error, &failure)) {
+        if (failure == TWriteFailure::NoSpace)
+            throw EQsError(NoRoomMessage());
+        throw EQsError(QStringLiteral("Excel报表的行无法写出：%1").arg(error));
+    }
+}
+
 bool TExcelReport::NextSheet()
 {
     if (!FOutput || FSectionCount < FSheetCounter)
         return false;
     FitCopiedRows();
+    // The sheet is finished: its last rows go out too, rather than wait in memory for the
+    // save with those of every other sheet.
+    if (FStreamRows)
+        StreamFinishedRows();
     FOutput = AddOutputSheet(OutputBook());
     NameOutputSheet(FOutput);
     FNextRow = 1;

@@ -108,6 +108,9 @@ private:
     int NumberStyle(int Style, double Value);
     void MergeWithAbove(int Row, int Column, const QString &Placeholder);
     bool MergeAllowedByTemplate(int Column, const QString &Placeholder, bool &NeedsParentCheck);
+    // Streams the output rows before the next one (all final); raises EQsError when they
+    // cannot be written, a full disk said as the save says it.
+    void StreamFinishedRows();
     void ShowProgress(bool Force = false);
     TWorkbook *OutputBook() const;
 
