@@ -1,7 +1,7 @@
 // The calculation book of a large project exported to an .xlsx workbook through the Excel
 // template engine, from the shipped template database, as the preview's export runs it
 // (one workbook, a sheet per sub-section). Reported with the time, the workbook's size and
-// the peak resident size of the process.
+// the peak resident size of the process, beside the resident size of the book before it.
 //   QT_QPA_PLATFORM=offscreen build/bench/ExcelExportBench
 
 #include "gloQsConst.h"
@@ -12,6 +12,7 @@
 #include "unReportExport.h"
 #include "unUniDACDB.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -39,9 +40,23 @@ TBook &Book(int Items, int RowsPerSection)
     }, RowsPerSection);
 }
 
+// The resident size of the process now, in MB (/proc/self/status), 0 when unknown.
+double ResidentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 void BM_ExportCalcBookToXlsx(benchmark::State &State)
 {
     TBook &book = Book(int(State.range(0)), int(State.range(1)));
+    // What the book itself holds before the export: the peak less this is the export's.
+    State.counters["book_RSS_MB"] = ResidentMB();
     TScriptedMessageService boxes;
     TReportExporter exporter;
     exporter.Project = book.Project.get();

@@ -391,11 +391,12 @@ double TWorksheet::ContentHeight(int Row) const
             height = std::max(height, lineHeight);
             continue;
         }
-        const QString text = Text(Row, column);
+        const QString text = cell.Kind == TCellKind::Text ? FBook->StringAt(cell.Text) : Text(Row, column);
         int lines = 0;
         const double width = std::max(1.0, ColumnWidth(column) * 11.0 / fontSize);
-        for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-            if (!styles.Wraps(int(cell.Style))) {
+        const bool wraps = styles.Wraps(int(cell.Style));
+        for (const QStringView paragraph : QStringView(text).tokenize(u'\n')) {
+            if (!wraps) {
                 ++lines;
                 continue;
             }

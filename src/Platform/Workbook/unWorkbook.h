@@ -241,8 +241,8 @@ public:
     // temporary folder, which the save copies into the package as it stands), and leave
     // memory with the texts that no other cell uses; they read as blank afterwards and must
     // not be written again. Merged areas, page breaks and the page setup stay in memory.
-    // False with the reason when the rows cannot be written.
-    bool StreamRowsBefore(int Row, QString *Error = nullptr);
+    // False with the reason when the rows cannot be written (Failure: its cause).
+    bool StreamRowsBefore(int Row, QString *Error = nullptr, TWriteFailure *Failure = nullptr);
     // The rows streamed so far (1 to StreamedRows()).
     int StreamedRows() const { return FStreamedRows; }
     // Appends the streamed rows' compressed XML to Device (the save): a deflate stream's

@@ -746,22 +746,32 @@ void WriteRowXml(TXmlOut &out, const TWorkbook &Book, int row, const TWorksheet:
 
 } // namespace
 
-bool TWorksheet::StreamRowsBefore(int Row, QString *Error)
+bool TWorksheet::StreamRowsBefore(int Row, QString *Error, TWriteFailure *Failure)
 {
     const int last = std::min(Row - 1, int(FRows.size()));
     if (last <= FStreamedRows)
         return true;
+    // The cause first, read before the message's making can change it.
+    const auto fail = [this, Error, Failure] {
+        const int cause = errno;
+        if (Failure)
+            *Failure = WriteFailureOf(cause);
+        if (Error)
+            *Error = FStream->errorString();
+        return false;
+    };
     if (!FStream) {
         FStream = std::make_unique<QTemporaryFile>(PrivateTempFolder() + QStringLiteral("xlsx-rows-XXXXXX"));
+        errno = 0;
         if (!FStream->open()) {
-            if (Error)
-                *Error = FStream->errorString();
+            fail();
             FStream.reset();
             return false;
         }
         FDeflater = std::make_unique<XlsxZip::TDeflater>();
     }
     std::vector<quint32> texts;
+    errno = 0;
     {
         XlsxZip::TDeflateDevice device(FDeflater.get(), FStream.get());
         TXmlOut out(&device);
@@ -793,11 +803,8 @@ bool TWorksheet::StreamRowsBefore(int Row, QString *Error)
         }
         // The part ends on a byte boundary: the save puts the sheet's head before it and
         // its other rows after it.
-        if (!out.Flush() || !FDeflater->Finish(false, FStream.get())) {
-            if (Error)
-                *Error = FStream->errorString();
-            return false;
-        }
+        if (!out.Flush() || !FDeflater->Finish(false, FStream.get()) || !FStream->flush())
+            return fail();
     }
     FStreamedRows = last;
     FBook->ReleaseStrings(texts);

@@ -91,19 +91,28 @@ QString ElementXml(QXmlStreamReader &Reader)
     return xml;
 }
 
+void TXmlOut::Append(const char *Data, qsizetype Size)
+{
+    if (Size > Capacity) {
+        if (Flush() && FDevice->write(Data, Size) != Size)
+            FFailed = true;
+        return;
+    }
+    memcpy(Room(Size), Data, size_t(Size));
+    FSize += Size;
+}
+
 TXmlOut &TXmlOut::operator<<(int Value)
 {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
-    FBuffer.append(buffer, result.ptr - buffer);
+    char *at = Room(16);
+    FSize += std::to_chars(at, at + 16, Value).ptr - at;
     return *this;
 }
 
 void TXmlOut::Number(double Value)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
-    FBuffer.append(buffer, result.ptr - buffer);
+    char *at = Room(32);
+    FSize += std::to_chars(at, at + 32, Value).ptr - at;
 }
 
 void TXmlOut::CellName(int Row, int Column)
@@ -112,26 +121,32 @@ void TXmlOut::CellName(int Row, int Column)
     int count = 0;
     for (int c = Column; c > 0 && count < int(sizeof letters); c = (c - 1) / 26)
         letters[count++] = char('A' + (c - 1) % 26);
-    char buffer[24];
-    int at = 0;
+    char *at = Room(24);
+    char *out = at;
     while (count > 0)
-        buffer[at++] = letters[--count];
-    const auto result = std::to_chars(buffer + at, buffer + sizeof buffer, Row);
-    FBuffer.append(buffer, result.ptr - buffer);
+        *out++ = letters[--count];
+    FSize += std::to_chars(out, at + 24, Row).ptr - at;
 }
 
 void TXmlOut::Text(QStringView Text)
 {
-    // At most six bytes a character ("&quot;"; UTF-8 takes three, or four for a pair).
-    const qsizetype start = FBuffer.size();
-    FBuffer.resize(start + Text.size() * 6);
-    char *out = FBuffer.data() + start;
+    // Every character takes at most six bytes ("&quot;"; UTF-8 takes three, or four for a
+    // pair): the buffer is flushed when fewer than that are left.
+    char *out = Room(8);
+    const auto room = [this, &out] {
+        if (out - FData.get() + 8 > Capacity) {
+            FSize = out - FData.get();
+            Flush();
+            out = FData.get() + FSize;
+        }
+    };
     const auto put = [&out](const char *Entity, int Length) {
         memcpy(out, Entity, size_t(Length));
         out += Length;
     };
     const qsizetype n = Text.size();
     for (qsizetype i = 0; i < n; ++i) {
+        room();
         const char16_t u = Text[i].unicode();
         if (u < 0x80) {
             if (u == u'&')
@@ -161,18 +176,14 @@ void TXmlOut::Text(QStringView Text)
             *out++ = char(0x80 | (u & 0x3F));
         }
     }
-    FBuffer.resize(out - FBuffer.constData());
-    Check();
+    FSize = out - FData.get();
 }
 
 bool TXmlOut::Flush()
 {
-    if (FBuffer.isEmpty() || FFailed)
-        return !FFailed;
-    if (FDevice->write(FBuffer) != FBuffer.size())
+    if (FSize > 0 && !FFailed && FDevice->write(FData.get(), FSize) != FSize)
         FFailed = true;
-    // The buffer keeps its room for the next rows.
-    FBuffer.resize(0);
+    FSize = 0;
     return !FFailed;
 }
 

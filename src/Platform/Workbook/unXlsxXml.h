@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+#include <memory>
+
 class QIODevice;
 class QXmlStreamReader;
 
@@ -24,18 +27,17 @@ QString ElementXml(QXmlStreamReader &Reader);
 class TXmlOut
 {
 public:
-    explicit TXmlOut(QIODevice *Device) : FDevice(Device) { FBuffer.reserve(1 << 20); }
+    explicit TXmlOut(QIODevice *Device) : FDevice(Device), FData(new char[Capacity]) {}
     ~TXmlOut() { Flush(); }
     TXmlOut &operator<<(const char *Text)
     {
-        FBuffer.append(Text);
-        Check();
+        Append(Text, qsizetype(strlen(Text)));
         return *this;
     }
     TXmlOut &operator<<(const QString &Text)
     {
-        FBuffer.append(Text.toUtf8());
-        Check();
+        const QByteArray utf8 = Text.toUtf8();
+        Append(utf8.constData(), utf8.size());
         return *this;
     }
     TXmlOut &operator<<(int Value);
@@ -45,6 +47,7 @@ public:
     void CellName(int Row, int Column);
     // Escaped text (as Escape), encoded straight into the buffer.
     void Text(QStringView Text);
+    // False once a write to the device has failed (what was written since is dropped).
     bool Flush();
     // Goes on writing to Device, what was written so far flushed to the device before.
     bool SetDevice(QIODevice *Device)
@@ -56,13 +59,18 @@ public:
     bool Failed() const { return FFailed; }
 
 private:
-    void Check()
+    static constexpr qsizetype Capacity = 1 << 20;
+    // Room for Bytes more (at most Capacity).
+    char *Room(qsizetype Bytes)
     {
-        if (FBuffer.size() >= (1 << 20))
+        if (FSize + Bytes > Capacity)
             Flush();
+        return FData.get() + FSize;
     }
+    void Append(const char *Data, qsizetype Size);
     QIODevice *FDevice;
-    QByteArray FBuffer;
+    std::unique_ptr<char[]> FData;
+    qsizetype FSize = 0;
     bool FFailed = false;
 };
 

@@ -55,6 +55,12 @@ QString DecimalsFormat(double Value)
     return QStringLiteral("0.") + QString(text.size() - point - 1, QLatin1Char('0'));
 }
 
+// A full disk, as the export says it whether the rows or the package found it.
+QString NoRoomMessage()
+{
+    return QStringLiteral("磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。");
+}
+
 } // namespace
 
 TExcelReport::TExcelReport() : FTemplateBook(std::make_unique<TWorkbook>()), FResultBook(std::make_unique<TWorkbook>()) {}
@@ -374,11 +380,8 @@ bool TExcelReport::CopyBand(const QString &Band, int Level)
     FitCopiedRows();
     // The rows written so far are final unless a merge or a block page break may still
     // look back at them: they go out to the file as a stream.
-    if (FStreamRows && FNextRow - 1 - FOutput->StreamedRows() >= StreamBatchRows) {
-        QString error;
-        if (!FOutput->StreamRowsBefore(FNextRow, &error))
-            throw EQsError(QStringLiteral("Excel报表的行无法写出：%1").arg(error));
-    }
+    if (FStreamRows && FNextRow - 1 - FOutput->StreamedRows() >= StreamBatchRows)
+        StreamFinishedRows();
     FBandFirst = first;
     FBandLast = last;
     const int columns = std::max(1, FTemplateColumns);
@@ -397,16 +400,20 @@ bool TExcelReport::CopyBand(const QString &Band, int Level)
     const quint64 key = (quint64(quint32(first)) << 32) | quint32(last);
     auto cells = FBandPlaceholders.find(key);
     if (cells == FBandPlaceholders.end()) {
-        std::vector<std::pair<int, int>> found;
+        std::vector<TPlaceholderCell> found;
         for (int r = first; r <= last; ++r)
-            for (int c = 2; c <= std::max(FTemplateColumns, 2); ++c)
-                if (FTemplate->Kind(r, c) == TCellKind::Text && FTemplate->Text(r, c).contains(QLatin1String("[!")))
-                    found.push_back({r - first, c});
+            for (int c = 2; c <= std::max(FTemplateColumns, 2); ++c) {
+                if (FTemplate->Kind(r, c) != TCellKind::Text)
+                    continue;
+                const QString text = FTemplate->Text(r, c);
+                if (text.contains(QLatin1String("[!")))
+                    found.push_back({r - first, c, text, text.contains(u' '), false});
+            }
         cells = FBandPlaceholders.insert(key, std::move(found));
     }
-    FCopiedPlaceholders.clear();
-    for (const auto &[offset, column] : *cells)
-        FCopiedPlaceholders.push_back({destFirst + offset, column});
+    FCopiedPlaceholders = *cells;
+    for (TPlaceholderCell &cell : FCopiedPlaceholders)
+        cell.Row += destFirst;
     FLastBand = Band;
     FLastBandIsData = Band == u"Data";
     FLastBandIsHeadOrFoot = Band.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0
@@ -455,15 +462,21 @@ void TExcelReport::ReplaceField(const QString &Placeholder, const QVariant &Valu
     const bool headOrFoot = FLastBandIsHeadOrFoot;
     const bool number = Value.typeId() == QMetaType::Double || Value.typeId() == QMetaType::Int
                         || Value.typeId() == QMetaType::LongLong;
-    // Only cells that held a placeholder when the band was copied can hold one now.
-    for (const auto &[r, c] : FCopiedPlaceholders) {
+    // Only cells that held a placeholder when the band was copied can hold one now. A cell
+    // of one placeholder alone (the common case) holds the template's text until its field
+    // fills it, once; a text with words may hold several, filled one by one.
+    for (TPlaceholderCell &cell : FCopiedPlaceholders) {
+        if (cell.Filled || (!cell.Words && cell.Template != Placeholder))
+            continue;
+        const int r = cell.Row;
+        const int c = cell.Column;
         if (FOutput->Kind(r, c) != TCellKind::Text)
             continue;
-        const QString text = FOutput->Workbook()->StringAt(FOutput->CellAt(r, c)->Text); // shared, not copied
-        // A cell of the placeholder alone is the common case; a text with words holds a blank.
+        const QString &text = cell.Words ? FOutput->Workbook()->StringAt(FOutput->CellAt(r, c)->Text) : cell.Template;
         if (text != Placeholder && (!text.contains(u' ') || !text.contains(QLatin1String("[!"))))
             continue;
         if (text == Placeholder) {
+            cell.Filled = !cell.Words;
             if (Value.isValid() && !Value.isNull() && !(Value.typeId() == QMetaType::QString && Value.toString().isEmpty())) {
                 FOutput->SetValue(r, c, Value);
                 // A number shows the digits it has, and stays a number a sum can count.
@@ -624,11 +637,26 @@ void TExcelReport::MergeWithAbove(int Row, int Column, const QString &Placeholde
         FOutput->SetValue(below, Column, QVariant());
 }
 
+void TExcelReport::StreamFinishedRows()
+{
+    QString error;
+    TWriteFailure failure = TWriteFailure::None;
+    if (!FOutput->StreamRowsBefore(FNextRow, &error, &failure)) {
+        if (failure == TWriteFailure::NoSpace)
+            throw EQsError(NoRoomMessage());
+        throw EQsError(QStringLiteral("Excel报表的行无法写出：%1").arg(error));
+    }
+}
+
 bool TExcelReport::NextSheet()
 {
     if (!FOutput || FSectionCount < FSheetCounter)
         return false;
     FitCopiedRows();
+    // The sheet is finished: its last rows go out too, rather than wait in memory for the
+    // save with those of every other sheet.
+    if (FStreamRows)
+        StreamFinishedRows();
     FOutput = AddOutputSheet(OutputBook());
     NameOutputSheet(FOutput);
     FNextRow = 1;
@@ -719,7 +747,7 @@ void TExcelReport::Finish(const QString &ResultFile)
     TWriteFailure failure = TWriteFailure::None;
     if (!book->Save(target, &error, &noSpace, &failure)) {
         if (noSpace)
-            throw EQsError(QStringLiteral("磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。"));
+            throw EQsError(NoRoomMessage());
         // A read-only place or one without rights: the writer's words name the place.
         if (failure == TWriteFailure::ReadOnly || failure == TWriteFailure::NoRights)
             throw EQsError(error);

@@ -108,6 +108,9 @@ private:
     int NumberStyle(int Style, double Value);
     void MergeWithAbove(int Row, int Column, const QString &Placeholder);
     bool MergeAllowedByTemplate(int Column, const QString &Placeholder, bool &NeedsParentCheck);
+    // Streams the output rows before the next one (all final); raises EQsError when they
+    // cannot be written, a full disk said as the save says it.
+    void StreamFinishedRows();
     void ShowProgress(bool Force = false);
     TWorkbook *OutputBook() const;
 
@@ -144,10 +147,18 @@ private:
     // What the template says about merging each placeholder: 0 not allowed, 1 allowed,
     // 2 allowed when the column to the left continues its block.
     QHash<QString, int> FMergeRule;
-    // The cells of each template band that hold a placeholder (row offset, column), and
-    // those of the rows copied last, where fields are replaced.
-    QHash<quint64, std::vector<std::pair<int, int>>> FBandPlaceholders;
-    std::vector<std::pair<int, int>> FCopiedPlaceholders;
+    // The cells of each template band that hold a placeholder (Row: the offset in the band),
+    // and those of the rows copied last (Row: the output row), where fields are replaced.
+    struct TPlaceholderCell
+    {
+        int Row = 0;
+        int Column = 0;
+        QString Template; // the template's text
+        bool Words = false; // placeholders among words
+        bool Filled = false; // a placeholder alone that its field has filled
+    };
+    QHash<quint64, std::vector<TPlaceholderCell>> FBandPlaceholders;
+    std::vector<TPlaceholderCell> FCopiedPlaceholders;
     // Per row copied last: how its height is fitted once its fields are in.
     std::vector<quint8> FRowsToFit;
     // (style, decimals) -> the style with that number format, in the output book.

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
+
 TExcelReportBuilder::TExcelReportBuilder() = default;
 TExcelReportBuilder::~TExcelReportBuilder() = default;
 
@@ -187,7 +189,10 @@ void TExcelReportBuilder::EmitGroupedRows()
 {
     FGroupKeys.clear();
     for (const auto &[band, placeholder] : FReport.Fields()) {
-        if (band != u"GroupHead")
+        // A key the template names twice (its cell is a group head's field as well) is
+        // compared once: both would read and store the same value.
+        if (band != u"GroupHead" || std::any_of(FGroupKeys.cbegin(), FGroupKeys.cend(),
+                                                [&placeholder](const TGroupKey &Key) { return Key.Placeholder == placeholder; }))
             continue;
         TGroupKey key;
         key.Placeholder = placeholder;

@@ -240,7 +240,11 @@ void TReportExporter::GetTemplateFieldValue(const QString &FieldName, QVariant &
     }
     if (!Value.toString().isEmpty())
         return;
-    const QString field = FieldName.trimmed().toUpper();
+    // The field's name as compared (trimmed, upper case), worked out once a name.
+    auto upper = FUpperNames.constFind(FieldName);
+    if (upper == FUpperNames.cend())
+        upper = FUpperNames.insert(FieldName, FieldName.trimmed().toUpper());
+    const QString field = *upper;
     bool known = false;
     if (field == u"LINE") {
         const QString subName = SubNameOf(Row, known);

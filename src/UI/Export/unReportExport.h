@@ -12,6 +12,7 @@
 
 #include "unExcelReportBuilder.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -71,6 +72,7 @@ private:
     bool ConfirmOverwrite(const QString &File, bool AutoOverwrite) const;
 
     TExcelReportBuilder FBuilder;
+    QHash<QString, QString> FUpperNames; // a template field's name -> as compared
     QString FLastSubName;
     int FLineCounter = 0;
 };

@@ -1,14 +1,18 @@
 // Every shipped Excel template, filled with the sample project's rows by the real exporter
 // (the project, the all-sections view, the template from ReportFormsExcelData.FDB) and read
 // back by the programs people open the workbooks in: openpyxl, and LibreOffice (its CSV of
-// every sheet and its PDF). Each quantity is compared with the project's.
+// every sheet and its PDF). Each quantity is compared with the project's. A long book's
+// export, whose rows go out in streamed blocks, is read back the same way, and stopped by a
+// full disk in the middle of its rows.
 
 #include "unReportExport.h"
 
 #include "qsTestSupport.h"
+#include "tstQsItemTree.h"
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
+#include "unPlatformPaths.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsDocument.h"
 #include "unQsProject.h"
@@ -142,6 +146,62 @@ QStringList CsvFields(const QString &Line)
     return fields;
 }
 
+// The shipped template database, copied where the exporter may open it.
+QString CopyTemplates(const QTemporaryDir &Dir)
+{
+    const QString templates = Dir.filePath(QStringLiteral("ReportFormsExcelData.FDB"));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_TEMPLATE_DB), templates));
+    QFile::setPermissions(templates, QFile::ReadOwner | QFile::WriteOwner);
+    return templates;
+}
+
+// What openpyxl reads of each file (dump_workbooks.py), by file; empty when it failed.
+QJsonObject DumpWorkbooks(const QString &Python, const QStringList &Files)
+{
+    QProcess process;
+    process.start(Python, QStringList{QStringLiteral(QS_DUMP_WORKBOOKS_SCRIPT)} + Files);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+// The sum of the "工程量" column of a sheet LibreOffice wrote as CSV (its heads on line 3).
+double CsvQuantitySum(const QString &File)
+{
+    QFile csv(File);
+    if (!csv.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << File.toStdString();
+        return NAN;
+    }
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
+    const qsizetype quantityColumn = lines.size() >= 4 ? CsvFields(lines[2]).indexOf(QStringLiteral("工程量")) : -1;
+    if (quantityColumn < 0) {
+        ADD_FAILURE() << "no quantity column in " << File.toStdString();
+        return NAN;
+    }
+    double total = 0;
+    for (qsizetype l = 3; l < lines.size(); ++l) {
+        double number = 0;
+        const QStringList fields = CsvFields(lines[l]);
+        if (quantityColumn < fields.size() && TryStrToFloat(fields[quantityColumn], number))
+            total += number;
+    }
+    return total;
+}
+
+// LibreOffice is there to read the workbooks; where the readers are required (CI) its
+// absence fails the test, elsewhere the caller skips.
+bool HaveLibreOffice()
+{
+    if (!QsTest::LibreOffice().isEmpty())
+        return true;
+    if (QsTest::ReadersRequired())
+        ADD_FAILURE() << "LibreOffice is not installed (scripts/setup installs libreoffice-calc-nogui)";
+    return false;
+}
+
 class ShippedExcelTemplates : public ::testing::Test
 {
 protected:
@@ -149,9 +209,7 @@ protected:
 
     void SetUp() override
     {
-        const QString templates = FTemplateDir.filePath(QStringLiteral("ReportFormsExcelData.FDB"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_TEMPLATE_DB), templates));
-        QFile::setPermissions(templates, QFile::ReadOwner | QFile::WriteOwner);
+        const QString templates = CopyTemplates(FTemplateDir);
         const QString sample = QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf"));
         ASSERT_EQ(FDocument.LoadFromFile(sample), dsOk) << FDocument.LastError().toStdString();
         // Calculated as the project window calculates an opened project.
@@ -200,11 +258,8 @@ TEST_F(ShippedExcelTemplates, EveryTemplateFillsItsFieldsWithTheSampleProjectsRo
     const QString python = QsTest::Python3();
     if (python.isEmpty())
         GTEST_SKIP() << "python3 is not installed";
-    QProcess process;
-    process.start(python, QStringList{QStringLiteral(QS_DUMP_WORKBOOKS_SCRIPT)} + files);
-    ASSERT_TRUE(process.waitForFinished(120000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QJsonObject dumps = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject dumps = DumpWorkbooks(python, files);
+    ASSERT_FALSE(dumps.isEmpty());
     std::map<QString, double> sums; // file, sheet -> the sum of its quantity column
     for (int f = 0; f < files.size(); ++f) {
         const TShippedReport &report = Reports[f];
@@ -297,31 +352,15 @@ TEST_F(ShippedExcelTemplates, EveryTemplateFillsItsFieldsWithTheSampleProjectsRo
     }
 
     // LibreOffice: one start for every workbook, every sheet as CSV; the same sums.
-    if (QsTest::LibreOffice().isEmpty()) {
-        if (QsTest::ReadersRequired())
-            FAIL() << "LibreOffice is not installed (scripts/setup installs libreoffice-calc-nogui)";
+    if (!HaveLibreOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
-    }
     QTemporaryDir csvDir;
     QString error;
     ASSERT_TRUE(QsTest::ConvertWithLibreOffice(files, QStringLiteral("csv"), csvDir.path(), &error)) << error.toStdString();
     for (const auto &[key, sum] : sums) {
         const QString file = key.section(u'|', 0, 0);
         const QString sheet = key.section(u'|', 1);
-        QFile csv(csvDir.filePath(QFileInfo(file).completeBaseName() + u'-' + sheet + QStringLiteral(".csv")));
-        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
-        const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
-        ASSERT_GE(lines.size(), 4);
-        const QStringList heads = CsvFields(lines[2]);
-        const qsizetype quantityColumn = heads.indexOf(QStringLiteral("工程量"));
-        ASSERT_GE(quantityColumn, 0) << lines[2].toStdString();
-        double total = 0;
-        for (qsizetype l = 3; l < lines.size(); ++l) {
-            double number = 0;
-            const QStringList fields = CsvFields(lines[l]);
-            if (quantityColumn < fields.size() && TryStrToFloat(fields[quantityColumn], number))
-                total += number;
-        }
+        const double total = CsvQuantitySum(csvDir.filePath(QFileInfo(file).completeBaseName() + u'-' + sheet + QStringLiteral(".csv")));
         EXPECT_NEAR(total, sum, 1e-6 * std::max(1.0, std::fabs(sum))) << key.toStdString();
     }
 
@@ -340,6 +379,162 @@ TEST_F(ShippedExcelTemplates, EveryTemplateFillsItsFieldsWithTheSampleProjectsRo
         for (const char *head : {"序号", "编号", "工程量", "计算式", "注释"})
             EXPECT_TRUE(page.contains(QString::fromUtf8(head))) << file.toStdString() << ": " << head << "\n" << page.toStdString();
     }
+}
+
+// A book long enough that each sheet's rows leave memory in several blocks (of 2,048 rows)
+// on their way into the workbook, as a large project's do, exported as the wizard exports
+// it: one workbook, a sheet per sub-section.
+class LongBookExport : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitBusiUnits(); }
+
+    void SetUp() override
+    {
+        FExporter.TemplateDatabase = CopyTemplates(FTemplateDir);
+        for (const auto &[name, items] : {std::pair{"基础工程", 2100}, std::pair{"砌筑工程", 200}}) {
+            TQsSubSection *section = QsItemTree::AddSection(FProject, QString::fromUtf8(name));
+            for (int i = 0; i < items; ++i) {
+                // Expressions that wrap over two lines; quantities of 1 to 4 decimals.
+                const QString expression = QStringLiteral("%1.%2*%3.5+(%4.25-0.5)*2.4+%5*1.05+_MAX(%6,%7.75)*3.125+%8.3*0.6")
+                                               .arg(i % 17 + 1).arg(i % 9).arg(i % 5 + 1).arg(i % 11 + 2).arg(i % 7 + 1)
+                                               .arg(i % 13).arg(i % 3 + 1).arg(i % 19 + 1);
+                TQsSubItem *row = i % 8 == 0 ? QsItemTree::AddListing(section, QStringLiteral("实心砖墙"), expression)
+                                             : QsItemTree::AddQuota(section, QStringLiteral("砖基础"), expression);
+                row->SetItemCode(QStringLiteral("0104%1").arg(i, 5, 10, QLatin1Char('0')));
+                row->SetUnits(i % 2 ? QStringLiteral("m3") : QStringLiteral("m2"));
+                row->SetNotation(QStringLiteral("J-%1 独立基础").arg(i % 40 + 1));
+            }
+        }
+        QsItemTree::Recalculate(FProject);
+        FView.SetDataObject(&FProject);
+        FExporter.Project = &FProject;
+        FExporter.View = &FView;
+    }
+    void TearDown() override { FreeUniDACFactory(); }
+
+    bool Export()
+    {
+        return FExporter.ExportExcelByTemplates({{QStringLiteral("【计算书】工程量计算书"), true}}, ExportChecked, FDir.path(),
+                                                QStringLiteral("计算书"), true, ExcelOneWorkbook | ExcelSheetPerGroup);
+    }
+    // The export's files in the private temporary folder: the templates' working copies,
+    // the streamed rows, the packages put together.
+    static QStringList TemporaryFiles()
+    {
+        return QDir(PrivateTempFolder()).entryList({QStringLiteral("export-*"), QStringLiteral("xlsx-*")},
+                                                   QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir FTemplateDir;
+    QTemporaryDir FDir;
+    TScriptedMessageService FBoxes;
+    TQsProject FProject;
+    TQsAllPrintDataView FView;
+    TReportExporter FExporter;
+};
+
+TEST_F(LongBookExport, EveryQuantityReadsBackFromTheStreamedRows)
+{
+    const std::vector<TExpectedSheet> expected = ExpectedSheets(FProject, true);
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_TRUE(Export()) << FBoxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
+    // Nothing streamed stays behind in the temporary folder.
+    EXPECT_EQ(TemporaryFiles(), QStringList());
+    const QString file = FDir.filePath(QStringLiteral("计算书.xlsx"));
+
+    const QString python = QsTest::Python3();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QJsonArray sheets = DumpWorkbooks(python, {file})[file].toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    for (int s = 0; s < sheets.size(); ++s) {
+        const QJsonArray rows = sheets[s].toObject()[u"rows"].toArray();
+        SCOPED_TRACE(sheets[s].toObject()[u"name"].toString().toStdString());
+        if (s == 0) {
+            EXPECT_GT(rows.size(), 2 * 2048) << "the first sheet should span several streamed blocks";
+        }
+        ASSERT_GE(rows.size(), 4);
+        const QJsonArray heads = rows[2].toArray();
+        const int indexColumn = HeadColumn(heads, QStringLiteral("序号"));
+        const int codeColumn = HeadColumn(heads, QStringLiteral("编号"));
+        const int unitColumn = HeadColumn(heads, QStringLiteral("单位"));
+        const int quantityColumn = HeadColumn(heads, QStringLiteral("工程量"));
+        ASSERT_TRUE(indexColumn && codeColumn && unitColumn && quantityColumn);
+        // The rows that carry a quantity, in order: one per item, with its number, code and
+        // unit, the quantity a number with the digits of the project's text.
+        size_t next = 0;
+        const std::vector<TExpectedRow> &want = expected[size_t(s)].Rows;
+        for (int r = 3; r < rows.size(); ++r) {
+            const QJsonArray row = rows[r].toArray();
+            const QJsonArray quantity = row.at(quantityColumn - 1).toArray();
+            if (quantity.at(1).toString() != u"n")
+                continue;
+            ASSERT_LT(next, want.size()) << "row " << r + 1;
+            const TExpectedRow &item = want[next++];
+            EXPECT_EQ(CellText(row, indexColumn), item.Index) << "row " << r + 1;
+            EXPECT_EQ(CellText(row, codeColumn), item.Code) << "row " << r + 1;
+            EXPECT_EQ(CellText(row, unitColumn), item.Units) << "row " << r + 1;
+            EXPECT_DOUBLE_EQ(quantity.at(0).toDouble(), item.Quantity) << "row " << r + 1;
+            const QString text = FloatToStr(item.Quantity);
+            const qsizetype point = text.indexOf(u'.');
+            EXPECT_EQ(quantity.at(2).toString(), point < 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(text.size() - point - 1, u'0'))
+                << "row " << r + 1;
+        }
+        EXPECT_EQ(next, want.size());
+    }
+
+    if (!HaveLibreOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir csvDir;
+    QString error;
+    ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), csvDir.path(), &error)) << error.toStdString();
+    for (int s = 0; s < 2; ++s) {
+        const TExpectedSheet &want = expected[size_t(s)];
+        const QString csv = csvDir.filePath(QStringLiteral("计算书-工程量计算书_%1.csv").arg(s + 1));
+        EXPECT_NEAR(CsvQuantitySum(csv), want.Sum, 1e-6 * std::max(1.0, std::fabs(want.Sum))) << csv.toStdString();
+        // Every quantity as LibreOffice shows it: the project's own text.
+        QFile in(csv);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(in.readAll()).split(u'\n');
+        const qsizetype quantityColumn = CsvFields(lines.value(2)).indexOf(QStringLiteral("工程量"));
+        ASSERT_GE(quantityColumn, 0);
+        QStringList shown;
+        QStringList project;
+        for (qsizetype l = 3; l < lines.size(); ++l) {
+            const QString field = CsvFields(lines[l]).value(quantityColumn);
+            double number = 0;
+            if (TryStrToFloat(field, number))
+                shown << field;
+        }
+        for (const TExpectedRow &item : want.Rows)
+            project << FloatToStr(item.Quantity);
+        EXPECT_EQ(shown, project);
+    }
+}
+
+TEST_F(LongBookExport, AFullDiskInTheMiddleOfTheRowsLeavesTheOldFileAndNoTemporaryFile)
+{
+    ASSERT_TRUE(Export());
+    const QString dest = FDir.filePath(QStringLiteral("计算书.xlsx"));
+    const qint64 size = QFileInfo(dest).size();
+    ASSERT_TRUE(QFile::remove(dest));
+    {
+        QFile old(dest);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old book");
+    }
+    FBoxes.Clear();
+    // Room for the template's working copy, not for the first sheet's rows: the disk is
+    // full while they are streamed.
+    QsTest::WithFileSizeLimit(size / 4, [&] { EXPECT_FALSE(Export()); });
+    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表导出失败！\r磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。")});
+    QFile old(dest);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old book"));
+    EXPECT_EQ(TemporaryFiles(), QStringList());
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("计算书.xlsx")});
 }
 
 } // namespace
