@@ -98,7 +98,7 @@ void BM_CalcBookPdf(benchmark::State &State)
     const std::clock_t start = std::clock();
     // The resident size with the book alone, and the peaks of the preparation and of the
     // writing, each from where the step before left it.
-    const double bookMB = ProcStatusMB("VmRSS");
+    const double bookMB = ProcStatusMB("VmRSS"), startPeakMB = ProcStatusMB("VmHWM");
     double preparedPeakMB = 0, preparedMB = 0, writtenPeakMB = 0;
     qint64 prepareNs = 0;
     for (auto _ : State) {
@@ -120,6 +120,8 @@ void BM_CalcBookPdf(benchmark::State &State)
     State.counters["prepare_peak_MB"] = preparedPeakMB;
     State.counters["prepared_MB"] = preparedMB;
     State.counters["write_peak_MB"] = writtenPeakMB;
+    // The peaks were started again for each step: the process's own is the largest of them.
+    State.counters["peak_RSS_MB"] = std::max({startPeakMB, preparedPeakMB, writtenPeakMB});
     const double runs = double(State.iterations()) * std::max(pages, 1);
     State.counters["ms_per_page"] = double(wall.nsecsElapsed()) / 1e6 / runs;
     State.counters["prepare_ms_per_page"] = double(prepareNs) / 1e6 / runs;
@@ -133,7 +135,6 @@ void BM_CalcBookPdf(benchmark::State &State)
     State.counters["pages_in_memory"] = resident;
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
     State.counters["cpu_ms_per_page"] = benchmark::Counter(double(pages) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    ReportPeakMemory(State);
     ReportMachineLoad(State);
 }
 

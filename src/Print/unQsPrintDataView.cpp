@@ -149,7 +149,12 @@ void TQsPrintDataItem::SetSelected(bool Value)
 int TQsPrintDataItem::GetPropValue(const QString &Name, QVariant &Value) const
 {
     const QString name = Name.trimmed();
-    auto is = [&](const char *N) { return name.compare(QLatin1String(N), Qt::CaseInsensitive) == 0; };
+    // A book asks every row for its fields: names of another length are passed over without
+    // a comparison (folding the case of a name keeps its length).
+    auto is = [&](const char *N) {
+        const QLatin1String n(N);
+        return name.size() == n.size() && name.compare(n, Qt::CaseInsensitive) == 0;
+    };
     if (is("ExprNotain")) {
         Value = ReadExprNotain();
         return 0;
