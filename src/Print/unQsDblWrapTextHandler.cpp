@@ -188,10 +188,29 @@ void CountSide(QStringView Text, const quint8 *AsciiKinds, int Capacity, TLineCo
     const char16_t *chars = Text.utf16();
     const qsizetype size = Text.size();
     const auto isNumber = [&](qsizetype Index) { return chars[Index] < 0x80 && AsciiKinds[chars[Index]] == bkNumber; };
+    const quint8 *lengths = GbkDetail::LengthTable();
     int lines = Count.Lines;
     int open = Count.Open;
     int bytes = Count.Bytes;
     for (qsizetype i = 0; i < size;) {
+        // The characters that cannot fill the line, two bytes each at most, are added at
+        // once, up to a surrogate (a pair is one character of one byte).
+        if (const qsizetype safe = (Capacity - 1 - open) / 2; safe >= 4) {
+            const qsizetype stop = std::min(size, i + safe);
+            int added = 0;
+            qsizetype k = i;
+            for (; k < stop; ++k) {
+                const char16_t c = chars[k];
+                if ((c & 0xF800) == 0xD800)
+                    break;
+                added += c < 0x80 ? (AsciiKinds[c] == bkDouble ? 2 : 1) : (lengths[c] == 2 ? 2 : 1);
+            }
+            open += added;
+            bytes += added;
+            i = k;
+            if (k == stop)
+                continue;
+        }
         const char16_t c = chars[i++];
         TByteKind kind = bkSingle;
         if (c < 0x80) {
