@@ -158,6 +158,99 @@ int BytePositions(QStringView Text)
     return bytes;
 }
 
+// How a side's byte counter reads an ASCII character (as it stands or as it is shown).
+enum TByteKind : quint8 { bkSingle = 0, bkNumber = 1, bkDouble = 2 };
+
+void FillAsciiKinds(quint8 *Kinds, const char16_t *AsciiMap)
+{
+    for (char16_t c = 0; c < 0x80; ++c) {
+        const char16_t shown = AsciiMap ? AsciiMap[c] : c;
+        Kinds[c] = shown < 0x80 ? (IsNumberChar(shown) ? bkNumber : bkSingle)
+                                : (GbkCharLength(shown) == 2 ? bkDouble : bkSingle);
+    }
+}
+
+// The lines of a side counted: those closed, the bytes on the one still open, and the
+// side's byte positions.
+struct TLineCount
+{
+    int Lines = 0;
+    int Open = 0;
+    int Bytes = 0;
+};
+
+// One text of a side onto lines of Capacity bytes (2 or more), counted by the rules that
+// AddChars cuts by: a double-byte character cut after its first byte moves whole onto
+// the next line, and so does a number cut before its end unless it fills the whole line;
+// nothing else is carried. Between breaks only the bytes are added.
+void CountSide(QStringView Text, const quint8 *AsciiKinds, int Capacity, TLineCount &Count)
+{
+    const char16_t *chars = Text.utf16();
+    const qsizetype size = Text.size();
+    const auto isNumber = [&](qsizetype Index) { return chars[Index] < 0x80 && AsciiKinds[chars[Index]] == bkNumber; };
+    const quint8 *lengths = GbkDetail::LengthTable();
+    int lines = Count.Lines;
+    int open = Count.Open;
+    int bytes = Count.Bytes;
+    for (qsizetype i = 0; i < size;) {
+        // The characters that cannot fill the line, two bytes each at most, are added at
+        // once, up to a surrogate (a pair is one character of one byte).
+        if (const qsizetype safe = (Capacity - 1 - open) / 2; safe >= 4) {
+            const qsizetype stop = std::min(size, i + safe);
+            int added = 0;
+            qsizetype k = i;
+            for (; k < stop; ++k) {
+                const char16_t c = chars[k];
+                if ((c & 0xF800) == 0xD800)
+                    break;
+                added += c < 0x80 ? (AsciiKinds[c] == bkDouble ? 2 : 1) : (lengths[c] == 2 ? 2 : 1);
+            }
+            open += added;
+            bytes += added;
+            i = k;
+            if (k == stop)
+                continue;
+        }
+        const char16_t c = chars[i++];
+        TByteKind kind = bkSingle;
+        if (c < 0x80) {
+            kind = TByteKind(AsciiKinds[c]);
+        } else {
+            char32_t cp = c;
+            if (QChar::isHighSurrogate(c) && i < size && QChar::isLowSurrogate(chars[i]))
+                cp = QChar::surrogateToUcs4(c, chars[i++]);
+            if (GbkCharLength(cp) == 2)
+                kind = bkDouble;
+        }
+        if (kind == bkDouble) {
+            bytes += 2;
+            if (++open >= Capacity) {
+                ++lines;
+                open = 1;
+            }
+            if (++open >= Capacity) {
+                ++lines;
+                open = 0;
+            }
+            continue;
+        }
+        ++bytes;
+        if (++open < Capacity)
+            continue;
+        ++lines;
+        int carried = 0;
+        if (kind == bkNumber && i < size && isNumber(i)) {
+            int run = 1;
+            for (qsizetype k = i - 2; k >= 0 && isNumber(k); --k)
+                ++run;
+            if (run < open)
+                carried = run;
+        }
+        open = carried;
+    }
+    Count = TLineCount{lines, open, bytes};
+}
+
 const QString kNotationJoint = QStringLiteral("   ");
 const QString kExpressionJoint = QStringLiteral(" + ");
 
@@ -319,6 +412,26 @@ int TQsDblWrapTextHandler::CountLines(QStringView Notation, QStringView Expressi
         withoutZeros.remove(QChar(0));
         Expression = withoutZeros;
     }
+    if (FLineWidths.size() == 1 && capacity >= 2) {
+        if (FKindsMap != AsciiMap || !FKindsMade) {
+            FillAsciiKinds(FShownKinds.data(), AsciiMap);
+            FillAsciiKinds(FPlainKinds.data(), nullptr);
+            FKindsMap = AsciiMap;
+            FKindsMade = true;
+        }
+        TLineCount expression{0, 0, bytesE};
+        CountSide(Expression, FShownKinds.data(), capacity, expression);
+        TLineCount notation;
+        CountSide(Notation, FPlainKinds.data(), capacity, notation);
+        // The blanks that make the notation as long as the expression.
+        if (expression.Bytes > notation.Bytes) {
+            const int open = notation.Open + (expression.Bytes - notation.Bytes);
+            notation.Lines += open / capacity;
+            notation.Open = open % capacity;
+        }
+        return std::max(notation.Lines + (notation.Open > 0 ? 1 : 0), expression.Lines + (expression.Open > 0 ? 1 : 0));
+    }
+    // Narrower lines than two bytes, or lines of several widths: cut as WrapTexts cuts.
     const bool counting = FCountOnly;
     FCountOnly = true;
     StartSide(FExpression);

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <vector>
 
 // The state of one side (notation or expression) while its lines are built. The units it
@@ -128,7 +129,8 @@ public:
     // The lines WrapTexts(Notation, ExpressionShown) makes, with ExpressionShown the
     // expression with each ASCII character C read as AsciiMap[C], counted without making
     // the texts: for a caller that must know how many lines an item takes before it shows
-    // them. Both outputs are left empty.
+    // them. AsciiMap maps to characters of the basic plane, none a surrogate. Both outputs
+    // are left empty.
     int CountLines(QStringView Notation, QStringView Expression, const char16_t *AsciiMap);
     // While set, a wrap only counts the lines: both outputs stay empty.
     void SetCountOnly(bool Value) { FCountOnly = Value; }
@@ -173,4 +175,9 @@ private:
     std::vector<int> FLineWidths;
     std::vector<int> FPositions;
     bool FCountOnly = false;
+    // How CountLines reads each ASCII character of the texts, for the last map it was given.
+    std::array<quint8, 128> FShownKinds{};
+    std::array<quint8, 128> FPlainKinds{};
+    const char16_t *FKindsMap = nullptr;
+    bool FKindsMade = false;
 };

@@ -5,7 +5,8 @@
 //
 //   BM_BookWindowOpen    the file read into a new window, calculated, the tree built and
 //                        the first screen painted (one open per process is the fair
-//                        figure: run each size with its own --benchmark_filter);
+//                        figure: run each size with its own --benchmark_filter); the
+//                        process's peak resident memory beside it (peak_RSS_MB);
 //   BM_BookTreeBuild     the sub-section tree built again, as every structural command
 //                        does, and painted;
 //   BM_BookEdit          one structural command on an item in the middle of the shown
@@ -51,6 +52,7 @@
 #include <memory>
 #include <utility>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +167,10 @@ void BM_BookWindowOpen(benchmark::State &State)
         State.ResumeTiming();
     }
     Report(State);
+    // The process's peak, the window open on the book (the book was written by a child).
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    State.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_BookWindowOpen)
     ->Args({10000, 10000})

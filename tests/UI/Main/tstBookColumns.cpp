@@ -15,9 +15,14 @@
 #include "unQsBookColumnFit.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
+#include "unQsCalcExprBookRowItem.h"
 #include "unQsProject.h"
 #include "unQsProjectGrids.h"
 #include "unQsRibbon.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -151,6 +156,84 @@ TEST_F(BookColumnsTest, TheColumnsFollowTheWindowUntilTheUserSizesOne)
     QCoreApplication::processEvents();
     EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), dragged);
     EXPECT_EQ(WidthOf(grid, QStringLiteral("ExprNotain")), expr);
+}
+
+// The book makes its rows when they are shown and counts the lines of the others: on a
+// narrow screen, after the window widens, after the user drags the expression column and
+// after an edit of an item far below, every row the grid shows is the row made at once at
+// the column's width, and there are as many rows.
+TEST_F(BookColumnsTest, TheRowsCountedAndMadeLaterAreTheRowsMadeAtOnce)
+{
+    const int items = 90;
+    const QString path = MakeProject(QStringLiteral("长册.qsf"), QStringLiteral("长册"), 1, [](TQsProject *Project) {
+        TQsSubSection *section = Project->GetSections()->Section(0);
+        for (int i = 1; i < items; ++i) {
+            auto *item = new TQsSubItem;
+            item->SetOwner(section);
+            section->Add(item);
+            item->SetItemCode(QStringLiteral("4-%1").arg(i));
+            item->SetItemName(QStringLiteral("砖墙%1").arg(i));
+            QString expression = QStringLiteral("3.6*2.8");
+            for (int t = 0; t < i % 23; ++t)
+                expression += t % 5 == 4 ? QStringLiteral("-1234567.125*%1").arg(t) : QStringLiteral("+(1.2+%1)*0.24").arg(t);
+            item->SetCalcExpression(expression);
+            if (i % 3 == 0)
+                item->SetNotation(QStringLiteral("外墙长×高，扣门窗洞口").repeated(1 + i % 4));
+        }
+    });
+    TfrmProject *project = OpenAt({1024, 768}, path);
+    ASSERT_NE(project, nullptr);
+    TQsCalcBookGrid *grid = project->cvgCalcBook;
+    TQsCalcExprBookDataView *view = project->CalcBookView();
+    TQsSubSection *section = project->ShownSubSection();
+    ASSERT_EQ(section->Count(), items);
+    const auto expectRowsMadeAtOnce = [&] {
+        const int expr = ColOf(grid, QStringLiteral("ExprNotain"));
+        EXPECT_FALSE(view->FindRowList(section->Row(items - 10))->RowsMade()) << "far below, only counted";
+        // The blank rows below each item and the sub-section, where the settings show them.
+        const int blank = ShowCreatorRows ? 1 : 0;
+        int rows = 0;
+        for (int i = 0; i < items; ++i) {
+            TQsSubItem *item = section->Row(i);
+            TQsCalcExprBookRowItemList atOnce(view->GetWidth());
+            ASSERT_EQ(atOnce.Build(item), 0);
+            const int first = grid->DataRowToRow(view->FirstRowIndex(item));
+            ASSERT_EQ(first, grid->FixedRows() + rows) << i;
+            for (int r = 0; r < atOnce.ListedRowCount(); ++r)
+                ASSERT_EQ(grid->GetCellText(expr, first + r), atOnce.Row(r)->GetExprNotain()) << i << " " << r;
+            rows += atOnce.ListedRowCount() + blank;
+        }
+        EXPECT_EQ(view->GetRowCount(), rows + blank);
+        EXPECT_EQ(grid->RowCount(), grid->FixedRows() + rows + blank);
+    };
+    const int narrow = view->GetWidth();
+    expectRowsMadeAtOnce();
+
+    FMain->resize(1366, 768);
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->GetWidth(), narrow);
+    expectRowsMadeAtOnce();
+
+    const int exprCol = ColOf(grid, QStringLiteral("ExprNotain"));
+    const QRect title = grid->CellRect(exprCol, 0);
+    ASSERT_FALSE(title.isEmpty());
+    const QPoint border(title.right() + 1, title.center().y());
+    const int before = view->GetWidth();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(grid->viewport(), border - QPoint(90, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border - QPoint(90, 0));
+    QCoreApplication::processEvents();
+    EXPECT_LT(view->GetWidth(), before);
+    expectRowsMadeAtOnce();
+
+    project->ShowSubSection(section);
+    TQsSubItem *below = section->Row(items - 20);
+    ASSERT_FALSE(view->FindRowList(below)->RowsMade());
+    below->SetCalcExpression(below->StoredCalcExpression().repeated(3));
+    project->GetProject()->Calculate();
+    project->RefreshCalcBook(below);
+    expectRowsMadeAtOnce();
+    CloseWindow(project);
 }
 
 TEST_F(BookColumnsTest, ASavedLayoutIsKeptAsItIs)
