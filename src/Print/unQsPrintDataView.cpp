@@ -479,21 +479,21 @@ TObject *TQsPrintDataView::NextRowSource(TRowCursor &Cursor)
         return nullptr;
     while (Cursor.Item < items->Count()) {
         TObject *child = items->GetItem(Cursor.Item);
-        if (Cursor.Spec < 0) {
+        if (Cursor.SubSpec < 0) {
             if (!AcceptRow(child)) {
                 ++Cursor.Item;
                 continue;
             }
-            Cursor.Spec = 0;
+            Cursor.SubSpec = 0;
             return child;
         }
         auto *specs = dynamic_cast<IList *>(child);
         if (specs && dynamic_cast<IBaseItem *>(child))
-            while (Cursor.Spec < specs->Count())
-                if (auto *spec = dynamic_cast<TQsSubItem *>(specs->GetItem(Cursor.Spec++)))
+            while (Cursor.SubSpec < specs->Count())
+                if (auto *spec = dynamic_cast<TQsSubItem *>(specs->GetItem(Cursor.SubSpec++)))
                     return spec;
         ++Cursor.Item;
-        Cursor.Spec = -1;
+        Cursor.SubSpec = -1;
     }
     return nullptr;
 }

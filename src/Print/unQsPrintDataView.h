@@ -263,7 +263,7 @@ protected:
     struct TRowCursor
     {
         int Item = 0;
-        int Spec = -1;
+        int SubSpec = -1;
     };
     // The next object whose rows follow, in the order of a rebuild (items the filter
     // accepts, each followed by its sub-specs); null after the last.

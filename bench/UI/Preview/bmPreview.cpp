@@ -83,7 +83,7 @@ void PeakMemory(benchmark::State &State)
 }
 
 // Manual time: from the print command (the window made) to the first page painted; the
-// whole preparation behind the progress window is reported as all_pages_ms.
+// whole preparation, its pages coming onto the screen meanwhile, is reported as all_pages_ms.
 void BM_OpenPreviewToFirstPage(benchmark::State &State)
 {
     TSetting &s = Setting(State);

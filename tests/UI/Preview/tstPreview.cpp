@@ -392,7 +392,7 @@ TEST_F(Preview, ALongBookShowsItsFirstPageAtOnceAndTheWindowAnswersWhileTheRestC
     };
     // The user, while the pages come: PgDn once two are in, End once four are, then the
     // previous page's button.
-    int step = 0, pagedDownTo = 0, endAt = 0, shownAtEnd = 0, madeAtEnd = 0, pagedUpTo = 0;
+    int step = 0, pagedDownTo = 0, endAt = 0, shownAtEnd = 0, madeAtEnd = 0, thumbnailsAtEnd = 0, pagedUpTo = 0;
     QTimer user;
     user.setInterval(0);
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -407,6 +407,7 @@ TEST_F(Preview, ALongBookShowsItsFirstPageAtOnceAndTheWindowAnswersWhileTheRestC
             endAt = pages->PageNo();
             shownAtEnd = pages->PageCount();
             madeAtEnd = made.PageCount();
+            thumbnailsAtEnd = Window->findChild<QAbstractItemView *>(QStringLiteral("PreviewThumbnails"))->model()->rowCount();
         } else if (step == 2) {
             ClickTool(Window->tbPreview, Window->actPrev);
             pagedUpTo = pages->PageNo();
@@ -420,8 +421,9 @@ TEST_F(Preview, ALongBookShowsItsFirstPageAtOnceAndTheWindowAnswersWhileTheRestC
     EXPECT_EQ(madeAtFirst, 2);
     EXPECT_EQ(pagedDownTo, 2);
     EXPECT_EQ(endAt, shownAtEnd);
-    // The last page shown is complete: the one after it is being made.
+    // The last page shown is complete: the one after it is being made, and has no thumbnail.
     EXPECT_EQ(madeAtEnd, shownAtEnd + 1);
+    EXPECT_EQ(thumbnailsAtEnd, shownAtEnd);
     EXPECT_LT(shownAtEnd, expected.size());
     EXPECT_EQ(pagedUpTo, endAt - 1);
     // What was prepared meanwhile stays out of reach until it is in.
