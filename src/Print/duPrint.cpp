@@ -349,7 +349,19 @@ bool TdmPrint::PrepareReport()
         FLastError = QStringLiteral("没有要打印的工程。");
         return false;
     }
-    return Report.PrepareReport(&FLastError);
+    // The heap's top is kept until the rows below have gone too: what the preparation took
+    // is given back to the system at once, the rows with the rest.
+    const TQsHeapTopKept heap;
+    const bool ok = Report.PrepareReport(&FLastError);
+    // The pages hold what they print: the last sub-section's rows go rather than stay beside
+    // the pages while they are shown, printed or written (a view is rebuilt when a report
+    // next reads it).
+    for (TQsPrintDataView *view :
+         {FVertical.get(), FHorizontal.get(), FVerticalNoRemark.get(), FHorizontalNoRemark.get()}) {
+        view->SetDataObject(nullptr);
+        view->Rebuild();
+    }
+    return ok;
 }
 
 bool TdmPrint::DesignReport(QWidget *Parent)

@@ -390,10 +390,15 @@ TEST_F(PrintModule, ServesRecordsPairByPairAndSkipsSectionsNotPrinted)
 {
     Project.SetModified(false);
     const QString before = First->GetItem(0) ? static_cast<TQsSubItem *>(First->GetItem(0))->StoredCalcExpression() : QString();
-    EXPECT_EQ(Trace("dstCalcExprRowVertical", {"纵向计算书行_定额编号", "纵向计算书行_数量", "纵向计算书行_注释",
-                                               "纵向计算书行_计算式", "纵向计算书行_没有"}),
-              QStringList({"第一分部", "A1-1|174|" + QString(53, ' ') + "|1.5×2.5×3.5＋4.5×5.5×6.5×1×1×1×1×1×1×1×1|",
-                           "||" + QString(17, ' ') + "|×1×1×1×1×1×1|", "第三分部", "A1-9|6|基础|2×3|"}));
+    const QStringList vars = {"纵向计算书行_定额编号", "纵向计算书行_数量", "纵向计算书行_注释", "纵向计算书行_计算式",
+                              "纵向计算书行_没有"};
+    const QStringList records = {"第一分部", "A1-1|174|" + QString(53, ' ') + "|1.5×2.5×3.5＋4.5×5.5×6.5×1×1×1×1×1×1×1×1|",
+                                 "||" + QString(17, ' ') + "|×1×1×1×1×1×1|", "第三分部", "A1-9|6|基础|2×3|"};
+    EXPECT_EQ(Trace("dstCalcExprRowVertical", vars), records);
+    // The pages hold what they print: the rows of the views go with the preparation, and the
+    // next one builds them again.
+    EXPECT_EQ(Module->ViewVertical()->GetRowCount(), 0);
+    EXPECT_EQ(Trace("dstCalcExprRowVertical", vars), records);
     // Preparing changed nothing of the project.
     EXPECT_FALSE(Project.GetModified());
     EXPECT_EQ(static_cast<TQsSubItem *>(First->GetItem(0))->StoredCalcExpression(), before);
