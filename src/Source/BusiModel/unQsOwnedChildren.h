@@ -7,6 +7,7 @@
 #include "unQsBaseItem.h"
 #include "unQsError.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -48,11 +49,22 @@ public:
 
     int Count() const { return int(FItems.size()); }
     bool IsEmpty() const { return FItems.empty(); }
+    // A caller that walks the list in order (a print, an export numbering its rows) asks for
+    // the child after the one found last: it is looked at first, so that such a walk does
+    // not search the list once a child.
     int IndexOf(const TObject *Item) const
     {
+        const size_t hint = FHint.load(std::memory_order_relaxed);
+        for (size_t k = hint; k < hint + 2 && k < FItems.size(); ++k)
+            if (static_cast<const TObject *>(FItems[k]) == Item) {
+                FHint.store(k, std::memory_order_relaxed);
+                return int(k);
+            }
         for (size_t i = 0; i < FItems.size(); ++i)
-            if (static_cast<const TObject *>(FItems[i]) == Item)
+            if (static_cast<const TObject *>(FItems[i]) == Item) {
+                FHint.store(i, std::memory_order_relaxed);
                 return int(i);
+            }
         return -1;
     }
     // Null out of range.
@@ -154,4 +166,5 @@ public:
 
 private:
     std::vector<T *> FItems;
+    mutable std::atomic<size_t> FHint{0}; // where IndexOf found a child last
 };
