@@ -7,6 +7,7 @@
 #include "unQsBaseItem.h"
 #include "unQsError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -65,6 +66,21 @@ public:
                 FHint.store(i, std::memory_order_relaxed);
                 return int(i);
             }
+        return -1;
+    }
+    // The same answer as IndexOf, looking outwards from Near first: a child that moved by a
+    // few places since it was last found costs a few steps, not a scan of the list.
+    int IndexNear(const TObject *Item, int Near) const
+    {
+        const int count = Count();
+        if (Near < 0 || Near >= count)
+            Near = std::clamp(Near, 0, std::max(count - 1, 0));
+        for (int below = Near, above = Near + 1; below >= 0 || above < count; --below, ++above) {
+            if (below >= 0 && static_cast<const TObject *>(FItems[size_t(below)]) == Item)
+                return below;
+            if (above < count && static_cast<const TObject *>(FItems[size_t(above)]) == Item)
+                return above;
+        }
         return -1;
     }
     // Null out of range.

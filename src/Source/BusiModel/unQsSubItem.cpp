@@ -370,8 +370,13 @@ double TQsSubItem::GetQuantity()
 
 QString TQsSubItem::GetIndexCode() const
 {
-    const auto *list = dynamic_cast<const IList *>(GetOwner());
-    const int index = list ? list->IndexOf(this) : -1;
+    // A report reads the code of every row in turn: a row of a sub-section finds its place
+    // from the one it last had, never by a scan of a long section.
+    int index = -1;
+    if (const TQsSubSection *section = GetSubSection())
+        index = RowIndex(section);
+    else if (const auto *list = dynamic_cast<const IList *>(GetOwner()))
+        index = list->IndexOf(this);
     return index < 0 ? QString() : QString::number(index + 1);
 }
 
@@ -411,7 +416,7 @@ QString TQsSubItem::GetListingCode() const
     if (IsListing())
         number = section->GetListingNumber(self);
     else if (section->HasNoListing())
-        number = section->IndexOf(this) + 1;
+        number = RowIndex(section) + 1;
     else
         number = section->GetQuotaNumber(self, GetPrevListing());
     if (number <= 0)
@@ -550,7 +555,7 @@ int TQsSubItem::RowIndex(const TQsSubSection *Section) const
     if (!Section)
         return -1;
     if (Section->Row(FRowIndexHint) != this)
-        FRowIndexHint = Section->IndexOf(this);
+        FRowIndexHint = Section->IndexNear(this, FRowIndexHint);
     return FRowIndexHint;
 }
 

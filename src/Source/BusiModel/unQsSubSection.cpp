@@ -238,6 +238,11 @@ int TQsSubSection::IndexOf(const TObject *Item) const
     return FRows.IndexOf(Item);
 }
 
+int TQsSubSection::IndexNear(const TObject *Item, int Near) const
+{
+    return FRows.IndexNear(Item, Near);
+}
+
 TObject *TQsSubSection::GetItem(int Index) const
 {
     return Row(Index);

@@ -150,6 +150,8 @@ public:
     void Clear() override;
     int Count() const override;
     int IndexOf(const TObject *Item) const override;
+    // IndexOf, looking outwards from the position Near first.
+    int IndexNear(const TObject *Item, int Near) const;
     TObject *GetItem(int Index) const override;
     void Sort(const QStringList &PropNames, const QList<bool> &Descending) override;
     // Null out of range. Inline: the passes over a long section call it once a row.

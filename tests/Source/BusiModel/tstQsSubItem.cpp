@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using namespace QsItemTree;
@@ -126,6 +127,38 @@ TEST_F(SubItemTest, ListingCodeNumbersBillsAndTheQuotasBelowEach)
     TQsSubItem loose;
     EXPECT_EQ(loose.GetListingCode(), QString());
     EXPECT_EQ(loose.GetIndexCode(), QString());
+}
+
+// A row remembers where it was last found: after rows come, go and move above it, every
+// row's index code (and, in a section without bills, its listing code) is still its place.
+TEST_F(SubItemTest, IndexCodeFollowsTheRowsPlaceAfterTheSectionChanges)
+{
+    TQsSubSection *section = AddSection(Project, QStringLiteral("rows"));
+    for (int i = 0; i < 12; ++i)
+        AddRow(section, itQuota, QStringLiteral("row"));
+    auto expectPlaces = [&](const char *Step) {
+        for (int i = 0; i < section->Count(); ++i) {
+            EXPECT_EQ(section->Row(i)->GetIndexCode(), QString::number(i + 1)) << Step << " row " << i;
+            EXPECT_EQ(section->Row(i)->GetListingCode(), QStringLiteral("(%1)").arg(i + 1)) << Step << " row " << i;
+        }
+    };
+    expectPlaces("added");
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new TQsSubItem();
+        row->SetOwner(section);
+        section->Insert(0, row);
+    }
+    expectPlaces("three inserted at the top");
+    section->Delete(5);
+    section->Delete(0);
+    expectPlaces("two deleted above");
+    section->Move(0, section->Count() - 1);
+    section->Move(section->Count() - 2, 1);
+    expectPlaces("moved");
+    TQsSubItem *last = section->Row(section->Count() - 1);
+    const std::unique_ptr<TQsSubItem> taken(static_cast<TQsSubItem *>(section->Extract(last)));
+    EXPECT_EQ(taken->GetIndexCode(), QString()) << "a row taken out of its section has no place";
+    expectPlaces("the last taken out");
 }
 
 TEST_F(SubItemTest, CodeTextsOfTheRow)
