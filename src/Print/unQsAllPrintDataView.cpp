@@ -111,6 +111,10 @@ std::unique_ptr<TQsPrintDataItemList> TQsAllPrintDataView::MakeRowList()
 
 int TQsAllPrintDataView::Rebuild()
 {
+    FStreaming = false;
+    FStreamDone = true;
+    FStreamParts.clear();
+    FStreamFirst = FStreamEnd = 0;
     if (!FProject || GetDataObject() != FProject) {
         ReplaceRows({}, {});
         FHeaders.clear();
@@ -128,14 +132,189 @@ int TQsAllPrintDataView::Rebuild()
     return 0;
 }
 
-void TQsAllPrintDataView::AddSectionHeader(int Index, std::vector<TObject *> &Rows)
+TQsSubItem *TQsAllPrintDataView::MakeSectionHeader(int Index)
 {
     auto header = std::make_unique<TQsSubItem>();
     header->SetPrjName(FProjectName);
     header->SetSubName(Index < FSectionNames.size() ? FSectionNames[Index] : QString());
     header->SetIsDivideItem(true);
-    Rows.push_back(header.get());
-    FHeaders.push_back(std::move(header));
+    return header.release();
+}
+
+void TQsAllPrintDataView::AddSectionHeader(int Index, std::vector<TObject *> &Rows)
+{
+    FHeaders.emplace_back(MakeSectionHeader(Index));
+    Rows.push_back(FHeaders.back().get());
+}
+
+void TQsAllPrintDataView::NameRow(TObject *Row, const QString &SubName) const
+{
+    if (auto *item = dynamic_cast<TQsSubItem *>(Row)) {
+        item->SetPrjName(FProjectName);
+        item->SetSubName(SubName);
+    } else if (auto *summary = dynamic_cast<TQsSummaryItem *>(Row)) {
+        summary->SetPrjName(FProjectName);
+        summary->SetSubName(SubName);
+    }
+}
+
+int TQsAllPrintDataView::CountPrintedSections() const
+{
+    // As a rebuild counts them: up to the first entry that is not a sub-section.
+    auto *sections = FProject ? dynamic_cast<IList *>(FProject->GetSubSectionList()) : nullptr;
+    int printed = 0;
+    for (int i = 0; sections && i < sections->Count(); ++i) {
+        auto *section = dynamic_cast<TQsSubSection *>(sections->GetItem(i));
+        if (!section)
+            break;
+        if (section->GetIsPrint())
+            ++printed;
+    }
+    return printed;
+}
+
+void TQsAllPrintDataView::StartStream()
+{
+    ReplaceRows({}, {});
+    FHeaders.clear();
+    FSummaries.clear();
+    FStreamParts.clear();
+    FSectionCursor = TSectionCursor();
+    FStreamFirst = FStreamEnd = FStreamNext = 0;
+    FStreaming = true;
+    FStreamDone = !FProject || GetDataObject() != FProject;
+    FPrintedSections = FStreamDone ? 0 : CountPrintedSections();
+}
+
+bool TQsAllPrintDataView::NextStreamPart(TStreamPart &Part)
+{
+    auto *sections = dynamic_cast<IList *>(FProject->GetSubSectionList());
+    if (!sections)
+        return false;
+    TSectionCursor &at = FSectionCursor;
+    const bool merged = FSummaryMode && FMergeItems;
+    while (true) {
+        if (!at.Started) {
+            if (at.Section >= sections->Count())
+                return false;
+            auto *section = dynamic_cast<TQsSubSection *>(sections->GetItem(at.Section));
+            if (!section)
+                return false;
+            if (!section->GetIsPrint()) {
+                ++at.Section;
+                continue;
+            }
+            at.Source = section;
+            if (merged) {
+                Part.Summary = std::make_unique<TQsSummaryList>();
+                BuildPrintSummary(section, *Part.Summary);
+                at.Source = Part.Summary.get();
+            }
+            at.Started = true;
+            at.Child = 0;
+            at.SubSpec = -1;
+            at.SubName = at.Section < FSectionNames.size() ? FSectionNames[at.Section] : section->GetName();
+            if (at.Source->Count() == 0) {
+                Part.Header.reset(MakeSectionHeader(at.Section));
+                Part.Rows.push_back(Part.Header.get());
+                at.Started = false;
+                ++at.Section;
+                return true;
+            }
+            if (FSummaryMode) {
+                // A summary's rows are the lines themselves: one part for the sub-section.
+                for (int c = 0; c < at.Source->Count(); ++c) {
+                    TObject *child = at.Source->GetItem(c);
+                    const bool accept = AcceptRow(child);
+                    NameRow(child, at.SubName);
+                    if (accept)
+                        Part.Rows.push_back(child);
+                }
+                at.Started = false;
+                ++at.Section;
+                return true;
+            }
+        }
+        if (at.SubSpec >= 0) {
+            auto *item = dynamic_cast<TQsSubItem *>(at.Source->GetItem(at.Child));
+            while (item && at.SubSpec < item->Count())
+                if (auto *spec = dynamic_cast<TQsSubItem *>(item->GetItem(at.SubSpec++))) {
+                    spec->SetPrjName(FProjectName);
+                    spec->SetSubName(at.SubName);
+                    Part.List = LoadRowList(spec);
+                    return true;
+                }
+            ++at.Child;
+            at.SubSpec = -1;
+        }
+        while (at.Child < at.Source->Count()) {
+            TObject *child = at.Source->GetItem(at.Child);
+            const bool accept = AcceptRow(child);
+            NameRow(child, at.SubName);
+            if (!accept) {
+                ++at.Child;
+                continue;
+            }
+            at.SubSpec = 0;
+            Part.List = LoadRowList(child);
+            return true;
+        }
+        at.Started = false;
+        ++at.Section;
+    }
+}
+
+void TQsAllPrintDataView::MakeStreamRows(int Index)
+{
+    while (Index >= FStreamEnd && !FStreamDone) {
+        TStreamPart part;
+        if (!NextStreamPart(part)) {
+            FStreamDone = true;
+            break;
+        }
+        if (part.List)
+            for (int i = 0; i < part.List->Count(); ++i)
+                part.Rows.push_back(part.List->Row(i));
+        FStreamEnd += int(part.Rows.size());
+        FStreamParts.push_back(std::move(part));
+    }
+}
+
+TObject *TQsAllPrintDataView::StreamRow(int Index)
+{
+    // The builder reads a row, and at a group's end the one before it: the parts wholly
+    // this far behind the row asked for go.
+    constexpr int kKeptBehind = 64;
+    if (!FStreaming || Index < 0)
+        return nullptr;
+    FStreamNext = std::max(FStreamNext, Index + 1);
+    MakeStreamRows(Index);
+    while (!FStreamParts.empty() && FStreamFirst + int(FStreamParts.front().Rows.size()) <= Index - kKeptBehind) {
+        FStreamFirst += int(FStreamParts.front().Rows.size());
+        FStreamParts.pop_front();
+    }
+    if (Index < FStreamFirst || Index >= FStreamEnd)
+        return nullptr;
+    int start = FStreamEnd;
+    for (auto part = FStreamParts.rbegin(); part != FStreamParts.rend(); ++part) {
+        start -= int(part->Rows.size());
+        if (Index >= start)
+            return part->Rows[size_t(Index - start)];
+    }
+    return nullptr;
+}
+
+TObject *TQsAllPrintDataView::GetRowObject(int Index)
+{
+    return FStreaming ? StreamRow(Index) : TQsPrintDataWithRemarkView::GetRowObject(Index);
+}
+
+int TQsAllPrintDataView::GetRowCount()
+{
+    if (!FStreaming)
+        return TQsPrintDataWithRemarkView::GetRowCount();
+    MakeStreamRows(FStreamNext);
+    return FStreamEnd;
 }
 
 void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists,
@@ -165,13 +344,7 @@ void TQsAllPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItem
         for (int c = 0; c < source->Count(); ++c) {
             TObject *child = source->GetItem(c);
             const bool accept = AcceptRow(child);
-            if (auto *item = dynamic_cast<TQsSubItem *>(child)) {
-                item->SetPrjName(FProjectName);
-                item->SetSubName(subName);
-            } else if (auto *summary = dynamic_cast<TQsSummaryItem *>(child)) {
-                summary->SetPrjName(FProjectName);
-                summary->SetSubName(subName);
-            }
+            NameRow(child, subName);
             if (!accept)
                 continue;
             if (FSummaryMode) {

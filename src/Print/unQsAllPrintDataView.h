@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <deque>
+
 class TQsProject;
 class TQsSubSection;
 class TQsSummaryList;
@@ -63,11 +65,53 @@ public:
     // 0, or -1 without a project.
     int Rebuild() override;
 
+    // The rows as the Excel export reads them: in order, from the first on, made as they are
+    // asked for, in the order a rebuild makes them, and let go of well behind the one asked
+    // for last (a long book is never held whole). StartStream frees the rows of the last
+    // rebuild and counts the printed sub-sections; meanwhile GetRowObject answers the
+    // stream's rows (null for one let go), and GetRowCount the rows made so far, having made
+    // the one after the furthest asked for while any follows: a reader asking it at every
+    // row learns the whole count only at the end. The next Rebuild ends the stream.
+    void StartStream();
+    TObject *StreamRow(int Index);
+    TObject *GetRowObject(int Index) override;
+    int GetRowCount() override;
+    // Rows held by the stream now (for tests).
+    int StreamHeldRows() const { return FStreamEnd - FStreamFirst; }
+
 protected:
     std::unique_ptr<TQsPrintDataItemList> MakeRowList() override;
     void BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists, std::vector<TObject *> &Rows) override;
 
 private:
+    // The rows of one step of the stream and what they live in: a header, a sub-section's
+    // summary lines, or an item's (or sub-spec's) row list.
+    struct TStreamPart
+    {
+        std::vector<TObject *> Rows;
+        std::unique_ptr<TQsSubItem> Header;
+        std::unique_ptr<TQsSummaryList> Summary;
+        std::unique_ptr<TQsPrintDataItemList> List;
+    };
+    // Where the stream stands: a sub-section (its rows started or not), the child of it
+    // whose rows follow and the sub-spec under that child (-1: the child itself is next).
+    struct TSectionCursor
+    {
+        int Section = 0;
+        bool Started = false;
+        int Child = 0;
+        int SubSpec = -1;
+        IList *Source = nullptr;
+        QString SubName;
+    };
+    // Makes the next part of the stream; false after the last.
+    bool NextStreamPart(TStreamPart &Part);
+    // Makes the parts of the stream up to row Index (all of them when fewer follow).
+    void MakeStreamRows(int Index);
+    int CountPrintedSections() const;
+    // Gives an item or a summary line the project's name and its sub-section's.
+    void NameRow(TObject *Row, const QString &SubName) const;
+    TQsSubItem *MakeSectionHeader(int Index);
     void AddSectionHeader(int Index, std::vector<TObject *> &Rows);
 
     TQsProject *FProject = nullptr;
@@ -80,6 +124,15 @@ private:
     std::vector<std::unique_ptr<TQsSubItem>> FHeaders;
     // The merged summaries printed, one per sub-section (the view's rows point into them).
     std::vector<std::unique_ptr<TQsSummaryList>> FSummaries;
+    // The stream: the parts held, their rows numbered from FStreamFirst to FStreamEnd.
+    bool FStreaming = false;
+    bool FStreamDone = true;
+    std::deque<TStreamPart> FStreamParts;
+    TSectionCursor FSectionCursor;
+    int FStreamFirst = 0;
+    int FStreamEnd = 0;
+    // One past the furthest row asked for.
+    int FStreamNext = 0;
 };
 
 // Print-list entries: prefix, "【", category, "】", name.

@@ -546,3 +546,73 @@ TEST(PrintEntries, TurnIntoTemplatePathsInsideTheLibrary)
 }
 
 } // namespace
+
+// The all-sections rows as the Excel export reads them: made as they are asked for, the
+// same rows in the same order as a rebuild's for every shape of report (headers of empty
+// sub-sections, sub-specs, summaries merged or not), the printed sub-sections known before
+// the first row, the count known only at the end, and few rows held however long the book.
+TEST_F(PrintRows, TheAllSectionsStreamMakesTheRebuiltRowsAndHoldsFew)
+{
+    TQsProject project;
+    project.SetName("工程甲");
+    TQsSubSection *first = AddSection(project, "基础");
+    AddSection(project, "空分部");
+    TQsSubSection *hidden = AddSection(project, "不打印");
+    TQsSubSection *last = AddSection(project, "砌筑");
+    for (int i = 0; i < 300; ++i) {
+        TQsSubSection *section = i % 5 ? first : last;
+        TQsSubItem *item = i % 7 == 3 ? AddListing(section, QStringLiteral("清单%1").arg(i % 4), QStringLiteral("%1").arg(i))
+                                      : AddQuota(section, QStringLiteral("定额%1").arg(i % 6),
+                                                 QStringLiteral("1.5*2.5*%1+4.5*5.5*6.5*(2+%1)").arg(i + 1));
+        item->SetNotation(i % 3 ? QStringLiteral("注释%1").arg(i) : QString());
+        if (i % 7 == 3)
+            AddSubSpec(item, QStringLiteral("8*%1").arg(i + 1))->SetNotation(QStringLiteral("分项"));
+    }
+    AddQuota(hidden, "X", "1");
+    hidden->SetIsPrint(false);
+    Recalculate(project);
+    const auto describe = [](TObject *Row) {
+        QString line = Row->ClassName() + u'|';
+        for (const char *name : {"PrjName", "Name", "ExprNotain", "Notation", "CalcExpr", "Quantity", "ItemName", "ItemSort"})
+            line += Field(Row, name) + u'|';
+        if (auto *item = dynamic_cast<TQsSubItem *>(Row))
+            line += item->GetIsDivideItem() ? u'H' : u'-';
+        return line;
+    };
+
+    TQsAllPrintDataView view;
+    ASSERT_EQ(view.SetDataObject(&project), 0);
+    for (const char *report : {"工程量计算书", "工程量计算书(横向)_审核", "分部工程量汇总表", "分部工程量汇总表(不合并)"}) {
+        SCOPED_TRACE(report);
+        view.SetupForReport(QString::fromUtf8(report));
+        ASSERT_EQ(view.Rebuild(), 0);
+        QStringList rebuilt;
+        for (int i = 0; i < view.GetRowCount(); ++i)
+            rebuilt << describe(view.GetRowObject(i));
+        ASSERT_GT(rebuilt.size(), 3);
+
+        view.StartStream();
+        EXPECT_EQ(view.PrintedSectionCount(), 3);
+        QStringList streamed;
+        int mostHeld = 0;
+        // As the builder reads: the count asked at every row, and the row before looked back at.
+        for (int i = 0; i < view.GetRowCount(); ++i) {
+            EXPECT_LE(view.GetRowCount(), int(rebuilt.size()));
+            streamed << describe(view.GetRowObject(i));
+            if (i > 0)
+                EXPECT_NE(view.GetRowObject(i - 1), nullptr) << i;
+            mostHeld = std::max(mostHeld, view.StreamHeldRows());
+        }
+        EXPECT_EQ(streamed, rebuilt);
+        EXPECT_EQ(view.GetRowCount(), int(rebuilt.size()));
+        EXPECT_EQ(view.PrintedSectionCount(), 3);
+        if (QString::fromUtf8(report).contains(QStringLiteral("汇总")))
+            continue; // a summary's sub-section is one part, held while it is read
+        EXPECT_LT(mostHeld, 120);
+        EXPECT_EQ(view.GetRowObject(0), nullptr);
+    }
+    // A rebuild after a stream holds every row again.
+    view.SetupForReport(QStringLiteral("工程量计算书"));
+    ASSERT_EQ(view.Rebuild(), 0);
+    EXPECT_NE(view.GetRowObject(0), nullptr);
+}

@@ -63,11 +63,12 @@ void TExcelReportBuilder::Build(ICorvexDataView *View, const QString &TemplateFi
     FRow = 0;
     FChangedLevel = -1;
     EmitBand(QStringLiteral("Title"));
-    const int count = FView ? FView->GetRowCount() : 0;
     if (!FReport.HasGroups()) {
-        for (FRow = 0; FRow < count; ++FRow)
+        // The count is asked again at every row: a view that makes its rows as they are read
+        // counts those made so far.
+        for (FRow = 0; FView && FRow < FView->GetRowCount(); ++FRow)
             EmitBand(QStringLiteral("Data"));
-        FRow = std::max(0, count - 1);
+        FRow = std::max(0, FRow - 1);
     } else {
         EmitGroupedRows();
     }
@@ -214,8 +215,10 @@ void TExcelReportBuilder::EmitGroupedRows()
         FGroupKeys.push_back(std::move(key));
     }
     FChangedLevel = -1;
-    const int count = FView ? FView->GetRowCount() : 0;
-    for (int i = 0; i < count; ++i) {
+    // The count is asked again at every row, as Build does.
+    int count = 0;
+    for (int i = 0; FView && i < FView->GetRowCount(); ++i) {
+        count = i + 1;
         FRow = i;
         const int change = CompareGroupValues();
         if (change != 0) {

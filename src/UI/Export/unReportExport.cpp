@@ -120,7 +120,8 @@ bool TReportExporter::PrepareView(const QString &Report)
         FLastSubName.clear();
     if (View) {
         View->SetupForReport(Report);
-        View->Rebuild();
+        // The builder reads the rows in order: they are made as it reaches them.
+        View->StartStream();
     }
     return Report.contains(QStringLiteral("横向"));
 }
