@@ -189,7 +189,9 @@ int TExcelReportBuilder::CompareGroupValues()
 void TExcelReportBuilder::EmitGroupedRows()
 {
     FGroupKeys.clear();
-    for (const auto &[band, placeholder] : FReport.Fields()) {
+    for (const auto &field : FReport.Fields()) {
+        const auto &band = field.first;
+        const auto &placeholder = field.second;
         // A key the template names twice (its cell is a group head's field as well) is
         // compared once: both would read and store the same value.
         if (band != u"GroupHead" || std::any_of(FGroupKeys.cbegin(), FGroupKeys.cend(),
