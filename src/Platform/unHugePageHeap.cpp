@@ -32,6 +32,24 @@ std::string KernelHugePageMode()
 
 } // namespace
 
+std::string ProgramImagePath()
+{
+    // The kernel names a process after the file it executes, so starting "/proc/self/exe"
+    // would show the program as "exe" in the process list and the desktop's task list. The
+    // link's target is the program's own file, unless it was replaced or removed since the
+    // start (a rebuild): the link then reads "... (deleted)" and is the only way back.
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer - 1))
+        return "/proc/self/exe";
+    const std::string path(buffer, static_cast<size_t>(length));
+    struct stat link {}, target {};
+    if (stat("/proc/self/exe", &link) != 0 || stat(path.c_str(), &target) != 0 ||
+        link.st_dev != target.st_dev || link.st_ino != target.st_ino)
+        return "/proc/self/exe";
+    return path;
+}
+
 std::string HugePageHeapTunables(const char *Current, const char *Preload, const std::string &KernelMode)
 {
     if (Preload && *Preload)
@@ -91,8 +109,10 @@ void UseHugePageHeap(char **Argv)
     // The kernel's mode is read only where a start may follow.
     if (!std::getenv(HugePageRestartMark))
         env.KernelMode = KernelHugePageMode();
-    if (Argv && Argv[0])
-        env.Exec = [Argv] { execv("/proc/self/exe", Argv); };
+    if (Argv && Argv[0]) {
+        const std::string image = ProgramImagePath();
+        env.Exec = [Argv, image] { execv(image.c_str(), Argv); };
+    }
     StartWithHugePageHeap(env);
 }
 

@@ -47,6 +47,11 @@ inline constexpr char HugePageRestartMark[] = "QS_HEAP_RESTARTED";
 // program starts once more at most: the mark survives where the tunable may not.
 void StartWithHugePageHeap(THugePageStartEnv &Env);
 
+// The file the running program was started from, by which it starts itself again: the real
+// path, so that the process keeps the program's name; "/proc/self/exe" where that file was
+// replaced or removed since the start.
+std::string ProgramImagePath();
+
 // Called first in main, before anything else runs: StartWithHugePageHeap on this process (the
 // same executable, the same arguments). Nothing is done in a build with the address
 // sanitizer, whose allocator is its own.

@@ -5,7 +5,10 @@
 #include <map>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -162,6 +165,21 @@ TEST(HugePageHeapTest, PaysOnlyForALargeProjectOnTheCommandLine)
     }
     unlink(small);
     unlink(large);
+}
+
+// The second start runs the program's own file by its real path, so the process keeps the
+// program's name (a start through /proc/self/exe is named "exe"); a file replaced since the
+// start is reached through the link alone.
+TEST(HugePageHeapTest, StartsAgainFromTheProgramsOwnFile)
+{
+    const std::string image = ProgramImagePath();
+    ASSERT_NE(image, "/proc/self/exe");
+    struct stat self {}, found {};
+    ASSERT_EQ(stat("/proc/self/exe", &self), 0);
+    ASSERT_EQ(stat(image.c_str(), &found), 0);
+    EXPECT_EQ(self.st_ino, found.st_ino);
+    EXPECT_EQ(self.st_dev, found.st_dev);
+    EXPECT_EQ(image.substr(image.rfind('/') + 1), program_invocation_short_name);
 }
 
 } // namespace
