@@ -246,6 +246,35 @@ TEST(ReportFile, SavesAndLoadsEveryItem)
     EXPECT_TRUE(back.PageText(1).contains("第 2 页 共 2 页"));
 }
 
+// A report file is its header (the magic, the version, the payload's length) and one zlib
+// stream that inflates to exactly the pages' XML, which every build before this one reads.
+TEST(ReportFile, HoldsThePagesXmlInOneZlibStream)
+{
+    const TQsPreparedReport report = SampleReport();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("报表.vpx");
+    QString error;
+    ASSERT_TRUE(report.SaveToFile(path, error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 11);
+    EXPECT_EQ(bytes.left(6), QByteArray("QSVPX\x1a", 6));
+    const QByteArray xml = report.ToXml();
+    const auto *head = reinterpret_cast<const uchar *>(bytes.constData());
+    const quint32 claimed = quint32(head[7]) | quint32(head[8]) << 8 | quint32(head[9]) << 16 | quint32(head[10]) << 24;
+    EXPECT_EQ(claimed, quint32(xml.size()));
+    QByteArray inflated(xml.size() + 16, '\0');
+    uLongf length = uLongf(inflated.size());
+    uLong consumed = uLong(bytes.size() - 11);
+    ASSERT_EQ(uncompress2(reinterpret_cast<Bytef *>(inflated.data()), &length,
+                          reinterpret_cast<const Bytef *>(bytes.constData() + 11), &consumed),
+              Z_OK);
+    EXPECT_EQ(consumed, uLong(bytes.size() - 11)); // nothing after the stream
+    inflated.resize(qsizetype(length));
+    EXPECT_EQ(inflated, xml);
+}
+
 // Numbers read as the full conversion reads them, in the engine's form and in any other
 // a file may hold, with the attributes in the engine's order or in another.
 TEST(ReportFile, ReadsEveryFormOfNumberAsTheFullConversion)
