@@ -158,6 +158,22 @@ void BM_WriteAndReadVpx(benchmark::State &State)
     ReportPeakMemory(State);
 }
 
+// The report file alone, as 导出报表 writes it: the pages' XML made, deflated and written.
+void BM_SaveVpx(benchmark::State &State)
+{
+    TBook &book = Book(State);
+    book.Module->PrepareReport();
+    const TQsPreparedReport &report = book.Module->Report.Prepared();
+    QTemporaryDir dir;
+    QString error;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(report.SaveToFile(dir.filePath("book.vpx"), error));
+    State.counters["pages"] = report.PageCount();
+    State.counters["vpx_MB"] = double(QFileInfo(dir.filePath("book.vpx")).size()) / (1024.0 * 1024.0);
+    ReportPeakMemory(State);
+    State.counters["payload_MB"] = double(report.ToXml().size()) / (1024.0 * 1024.0);
+}
+
 // The book's report file, written once per shape. QS_BENCH_REPORT_DIR=folder keeps the files
 // there and reads them from there when they are there, without making the book: the reader
 // then runs in a process that holds nothing else, as the reader does.
@@ -278,6 +294,7 @@ BENCHMARK(BM_WritePdf)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmar
 BENCHMARK(BM_CalcBookPdf)->Apply([](auto *b) { LargeBookShapes(b); })->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_WriteAndReadVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond)->Iterations(3);
 // A report file holds at most 100,000 pages: the book of 1,000,000 items has more.
 BENCHMARK(BM_ReaderOpensToTheFirstPage)
     ->Apply([](auto *b) { LargeBookShapes(b, 100000); })
