@@ -112,6 +112,8 @@ TScriptedMessageService::~TScriptedMessageService()
 int TScriptedMessageService::Show(const TMessageRequest &request)
 {
     FShown.append(request);
+    if (WhileShown)
+        WhileShown(request);
     if (!FAnswers.isEmpty())
         return FAnswers.takeFirst();
     return request.DefaultResult;

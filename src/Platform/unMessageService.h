@@ -70,6 +70,10 @@ public:
     QStringList Texts() const;
     void Clear() { FShown.clear(); }
 
+    // Runs for every box before it is answered, where a real box runs its event loop: the
+    // windows behind it paint and the idle updates read them then.
+    std::function<void(const TMessageRequest &request)> WhileShown;
+
 private:
     IMessageService *FPrevious;
     QList<TMessageRequest> FShown;

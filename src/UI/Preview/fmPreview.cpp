@@ -1163,11 +1163,18 @@ void TfrmPreview::actPageExecute()
     Preview->Clear();
     {
         TStoppablePreparation preparation(module.Report);
-        if (!module.PrepareReport()) {
+        const bool prepared = module.PrepareReport();
+        FStopped = preparation.Stopped();
+        if (!prepared) {
             ShowError(module.LastError());
+            FCurrentEntry.clear();
             return;
         }
     }
+    // What a stop left stays on screen on the new paper; it is not the entry's report, so
+    // the next request prepares that whole.
+    if (FStopped)
+        FCurrentEntry.clear();
     Preview->SetReport(&module.Report.Prepared());
     Preview->GoToPage(std::min(pageNo, Preview->PageCount()));
 }
@@ -1306,6 +1313,13 @@ bool TfrmPreview::PrintEntry(const QString &Entry, bool &First)
         DropMissing(Entry);
         return true;
     }
+    if (shown == TGenResult::Stopped && isVisible()) {
+        // The part of a report that was made is no report: the window shows again the one
+        // its list selects, prepared whole, so that nothing prints or exports that part
+        // under the selected entry's name.
+        FPrinting = false;
+        ShowSelectedReport();
+    }
     if (shown != TGenResult::Shown)
         return false;
     const int row = EntryIndex(Entry);
@@ -1408,6 +1422,15 @@ void TfrmPreview::ExportReports()
     wizard.Init(entries, clbPrnList->currentRow(), FProject->GetName());
     if (ExportWizard ? !ExportWizard(wizard) : wizard.exec() != QDialog::Accepted)
         return;
+    // The report on screen is written only as the list selects it and prepared whole: one
+    // that a stop cut short, or another entry's that a print run left, is prepared again.
+    if (wizard.KindCode() == 5 || wizard.Option() == ExportShown) {
+        if (!clbPrnList->currentItem())
+            return;
+        const QString entry = clbPrnList->currentItem()->text();
+        if (FCurrentEntry != entry && (!ShowSelectedReport() || FCurrentEntry != entry))
+            return;
+    }
     PrepareExporter();
     if (wizard.KindCode() == 5) {
         FExporter->ExportReportFile(wizard.Folder(), wizard.FileName(), wizard.Extension(), wizard.AutoOverwrite());

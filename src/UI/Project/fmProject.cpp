@@ -416,10 +416,16 @@ int TfrmProject::OpenWorkBook(TObject *Item)
     cvgCalcBook->SetEditorMode(false);
     Editor->OpenForItem(Project, Item);
     Editor->setWindowState(Editor->windowState() | Qt::WindowMaximized);
-    if (Editor->exec() != QDialog::Accepted)
+    // The editor frees the items its new ones replace while it is still up, and its box
+    // follows: the rows go over to the new items at once.
+    TQsSubSection *Section = FShownSubSection;
+    Editor->OnItemsReplaced = [this, Section] { FWiring->AfterItemsReplaced(Section); };
+    const int Row = cvgCalcBook->Row();
+    const int Result = Editor->exec();
+    Editor->OnItemsReplaced = nullptr;
+    if (Result != QDialog::Accepted)
         return -1;
     // The generated items take their quantities from their expressions, as typed ones do.
-    const int Row = cvgCalcBook->Row();
     RecalculateAll();
     Project->SetModified(true);
     RebuildSectionTree();

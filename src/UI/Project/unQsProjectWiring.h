@@ -118,6 +118,9 @@ public:
     void CutItems();
     void PasteSubItems();
     void PasteSubSpecs();
+    // After another window put new items in the place of items of Section that it freed:
+    // the rows, the nodes and the details show Section's items as they stand now.
+    void AfterItemsReplaced(TQsSubSection *Section);
     void MoveCurrentItem(int Delta);
     void ExpandAll(bool Expand);
     void TickAll(bool Tick);

@@ -482,6 +482,13 @@ void TQsProjectWiring::PasteSubSpecs()
     RecolorEditor();
 }
 
+void TQsProjectWiring::AfterItemsReplaced(TQsSubSection *Section)
+{
+    EndBookEditing();
+    RefreshBook(nullptr);
+    AfterSectionItemsChanged(Section ? Section : W->ShownSubSection());
+}
+
 void TQsProjectWiring::RecolorEditor()
 {
     // The editor's text colour follows the calculation state of the row it stands on now.

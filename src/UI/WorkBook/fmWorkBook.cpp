@@ -1848,6 +1848,10 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
         if (!kept.isEmpty() && col == results.first())
             item->SetSymbol(kept);
     }
+    // The former items are freed: whatever shows them lets go before the box below runs an
+    // event loop (a paint or the main window's idle update would read them).
+    if (OnItemsReplaced)
+        OnItemsReplaced();
     FModified = false;
     ShowInformation(Mode == 0 ? QStringLiteral("成功生成子目（不含子规格）！") : QStringLiteral("成功生成子目（含子规格）！"));
     if (Mode == 1)

@@ -179,6 +179,10 @@ public:
     std::function<QString(QWidget *Parent)> OnAskImportFile;
     // The clipboard the paste reads; the system clipboard unless a test replaces it.
     std::function<const QMimeData *()> OnClipboardData;
+    // Runs as soon as generated items have taken the place of the items they replace, before
+    // anything is shown: the window that shows the sub-section's items drops the rows of the
+    // items that went and shows the new ones.
+    std::function<void()> OnItemsReplaced;
 
     TQsRibbonBar *rbnWorkBook = nullptr;
     QLineEdit *edtWorkSheetName = nullptr;

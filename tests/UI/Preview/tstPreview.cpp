@@ -12,13 +12,21 @@
 #include "unQsReportPreview.h"
 #include "unGbkCodec.h"
 #include "unQsInputService.h"
+#include "unQsPreparedReport.h"
+#include "unReportExport.h"
+#include "unUniDACDB.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QMap>
 #include <QScreen>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -127,6 +135,51 @@ protected:
         return heights;
     }
     QStringList PdfFiles() const { return QDir(Dir.filePath("out")).entryList({"*.pdf"}, QDir::Files, QDir::Name); }
+    // "导出报表" as the user runs it: the form of the wizard's list (0 Excel, 1 the report
+    // file), for Excel the option (-1 keeps the one the wizard offers), into 导出 as Name.
+    void Export(int Form, const QString &Name, int Option = -1)
+    {
+        QDir(Dir.path()).mkpath(QStringLiteral("导出"));
+        Window->ExportWizard = [this, Form, Name, Option](TfrmExportRpt &Wizard) {
+            Wizard.show();
+            Wizard.lvExportList->setFocus();
+            QTest::keyClick(Wizard.lvExportList, Qt::Key_Home);
+            for (int i = 0; i < Form; ++i)
+                QTest::keyClick(Wizard.lvExportList, Qt::Key_Down);
+            QTest::keyClick(Wizard.lvExportList, Qt::Key_Return);
+            if (Option >= 0) {
+                // The choices are made as the page opens: laid out first, then clicked.
+                QApplication::processEvents();
+                QAbstractButton *choice = Wizard.rgOptions->button(Option);
+                EXPECT_NE(choice, nullptr);
+                if (choice)
+                    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
+                EXPECT_EQ(Wizard.rgOptions->checkedId(), Option);
+            }
+            Wizard.cbPath->setEditText(Dir.filePath(QStringLiteral("导出")));
+            Wizard.edtName->setText(Name);
+            QTest::mouseClick(Wizard.sbNext, Qt::LeftButton);
+            return Wizard.result() == QDialog::Accepted;
+        };
+        Window->actExport->trigger();
+    }
+    // Every page's text of Entry prepared whole, by a print module of its own.
+    QStringList WholeReport(const QString &Entry)
+    {
+        TdmPrint whole;
+        whole.SetProject(&Project);
+        whole.SetCurrentReportName(Entry);
+        EXPECT_TRUE(whole.LoadTemplate(GetReportTemplatePath(Entry)));
+        EXPECT_TRUE(whole.PrepareReport());
+        return PageTexts(whole.Report.Prepared());
+    }
+    static QStringList PageTexts(const TQsPreparedReport &Report)
+    {
+        QStringList texts;
+        for (int i = 0; i < Report.PageCount(); ++i)
+            texts << Report.PageText(i);
+        return texts;
+    }
     QString ShownText() const
     {
         const TQsPreparedReport *r = Window->Preview->Report();
@@ -328,7 +381,7 @@ TEST_F(Preview, SavingTheListAsASchemeWritesItAndCanMakeItTheDefault)
 }
 
 // A print run's preparation is stopped from the progress window: the run ends there, with no
-// print dialog; the next request prepares the report whole.
+// print dialog, and the window shows the entry its list selects again, prepared whole.
 TEST_F(Preview, APrintRunsPreparationCanBeStoppedFromTheProgressWindow)
 {
     // A book of several pages: a hundred more items in the first sub-section.
@@ -347,14 +400,100 @@ TEST_F(Preview, APrintRunsPreparationCanBeStoppedFromTheProgressWindow)
     bool firstJob = true;
     EXPECT_FALSE(Window->PrintEntry(BookEntry, firstJob));
     Progress.OnText = nullptr;
-    EXPECT_TRUE(Window->PreparationStopped());
     EXPECT_EQ(Dialogs, 0);
-    EXPECT_LT(Window->Preview->PageCount(), full);
     EXPECT_FALSE(Progress.Stoppable());
-    // The next request prepares it whole.
-    Window->ShowSelectedReport();
+    // What was made of the book goes: the entry the list selects is on screen again, whole.
+    EXPECT_EQ(Window->CurrentEntry(), SummaryEntry);
+    EXPECT_EQ(Window->Module().CurrentReportName(), SummaryEntry);
+    EXPECT_EQ(PageTexts(*Window->Preview->Report()), WholeReport(SummaryEntry));
+    // The next request of the book prepares it whole.
     ClickEntry(0);
     EXPECT_EQ(Window->Preview->PageCount(), full);
+}
+
+// The print list [计算书, 计算书(横向)] with the landscape one alone checked, the book on
+// screen; the checked entries are printed and the user stops the landscape report's
+// preparation. The book is on screen again, whole, and "导出报表" writes the book, never the
+// part of the landscape report that was made: the report file as the reader loads it, the
+// workbook as openpyxl reads it.
+TEST_F(Preview, AfterAStoppedPrintTheExportWritesTheSelectedEntrysWholeReport)
+{
+    TQsSubSection *first = Project.GetSections()->Section(0);
+    for (int i = 0; i < 100; ++i)
+        QsItemTree::AddQuota(first, QStringLiteral("回填土%1").arg(i), QStringLiteral("1.5*%1").arg(i + 1));
+    QsItemTree::Recalculate(Project);
+    const QString landscape = QStringLiteral("【计算书】工程量计算书(横向)");
+    const QStringList book = WholeReport(BookEntry);
+    ASSERT_GT(book.size(), 2);
+    ASSERT_NE(WholeReport(landscape), book);
+    const QString templates = Dir.filePath(QStringLiteral("系统数据/ReportFormsExcelData.FDB"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_TEMPLATE_DB), templates));
+    QFile::setPermissions(templates, QFile::ReadOwner | QFile::WriteOwner);
+    const auto freeDatabases = qScopeGuard([this] {
+        Window.reset();
+        FreeUniDACFactory();
+    });
+
+    RememberList({BookEntry, landscape});
+    Open();
+    Window->clbPrnList->item(0)->setCheckState(Qt::Unchecked);
+    Window->clbPrnList->item(1)->setCheckState(Qt::Checked);
+    ClickEntry(0);
+    ASSERT_EQ(Window->CurrentEntry(), BookEntry);
+    // The workbook of the book on screen before any print, to compare with.
+    Export(0, QStringLiteral("参照"), ExportShown);
+    ASSERT_EQ(Messages.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
+
+    // The user presses stop as the landscape report is being prepared: nothing is printed,
+    // and the book is on screen again, whole.
+    const auto printAndStop = [this, &book] {
+        Progress.OnText = [this](const QString &) { Progress.RequestStop(); };
+        Print(1);
+        Progress.OnText = nullptr;
+        EXPECT_EQ(Dialogs, 0);
+        EXPECT_TRUE(PdfFiles().isEmpty());
+        EXPECT_EQ(Window->CurrentEntry(), BookEntry);
+        EXPECT_EQ(Window->clbPrnList->currentRow(), 0);
+        EXPECT_EQ(PageTexts(*Window->Preview->Report()), book);
+        Messages.Clear();
+    };
+    printAndStop();
+
+    // The report file under the selected entry's name holds the whole book.
+    Export(1, QStringLiteral("工程量计算书"));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
+    TQsPreparedReport read;
+    TQsVpxLoader loader;
+    QString error;
+    ASSERT_TRUE(loader.Open(Dir.filePath(QStringLiteral("导出/工程量计算书.vpx")), read, error)) << error.toStdString();
+    ASSERT_TRUE(loader.ReadPages(1 << 20, error)) << error.toStdString();
+    EXPECT_EQ(PageTexts(read), book);
+
+    // So does the workbook of the report on screen after another stop: openpyxl reads in it
+    // what it read of the workbook made before the print.
+    printAndStop();
+    Export(0, QStringLiteral("工程量计算书"), ExportShown);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
+    const QString python = QsTest::Python3();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const auto readBack = [&](const QString &File) {
+        QProcess process;
+        process.start(python, {QStringLiteral("-c"),
+                               QStringLiteral("import json, sys, openpyxl\n"
+                                              "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                              "print(json.dumps([[s.title, s.page_setup.orientation,"
+                                              " [[str(c.value) for c in r] for r in s.iter_rows()]]"
+                                              " for s in book.worksheets], ensure_ascii=False))"),
+                               File});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    };
+    const QJsonArray reference = readBack(Dir.filePath(QStringLiteral("导出/参照.xlsx")));
+    const QJsonArray written = readBack(Dir.filePath(QStringLiteral("导出/工程量计算书.xlsx")));
+    ASSERT_FALSE(reference.isEmpty());
+    EXPECT_EQ(written, reference);
 }
 
 // A book long enough to come in many slices: its first page is on screen before the second
@@ -464,27 +603,11 @@ TEST_F(Preview, TheExportCommandWritesWhatTheWizardChose)
     Open();
     ClickEntry(0);
     ASSERT_EQ(Window->CurrentEntry(), BookEntry);
-    QDir(Dir.path()).mkpath(QStringLiteral("导出"));
-    const auto run = [this](int Form, const QString &Name) {
-        Window->ExportWizard = [this, Form, Name](TfrmExportRpt &Wizard) {
-            Wizard.show();
-            Wizard.lvExportList->setFocus();
-            QTest::keyClick(Wizard.lvExportList, Qt::Key_Home);
-            for (int i = 0; i < Form; ++i)
-                QTest::keyClick(Wizard.lvExportList, Qt::Key_Down);
-            QTest::keyClick(Wizard.lvExportList, Qt::Key_Return);
-            Wizard.cbPath->setEditText(Dir.filePath(QStringLiteral("导出")));
-            Wizard.edtName->setText(Name);
-            QTest::mouseClick(Wizard.sbNext, Qt::LeftButton);
-            return Wizard.result() == QDialog::Accepted;
-        };
-        Window->actExport->trigger();
-    };
-    run(1, QStringLiteral("计算书"));
+    Export(1, QStringLiteral("计算书"));
     EXPECT_TRUE(QFileInfo(Dir.filePath(QStringLiteral("导出/计算书.vpx"))).size() > 0) << Messages.Texts().join('|').toStdString();
     EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
     Messages.Clear();
-    run(0, QStringLiteral("教学楼"));
+    Export(0, QStringLiteral("教学楼"));
     EXPECT_TRUE(Messages.Texts().contains(QStringLiteral("打开ReportFormsExcelData.FDB出错")))
         << Messages.Texts().join('|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("导出/教学楼.xlsx"))));

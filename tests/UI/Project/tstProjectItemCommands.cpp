@@ -13,6 +13,7 @@
 #include "unQsItemCreator.h"
 
 #include <QClipboard>
+#include <functional>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -700,6 +701,45 @@ TEST_F(ProjectStructureCommands, ANodeWhoseItemWentFindsNothing)
     EXPECT_EQ(Window->ShownSubSection(), Section(0));
     Window->RebuildSectionTree();
     EXPECT_FALSE(Tree().contains(QStringLiteral("    010301001|砖基础")));
+}
+
+// Every command that frees items, run with each of its boxes answered while the box's event
+// loop paints the book and runs the main window's idle update: no row is ever read on a freed
+// item, and after the command the rows are the sub-section's items.
+TEST_F(ProjectItemCommands, CommandsThatFreeItemsLeaveNoRowOnThem)
+{
+    ShowActive();
+    Messages.WhileShown = [this](const TMessageRequest &) { ReadAsAnEventLoopWould(*Window); };
+    const auto pressOk = [this] {
+        QsTest::WhenModal([this](QWidget *Dialog) {
+            ReadAsAnEventLoopWould(*Window);
+            QTest::mouseClick(static_cast<TFrmDeleteQDDE *>(Dialog)->OkButton(), Qt::LeftButton);
+        });
+    };
+    TQsSubItem *Dig = Row(1);
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Command;
+        QStringList Left;
+    } Cases[] = {
+        {"delete a sub-spec", [&] { GoTo(Spec(Dig, 0)); Messages.Answer({mrYes}); Run("actDeleteItem"); },
+         {"平整场地", "+", "挖土", "+", "回填", "+", "+项"}},
+        {"cut an item", [&] { GoTo(Row(2)); Run("actCutItem"); }, {"平整场地", "+", "挖土", "+", "+项"}},
+        {"delete an item", [&] { GoTo(Row(1)); Messages.Answer({mrYes}); Run("actDeleteItem"); },
+         {"平整场地", "+", "+项"}},
+        {"delete the same kind", [&] { GoTo(Row(0)); Messages.Answer({mrYes}); pressOk(); Run("actDelSameTypeItems"); },
+         {"+项"}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Messages.Clear();
+        Case.Command();
+        EXPECT_EQ(Book(), Case.Left);
+        EXPECT_EQ(ItemsOfRows(*Window), ItemsOf(Section(0)));
+        ReadAsAnEventLoopWould(*Window);
+    }
+    EXPECT_EQ(Section(0)->Count(), 0);
 }
 
 } // namespace

@@ -16,7 +16,12 @@
 #include "unQsProject.h"
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
+#include "unQsSubSpec.h"
+#include "unCorvexDataProvider.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsProjectWiring.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -72,6 +77,44 @@ private:
     IMessageService *FMessagePrevious = nullptr;
     IQsMainServices *FPrevious = nullptr;
 };
+
+// What the event loop of a box does to a project window behind it: the book paints, and
+// the main window's idle update reads the current row; every row's cells are read, as a
+// paint of a long book would. A row left on a freed item is caught there by the sanitizers.
+inline void ReadAsAnEventLoopWould(TfrmProject &Window)
+{
+    QCoreApplication::processEvents();
+    Window.cvgCalcBook->viewport()->repaint();
+    (void)Window.IsQuotaRowSelected();
+    (void)Window.Wiring()->CanInsertNote();
+    (void)Window.CanPasteItems();
+    (void)Window.Wiring()->CurrentRow();
+    TCorvexDataProvider *Rows = Window.cdpCalcBook;
+    for (int Row = 0; Row < Rows->GetRowCount(); ++Row)
+        for (const char *Field : {"ItemCode", "ItemName", "ExprNotain", "Quantity", "Units"}) {
+            QString Text;
+            Rows->GetText(Row, QString::fromLatin1(Field), Text);
+        }
+}
+
+// The list and quota items the book's rows show, in row order (their sub-specs left out).
+inline QList<TQsSubItem *> ItemsOfRows(TfrmProject &Window)
+{
+    QList<TQsSubItem *> Items;
+    for (TQsSubItem *Item : Window.CalcBookView()->ShownItems())
+        if (!dynamic_cast<TQsSubSpec *>(Item))
+            Items << Item;
+    return Items;
+}
+
+// The items of a sub-section, in order.
+inline QList<TQsSubItem *> ItemsOf(const TQsSubSection *Section)
+{
+    QList<TQsSubItem *> Items;
+    for (int I = 0; Section && I < Section->Count(); ++I)
+        Items << Section->Row(I);
+    return Items;
+}
 
 class ProjectWindowTest : public ::testing::Test
 {

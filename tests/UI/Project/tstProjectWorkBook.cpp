@@ -6,6 +6,7 @@
 
 #include "fmWorkBook.h"
 #include "tstCorvexGridFixture.h"
+#include "qsTestSupport.h"
 #include "tstQsModalDriver.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsWorkBook.h"
@@ -13,6 +14,7 @@
 #include "unQsWorkColList.h"
 #include "unQsWorkSheet.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -52,6 +54,17 @@ protected:
         return -1;
     }
     TQsSubItem *Item(int Index) const { return Window->ShownSubSection()->Row(Index); }
+    // One field of every row of the book, as the grid's provider gives it.
+    QStringList Column(const QString &Field) const
+    {
+        QStringList Texts;
+        for (int Row = 0; Row < Window->cdpCalcBook->GetRowCount(); ++Row) {
+            QString Text;
+            Window->cdpCalcBook->GetText(Row, Field, Text);
+            Texts << Text;
+        }
+        return Texts;
+    }
     int HeadRow(const TObject *Of) const
     {
         return Grid()->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Of));
@@ -199,6 +212,71 @@ TEST_F(ProjectWorkBook, TheReaderOfAReplacedItemsSymbolKeepsItsValueAfterReopeni
     EXPECT_DOUBLE_EQ(Item(0)->GetQuantity(), 22);
     EXPECT_DOUBLE_EQ(Item(1)->GetQuantity(), 22);
     EXPECT_EQ(Item(1)->ReadCalcError(), ceCorrect);
+}
+
+// The sample project's 平整场地, replaced from its work book cell by either kind of
+// generation: the editor frees the item while it is still up and then shows its box, whose
+// event loop paints the book and runs the main window's idle update. The rows have gone
+// over to the new item by then, and stay on it once the editor has closed.
+TEST_F(ProjectWorkBook, GenerationFromTheSampleLeavesNoRowOnAFreedItem)
+{
+    const struct
+    {
+        const char *Name;
+        QAction *TfrmWorkBook::*Command;
+        QString Done;
+        int Specs;
+    } Cases[] = {
+        {"without sub-specs", &TfrmWorkBook::actGenSubItemWithoutSubspec, QStringLiteral("成功生成子目（不含子规格）！"), 0},
+        {"with sub-specs", &TfrmWorkBook::actGenSubItemWithSubspec, QStringLiteral("成功生成子目（含子规格）！"), 2},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Window.reset();
+        const QString Path = Folder + QStringLiteral("示例工程.qsf");
+        QFile::remove(Path);
+        ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf")), Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        OpenWindow(Path);
+        TQsSubSection *Section = Window->ShownSubSection();
+        ASSERT_NE(Section, nullptr);
+        int At = -1;
+        for (int I = 0; I < Section->Count() && At < 0; ++I)
+            if (Section->Row(I)->GetItemName() == u"平整场地")
+                At = I;
+        ASSERT_GE(At, 0);
+        const int Count = Section->Count();
+        TQsSubItem *Replaced = Section->Row(At);
+
+        Messages.Clear();
+        QStringList ShownAtTheBox;
+        Messages.WhileShown = [&](const TMessageRequest &Request) {
+            ReadAsAnEventLoopWould(*Window);
+            if (Request.Text == Case.Done) {
+                EXPECT_EQ(ItemsOfRows(*Window), ItemsOf(Section));
+                ShownAtTheBox = Column(QStringLiteral("ItemName"));
+            }
+        };
+        Messages.Answer({mrYes});
+        ClickWorkBookCell(HeadRow(Replaced), [&Case](TfrmWorkBook *Editor) {
+            FillSheet(Editor);
+            (Editor->*Case.Command)->trigger();
+        });
+        Messages.WhileShown = nullptr;
+        ASSERT_TRUE(Messages.Texts().contains(Case.Done)) << Messages.Texts().join(u'|').toStdString();
+
+        // The new item in the old one's place; the rows are the sub-section's items.
+        ASSERT_EQ(Section->Count(), Count);
+        TQsSubItem *Made = Section->Row(At);
+        EXPECT_TRUE(Made->GetItemName().endsWith(QStringLiteral("结果1"))) << Made->GetItemName().toStdString();
+        EXPECT_EQ(Made->Count(), Case.Specs);
+        EXPECT_DOUBLE_EQ(Made->GetQuantity(), 22);
+        EXPECT_EQ(ItemsOfRows(*Window), ItemsOf(Section));
+        EXPECT_TRUE(ShownAtTheBox.contains(Made->GetItemName()));
+        EXPECT_FALSE(ShownAtTheBox.contains(QStringLiteral("平整场地")));
+        EXPECT_EQ(Grid()->GetCellText(Col(QStringLiteral("Quantity")), HeadRow(Made)), QStringLiteral("22"));
+        ReadAsAnEventLoopWould(*Window);
+    }
 }
 
 } // namespace
