@@ -85,8 +85,10 @@ inline constexpr QStringView SystemTemplateFolder = u"系统模板/";
 inline constexpr QStringView UserTemplateFolder = u"自定义模板/";
 
 inline constexpr QStringView ExchangeFileExt = u".ss";
-inline constexpr QStringView HelpFileName = u"启衡计算书帮助文件.doc";
-inline constexpr QStringView VersionNotesFileName = u"版本说明.chm";
+// The user's guide and the version notes in the program folder, as pages the desktop's
+// browser opens (the build makes them from docs/guide.md and docs/changes.md).
+inline constexpr QStringView HelpFileName = u"启衡计算书帮助文件.html";
+inline constexpr QStringView VersionNotesFileName = u"版本说明.html";
 
 // Options of the program-wide option list that the start-up fills from elsewhere than the
 // option table: the specialty numbers of the library (the specialty name as code, its

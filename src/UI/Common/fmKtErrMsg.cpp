@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -174,12 +175,18 @@ void TfrmKtErrMsg::SaveAs()
         ShowError(QStringLiteral("保存文件“%1”失败：%2").arg(fileName, error));
 }
 
-void TfrmKtErrMsg::OpenHelp()
+void OpenProgramDocument(const QString &FileName, const QString &Missing)
 {
-    const QString help = ProgramFolder + HelpFileName.toString();
-    if (!QFileInfo::exists(help)) {
-        ShowError(QStringLiteral("找不到帮助文件!"));
+    const QString path = ProgramFolder + FileName;
+    if (!QFileInfo(path).isFile()) {
+        ShowError(Missing);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        ShowInformation(QStringLiteral("本机没有能打开它的程序，文件在“%1”。").arg(QDir::toNativeSeparators(path)));
+}
+
+void TfrmKtErrMsg::OpenHelp()
+{
+    OpenProgramDocument(HelpFileName.toString(), QStringLiteral("找不到帮助文件!"));
 }

@@ -10,6 +10,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
+// Opens a document of the program folder (ProgramFolder + FileName) with the desktop's
+// program for it; Missing is the error when there is no such file. When the desktop has no
+// program for it, the user is told where the file is.
+void OpenProgramDocument(const QString &FileName, const QString &Missing);
+
 // The window of the error collector: the queued messages of one batch, one line each
 // ("【" + name + "】" + message, shown as code and content), under a caption with an icon
 // (error or information). "详细信息(&D)" shows the whole text of the chosen line below the

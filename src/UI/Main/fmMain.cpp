@@ -4,6 +4,7 @@
 #include "fmManageLayout.h"
 #include "fmCharMap.h"
 #include "fmFormalChar.h"
+#include "fmKtErrMsg.h"
 #include "fmVirtualKeyBd.h"
 #include "fmNewGc.h"
 #include "fmPrjSelQuotaListing.h"
@@ -40,7 +41,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -54,7 +54,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QWindow>
 
 int AutoSaveInterval = 0;
@@ -301,10 +300,10 @@ void TfrmMain::CreateCommands()
     connect(c.Add(QStringLiteral("AcHelpFile"), QStringLiteral("帮助文件"), Always, QStringLiteral("about"),
                   QKeySequence::HelpContents),
             &QAction::triggered, this,
-            [this] { OpenProgramFile(HelpFileName.toString(), QStringLiteral("找不到帮助文件!")); });
+            [] { OpenProgramDocument(HelpFileName.toString(), QStringLiteral("找不到帮助文件!")); });
     connect(c.Add(QStringLiteral("actUpdateDoc"), QStringLiteral("版本说明"), Always, QStringLiteral("characters")),
             &QAction::triggered, this,
-            [this] { OpenProgramFile(VersionNotesFileName.toString(), QStringLiteral("找不到更新说明文件!")); });
+            [] { OpenProgramDocument(VersionNotesFileName.toString(), QStringLiteral("找不到更新说明文件!")); });
 
     // The column-width check is kept with the settings; it is not shown.
     QAction *remember = c.Add(QStringLiteral("cxRemember"), QStringLiteral("记住列宽"));
@@ -811,16 +810,6 @@ void TfrmMain::CloseCommand()
     if (window && window->close())
         ClearItemCharacters();
     UpdateActions();
-}
-
-void TfrmMain::OpenProgramFile(const QString &fileName, const QString &missing)
-{
-    const QString path = ProgramFolder + fileName;
-    if (!QFileInfo::exists(path)) {
-        ShowError(missing);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void TfrmMain::ShowAbout()

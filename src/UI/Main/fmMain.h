@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fmFeedback.h"
 #include "unMainServicesIntf.h"
 #include "unQsClock.h"
 #include "unQsCommands.h"
@@ -175,7 +176,6 @@ private:
     void NewProjectCommand();
     void SaveCommand(bool saveAs);
     void CloseCommand();
-    void OpenProgramFile(const QString &fileName, const QString &missing);
     void UpdateCaption();
     void HookProjectSteps(TfrmProject *window);
     // The navigator follows the project window that comes forward: its edition and
@@ -210,4 +210,6 @@ private:
     bool FFirstShowQueued = false;
     bool FFirstStartLayout = true;
     bool FInitialised = false;
+    // What the feedback form held when it last closed unsent.
+    TFeedbackDraft FFeedbackDraft;
 };

@@ -276,7 +276,9 @@ void TfrmMain::CreateProjectCommands()
     add("actDefParam", "系统默认参数设置", Always, "settings", [this] { EditSystemSettings(this); });
     add("AcFeedBack", "客户信息反馈", Always, "feedback", [this] {
         TfrmFeedback form(this);
+        form.SetDraft(FFeedbackDraft);
         form.exec();
+        FFeedbackDraft = form.Draft();
     });
     add("actUpdate", "在线升级", Always, "update", [this] { CheckForUpdate(this); });
 }

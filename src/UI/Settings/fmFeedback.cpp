@@ -106,6 +106,22 @@ QString TfrmFeedback::LocalIpAddress()
     return QHostAddress(QHostAddress::LocalHost).toString();
 }
 
+void TfrmFeedback::SetDraft(const TFeedbackDraft &Draft)
+{
+    edtName->setText(Draft.Name);
+    edtTel->setText(Draft.Tel);
+    edtMail->setText(Draft.Mail);
+    memSuggestion->setPlainText(Draft.Suggestion);
+    FSent = false;
+}
+
+TFeedbackDraft TfrmFeedback::Draft() const
+{
+    if (FSent)
+        return {};
+    return {edtName->text(), edtTel->text(), edtMail->text(), memSuggestion->toPlainText()};
+}
+
 void TfrmFeedback::Submit()
 {
     if (Sending())
@@ -160,6 +176,7 @@ void TfrmFeedback::Answered(bool Ok)
         ShowInformation(SendFailed);
         return;
     }
+    FSent = true;
     ShowInformation(QStringLiteral("提交成功,谢谢！"));
     accept();
 }

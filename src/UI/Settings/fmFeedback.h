@@ -4,7 +4,9 @@
 // maker's feedback service. The texts are checked in the system code page's bytes (a
 // Chinese character counts two); what is sent is what was checked, without the blanks
 // around it. Sending keeps the form usable: "退出" gives the call up, a failure keeps the
-// form open with everything typed.
+// form open with everything typed. What was typed and not sent is the draft the next
+// form of the run starts from (SetDraft, Draft), so a message typed while the server could
+// not be reached is there again once it can.
 
 #include <QDialog>
 #include <QUrl>
@@ -14,6 +16,15 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class customFeedbackPortType;
+
+// The four texts of the form as typed.
+struct TFeedbackDraft
+{
+    QString Name;
+    QString Tel;
+    QString Mail;
+    QString Suggestion;
+};
 
 class TfrmFeedback : public QDialog
 {
@@ -30,6 +41,9 @@ public:
     bool Sending() const;
     // The computer's own address as the form sends it (in0).
     static QString LocalIpAddress();
+    // Fills the form with a draft; Draft is what the form holds now, empty once it was sent.
+    void SetDraft(const TFeedbackDraft &Draft);
+    TFeedbackDraft Draft() const;
 
     QLineEdit *edtName = nullptr;
     QLineEdit *edtTel = nullptr;
@@ -49,4 +63,5 @@ private:
     QString FServerFolder;
     int FTimeoutMs;
     customFeedbackPortType *FProxy = nullptr;
+    bool FSent = false;
 };
