@@ -33,7 +33,9 @@ void WriteAll(const QString &FileName, const QByteArray &Bytes)
     file.write(Bytes);
 }
 
-// Every element of an XML text with its attributes, in document order.
+// Every element of an XML text with its attributes, in document order; the columns' IDs
+// are left out: a sheet takes a template's columns under IDs of its own (none outside a
+// project).
 QStringList ElementsOf(const QByteArray &Xml)
 {
     QStringList elements;
@@ -42,7 +44,8 @@ QStringList ElementsOf(const QByteArray &Xml)
         if (reader.readNext() == QXmlStreamReader::StartElement) {
             QString line = reader.name().toString();
             for (const QXmlStreamAttribute &attribute : reader.attributes())
-                line += QStringLiteral(" %1=%2").arg(attribute.name(), attribute.value());
+                if (attribute.name() != u"ID")
+                    line += QStringLiteral(" %1=%2").arg(attribute.name(), attribute.value());
             elements.append(line);
         }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
@@ -127,7 +130,7 @@ TEST_F(WorkTemplateTest, EveryShippedTemplateReadsBackWhole)
         ASSERT_EQ(sheet->LoadTemplate(path), 0);
         const QString again = PathOf(QStringLiteral("again.wbt"));
         sheet->SaveTemplate(again);
-        EXPECT_EQ(ElementsOf(ReadAll(again)), ElementsOf(ReadAll(path)));
+        EXPECT_EQ(ElementsOf(ReadAll(again)).join(u'\n').toStdString(), ElementsOf(ReadAll(path)).join(u'\n').toStdString());
         EXPECT_GT(sheet->GetWorkColList()->Count(), 0);
     }
     EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
