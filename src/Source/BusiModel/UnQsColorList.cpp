@@ -238,8 +238,10 @@ int TQsColorList::SaveToXMLSysNode(QDomElement Node)
 
 int TQsColorList::LoadDefineFile(const QString &FileName)
 {
-    return LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("颜色定义文件"),
-                            [&](const QDomElement &Root) { ReadFromXMLSysNode(Root); });
+    const int result = LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("颜色定义文件"),
+                                        [&](const QDomElement &Root) { ReadFromXMLSysNode(Root); });
+    FLoadFailed = result != 0;
+    return result;
 }
 
 int TQsColorList::SaveToFile(const QString &FileName)

@@ -141,6 +141,9 @@ public:
     // the list as it was, a failed save the previous file whole.
     int LoadDefineFile(const QString &FileName);
     int SaveToFile(const QString &FileName);
+    // The last LoadDefineFile failed: the list does not hold what the file holds, and it
+    // is not written over the file without asking.
+    bool LoadFailed() const { return FLoadFailed; }
     // Raises: the colour rules are read by LoadDefineFile only.
     int LoadFromFile(const QString &FileName);
 
@@ -164,6 +167,7 @@ private:
     using TItems = std::vector<std::unique_ptr<TQsColorItem>>;
 
     TItems FItems;
+    bool FLoadFailed = false;
 };
 
 // The program-wide colour list: it exists from CreateColorList to FreeColorList.

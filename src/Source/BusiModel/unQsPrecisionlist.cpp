@@ -6,6 +6,7 @@
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
+#include "unMessageService.h"
 #include "unQsError.h"
 #include "unRule.h"
 #include "unRuleBranch.h"
@@ -69,17 +70,42 @@ void VisitDigitsValues(TRule &Rule, const TDigitsVisitor &Visit)
         VisitBranchValues(*Rule.GetBranch(i), Visit);
 }
 
-// Raises EQsError at the first value of Items outside the digits' range.
-template <class TItems>
-void CheckDigitsRange(const TItems &Items)
+// Every value of Item's rule that is not a rounding position made one: a whole number
+// outside the range becomes its nearest bound, any other text no value (the leaf then
+// decides nothing). Notes gets one line for each value changed.
+void MendDigitsValues(TQsPrecisionItem &Item, QStringList *Notes)
 {
-    for (const auto &item : Items)
-        VisitDigitsValues(*item->GetRule(), [&item](const QString &Value, const auto &) {
-            int digits = 0;
-            if (TryRuleValueToInt(Value, digits) && !IsDigitsInRange(digits))
-                throw EQsError(QStringLiteral("“%1”的精度值%2超出范围，").arg(item->GetName(), Value) +
-                               DigitsRangeMessage());
-        });
+    VisitDigitsValues(*Item.GetRule(), [&](const QString &Value, const auto &Set) {
+        int digits = 0;
+        if (TryRuleValueToInt(Value, digits)) {
+            if (IsDigitsInRange(digits))
+                return;
+            const int bound = std::clamp(digits, QsMinDigits, QsMaxDigits);
+            Set(QString::number(bound));
+            if (Notes)
+                Notes->append(QStringLiteral("“%1”的精度值%2超出范围，读作%3").arg(Item.GetName(), Value).arg(bound));
+        } else if (!Value.isEmpty()) {
+            Set(QString());
+            if (Notes)
+                Notes->append(QStringLiteral("“%1”的精度值“%2”不是整数，已去掉").arg(Item.GetName(), Value));
+        }
+    });
+    Item.GetRule()->SetWholeNumberValues(true);
+}
+
+// The settings-file form of the items: every value is read as it stands and then mended,
+// so that one value out of place costs that value, not the whole file.
+std::vector<std::unique_ptr<TQsPrecisionItem>> ReadPrecisionItems(const QDomElement &Node, QStringList *Notes)
+{
+    std::vector<std::unique_ptr<TQsPrecisionItem>> items;
+    for (QDomElement rule = Node.firstChildElement(); !rule.isNull(); rule = rule.nextSiblingElement()) {
+        auto item = std::make_unique<TQsPrecisionItem>();
+        item->GetRule()->SetWholeNumberValues(false);
+        item->ReadFromXMLSysNode(rule);
+        MendDigitsValues(*item, Notes);
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 } // namespace
@@ -146,6 +172,7 @@ void TQsPrecisionList::Assign(const TObject *Source)
         items.back()->Assign(item.get());
     }
     FItems = std::move(items);
+    FLoadFailed = source->FLoadFailed;
 }
 
 TQsPrecisionItem *TQsPrecisionList::FindByCode(const QString &FieldName) const
@@ -218,8 +245,7 @@ int TQsPrecisionList::DecideDigits(const QString &FieldName, const QString &Clas
 
 int TQsPrecisionList::ReadFromXMLSysNode(const QDomElement &Node)
 {
-    TItems items = ReadRuleItems<TQsPrecisionItem>(Node);
-    CheckDigitsRange(items);
+    TItems items = ReadPrecisionItems(Node, nullptr);
     RulesChanged();
     for (auto &item : items)
         FItems.push_back(std::move(item));
@@ -234,13 +260,21 @@ int TQsPrecisionList::SaveToXMLSysNode(QDomElement Node)
 
 int TQsPrecisionList::LoadFromFile(const QString &FileName)
 {
-    return LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("精度文件"),
-                            [&](const QDomElement &Root) {
-                                TItems items = ReadRuleItems<TQsPrecisionItem>(Root);
-                                CheckDigitsRange(items);
-                                FItems = std::move(items);
-                                RulesChanged();
-                            });
+    QStringList notes;
+    const int result = LoadSettingsFile(FileName, RuleXml::Document, SReadError, QStringLiteral("精度文件"),
+                                        [&](const QDomElement &Root) {
+                                            TItems items = ReadPrecisionItems(Root, &notes);
+                                            FItems = std::move(items);
+                                            RulesChanged();
+                                        });
+    FLoadFailed = result != 0;
+    if (result == 0 && !notes.isEmpty())
+        ShowInformation(QStringLiteral("精度文件“%1”中有的精度值不是%2到%3之间的整数，已改正：\r")
+                            .arg(FileName)
+                            .arg(QsMinDigits)
+                            .arg(QsMaxDigits)
+                        + notes.join(u'\r'));
+    return result;
 }
 
 int TQsPrecisionList::SaveToFile(const QString &FileName)
@@ -283,11 +317,7 @@ int TQsPrecisionList::SaxEndElement(const QString &TagName, int &Action)
     // holds: a value outside the range is read as its nearest bound.
     if (Action == eaPop) {
         for (const auto &item : FItems)
-            VisitDigitsValues(*item->GetRule(), [](const QString &Value, const auto &Set) {
-                int digits = 0;
-                if (TryRuleValueToInt(Value, digits) && !IsDigitsInRange(digits))
-                    Set(QString::number(std::clamp(digits, QsMinDigits, QsMaxDigits)));
-            });
+            MendDigitsValues(*item, nullptr);
         RulesChanged();
     }
     return 0;

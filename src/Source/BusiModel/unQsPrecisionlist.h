@@ -73,10 +73,15 @@ public:
     };
 
     // The settings file. 0 on success; 1 after a failure, reported to the user with a
-    // message naming the file (and, for a damaged file, where it is damaged, or the value
-    // outside the digits' range). A failed load
-    // leaves the list as it was; a failed save leaves the previous file whole.
+    // message naming the file (and, for a damaged file, where it is damaged). A failed
+    // load leaves the list as it was; a failed save leaves the previous file whole. A
+    // value that is no rounding position costs that value alone: a whole number outside
+    // the range is read as its nearest bound, other text as no value, and one message
+    // names them all.
     int LoadFromFile(const QString &FileName);
+    // The last LoadFromFile failed: the list does not hold what the file holds, and a
+    // window must not write it over the file without asking.
+    bool LoadFailed() const { return FLoadFailed; }
     int SaveToFile(const QString &FileName);
 
     // Project-file form: ">" and one "<RULE" ... "</RULE>" per item. The project writes "<"
@@ -86,8 +91,8 @@ public:
     int SaxEndElement(const QString &TagName, int &Action) override;
 
     // Document form under the document element: one item per child element, appended. All
-    // or nothing: a damaged rule or a value outside the digits' range raises EQsError and
-    // appends none.
+    // or nothing: a damaged rule raises EQsError and appends none. Values that are no
+    // rounding position are mended as LoadFromFile does, silently.
     int ReadFromXMLSysNode(const QDomElement &Node) override;
     int SaveToXMLSysNode(QDomElement Node) override;
 
@@ -114,6 +119,7 @@ private:
     static inline quint32 FRulesGeneration = 1;
 
     TItems FItems;
+    bool FLoadFailed = false;
     int FScopes = 0;
     QHash<TDecisionKey, int> FDecided;
     QHash<const QMetaObject *, bool> FClassHasUnit;

@@ -13,6 +13,7 @@
 #include "unQsXmlElement.h"
 #include "unQsXmlFunc.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -201,8 +202,27 @@ int TQsProject::GetDigits(TObject *Item, const QString &FieldName)
     return FPrecList ? FPrecList->GetDigits(Item, FieldName) : QsNoDigitsRule;
 }
 
+void TQsProject::CheckPrecisionRules()
+{
+    if (!FPrecList || FCalcRulesGeneration == TQsPrecisionList::RulesGeneration())
+        return;
+    // The generation moves with every access that may edit a rule; the text tells
+    // whether one was edited.
+    QByteArray text;
+    {
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::WriteOnly);
+        FPrecList->SaveToStream(&buffer);
+    }
+    FCalcRulesGeneration = TQsPrecisionList::RulesGeneration();
+    if (!FCalcRulesText.isEmpty() && text != FCalcRulesText)
+        NotifyChange(this, ndDown);
+    FCalcRulesText = std::move(text);
+}
+
 int TQsProject::Calculate()
 {
+    CheckPrecisionRules();
     if (FCalculated)
         return -1;
     // The precision rules cannot change while the rows calculate.

@@ -179,6 +179,9 @@ public:
 
     // ---- IQsCalculable --------------------------------------------------------------------
     bool GetCalculated() const override { return FCalculated; }
+    // When the precision rules differ from those of the last calculation, every row
+    // counts as not calculated: the rows that read a symbol took its old rounding.
+    void CheckPrecisionRules();
     // -1 at once while the project counts as calculated. Otherwise the pool is emptied,
     // the sub-sections calculate, the project counts as calculated when they answered 0,
     // and the rows left waiting in the pool are resolved. The sub-sections' answer (1 for
@@ -346,6 +349,10 @@ private:
     int FSaxDepth = 0;
     bool FModified = false;
     bool FCalculated = false;
+    // The precision rules the rows were last calculated under: the rules' generation and
+    // the rules' own text (empty before the first calculation).
+    quint32 FCalcRulesGeneration = 0;
+    QByteArray FCalcRulesText;
 
     std::unique_ptr<TQsPrjSurvey> FPrjSurvey;
     std::unique_ptr<TQsBaseItem> FSubSectionList;

@@ -341,31 +341,42 @@ int TQsSubItem::QtyDigits()
     return FDigits;
 }
 
-double TQsSubItem::RoundStoredValue()
+double TQsSubItem::RoundedValue()
 {
     const qint8 digits = qint8(QtyDigits());
-    // Rounding a rounded value gives it back: the value is rounded once per change of
-    // the value or of its digits (compared bit for bit, so every write of FValue counts).
-    if (FRounded && FRoundedDigits == digits && std::memcmp(&FRoundedValue, &FValue, sizeof FValue) == 0)
-        return FValue;
+    // The stored value stays as calculated: a change of the digits (unit, rules, project)
+    // rounds it anew instead of rounding a rounded number again. A read of a value rounded
+    // already costs no rounding (compared bit for bit, so every write of FValue counts).
+    if (FRounded && FRoundedDigits == digits && std::memcmp(&FRoundedFrom, &FValue, sizeof FValue) == 0)
+        return FRoundedValue;
     double rounded = 0;
-    if (TryRoundByDigits(digits, FValue, rounded)) {
-        FValue = rounded;
-    } else {
+    if (!TryRoundByDigits(digits, FValue, rounded)) {
         FCalcError = ceNAN;
         FValue = 0;
+        rounded = 0;
     }
-    FRoundedValue = FValue;
+    FRoundedFrom = FValue;
+    FRoundedValue = rounded;
     FRoundedDigits = digits;
     FRounded = true;
-    return FValue;
+    return rounded;
+}
+
+void TQsSubItem::PrecisionInputChanged()
+{
+    ForgetQtyDigits();
+    // The rows that read the quantity through the symbol took the old rounding; the row
+    // itself calculates again, so that every path that changes a field of the rules (the
+    // grid, the property panel, a paste, an import) shows the new rounding at once.
+    if (IQsProjectServices *services = ProjectServices(); services && !services->IsLoading())
+        NotifySymbolChanged();
 }
 
 double TQsSubItem::GetQuantity()
 {
     if (IsSummed())
         SumSubSpecs();
-    return RoundStoredValue();
+    return RoundedValue();
 }
 
 QString TQsSubItem::GetIndexCode() const
@@ -472,7 +483,7 @@ TQsCalcError TQsSubItem::CalcError()
 
 QString TQsSubItem::Differential()
 {
-    const double difference = FValue - StrToFloat(FPreQuantity);
+    const double difference = RoundedValue() - StrToFloat(FPreQuantity);
     double rounded = difference;
     if (!TryRoundByDigits(qint8(QtyDigits()), difference, rounded))
         return FloatToStr(difference);
@@ -860,7 +871,26 @@ void TQsSubItem::AfterInsert(TObject *Sender, int Index)
     TQsBaseItem::AfterInsert(Sender, Index);
     FRowIndexHint = Index;
     ReattachToProject();
+    RoundingPlaceChanged();
     NotifyObservers();
+}
+
+void TQsSubItem::RoundingPlaceChanged()
+{
+    IQsProjectServices *services = ProjectServices();
+    if (!services || services->IsLoading())
+        return;
+    // Only a row whose digits differ where it stands now (another project's rules) has a
+    // quantity its readers have not seen.
+    auto moved = [](TQsSubItem *Row) { return Row->FRounded && Row->QtyDigits() != Row->FRoundedDigits; };
+    bool changed = moved(this);
+    for (TQsSubSpec *spec : FSubSpecs)
+        if (moved(spec)) {
+            spec->NotifySymbolChanged();
+            changed = true;
+        }
+    if (changed)
+        NotifySymbolChanged();
 }
 
 void TQsSubItem::CheckDeleteSender(TObject *Sender)
@@ -942,7 +972,8 @@ void TQsSubItem::DetachFromProject()
 
 bool TQsSubItem::NeedsRowBelow()
 {
-    if (HasSubSpecs())
+    // A summing row reads no expression of its own; one in independent mode does.
+    if (IsSummed())
         return false;
     if (FHasSameQuota)
         return true;
@@ -1002,13 +1033,6 @@ int TQsSubItem::CalculateOwn()
         if (!spec->GetCalculated())
             ready = false;
     }
-    if (!HasSubSpecs() && FHasSameQuota) {
-        // Nothing below counts 0 and needs no waiting; a row below must be calculated.
-        const TQsSubItem *next = GetNextRow();
-        if (next && !next->GetCalculated())
-            ready = false;
-    }
-
     if (FSumMode == smIndependent || !HasSubSpecs()) {
         const TSameQuotaTexts texts = OwnCalcTexts();
         if (texts.Shown != FCalcExpression) {
@@ -1016,6 +1040,14 @@ int TQsSubItem::CalculateOwn()
             NotifyChange(this, ndUp);
             if (!services->IsLoading())
                 services->SetModified(true);
+        }
+        // A marker waits for the row below, whether it was typed or an empty bill row
+        // has just taken it: the text stored and saved gives the same result when it is
+        // read again. Nothing below counts 0 and needs no waiting.
+        if (FHasSameQuota) {
+            const TQsSubItem *next = GetNextRow();
+            if (next && !next->GetCalculated())
+                ready = false;
         }
         FExpr->SetText(texts.Calc);
         FExpr->SetRemarkType(quint8(GetRemarkBracketStyle()));

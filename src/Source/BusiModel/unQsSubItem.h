@@ -161,10 +161,13 @@ public:
     // The notation as stored, also when the row has sub-specs.
     QString StoredNotation() const { return FNotation; }
     QString GetUnits() const { return FUnits; }
+    // A changed unit rounds the quantity anew and tells the rows that read it.
     void SetUnits(const QString &Value) override
     {
+        if (Value == FUnits)
+            return;
         FUnits = Value;
-        ForgetQtyDigits();
+        PrecisionInputChanged();
     }
     QString GetQuotiety() const { return FQuotiety; }
     // Stores, then NotifySymbolChanged.
@@ -216,7 +219,7 @@ public:
     bool IsListing() const { return FImpType == itListing; }
     bool IsQuota() const { return FImpType == itQuota; }
     TQsSumMode GetSumModeValue() const { return FSumMode; }
-    // The value as last calculated, summed or rounded, without rounding it again.
+    // The value as last calculated or summed, before its rounding.
     double StoredValue() const { return FValue; }
     void SetStoredValue(double Value) { FValue = Value; }
     bool GetCalced() const { return FCalced; }
@@ -233,7 +236,7 @@ public:
     // own expression. Reading never changes the stored text.
     virtual QString GetCalcExpression();
     virtual void SetCalcExpression(const QString &Text);
-    // The quantity rounded by the project's rules for "Qty" (stored back).
+    // The quantity rounded by the project's rules for "Qty"; the stored value is kept.
     virtual double GetQuantity() override;
     virtual QString GetIndexCode() const;
     virtual QString GetImpType() const;
@@ -443,9 +446,16 @@ protected:
     // expression error, a name without value or a value that is no number. Recorded gets
     // the variables the evaluation read.
     bool EvalQuotiety(double &Value, QStringList *Recorded);
-    // The stored value rounded by the "Qty" digits and stored back; ceNAN and 0 when it
-    // is no number.
-    double RoundStoredValue();
+    // The stored value rounded by the "Qty" digits (the stored value is kept as it is);
+    // ceNAN and 0 when it is no number.
+    double RoundedValue();
+    // A field the precision rules read changed: the digits are decided again and, inside a
+    // project that is not being read, the row and the rows that read its symbol calculate
+    // again.
+    void PrecisionInputChanged();
+    // After the row was inserted: when its digits differ from those of its last rounding
+    // (it came from another project), the rows that read it calculate again.
+    void RoundingPlaceChanged();
     // The "Qty" digits the project's precision rules give the row. Every read of a
     // quantity asks, so the answer is kept with what it was decided under: the root's
     // precision source and the rules' generation. A change of either, or of the unit,
@@ -489,8 +499,9 @@ protected:
     QString FItemCode;
     QString FItemName;
     double FValue = 0;
-    // FValue as the last rounding left it, and the digits it was rounded to: a read of a
-    // value rounded already costs no rounding.
+    // The last rounding: the value it started from, its result and the digits it used; a
+    // read of a value rounded already costs no rounding.
+    double FRoundedFrom = 0;
     double FRoundedValue = 0;
     IQsPrecisionSource *FDigitsSource = nullptr;
     quint32 FDigitsGeneration = 0;   // 0: no digits kept

@@ -24,10 +24,11 @@ void TQsSubSpec::SetCalcExpression(const QString &Text)
     FCalced = false;
     try {
         NotifySymbolChanged();
+        // The value stays as calculated (its rounding comes with every read); one that
+        // cannot be rounded is no value.
         double rounded = 0;
         if (!TryRoundByDigits(qint8(QtyDigits()), FValue, rounded))
             throw EInvalidOp();
-        FValue = rounded;
         if (TQsSubItem *item = OwnerItem())
             item->NotifyChange(this, ndUp);
     } catch (const std::exception &) {
@@ -38,7 +39,7 @@ void TQsSubSpec::SetCalcExpression(const QString &Text)
 
 double TQsSubSpec::GetQuantity()
 {
-    return RoundStoredValue();
+    return RoundedValue();
 }
 
 QString TQsSubSpec::GetIndexCode() const

@@ -66,7 +66,12 @@ bool ColorDefineCommand(QWidget *Parent)
     if (dialog.exec() != mrYes)
         return false;
     // The list reports a failed save itself; the rules in memory are in force either way.
-    GlobalColorList->SaveToFile(SystemDataFilePath(ColorDefineFileName));
+    // A file that did not read at start is written over only when the user says so.
+    const QString file = SystemDataFilePath(ColorDefineFileName);
+    if (!GlobalColorList->LoadFailed()
+        || ConfirmYesNo(QStringLiteral("颜色定义文件“%1”没有读出，当前的颜色规则不是它的内容。确定要用当前的规则覆盖它吗？").arg(file),
+                        false))
+        GlobalColorList->SaveToFile(file);
     for (QWidget *widget : QApplication::allWidgets())
         widget->update();
     return true;

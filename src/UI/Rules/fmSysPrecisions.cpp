@@ -55,6 +55,13 @@ void TfrmSysPrecisions::AcOpenExecute()
 
 void TfrmSysPrecisions::AcSaveAndExitExecute()
 {
+    // A file that did not read is not what the dialog shows: it is written over only when
+    // the user says so.
+    if (FList->LoadFailed()
+        && !ConfirmYesNo(QStringLiteral("系统精度文件“%1”没有读出，对话框中不是它的规则。确定要用对话框中的规则覆盖它吗？")
+                             .arg(FSystemFile),
+                         false))
+        return;
     MakeAllValues();
     // A failed save is reported by the list; the dialog stays with the edits.
     if (FList->SaveToFile(FSystemFile) != 0)

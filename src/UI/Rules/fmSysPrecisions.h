@@ -19,7 +19,7 @@ public:
     ~TfrmSysPrecisions() override;
 
     // Fills the dialog from a precision file; a file that does not read leaves the list
-    // empty (the list has said why).
+    // empty (the list has said why), and "确定" then asks before it writes over the file.
     void LoadFile(const QString &FileName);
     // Where "确定" saves; the system precision file unless a caller says otherwise.
     void SetSystemFile(const QString &FileName) { FSystemFile = FileName; }

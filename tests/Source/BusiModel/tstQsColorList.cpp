@@ -471,6 +471,10 @@ TEST_F(ColorListTest, DamagedFileIsReportedAndLeavesTheListAsItWas)
         if (!row.bytes.isEmpty()) {
             EXPECT_EQ(ReadBytes(path), row.bytes);
         }
+        // The list says so, and the colour window asks before it writes over the file.
+        EXPECT_TRUE(list.LoadFailed());
+        ASSERT_EQ(list.LoadDefineFile(ShippedColorFile()), 0);
+        EXPECT_FALSE(list.LoadFailed());
     }
 }
 

@@ -213,19 +213,6 @@ TEST_F(PrecisionTest, DamagedFileLeavesTheListAsItWas)
          document("<TLSTRULE>\n<RULE CODE=\"Qty\" NAME=\"工程量\">\n<DECIDE CONDNAME=\"\" DEFARATE=\"-2\">-2</DECIDE>\n</TLSTRULE>"),
          {QStringLiteral("XML格式有误"), QStringLiteral("错误位置: 第5行")}},
         {"another kind of file", document("<USERGRIDDEFINE/>"), {QStringLiteral("不是精度文件")}},
-        {"digits that are no whole number",
-         document("<TLSTRULE>\n <RULE CODE=\"Qty\" NAME=\"工程量\">\n  <DECIDE CONDNAME=\"ClassName\">\n"
-                  "   <CONDVAL VAL=\"TQsSubItem\"><DECIDE CONDNAME=\"\" DEFARATE=\"-2\">2.5</DECIDE></CONDVAL>\n"
-                  "  </DECIDE>\n </RULE>\n</TLSTRULE>"),
-         {QStringLiteral("规则值必须是整数：“2.5”"), QStringLiteral("错误位置: 第5行")}},
-        {"digits outside the range",
-         document("<TLSTRULE>\n <RULE CODE=\"Qty\" NAME=\"工程量\">\n  <DECIDE CONDNAME=\"ClassName\">\n"
-                  "   <CONDVAL VAL=\"TQsSubItem\"><DECIDE CONDNAME=\"\" DEFARATE=\"-2\">127</DECIDE></CONDVAL>\n"
-                  "  </DECIDE>\n </RULE>\n</TLSTRULE>"),
-         {QStringLiteral("“工程量”的精度值127超出范围"), QStringLiteral("精度值须是-10到10之间的整数！")}},
-        {"a default outside the range",
-         document("<TLSTRULE><RULE CODE=\"Qty\" NAME=\"工程量\"><DECIDE CONDNAME=\"\" DEFARATE=\"-11\">-2</DECIDE></RULE></TLSTRULE>"),
-         {QStringLiteral("精度值-11超出范围")}},
         {"a level of two conditions",
          document("<TLSTRULE><RULE CODE=\"Qty\" NAME=\"工程量\">\n<DECIDE CONDNAME=\"ClassName\"><CONDVAL VAL=\"a\"/></DECIDE>\n"
                   "<DECIDE CONDNAME=\"UnitName\"><CONDVAL VAL=\"t\"/></DECIDE></RULE></TLSTRULE>"),
@@ -253,6 +240,70 @@ TEST_F(PrecisionTest, DamagedFileLeavesTheListAsItWas)
         TQsPrecisionList expected;
         FillList(expected);
         ExpectSameList(list, expected);
+    }
+}
+
+// One value that is no rounding position costs that value, not the file: a whole number
+// outside the range reads as its nearest bound, any other text as no value, one message
+// names them, and the rest of the rules read as they stand.
+TEST_F(PrecisionTest, ValuesOutsideTheRangeReadAsTheNearestBoundWithOneMessage)
+{
+    const struct
+    {
+        const char *Stored;
+        const char *Read; // "" for no value
+        const char *Note;
+    } rows[] = {{"11", "10", "“工程量精度”的精度值11超出范围，读作10"},
+                {"-11", "-10", "“工程量精度”的精度值-11超出范围，读作-10"},
+                {"99", "10", "“工程量精度”的精度值99超出范围，读作10"},
+                {"二", "", "“工程量精度”的精度值“二”不是整数，已去掉"},
+                {"2.5", "", "“工程量精度”的精度值“2.5”不是整数，已去掉"}};
+    TQsPrecisionList shipped;
+    ASSERT_EQ(shipped.LoadFromFile(QsTest::ProgramDataPath(QStringLiteral("系统数据/Precision.prs"))), 0);
+    const QString shippedText = FromGbk(ReadBytes(QsTest::ProgramDataPath(QStringLiteral("系统数据/Precision.prs"))));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Stored);
+        // The shipped file with the value for 樘 and the default of t changed by hand.
+        QString text = shippedText;
+        const QString door = QStringLiteral("<CONDVAL VAL=\"樘\">\n      <DECIDE CONDNAME=\"\" DEFARATE=\"0\">0</DECIDE>");
+        const QString ton = QStringLiteral("<CONDVAL VAL=\"t\">\n      <DECIDE CONDNAME=\"\" DEFARATE=\"-3\">");
+        ASSERT_TRUE(text.contains(door) && text.contains(ton));
+        text.replace(door, QStringLiteral("<CONDVAL VAL=\"樘\">\n      <DECIDE CONDNAME=\"\" DEFARATE=\"0\">%1</DECIDE>")
+                               .arg(QString::fromUtf8(row.Stored)));
+        text.replace(ton, QStringLiteral("<CONDVAL VAL=\"t\">\n      <DECIDE CONDNAME=\"\" DEFARATE=\"%1\">")
+                              .arg(QString::fromUtf8(row.Stored)));
+        const QString path = FDir.filePath(QStringLiteral("Precision.prs"));
+        WriteBytes(path, ToGbk(text));
+
+        TQsPrecisionList list;
+        FMessages.Clear();
+        ASSERT_EQ(list.LoadFromFile(path), 0);
+        EXPECT_FALSE(list.LoadFailed());
+        ASSERT_EQ(FMessages.Shown().size(), 1);
+        const QString message = FMessages.Shown().front().Text;
+        EXPECT_TRUE(message.contains(path)) << qPrintable(message);
+        // The value and the default, each under the rows and the sub-specs.
+        EXPECT_EQ(message.count(QString::fromUtf8(row.Note)), 4) << qPrintable(message);
+
+        // The value changed and nothing else: 樘 falls to the other units' hundredths
+        // when it has no value.
+        const int door0 = *row.Read ? QString::fromUtf8(row.Read).toInt() : -2;
+        EXPECT_EQ(list.DecideDigits(QStringLiteral("Qty"), QStringLiteral("TQsSubItem"), QStringLiteral("樘")), door0);
+        for (const char *unit : {"t", "个", "m2", "m3", "m"})
+            EXPECT_EQ(list.DecideDigits(QStringLiteral("Qty"), QStringLiteral("TQsSubItem"), QString::fromUtf8(unit)),
+                      shipped.DecideDigits(QStringLiteral("Qty"), QStringLiteral("TQsSubItem"), QString::fromUtf8(unit)))
+                << unit;
+        EXPECT_EQ(list.GetItem(0)->GetRule()->GetBranch(0)->GetBranch(0)->GetDefValue(), QString::fromUtf8(row.Read));
+        EXPECT_TRUE(list.GetItem(0)->GetRule()->WholeNumberValues());
+
+        // Saved again, it reads without a word.
+        const QString again = FDir.filePath(QStringLiteral("again.prs"));
+        ASSERT_EQ(list.SaveToFile(again), 0);
+        TQsPrecisionList reread;
+        FMessages.Clear();
+        ASSERT_EQ(reread.LoadFromFile(again), 0);
+        EXPECT_TRUE(FMessages.Shown().isEmpty()) << qPrintable(FMessages.Texts().join(u'\n'));
+        ExpectSameList(reread, list);
     }
 }
 

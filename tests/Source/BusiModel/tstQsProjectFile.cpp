@@ -16,13 +16,18 @@
 #include "unQsWorkBook.h"
 #include "unQsWorkBookList.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -237,11 +242,127 @@ TEST_F(ProjectFileTest, FullProjectComesBackEqualThroughEitherContainer)
         Recalculate(read);
         read.GetSymbolTable()->EvaluateAll();
         EXPECT_EQ(Results(read), Results(project));
-        // Reading a quantity stores it rounded, which the text shows: both have been read.
+        // Both hold the values as calculated, and write them alike.
         EXPECT_EQ(ProjectText(read).toStdString(), text.toStdString());
         EXPECT_TRUE(read.Equals(&project));
         ExpectFullProjectQuantities(read);
         EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+    }
+}
+
+// ---- One result, whether calculated or opened again --------------------------------------
+
+// Books whose rows take numbers from the rows below them: each gives the same quantity and
+// error for every row after its first calculation, when saved and opened again, and after
+// the opened project's calculations.
+TEST_F(ProjectFileTest, ReopenedProjectShowsWhatTheCalculationShowed)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TQsProject &)> Build;
+    };
+    const TCase cases[] = {
+        {"an empty bill row above a quota row without an expression",
+         [](TQsProject &P) {
+             TQsSubSection *s = AddSection(P);
+             AddBill(s, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+             AddQuota(s, QStringLiteral("人工平整场地"));
+         }},
+        {"an empty bill row above a quota row with a quantity",
+         [](TQsProject &P) {
+             TQsSubSection *s = AddSection(P);
+             AddBill(s, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+             AddQuota(s, QStringLiteral("人工平整场地"), QStringLiteral("12.5*8.4"));
+         }},
+        {"an empty bill row above an unnamed quota row, and one at the end",
+         [](TQsProject &P) {
+             TQsSubSection *s = AddSection(P);
+             AddBill(s, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+             AddQuota(s, QString(), QStringLiteral("3"));
+             AddBill(s, QStringLiteral("010101003001"), QStringLiteral("挖沟槽"));
+         }},
+        {"empty bill rows above quota rows that do not calculate",
+         [](TQsProject &P) {
+             TQsSubSection *s = AddSection(P);
+             AddBill(s, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+             AddQuota(s, QStringLiteral("人工平整场地"), QStringLiteral("无此符号*2"));
+             AddBill(s, QStringLiteral("010101003001"), QStringLiteral("挖沟槽"));
+             AddQuota(s, QStringLiteral("人工挖沟槽"), QStringLiteral("2*(3"));
+         }},
+        {"empty bill rows one above the other",
+         [](TQsProject &P) {
+             TQsSubSection *s = AddSection(P);
+             AddBill(s, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+             AddBill(s, QStringLiteral("010101003001"), QStringLiteral("挖沟槽"));
+             AddQuota(s, QStringLiteral("人工挖沟槽"), QStringLiteral("2.5*4"));
+         }},
+        {"markers above a quota row, a bill row, nothing and a negative quantity",
+         [](TQsProject &P) {
+             const QString marker = SameQuotaMarker(P.GetRemarkBracketStyle());
+             TQsSubSection *s = AddSection(P);
+             AddBill(s, QStringLiteral("010101001001"), QStringLiteral("甲"))->SetCalcExpression(QStringLiteral("7") + marker + QStringLiteral("+1"));
+             AddQuota(s, QStringLiteral("乙"), QStringLiteral("2.25"));
+             AddBill(s, QStringLiteral("010101001002"), QStringLiteral("丙"))->SetCalcExpression(QStringLiteral("5") + marker);
+             AddBill(s, QStringLiteral("010101001003"), QStringLiteral("丁"))->SetCalcExpression(QStringLiteral("3") + marker);
+             AddQuota(s, QStringLiteral("戊"), QStringLiteral("-2"));
+             AddBill(s, QStringLiteral("010101001004"), QStringLiteral("己"))->SetCalcExpression(QStringLiteral("4") + marker);
+         }},
+        {"sub-specs of an empty bill row and of a bill row with a marker",
+         [](TQsProject &P) {
+             const QString marker = SameQuotaMarker(P.GetRemarkBracketStyle());
+             TQsSubSection *s = AddSection(P);
+             TQsSubItem *summed = AddBill(s, QStringLiteral("010401001001"), QStringLiteral("砖基础"));
+             AddSubSpec(summed, QStringLiteral("2.4*0.365*3"));
+             AddSubSpec(summed, QStringLiteral("基槽长*0.24"));
+             summed->SetQuotiety(QStringLiteral("1.05"));
+             AddQuota(s, QStringLiteral("基槽"), QStringLiteral("(6+3.3)*2"), QStringLiteral("基槽长"));
+             TQsSubItem *own = AddBill(s, QStringLiteral("010401001002"), QStringLiteral("砖墙"));
+             AddSubSpec(own, QStringLiteral("1.5"));
+             own->SetSumMode(QStringLiteral("独立计算"));
+             own->SetCalcExpression(QStringLiteral("2") + marker);
+             AddQuota(s, QStringLiteral("砖墙定额"), QStringLiteral("基槽长/2"));
+         }},
+        {"a quota row of a work book under an empty bill row",
+         [](TQsProject &P) {
+             TQsSubSection *s = AddSection(P);
+             AddBill(s, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+             TQsSubItem *quota = AddQuota(s, QStringLiteral("人工平整场地"), QStringLiteral("6*4"));
+             auto *book = new TQsWorkBook();
+             book->SetOwner(P.GetWorkBookList());
+             P.GetWorkBookList()->Add(book);
+             book->SetName(QStringLiteral("场地"));
+             book->InitDefaultBook();
+             book->AddLinkedItem(quota);
+             quota->SetWorkBook(book);
+             quota->SetWorkBookIDPath(book->GetIDPath());
+         }},
+    };
+    for (int style : {0, 1, 2})
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(style);
+        TQsDocument original;
+        TQsProject &project = *original.GetProject();
+        project.SetRemarkBracketStyle(style);
+        c.Build(project);
+        project.Calculate();
+        const std::vector<TRowResult> calculated = Results(project);
+
+        const QString file = Path(QStringLiteral("same.qsf"));
+        int notSaved = -1;
+        ASSERT_EQ(original.Save(file, notSaved), dsOk) << original.LastError().toStdString();
+        ASSERT_EQ(notSaved, 0);
+        TQsDocument reopened;
+        ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
+        TQsProject &read = *reopened.GetProject();
+        EXPECT_EQ(Results(read), calculated) << "as read";
+        read.Calculate();
+        EXPECT_EQ(Results(read), calculated) << "after the first calculation";
+        Recalculate(read);
+        EXPECT_EQ(Results(read), calculated) << "calculated again from scratch";
+        Recalculate(project);
+        EXPECT_EQ(Results(project), calculated) << "the original calculated again";
     }
 }
 
@@ -442,6 +563,75 @@ TEST_F(ProjectFileTest, TheSampleProjectCarriesItsSerials)
     section->Add(added);
     EXPECT_EQ(added->GetItemCode(), QStringLiteral("010101001002"));
     EXPECT_EQ(first->GetItemCode(), QStringLiteral("010101001001"));
+}
+
+namespace {
+
+// The attributes of the first element Name in an XML text, in their order.
+QList<QPair<QString, QString>> ElementAttributes(const QByteArray &Xml, QStringView Name)
+{
+    QList<QPair<QString, QString>> result;
+    QXmlStreamReader reader(Xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == Name) {
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                result.append({attribute.name().toString(), attribute.value().toString()});
+            return result;
+        }
+    return result;
+}
+
+} // namespace
+
+// Every project shipped with the program holds its whole survey: each attribute the survey
+// writes stands in the file, the project read holds each value as the file has it, and
+// the project saved again writes the same survey.
+TEST_F(ProjectFileTest, EveryShippedProjectReadsItsSurveyWhole)
+{
+    QStringList files;
+    QDirIterator found(QsTest::ProgramDataPath(QString()), {QStringLiteral("*.qsf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files.append(found.next());
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const auto stored = ElementAttributes(ReadBytes(path), u"PRJSURVEY");
+        ASSERT_FALSE(stored.isEmpty()) << "a shipped project is stored plain, with its survey";
+        TQsDocument document;
+        ASSERT_EQ(document.LoadFromFile(path), dsOk) << document.LastError().toStdString();
+        TQsPrjSurvey *survey = document.GetProject()->GetPrjSurvey();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        survey->SaveToStream(&buffer);
+        const auto written = ElementAttributes("<PRJSURVEY" + buffer.data() + "</PRJSURVEY>", u"PRJSURVEY");
+        EXPECT_EQ(stored, written);
+
+        const QString again = Path(QStringLiteral("again.qsf"));
+        int notSaved = -1;
+        ASSERT_EQ(document.Save(again, notSaved), dsOk) << document.LastError().toStdString();
+        TQsDocument reopened;
+        ASSERT_EQ(reopened.LoadFromFile(again), dsOk) << reopened.LastError().toStdString();
+        EXPECT_TRUE(reopened.GetProject()->GetPrjSurvey()->Equals(survey));
+    }
+
+    // What the sample's survey says, as the survey window and the tender bills read it.
+    TQsDocument sample;
+    ASSERT_EQ(sample.LoadFromFile(QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf"))), dsOk);
+    TQsPrjSurvey *survey = sample.GetProject()->GetPrjSurvey();
+    QVariant value;
+    const struct
+    {
+        const char *Field;
+        QString Value;
+    } fields[] = {{"JsCorp", QStringLiteral("示例建设单位")}, {"BzCorp", QStringLiteral("示例造价咨询有限公司")},
+                  {"BuildType", QStringLiteral("公共建筑")},  {"StructureType", QStringLiteral("框架")},
+                  {"QDDEYear", QStringLiteral("2013")}};
+    for (const auto &field : fields) {
+        ASSERT_EQ(survey->GetPropValue(QString::fromLatin1(field.Field), value), 0) << field.Field;
+        EXPECT_EQ(value.toString(), field.Value) << field.Field;
+    }
+    EXPECT_EQ(survey->StoredJzArea(), 1580);
 }
 
 // The full project saved once, enciphered, by the save that deflated with zlib: every file

@@ -1,6 +1,7 @@
 #include "tstQsItemTree.h"
 #include "tstQsRuleSupport.h"
 
+#include "qsTestSupport.h"
 #include "unNumberText.h"
 #include "unOptionList.h"
 #include "unQsCalcPool.h"
@@ -514,6 +515,154 @@ TEST_F(SubItemTest, KeptDigitsFollowTheRulesTheUnitAndTheProject)
     row->SetStoredValue(1.23456);
     EXPECT_DOUBLE_EQ(row->GetQuantity(), 1.23);
     delete row;
+}
+
+// ---- A changed field of the precision rules ---------------------------------------------
+
+namespace {
+
+// The units of the shipped rules that round differently: 樘 and 个 to units, t to
+// thousandths, the others to hundredths.
+const char *const kShippedUnits[] = {"樘", "m2", "m3", "t", "个", "m"};
+
+void LoadShippedPrecision(TQsProject &Project)
+{
+    static const std::unique_ptr<TQsPrecisionList> shipped = [] {
+        auto list = std::make_unique<TQsPrecisionList>();
+        EXPECT_EQ(list->LoadFromFile(QsTest::ProgramDataPath(QStringLiteral("系统数据/Precision.prs"))), 0);
+        return list;
+    }();
+    ASSERT_GT(shipped->Count(), 0);
+    Project.GetPrecisionList()->Assign(shipped.get());
+}
+
+// A small book around one quota row with a unit and a symbol: an empty bill row above it
+// takes its number, a row below reads its symbol, and a bill row sums a sub-spec with a
+// unit of its own.
+struct TUnitBook
+{
+    TQsSubItem *Bill = nullptr;
+    TQsSubItem *Quota = nullptr;
+    TQsSubItem *Reader = nullptr;
+    TQsSubItem *Summed = nullptr;
+    TQsSubSpec *Spec = nullptr;
+
+    TUnitBook(TQsSubSection *Section, const QString &Expression, const QString &Unit)
+    {
+        Bill = AddListing(Section, QStringLiteral("门"));
+        Quota = AddQuota(Section, QStringLiteral("木门"), Expression, QStringLiteral("门面积"));
+        Quota->SetUnits(Unit);
+        Reader = AddQuota(Section, QStringLiteral("门套"), QStringLiteral("门面积*2"));
+        Summed = AddListing(Section, QStringLiteral("窗"));
+        Spec = AddSubSpec(Summed, Expression);
+        Spec->SetUnits(Unit);
+    }
+
+    // What the book shows, read as the screen reads it.
+    std::vector<double> Shown() const
+    {
+        return {Bill->GetQuantity(), Quota->GetQuantity(), Reader->GetQuantity(), Summed->GetQuantity(),
+                Spec->GetQuantity()};
+    }
+};
+
+} // namespace
+
+// The quantity shown after a change of the unit is the one a row typed with that unit
+// from the start has: the value is rounded anew from what was calculated, and every row
+// that took the old rounding (a reader of the symbol, the bill row above, the summing row)
+// calculates again with the project's next calculation.
+TEST_F(SubItemTest, AChangedUnitRoundsAsARowMadeWithThatUnit)
+{
+    const char *const expressions[] = {"1.5*1.5*3+1.0*2.1", "1.23456*2"};
+    for (const char *expression : expressions)
+        for (const char *from : kShippedUnits)
+            for (const char *to : kShippedUnits) {
+                if (qstrcmp(from, to) == 0)
+                    continue;
+                SCOPED_TRACE(std::string(expression) + ": " + from + " -> " + to);
+                TQsProject changed;
+                LoadShippedPrecision(changed);
+                TUnitBook book(AddSection(changed), QString::fromLatin1(expression), Text(from));
+                changed.Calculate();
+                book.Shown();
+                // As the property panel and the grid write it.
+                ASSERT_EQ(book.Quota->SetPropValue(QStringLiteral("Units"), Text(to)), 0);
+                ASSERT_EQ(book.Spec->SetPropValue(QStringLiteral("Units"), Text(to)), 0);
+                book.Shown();
+                changed.Calculate();
+
+                TQsProject fresh;
+                LoadShippedPrecision(fresh);
+                TUnitBook made(AddSection(fresh), QString::fromLatin1(expression), Text(to));
+                fresh.Calculate();
+                EXPECT_EQ(book.Shown(), made.Shown());
+            }
+
+    // The example of a door: 8.85 shows as 9 for 樘 and as 8.85 for m2.
+    TQsProject project;
+    LoadShippedPrecision(project);
+    TUnitBook book(AddSection(project), QStringLiteral("1.5*1.5*3+1.0*2.1"), Text("樘"));
+    project.Calculate();
+    EXPECT_EQ(book.Shown(), (std::vector<double>{9, 9, 18, 9, 9}));
+    book.Quota->SetUnits(QStringLiteral("m2"));
+    book.Spec->SetUnits(QStringLiteral("m2"));
+    project.Calculate();
+    EXPECT_EQ(book.Shown(), (std::vector<double>{8.85, 8.85, 17.7, 8.85, 8.85}));
+}
+
+// The same for the other inputs of the rounding: the rules edited in place, the rules
+// replaced, and the row moved into a sub-section of a project with other rules.
+TEST_F(SubItemTest, ChangedRulesOrAnotherProjectRoundAsARowMadeThere)
+{
+    const QString expression = QStringLiteral("1.5*1.5*3+1.0*2.1");
+    const auto freshShown = [&](int Digits) {
+        TQsProject fresh;
+        SetQtyDigits(fresh, Digits);
+        TUnitBook made(AddSection(fresh), expression, Text("樘"));
+        fresh.Calculate();
+        return made.Shown();
+    };
+
+    TQsProject project;
+    SetQtyDigits(project, 0);
+    TUnitBook book(AddSection(project), expression, Text("樘"));
+    project.Calculate();
+    EXPECT_EQ(book.Shown(), freshShown(0));
+    // Edited in place through the item the list hands out.
+    project.GetPrecisionList()->GetItem(0)->GetRule()->SetValue(QStringLiteral("-1"));
+    project.Calculate();
+    EXPECT_EQ(book.Shown(), freshShown(-1));
+    // Replaced.
+    project.GetPrecisionList()->Clear();
+    SetQtyDigits(project, -2);
+    project.Calculate();
+    EXPECT_EQ(book.Shown(), freshShown(-2));
+    // Unchanged rules handed out for reading calculate nothing again.
+    project.GetPrecisionList()->GetItem(0);
+    project.Calculate();
+    EXPECT_TRUE(book.Reader->GetCalced());
+
+    // A row moved into another project's sub-section, beside a row that reads its symbol
+    // there: 9 under units in the first project, 8.85 in the second.
+    TQsProject first;
+    SetQtyDigits(first, 0);
+    TQsSubSection *from = AddSection(first);
+    TQsSubItem *moved = AddQuota(from, QStringLiteral("木门"), expression, QStringLiteral("门面积"));
+    first.Calculate();
+    EXPECT_EQ(moved->GetQuantity(), 9);
+    TQsProject second;
+    SetQtyDigits(second, -2);
+    TQsSubSection *to = AddSection(second);
+    TQsSubItem *reader = AddQuota(to, QStringLiteral("门套"), QStringLiteral("门面积*2"));
+    second.Calculate();
+    from->Extract(moved);
+    moved->SetOwner(to);
+    to->Insert(0, moved);
+    second.Calculate();
+    EXPECT_EQ(moved->GetQuantity(), 8.85);
+    EXPECT_EQ(reader->GetQuantity(), 17.7);
+    EXPECT_EQ(reader->CalcError(), ceCorrect);
 }
 
 TEST_F(SubItemTest, AQuantityThatIsNoNumberDoesNotStick)

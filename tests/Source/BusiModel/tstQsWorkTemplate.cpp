@@ -4,6 +4,7 @@
 #include "tstQsBusiFixture.h"
 
 #include "gloQsConst.h"
+#include "qsTestSupport.h"
 #include "unMessageService.h"
 #include "unQsWorkBook.h"
 #include "unQsWorkSheet.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDirIterator>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,25 @@ void WriteAll(const QString &FileName, const QByteArray &Bytes)
     QFile file(FileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(Bytes);
+}
+
+// Every element of an XML text with its attributes, in document order; the columns' IDs
+// are left out: a sheet takes a template's columns under IDs of its own (none outside a
+// project).
+QStringList ElementsOf(const QByteArray &Xml)
+{
+    QStringList elements;
+    QXmlStreamReader reader(Xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            QString line = reader.name().toString();
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                if (attribute.name() != u"ID")
+                    line += QStringLiteral(" %1=%2").arg(attribute.name(), attribute.value());
+            elements.append(line);
+        }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return elements;
 }
 
 } // namespace
@@ -88,6 +110,30 @@ TEST_F(WorkTemplateTest, SheetLayoutSurvivesATemplate)
         for (int c = 0; c < 7; ++c)
             EXPECT_EQ(cells->Cell(c)->GetWorkCol(), read->Column(c));
     }
+}
+
+// Every template shipped with the program reads whole: a sheet that took it writes every
+// element and attribute the file holds, with the same values.
+TEST_F(WorkTemplateTest, EveryShippedTemplateReadsBackWhole)
+{
+    QStringList files;
+    QDirIterator found(QsTest::ProgramDataPath(QString()), {QStringLiteral("*") + TQsWorkTemplate::GetTemplateExt()},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files.append(found.next());
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        TQsWorkBook book;
+        book.InitDefaultBook();
+        TQsWorkSheet *sheet = book.GetFirstSheet();
+        ASSERT_EQ(sheet->LoadTemplate(path), 0);
+        const QString again = PathOf(QStringLiteral("again.wbt"));
+        sheet->SaveTemplate(again);
+        EXPECT_EQ(ElementsOf(ReadAll(again)).join(u'\n').toStdString(), ElementsOf(ReadAll(path)).join(u'\n').toStdString());
+        EXPECT_GT(sheet->GetWorkColList()->Count(), 0);
+    }
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
 }
 
 TEST_F(WorkTemplateTest, TemplateWithoutColumnsGivesRowsWithoutCells)

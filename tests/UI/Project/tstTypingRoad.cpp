@@ -635,3 +635,73 @@ TEST_F(TypingRoad, AnItemReplacedFromTheNavigatorHasTheTreeNodeOfItsKind)
 }
 
 } // namespace
+
+namespace {
+
+// A unit typed over another in the book rounds the quantity anew at once: the item, the
+// bill row above that takes its number, the row that reads its symbol, and the file saved
+// and opened again.
+TEST_F(TypingRoad, ATypedUnitRoundsTheQuantityAnewEverywhere)
+{
+    QString Path;
+    {
+        TQsDocument Doc;
+        TQsProject *Built = Doc.GetProject();
+        Built->SetName(QStringLiteral("门窗"));
+        Built->SetRemarkBracketStyle(rbsBrace);
+        ASSERT_EQ(Built->GetPrecisionList()->LoadFromFile(QsTest::ProgramDataPath(QStringLiteral("系统数据/Precision.prs"))), 0);
+        TQsSubSection *Section = AddSection(*Built, QStringLiteral("门窗工程"));
+        TQsSubItem *Bill = AddListing(Section, QStringLiteral("木质门"));
+        Bill->SetCompCode(QStringLiteral("001"));
+        Bill->SetItemCode(QStringLiteral("010801001001"));
+        TQsSubItem *Door = AddQuota(Section, QStringLiteral("木门"), QStringLiteral("1.5*1.5*3+1.0*2.1"), QStringLiteral("门面积"));
+        Door->SetUnits(QStringLiteral("樘"));
+        AddQuota(Section, QStringLiteral("门套"), QStringLiteral("门面积*2"))->SetUnits(QStringLiteral("m2"));
+        Recalculate(*Built);
+        Path = Folder + QStringLiteral("门窗.qsf");
+        int NotSaved = 1;
+        ASSERT_EQ(Doc.Save(Path, NotSaved), 0);
+    }
+    Open(Path);
+    const auto Shown = [&](int Index) { return Cell(QStringLiteral("Quantity"), HeadRow(Item(Index))); };
+    EXPECT_EQ(Shown(0), QStringLiteral("9"));
+    EXPECT_EQ(Shown(1), QStringLiteral("9"));
+    EXPECT_EQ(Shown(2), QStringLiteral("18"));
+
+    Click(QStringLiteral("Units"), HeadRow(Item(1)));
+    ASSERT_TRUE(Grid()->EditorMode());
+    // The list the click dropped down is closed first.
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(Grid()->EditorMode());
+    Key(Qt::Key_End);
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Type(QStringLiteral("m2"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Item(1)->GetUnits(), QStringLiteral("m2"));
+    EXPECT_EQ(Item(1)->ReadQuantity(), 8.85);
+    EXPECT_EQ(Shown(0), QStringLiteral("8.85"));
+    EXPECT_EQ(Shown(1), QStringLiteral("8.85"));
+    EXPECT_EQ(Shown(2), QStringLiteral("17.7"));
+    EXPECT_TRUE(Modified());
+
+    Messages.Answer({mrYes, mrOk});
+    EXPECT_TRUE(Window->close());
+    Window.reset();
+    Open(Path);
+    EXPECT_EQ(Item(1)->GetUnits(), QStringLiteral("m2"));
+    EXPECT_EQ(Shown(0), QStringLiteral("8.85"));
+    EXPECT_EQ(Shown(1), QStringLiteral("8.85"));
+    EXPECT_EQ(Shown(2), QStringLiteral("17.7"));
+    // The way back: units again.
+    Click(QStringLiteral("Units"), HeadRow(Item(1)));
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Type(QStringLiteral("樘"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Shown(0), QStringLiteral("9"));
+    EXPECT_EQ(Shown(1), QStringLiteral("9"));
+    EXPECT_EQ(Shown(2), QStringLiteral("18"));
+}
+
+} // namespace

@@ -3,7 +3,9 @@
 
 #include "CorvexGrid.h"
 #include "tstQsModalDriver.h"
+#include "qsTestSupport.h"
 #include "unBusiEnvInitial.h"
+#include "unGbkCodec.h"
 #include "unMessageService.h"
 #include "unQsPrecisionlist.h"
 #include "unQsSysBusiItemInfo.h"
@@ -233,6 +235,96 @@ TEST_F(PrecisionDialogs, AFailedSaveKeepsTheDialogOpen)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), before);
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The system file with one value out of place (a hand edit, or a build that let it be
+// typed) loads with the nearest bound and one message: a new project has the rules, and
+// "确定" writes every rule back. A file that did not read at all is written over only when
+// the user says so.
+TEST_F(PrecisionDialogs, TheSystemDialogKeepsAFileWithAValueOutOfPlaceWhole)
+{
+    const QString shipped = QsTest::ProgramDataPath(QStringLiteral("系统数据/Precision.prs"));
+    TQsPrecisionList whole;
+    ASSERT_EQ(whole.LoadFromFile(shipped), 0);
+    QFile in(shipped);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString text = FromGbk(in.readAll());
+    const QString door = QStringLiteral("<CONDVAL VAL=\"樘\">\n      <DECIDE CONDNAME=\"\" DEFARATE=\"0\">0</DECIDE>");
+    ASSERT_TRUE(text.contains(door));
+    const struct
+    {
+        const char *Stored;
+        int Door;
+    } rows[] = {{"11", 10}, {"-11", -10}, {"99", 10}, {"个", -2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Stored);
+        const QString file = File("Precision.prs");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(ToGbk(QString(text).replace(
+                door, QStringLiteral("<CONDVAL VAL=\"樘\">\n      <DECIDE CONDNAME=\"\" DEFARATE=\"0\">%1</DECIDE>")
+                          .arg(QString::fromUtf8(row.Stored)))));
+        }
+        // A new project takes the system file's rules.
+        Messages.Clear();
+        TQsPrecisionList project;
+        ASSERT_EQ(project.LoadFromFile(file), 0);
+        ASSERT_EQ(Messages.Texts().size(), 1);
+        EXPECT_TRUE(Messages.Texts()[0].contains(QString::fromUtf8(row.Stored))) << Messages.Texts()[0].toStdString();
+        ASSERT_EQ(project.Count(), whole.Count());
+        EXPECT_EQ(project.DecideDigits(Qty, SubItem, QStringLiteral("樘")), row.Door);
+        EXPECT_EQ(project.DecideDigits(Qty, SubItem, QStringLiteral("t")), -3);
+
+        Messages.Clear();
+        TfrmSysPrecisions dialog;
+        dialog.SetSystemFile(file);
+        dialog.LoadFile(file);
+        EXPECT_EQ(Messages.Texts().size(), 1);
+        Show(dialog);
+        EXPECT_EQ(dialog.tcPrecisions->count(), whole.Count());
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), int(mrYes));
+        Messages.Clear();
+        TQsPrecisionList saved;
+        ASSERT_EQ(saved.LoadFromFile(file), 0);
+        EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+        ASSERT_EQ(saved.Count(), whole.Count());
+        for (const char *unit : {"t", "个", "m2", "m3", "m", "kg"})
+            EXPECT_EQ(saved.DecideDigits(Qty, SubItem, QString::fromUtf8(unit)), whole.DecideDigits(Qty, SubItem, QString::fromUtf8(unit)))
+                << unit;
+        EXPECT_EQ(saved.DecideDigits(Qty, SubItem, QStringLiteral("樘")), row.Door);
+        EXPECT_EQ(saved.DecideDigits(Qty, QStringLiteral("TQsSubSpec"), QStringLiteral("樘")), row.Door);
+    }
+
+    // A file that does not read: "确定" asks, No keeps the file as it is and the dialog open.
+    const QString damaged = File("Precision.prs");
+    const QByteArray bytes = "<TLSTRULE><RULE CODE=\"Qty\" NAME=\"q\">";
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    TfrmSysPrecisions dialog;
+    dialog.SetSystemFile(damaged);
+    dialog.LoadFile(damaged);
+    Show(dialog);
+    Messages.Clear();
+    Messages.Answer({mrNo});
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    ASSERT_EQ(Messages.Texts().size(), 1);
+    EXPECT_TRUE(Messages.Texts()[0].contains(QStringLiteral("没有读出"))) << Messages.Texts()[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    QFile kept(damaged);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    kept.close();
+    // Yes writes what the dialog shows.
+    Messages.Answer({mrYes});
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(mrYes));
+    TQsPrecisionList written;
+    EXPECT_EQ(written.LoadFromFile(damaged), 0);
 }
 
 // Importing a file that does not read keeps what the dialog shows; exporting asks before it
