@@ -132,31 +132,6 @@ TEST(WorkbookReaders, LibreOfficeReadsEverySheetWithItsChineseText)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("book-分部_2.csv"))));
 }
 
-// Every kind of character a name or a text may hold: each control character, the two
-// non-characters, halves of surrogate pairs, line breaks of every kind, a character outside
-// the basic plane, texts that look like the workbook format's escapes, and blanks at the ends.
-QStringList EveryCharacterClass()
-{
-    QStringList texts;
-    for (char16_t c = 1; c < 0x20; ++c)
-        texts.append(QStringLiteral("a") + QChar(c) + QStringLiteral("b"));
-    texts += {QStringLiteral("x\uFFFEy"),
-              QStringLiteral("x\uFFFFy"),
-              QStringLiteral("x") + QChar(char16_t(0xD800)) + QStringLiteral("y"),
-              QStringLiteral("x") + QChar(char16_t(0xDC00)) + QStringLiteral("y"),
-              QStringLiteral("x") + QChar(char16_t(0xD83D)),
-              QStringLiteral("a\r\nb"),
-              QStringLiteral("a\rb"),
-              QStringLiteral("行\u2028行"),
-              QStringLiteral("工程\U0001F600量"),
-              QStringLiteral("_x0041_"),
-              QStringLiteral("a_x005F_b"),
-              QStringLiteral("_x12G4_ _x1234 __x0001__"),
-              QStringLiteral(" 两端有空格 "),
-              QStringLiteral("&<>\"'")};
-    return texts;
-}
-
 bool LooksEscaped(const QString &Text)
 {
     static const QRegularExpression form(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
@@ -216,7 +191,7 @@ QStringList FirstFields(const QString &Csv)
 // out as a stream (inline texts), the second from memory (the shared strings).
 TEST(WorkbookReaders, EveryCharacterOfNamesAndTextsReadsBackAsWritten)
 {
-    const QStringList texts = EveryCharacterClass();
+    const QStringList texts = QsTest::EveryCharacterClass();
     const QStringList names = {QStringLiteral("表\x01名"), QStringLiteral("表\x02名"), QStringLiteral("表\t名"),
                                QStringLiteral("名") + QChar(char16_t(0xDC00))};
     const QStringList expectedNames = {QStringLiteral("表名"), QStringLiteral("表名(2)"), QStringLiteral("表名(3)"),

@@ -246,6 +246,39 @@ TEST(ReportFile, SavesAndLoadsEveryItem)
     EXPECT_TRUE(back.PageText(1).contains("第 2 页 共 2 页"));
 }
 
+// Every kind of character in a text, a font name and a paper name comes back from the report
+// file as it was, or as U+FFFD where no XML file can hold it, and the save says so once;
+// a file that holds U+FFFE or U+FFFF opens again.
+TEST(ReportFile, EveryCharacterComesBackOrIsReplacedAndSaid)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("字符.vpx"));
+    for (const QString &text : QsTest::EveryCharacterClass()) {
+        SCOPED_TRACE(QString::number(text.size() > 1 ? text[1].unicode() : 0, 16).toStdString() + " " + text.toStdString());
+        TQsPreparedReport report;
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4") + text, 0);
+        TQsDisplayItem item;
+        item.Kind = TQsItemKind::Text;
+        item.Rect = QRectF(10, 10, 100, 20);
+        item.Font = report.FontIndex(TQsFontSpec{QStringLiteral("宋体") + text, 9, 0});
+        item.Text = text;
+        page.Items.push_back(item);
+        qsizetype replaced = 0;
+        const QString expected = QsTest::WithXmlReplacements(text, &replaced);
+        QString said;
+        ASSERT_TRUE(report.SaveToFile(path, said)) << said.toStdString();
+        EXPECT_EQ(said, replaced > 0 ? VpxReplacedNotice(3 * replaced) : QString());
+        TQsPreparedReport back;
+        QString error;
+        ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+        ASSERT_EQ(back.PageCount(), 1);
+        ASSERT_EQ(back.Page(0).Items.size(), 1u);
+        EXPECT_EQ(back.Page(0).Items[0].Text, expected);
+        EXPECT_EQ(back.Page(0).Paper, QStringLiteral("A4") + expected);
+        EXPECT_EQ(back.Fonts().at(back.Page(0).Items[0].Font).Name, QStringLiteral("宋体") + expected);
+    }
+}
+
 // Numbers read as the full conversion reads them, in the engine's form and in any other
 // a file may hold, with the attributes in the engine's order or in another.
 TEST(ReportFile, ReadsEveryFormOfNumberAsTheFullConversion)
