@@ -94,6 +94,50 @@ bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, con
     return true;
 }
 
+QStringList EveryCharacterClass()
+{
+    QStringList texts;
+    for (char16_t c = 1; c < 0x20; ++c)
+        texts.append(QStringLiteral("a") + QChar(c) + QStringLiteral("b"));
+    texts += {QStringLiteral("x\uFFFEy"),
+              QStringLiteral("x\uFFFFy"),
+              QStringLiteral("x") + QChar(char16_t(0xD800)) + QStringLiteral("y"),
+              QStringLiteral("x") + QChar(char16_t(0xDC00)) + QStringLiteral("y"),
+              QStringLiteral("x") + QChar(char16_t(0xD83D)),
+              QStringLiteral("a\r\nb"),
+              QStringLiteral("a\rb"),
+              QStringLiteral("行\u2028行"),
+              QStringLiteral("工程\U0001F600量"),
+              QStringLiteral("_x0041_"),
+              QStringLiteral("a_x005F_b"),
+              QStringLiteral("_x12G4_ _x1234 __x0001__"),
+              QStringLiteral(" 两端有空格 "),
+              QStringLiteral("&<>\"'")};
+    return texts;
+}
+
+QString WithXmlReplacements(const QString &Text, qsizetype *Replaced)
+{
+    QString out;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t u = Text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
+            out += Text[i];
+            out += Text[++i];
+        } else if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF
+                   || QChar::isSurrogate(u)) {
+            out += QChar(QChar::ReplacementCharacter);
+            ++count;
+        } else {
+            out += Text[i];
+        }
+    }
+    if (Replaced)
+        *Replaced = count;
+    return out;
+}
+
 QString TestDataPath(const QString &relative)
 {
     return JoinPath(qEnvironmentVariable("QS_TEST_DATA"), relative);

@@ -91,4 +91,15 @@ bool ReadersRequired();
 // handed over as it stands ("pdf"). False with LibreOffice's output when it failed.
 bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, const QString &OutDir, QString *Error);
 
+// Texts with every kind of character a name or a text may hold, one kind each: every control
+// character from U+0001 to U+001F, the two non-characters U+FFFE and U+FFFF, halves of
+// surrogate pairs, CR LF and a lone CR, U+2028, a character outside the basic plane, texts
+// that look like a workbook's "_xHHHH_" escapes, blanks at the ends and the markup
+// characters.
+QStringList EveryCharacterClass();
+// Text as a file that cannot hold what XML 1.0 cannot (a control character other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF, half of a surrogate pair) holds it: each
+// such character as U+FFFD. Replaced (when given) gets how many there were.
+QString WithXmlReplacements(const QString &Text, qsizetype *Replaced = nullptr);
+
 } // namespace QsTest

@@ -93,9 +93,10 @@ TWorksheet::~TWorksheet() = default;
 
 bool TWorksheet::Rename(const QString &Name)
 {
-    if (!FBook->CheckSheetName(Name, this).isEmpty())
+    const QString name = FBook->CleanSheetName(Name, this);
+    if (!FBook->CheckSheetName(name, this).isEmpty())
         return false;
-    FName = Name;
+    FName = name;
     return true;
 }
 
@@ -742,9 +743,39 @@ QString TWorkbook::CheckSheetName(const QString &Name, const TWorksheet *Self) c
     return {};
 }
 
+QString TWorkbook::CleanSheetName(const QString &Name, const TWorksheet *Self) const
+{
+    QString name;
+    name.reserve(Name.size());
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const char16_t u = Name[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < Name.size() && Name[i + 1].isLowSurrogate()) {
+            name += Name[i];
+            name += Name[++i];
+        } else if (u >= 0x20 && u != 0xFFFE && u != 0xFFFF && !QChar::isSurrogate(u)) {
+            name += Name[i];
+        }
+    }
+    if (name == Name)
+        return name;
+    // Two names that differ only in what was left out stay two sheets.
+    const auto taken = [&](const QString &Candidate) {
+        const TWorksheet *other = Sheet(Candidate);
+        return other && other != Self;
+    };
+    if (name.trimmed().isEmpty() || !taken(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString suffix = QStringLiteral("(%1)").arg(n);
+        const QString candidate = name.left(31 - suffix.size()) + suffix;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 TWorksheet *TWorkbook::AddSheet(const QString &Name, int Index)
 {
-    QString name = Name;
+    QString name = CleanSheetName(Name);
     if (!CheckSheetName(name).isEmpty()) {
         int n = int(FSheets.size()) + 1;
         do

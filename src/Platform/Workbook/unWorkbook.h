@@ -334,6 +334,11 @@ public:
     // more, one of [ ] : * ? / \, a leading or trailing apostrophe, or the name of
     // another sheet of the book (letter case ignored).
     QString CheckSheetName(const QString &Name, const TWorksheet *Self = nullptr) const;
+    // Name without the characters no sheet name can hold (control characters, U+FFFE,
+    // U+FFFF, half of a surrogate pair), which AddSheet and Rename leave out; when that
+    // makes it the name of another sheet, it takes the first free "(2)", "(3)", ... at its
+    // end, so that two names differing only in those characters stay two sheets.
+    QString CleanSheetName(const QString &Name, const TWorksheet *Self = nullptr) const;
 
     TWorkbookStyles &Styles() { return FStyles; }
     const TWorkbookStyles &Styles() const { return FStyles; }

@@ -101,7 +101,7 @@ QString ReadStringItem(QXmlStreamReader &Reader)
             if (Reader.name() == u"rPh")
                 inPhonetic = true;
             else if (Reader.name() == u"t" && !inPhonetic)
-                text += Reader.readElementText(), --depth;
+                text += XlsxXml::DecodeXString(Reader.readElementText()), --depth;
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
             if (Reader.name() == u"rPh")
@@ -631,7 +631,7 @@ void WriteTextElement(TXmlOut &out, const QString &Text)
 {
     const bool keepSpace = !Text.isEmpty() && (Text.front().isSpace() || Text.back().isSpace() || Text.contains(u'\n'));
     out << (keepSpace ? "<t xml:space=\"preserve\">" : "<t>");
-    out.Text(Text);
+    out.XString(Text);
     out << "</t>";
 }
 

@@ -179,6 +179,74 @@ void TXmlOut::Text(QStringView Text)
     FSize = out - FData.get();
 }
 
+namespace {
+
+bool IsHexDigit(char16_t C)
+{
+    return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
+}
+
+// "_x" followed by four hexadecimal digits and "_" stands at I.
+bool EscapeFormAt(QStringView Text, qsizetype I)
+{
+    if (I + 7 > Text.size() || Text[I] != u'_' || Text[I + 1] != u'x' || Text[I + 6] != u'_')
+        return false;
+    for (qsizetype k = I + 2; k < I + 6; ++k)
+        if (!IsHexDigit(Text[k].unicode()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TXmlOut::XString(QStringView Text)
+{
+    // The runs that XML holds go through Text; every other character as its escape.
+    static const char hex[] = "0123456789ABCDEF";
+    const qsizetype n = Text.size();
+    qsizetype from = 0;
+    const auto escape = [&](qsizetype At, char16_t Code) {
+        this->Text(Text.sliced(from, At - from));
+        char form[8] = {'_', 'x', hex[(Code >> 12) & 0xF], hex[(Code >> 8) & 0xF], hex[(Code >> 4) & 0xF], hex[Code & 0xF], '_', 0};
+        Append(form, 7);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = Text[i].unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF) {
+            escape(i, u);
+            from = i + 1;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && Text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            escape(i, u);
+            from = i + 1;
+        } else if (u == u'_' && EscapeFormAt(Text, i)) {
+            // A text that looks like an escape keeps its "_" as the escape of "_".
+            escape(i, u'_');
+            from = i + 1;
+        }
+    }
+    this->Text(Text.sliced(from));
+}
+
+QString DecodeXString(const QString &Text)
+{
+    if (!Text.contains(QLatin1String("_x")))
+        return Text;
+    QString out;
+    out.reserve(Text.size());
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (EscapeFormAt(Text, i)) {
+            out += QChar(char16_t(QStringView(Text).sliced(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+        } else {
+            out += Text[i];
+        }
+    }
+    return out;
+}
+
 bool TXmlOut::Flush()
 {
     if (FSize > 0 && !FFailed && FDevice->write(FData.get(), FSize) != FSize)

@@ -17,6 +17,8 @@ namespace XlsxXml {
 // hold (controls other than tab, line feed and carriage return, lone surrogates) dropped.
 QString Escape(const QString &Text);
 QString Unescape(const QString &Text);
+// A string item's text as written by TXmlOut::XString, its "_xHHHH_" escapes resolved.
+QString DecodeXString(const QString &Text);
 // The shortest text that reads back as the same double.
 QString NumberText(double Value);
 // The element the reader stands on (a start element), with everything inside it, written
@@ -47,6 +49,10 @@ public:
     void CellName(int Row, int Column);
     // Escaped text (as Escape), encoded straight into the buffer.
     void Text(QStringView Text);
+    // The text of a string item (<t>), every character kept: those XML cannot hold, and a
+    // carriage return, which readers would take for a line feed, go as the workbook
+    // format's "_xHHHH_" escapes, and a "_" that would begin such an escape as "_x005F_".
+    void XString(QStringView Text);
     // False once a write to the device has failed (what was written since is dropped).
     bool Flush();
     // Goes on writing to Device, what was written so far flushed to the device before.

@@ -121,38 +121,52 @@ void AppendColor(QByteArray &Out, QRgb C)
         Out.append(hex[(C >> shift) & 0xf]);
 }
 
-// Text escaped for XML; control characters that XML 1.0 cannot carry are left out, a
-// carriage return is kept as a character reference.
-void AppendEscaped(QByteArray &Out, const QString &Text, bool Attribute)
+// Text escaped for XML. A character that XML 1.0 cannot carry in any form (a control
+// character other than tab, line feed and carriage return, U+FFFE, U+FFFF, half of a
+// surrogate pair) is written as U+FFFD, so that what the file holds reads back as it
+// stands; Replaced counts them. A carriage return is kept as a character reference, and in
+// an attribute line feeds and tabs too.
+void AppendEscaped(QByteArray &Out, const QString &Text, bool Attribute, qsizetype *Replaced = nullptr)
 {
-    const QByteArray utf8 = Text.toUtf8();
-    for (char c : utf8) {
-        switch (c) {
-        case '&': Out.append("&amp;"); break;
-        case '<': Out.append("&lt;"); break;
-        case '>': Out.append("&gt;"); break;
-        case '"':
-            if (Attribute)
-                Out.append("&quot;");
-            else
-                Out.append(c);
-            break;
-        case '\r': Out.append("&#13;"); break;
-        case '\n':
-            if (Attribute)
-                Out.append("&#10;");
-            else
-                Out.append(c);
-            break;
-        case '\t':
-            if (Attribute)
-                Out.append("&#9;");
-            else
-                Out.append(c);
-            break;
-        default:
-            if (uchar(c) >= 0x20 || (c & 0x80))
-                Out.append(c);
+    const qsizetype n = Text.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(Text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            switch (c) {
+            case u'&': Out.append("&amp;"); break;
+            case u'<': Out.append("&lt;"); break;
+            case u'>': Out.append("&gt;"); break;
+            case u'"': Out.append(Attribute ? "&quot;" : "\""); break;
+            case u'\r': Out.append("&#13;"); break;
+            case u'\n': Out.append(Attribute ? "&#10;" : "\n"); break;
+            case u'\t': Out.append(Attribute ? "&#9;" : "\t"); break;
+            default:
+                if (c >= 0x20) {
+                    Out.append(char(c));
+                } else {
+                    Out.append("\xEF\xBF\xBD");
+                    if (Replaced)
+                        ++*Replaced;
+                }
+            }
+        } else if (c < 0x800) {
+            Out.append(char(0xC0 | (c >> 6)));
+            Out.append(char(0x80 | (c & 0x3F)));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(c, u[++i]);
+            Out.append(char(0xF0 | (code >> 18)));
+            Out.append(char(0x80 | ((code >> 12) & 0x3F)));
+            Out.append(char(0x80 | ((code >> 6) & 0x3F)));
+            Out.append(char(0x80 | (code & 0x3F)));
+        } else if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            Out.append("\xEF\xBF\xBD");
+            if (Replaced)
+                ++*Replaced;
+        } else {
+            Out.append(char(0xE0 | (c >> 12)));
+            Out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            Out.append(char(0x80 | (c & 0x3F)));
         }
     }
 }
@@ -184,21 +198,21 @@ void AttrColor(QByteArray &Out, const char *Name, QRgb C)
     Out.append('"');
 }
 
-void AttrText(QByteArray &Out, const char *Name, const QString &Text)
+void AttrText(QByteArray &Out, const char *Name, const QString &Text, qsizetype *Replaced = nullptr)
 {
     Out.append(' ');
     Out.append(Name);
     Out.append("=\"");
-    AppendEscaped(Out, Text, true);
+    AppendEscaped(Out, Text, true, Replaced);
     Out.append('"');
 }
 
-void AppendPage(QByteArray &Out, const TQsPreparedPage &P)
+void AppendPage(QByteArray &Out, const TQsPreparedPage &P, qsizetype *Replaced = nullptr)
 {
     Out.append("<page");
     Attr(Out, "w", P.Width);
     Attr(Out, "h", P.Height);
-    AttrText(Out, "paper", P.Paper);
+    AttrText(Out, "paper", P.Paper, Replaced);
     AttrInt(Out, "orient", P.Orientation);
     Out.append(">\n");
     for (const TQsDisplayItem &it : P.Items) {
@@ -221,7 +235,7 @@ void AppendPage(QByteArray &Out, const TQsPreparedPage &P)
             AttrInt(Out, "frame", it.Frame);
             Attr(Out, "fw", it.PenWidth);
             Out.append('>');
-            AppendEscaped(Out, it.Text, false);
+            AppendEscaped(Out, it.Text, false, Replaced);
             Out.append("</t>\n");
             break;
         case TQsItemKind::Line:
@@ -264,13 +278,13 @@ void AppendPage(QByteArray &Out, const TQsPreparedPage &P)
     Out.append("</page>\n");
 }
 
-QByteArray FontsXml(const QList<TQsFontSpec> &Fonts)
+QByteArray FontsXml(const QList<TQsFontSpec> &Fonts, qsizetype *Replaced = nullptr)
 {
     QByteArray out("<vpx version=\"1\">\n<fonts>\n");
     for (int i = 0; i < Fonts.size(); ++i) {
         out.append("<f");
         AttrInt(out, "id", i);
-        AttrText(out, "name", Fonts[i].Name);
+        AttrText(out, "name", Fonts[i].Name, Replaced);
         Attr(out, "size", Fonts[i].Size);
         AttrInt(out, "style", Fonts[i].Style);
         out.append("/>\n");
@@ -749,23 +763,32 @@ public:
     bool atEnd() const override { return FLines == 0 && FLeadPos == FLead.size() && FRest->atEnd(); }
 
 protected:
+    // Every read is filled as far as the three parts reach, as a read of the whole payload
+    // would be: the XML reader takes a first read of fewer than four bytes for the end of
+    // the document, and a short read at a seam must not tell it anything a whole read
+    // would not.
     qint64 readData(char *Out, qint64 MaxSize) override
     {
-        if (MaxSize <= 0)
-            return 0;
-        if (FLines > 0) {
-            const qint64 n = std::min(FLines, MaxSize);
-            std::memset(Out, '\n', size_t(n));
+        qint64 done = 0;
+        if (FLines > 0 && done < MaxSize) {
+            const qint64 n = std::min(FLines, MaxSize - done);
+            std::memset(Out + done, '\n', size_t(n));
             FLines -= n;
-            return n;
+            done += n;
         }
-        if (FLeadPos < FLead.size()) {
-            const qint64 n = std::min<qint64>(FLead.size() - FLeadPos, MaxSize);
-            std::memcpy(Out, FLead.constData() + FLeadPos, size_t(n));
+        if (FLeadPos < FLead.size() && done < MaxSize) {
+            const qint64 n = std::min<qint64>(FLead.size() - FLeadPos, MaxSize - done);
+            std::memcpy(Out + done, FLead.constData() + FLeadPos, size_t(n));
             FLeadPos += n;
-            return n;
+            done += n;
         }
-        return FRest->read(Out, MaxSize);
+        while (done < MaxSize) {
+            const qint64 got = FRest->read(Out + done, MaxSize - done);
+            if (got <= 0)
+                return done > 0 ? done : got;
+            done += got;
+        }
+        return done;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
@@ -1361,6 +1384,53 @@ private:
     QString FNoDetail;
 };
 
+// Whether a report file's bytes read back to the pages they were made of: the font table as
+// Fonts writes it, and each page, written again in the engine's form, with the hash of that
+// page's form when it was made. False with the reason.
+bool ReadsBack(const QByteArray &File, const QList<TQsFontSpec> &Fonts, const std::vector<size_t> &PageHashes, QString &Why)
+{
+    try {
+        TVpxPayloadReader reader(File, ClaimedLength(File));
+        QList<TQsFontSpec> fonts;
+        if (!reader.ReadHead(fonts)) {
+            Why = reader.Detail();
+            return false;
+        }
+        if (FontsXml(fonts) != FontsXml(Fonts)) {
+            Why = QStringLiteral("字体表读回时不同");
+            return false;
+        }
+        int pagesSoFar = 0;
+        bool done = false;
+        size_t next = 0;
+        QByteArray form;
+        while (!done) {
+            std::vector<TQsPreparedPage> pages;
+            if (!reader.ReadPages(pages, 64, int(fonts.size()), pagesSoFar, done)) {
+                Why = reader.Detail();
+                return false;
+            }
+            for (const TQsPreparedPage &page : pages) {
+                form.clear();
+                AppendPage(form, page);
+                if (next >= PageHashes.size() || qHash(QByteArrayView(form)) != PageHashes[next]) {
+                    Why = QStringLiteral("第 %1 页读回时不同").arg(next + 1);
+                    return false;
+                }
+                ++next;
+            }
+        }
+        if (next != PageHashes.size()) {
+            Why = QStringLiteral("读回 %1 页，写出 %2 页").arg(next).arg(PageHashes.size());
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc &) {
+        Why = QStringLiteral("内存不足");
+        return false;
+    }
+}
+
 QString FontKey(const TQsFontSpec &F)
 {
     return F.Name + QLatin1Char('\x1f') + QString::number(F.Size) + QLatin1Char('\x1f') + QString::number(F.Style);
@@ -1773,12 +1843,18 @@ QString TQsPreparedReport::PageText(int Index) const
 namespace {
 
 // A report file's payload: its fonts, then its pages, in one buffer; the pages stop once the
-// buffer passes Bound (such a payload is too large to be written).
-QByteArray PayloadXml(const TQsPreparedReport &Report, quint64 Bound)
+// buffer passes Bound (such a payload is too large to be written). PageHashes takes the hash
+// of each page's form, Replaced counts the characters XML could not hold.
+QByteArray PayloadXml(const TQsPreparedReport &Report, quint64 Bound, std::vector<size_t> *PageHashes = nullptr,
+                      qsizetype *Replaced = nullptr)
 {
-    QByteArray out = FontsXml(Report.Fonts());
-    for (int i = 0; i < Report.PageCount() && quint64(out.size()) <= Bound; ++i)
-        AppendPage(out, Report.Page(i));
+    QByteArray out = FontsXml(Report.Fonts(), Replaced);
+    for (int i = 0; i < Report.PageCount() && quint64(out.size()) <= Bound; ++i) {
+        const qsizetype before = out.size();
+        AppendPage(out, Report.Page(i), Replaced);
+        if (PageHashes)
+            PageHashes->push_back(qHash(QByteArrayView(out).sliced(before)));
+    }
     out.append("</vpx>\n");
     return out;
 }
@@ -1827,7 +1903,7 @@ bool TQsPreparedReport::WithinFileBounds(QString &Why) const
     return true;
 }
 
-QByteArray TQsPreparedReport::FileBytes(QString &Error) const
+QByteArray TQsPreparedReport::FileBytes(QString &Error, std::vector<size_t> *PageHashes, qsizetype *Replaced) const
 {
     QString why;
     if (!WithinFileBounds(why)) {
@@ -1839,7 +1915,7 @@ QByteArray TQsPreparedReport::FileBytes(QString &Error) const
     // then has its length in the header before a byte reaches the disk.
     QByteArray payload;
     try {
-        payload = PayloadXml(*this, QsVpxMaxPayload);
+        payload = PayloadXml(*this, QsVpxMaxPayload, PageHashes, Replaced);
     } catch (const std::bad_alloc &) {
         Error = QStringLiteral("内存不足");
         return QByteArray();
@@ -1882,12 +1958,25 @@ QByteArray TQsPreparedReport::SaveToData() const
     return FileBytes(error);
 }
 
+QString VpxReplacedNotice(qsizetype Count)
+{
+    return QStringLiteral("报表中有 %1 个字符无法写入报表文件，已换成“\uFFFD”。").arg(Count);
+}
+
 bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool OverwriteReadOnly) const
 {
     QString err;
-    const QByteArray bytes = FileBytes(err);
+    std::vector<size_t> hashes;
+    qsizetype replaced = 0;
+    const QByteArray bytes = FileBytes(err, &hashes, &replaced);
     if (bytes.isEmpty()) {
         Error = QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, err);
+        return false;
+    }
+    // The file is read back by the reader before it replaces anything: every page must come
+    // back as it was written.
+    if (!ReadsBack(bytes, FFonts, hashes, err)) {
+        Error = QStringLiteral("无法保存报表文件“%1”：要写出的内容无法再读出（%2）").arg(FileName, err);
         return false;
     }
     TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
@@ -1898,6 +1987,13 @@ bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool
                                  : QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;
     }
+    // And what reached the disk is what was read back.
+    QFile written(writer.FilePath());
+    if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes) {
+        Error = QStringLiteral("无法保存报表文件“%1”：写出的文件读回时与写出的内容不同").arg(FileName);
+        return false;
+    }
+    Error = replaced > 0 ? VpxReplacedNotice(replaced) : QString();
     return true;
 }
 

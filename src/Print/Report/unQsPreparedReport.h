@@ -110,6 +110,10 @@ public:
     // The report file. Save goes through the safe writer (a read-only file is replaced
     // only with OverwriteReadOnly, the user's consent). Load refuses anything damaged
     // with our message and leaves the report empty.
+    // The file is read back before it replaces the old one, and again once on the disk.
+    // A character no XML file can hold (a control character other than tab, line feed and
+    // carriage return, U+FFFE, U+FFFF, half of a surrogate pair) is written as U+FFFD: the
+    // save then succeeds with VpxReplacedNotice in Error, which the caller shows once.
     bool SaveToFile(const QString &FileName, QString &Error, bool OverwriteReadOnly = false) const;
     bool LoadFromFile(const QString &FileName, QString &Error);
     QByteArray SaveToData() const;
@@ -136,8 +140,10 @@ private:
     // Brings page Index into memory and lets the oldest other pages go beyond the window.
     void Touch(int Index) const;
     void Evict(int Index) const;
-    // The whole report file; empty, with the reason, when it cannot be made.
-    QByteArray FileBytes(QString &Error) const;
+    // The whole report file; empty, with the reason, when it cannot be made. PageHashes
+    // gets the hash of each page's part of the payload, Replaced the count of characters
+    // the file cannot hold (written as U+FFFD).
+    QByteArray FileBytes(QString &Error, std::vector<size_t> *PageHashes = nullptr, qsizetype *Replaced = nullptr) const;
 
     struct TStore;
     mutable std::vector<TQsPreparedPage> FPages;
@@ -219,3 +225,6 @@ private:
 
 // The message for every damaged or foreign report file.
 QString VpxDamagedMessage(const QString &FileName);
+// What a save says when Count characters could not go into the file and were written as
+// U+FFFD.
+QString VpxReplacedNotice(qsizetype Count);

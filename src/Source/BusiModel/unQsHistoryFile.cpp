@@ -170,24 +170,84 @@ QString OpenedStartTag(const QString &text, const TElementSpan &span)
     return tag + u'>';
 }
 
-// The text in the encoding the file declares. An encoding not known here, or one that
-// lacks a character of the text, gives way to UTF-8: the declaration then says so, and the
-// whole file is written in it, so that no section reads back garbled.
-QByteArray EncodeLike(const QByteArray &original, QString text)
+// Everything a reader of the file sees, token by token (names, attributes, texts,
+// comments, processing instructions, the document type): two texts that give the same are
+// the same document. Empty for a text that is no well-formed document.
+QStringList DocumentTokens(const QString &Text)
 {
-    const QByteArray bom = original.startsWith(kUtf8Bom) ? kUtf8Bom : QByteArray();
-    QByteArray bytes;
-    if (EncodeXmlDocument(text, DeclaredXmlEncoding(original), bytes)) {
-        // Behind a byte-order mark the reader takes most files as UTF-8 whatever they
-        // declare: such a file keeps its mark only where it reads back as written.
-        if (bom.isEmpty())
-            return bytes;
-        if (DecodeXmlDocument(bom + bytes) == text)
-            return bom + bytes;
+    QXmlStreamReader reader(Text);
+    QStringList tokens;
+    bool afterText = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        QString piece = QString::number(int(token));
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            piece += u' ' + reader.qualifiedName().toString();
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                piece += u' ' + attribute.qualifiedName().toString() + u'=' + attribute.value().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            piece += u' ' + reader.qualifiedName().toString();
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            piece += u' ' + reader.processingInstructionTarget().toString() + u' ' +
+                     reader.processingInstructionData().toString();
+            break;
+        case QXmlStreamReader::StartDocument:
+            break; // the declaration is the program's own
+        default:
+            piece += u' ' + reader.text().toString();
+        }
+        // Adjacent texts are one text, however the reader cuts them.
+        const bool text = token == QXmlStreamReader::Characters;
+        if (text && afterText)
+            tokens.back() += reader.text();
+        else
+            tokens.append(piece);
+        afterText = text;
     }
-    static const QRegularExpression declaration(QStringLiteral("^(\\s*<\\?xml[^>]*?encoding\\s*=\\s*)([\"'])[^\"']*\\2"));
-    text.replace(declaration, QStringLiteral("\\1\\2UTF-8\\2"));
-    return bom + text.toUtf8();
+    if (reader.hasError())
+        return {};
+    return tokens;
+}
+
+// The text with the program's own declaration naming Encoding in place of the one it has
+// (never a damaged declaration copied on); a text without one stays so when it is UTF-8.
+QString WithDeclaration(const QString &Text, const QByteArray &Encoding)
+{
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml\\s[\\s\\S]*?\\?>"));
+    const QString own = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QString::fromLatin1(Encoding));
+    const QRegularExpressionMatch match = declaration.match(Text);
+    if (match.hasMatch())
+        return own + Text.mid(match.capturedEnd());
+    return Encoding == "UTF-8" ? Text : own + u'\n' + Text;
+}
+
+// The bytes of the text in the encoding the file was read in, under the program's own
+// declaration, when they read back as the same document; otherwise (an encoding not known
+// here, a character the code page lacks where no character reference holds, in a name, a
+// comment, a processing instruction or a CDATA section, a byte-order mark the declared
+// encoding hides) the whole file in UTF-8, declared so. Empty when neither reads back.
+QByteArray EncodeLike(const QByteArray &original, const QString &text)
+{
+    const QStringList wanted = DocumentTokens(text);
+    if (wanted.isEmpty())
+        return {};
+    const QByteArray bom = original.startsWith(kUtf8Bom) ? kUtf8Bom : QByteArray();
+    QByteArray declared = DeclaredXmlEncoding(original);
+    if (declared.isEmpty() || declared == "UTF8")
+        declared = "UTF-8";
+    for (const QByteArray &encoding : {declared, QByteArray("UTF-8")}) {
+        const QString own = WithDeclaration(text, encoding);
+        QByteArray bytes;
+        if (!EncodeXmlDocument(own, encoding, bytes))
+            continue;
+        bytes.prepend(bom);
+        if (DocumentTokens(DecodeXmlDocument(bytes)) == wanted)
+            return bytes;
+    }
+    return {};
 }
 
 // Running programs share the file: each section is read, changed and written while this
@@ -330,9 +390,15 @@ bool WriteHistorySection(const QString &FileName, const QStringList &SectionPath
     if (result == text && !original.isEmpty())
         return true;
 
+    // The bytes are read back before they replace the file: every section reads as written.
+    const QByteArray bytes = EncodeLike(original.isEmpty() ? text.toUtf8() : original, result);
+    if (bytes.isEmpty()) {
+        if (Error)
+            *Error = QStringLiteral("历史文件没有保存：要写出的内容无法再读出，原有文件没有改变。");
+        return false;
+    }
     QString error;
-    if (!SafeWriteFile(FileName, EncodeLike(original.isEmpty() ? text.toUtf8() : original, result), &error,
-                       {.SharedTarget = true})) {
+    if (!SafeWriteFile(FileName, bytes, &error, {.SharedTarget = true})) {
         if (Error)
             *Error = error;
         return false;

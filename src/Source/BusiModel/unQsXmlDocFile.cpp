@@ -61,6 +61,18 @@ bool LoadSettingsDocument(const QString &FileName, QDomDocument &Document, QStri
                         .arg(column);
         return false;
     }
+    // What loads must save again: the document is written as the save writes it and read
+    // once more. A document the parser takes but cannot give back (a processing instruction
+    // whose target ends in a character no name may hold is written back with a blank that
+    // the parser then refuses) is refused here as damaged, before any edit is made to it.
+    const QString text = DocumentText(document);
+    QDomDocument again;
+    const bool readsAgain = again.setContent(text, &message, &line, &column);
+    if (!readsAgain || DocumentText(again) != text) {
+        ErrorText = QStringLiteral("文件“%1”已损坏：其中的内容写出后无法再读出（%2）")
+                        .arg(FileName, readsAgain ? QStringLiteral("再读出的内容与读入的不同") : message);
+        return false;
+    }
     Document = document;
     return true;
 }

@@ -17,6 +17,19 @@ int XmlOutputMode = 1;
 
 namespace {
 
+// The innermost replacement scope of the thread, or none: characters XML cannot hold are
+// then left out.
+thread_local TXmlReplacementScope *CurrentReplacement = nullptr;
+
+// One character XML cannot hold met: true when it is to be written as U+FFFD.
+bool ReplaceUnwritable()
+{
+    if (!CurrentReplacement)
+        return false;
+    CurrentReplacement->Add();
+    return true;
+}
+
 // Appends S escaped for an attribute value or element text. Runs of ordinary characters
 // are copied whole: a project file is millions of them.
 void AppendXmlEscaped(QString &out, QStringView s)
@@ -46,21 +59,18 @@ void AppendXmlEscaped(QString &out, QStringView s)
         case u'\n': out += QLatin1StringView("&#10;"); continue;
         case u'\r': out += QLatin1StringView("&#13;"); continue;
         case 0: out += QLatin1Char(' '); continue;
-        case 0xFFFE:
-        case 0xFFFF: continue;
         default: break;
         }
-        if (u < 0x20)
-            continue;
-        if (c.isHighSurrogate()) {
-            if (i + 1 < n && s[i + 1].isLowSurrogate()) {
-                out += c;
-                out += s[++i];
-                run = i + 1;
-            }
+        if (c.isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            out += c;
+            out += s[++i];
+            run = i + 1;
             continue;
         }
-        // A lone low surrogate is dropped.
+        // A control character, U+FFFE, U+FFFF, half of a pair: left out, or U+FFFD in a
+        // replacement scope.
+        if (ReplaceUnwritable())
+            out += QChar(QChar::ReplacementCharacter);
     }
     flush(n);
 }
@@ -207,7 +217,12 @@ char *PutXmlEscapedUtf8(char *o, QStringView s)
             case u'\n': entity = "&#10;"; break;
             case u'\r': entity = "&#13;"; break;
             case 0: entity = " "; break;
-            default: continue; // the other controls are left out
+            default:
+                // The other controls are left out, or U+FFFD in a replacement scope.
+                if (ReplaceUnwritable())
+                    entity = "\xEF\xBF\xBD";
+                else
+                    continue;
             }
             while (*entity)
                 *o++ = *entity++;
@@ -231,8 +246,14 @@ char *PutXmlEscapedUtf8(char *o, QStringView s)
             *o++ = char(0x80 | ((cp >> 6) & 0x3F));
             *o++ = char(0x80 | (cp & 0x3F));
             ++i;
+            continue;
         }
-        // U+FFFE, U+FFFF and lone surrogates are left out.
+        // U+FFFE, U+FFFF and lone surrogates are left out, or U+FFFD in a replacement scope.
+        if (ReplaceUnwritable()) {
+            *o++ = char(0xEF);
+            *o++ = char(0xBF);
+            *o++ = char(0xBD);
+        }
     }
     return o;
 }
@@ -325,6 +346,23 @@ QByteArray ReadRange(QIODevice *stream, qint64 from, qint64 to)
 } // namespace
 
 // ---- Text forms -------------------------------------------------------------------------
+
+TXmlReplacementScope::TXmlReplacementScope() : FOuter(CurrentReplacement)
+{
+    CurrentReplacement = this;
+}
+
+TXmlReplacementScope::~TXmlReplacementScope()
+{
+    CurrentReplacement = FOuter;
+    if (FOuter)
+        FOuter->FCount += FCount;
+}
+
+QString XmlReplacedNotice(qsizetype Count)
+{
+    return QStringLiteral("有 %1 个字符无法写入 XML 文件，已换成“\uFFFD”。").arg(Count);
+}
 
 QString XmlEscapeText(const QString &S)
 {

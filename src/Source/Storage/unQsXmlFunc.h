@@ -50,6 +50,28 @@ inline constexpr QStringView SXmlWriteDiskError = u"保存时发生异常,请检
 // a carriage return into a line feed anywhere, so they are kept as references.
 QString XmlEscapeText(const QString &S);
 
+// For as long as it lives, the escapers of this thread (XmlEscapeText and the attribute
+// writers) write a character XML 1.0 cannot hold as U+FFFD instead of leaving it out, and
+// count it: for the files a peer reads, where the user is told once what was replaced
+// (XmlReplacedNotice). Scopes nest; an inner one's count adds to the outer one's.
+class TXmlReplacementScope
+{
+public:
+    TXmlReplacementScope();
+    ~TXmlReplacementScope();
+    TXmlReplacementScope(const TXmlReplacementScope &) = delete;
+    TXmlReplacementScope &operator=(const TXmlReplacementScope &) = delete;
+    qsizetype Count() const { return FCount; }
+    // One more character written as U+FFFD (the escapers count them).
+    void Add() { ++FCount; }
+
+private:
+    TXmlReplacementScope *FOuter;
+    qsizetype FCount = 0;
+};
+// What an export says once when Count characters were written as U+FFFD.
+QString XmlReplacedNotice(qsizetype Count);
+
 QString BoolToTF(bool Value);
 // "T" or "TRUE" in any case; everything else is false.
 bool IsTrueText(QStringView S);

@@ -61,6 +61,21 @@ QString SubNameOf(TObject *Row, bool &Known)
     return {};
 }
 
+// Both files can be read and hold the same bytes.
+bool SameFileContents(const QString &A, const QString &B)
+{
+    QFile a(A);
+    QFile b(B);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (!a.atEnd()) {
+        const QByteArray piece = a.read(1 << 20);
+        if (piece.isEmpty() || b.read(piece.size()) != piece)
+            return false;
+    }
+    return b.atEnd();
+}
+
 } // namespace
 
 TReportExporter::TReportExporter()
@@ -100,6 +115,9 @@ bool TReportExporter::ExportReportFile(const QString &Folder, const QString &Nam
         ShowInformation(error.isEmpty() ? ExportFailed : ExportFailed + QLatin1Char('\r') + error);
         return false;
     }
+    // A save that succeeded may say what it had to change (characters no file can hold).
+    const QString notice = error;
+    error.clear();
     TWriteFailure failure = TWriteFailure::None;
     if (!SafeCopyFile(temp, target, &error, nullptr, {}, &failure)) {
         // A full disk in the export's own words; a read-only target or one the user may
@@ -110,7 +128,12 @@ bool TReportExporter::ExportReportFile(const QString &Folder, const QString &Nam
                                                           : ExportFailed + QLatin1Char('\r') + cause);
         return false;
     }
-    ShowInformation(Succeeded);
+    // The copy is read back: the export succeeded only when the target holds what was saved.
+    if (!SameFileContents(temp, target)) {
+        ShowInformation(ExportFailed + QLatin1Char('\r') + QStringLiteral("导出的文件读回时与保存的内容不同：") + target);
+        return false;
+    }
+    ShowInformation(notice.isEmpty() ? Succeeded : Succeeded + QLatin1Char('\r') + notice);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
 #include "unQsSubSpec.h"
+#include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
 #include <QFileInfo>
@@ -282,9 +283,13 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         ShowWriteFailure(staging, PrivateTempFolder(), tenderList);
         return false;
     }
+    // The peers read plain XML: a character it cannot hold goes as U+FFFD, said once below.
+    qsizetype replaced = 0;
     try {
         TProgressScope progress(SExporting);
+        TXmlReplacementScope replacements;
         WriteDocument(Project, Export, temporary.get());
+        replaced = replacements.Count();
         if (!temporary->flush())
             throw EQsError(SXmlWriteDiskError.toString());
     } catch (const EQsError &error) {
@@ -311,8 +316,7 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         return false;
     }
     RememberExportFolder(Export, QFileInfo(target).absolutePath());
-    ShowInformation(Export == TQsProjectExport::Exchange ? SExchangeDone
-                    : tenderList                         ? STenderListDone
-                                                         : SBillDone);
+    const QString done = Export == TQsProjectExport::Exchange ? SExchangeDone : tenderList ? STenderListDone : SBillDone;
+    ShowInformation(replaced > 0 ? done + QLatin1Char('\r') + XmlReplacedNotice(replaced) : done);
     return true;
 }

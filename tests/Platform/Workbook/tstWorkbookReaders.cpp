@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -129,6 +130,170 @@ TEST(WorkbookReaders, LibreOfficeReadsEverySheetWithItsChineseText)
     EXPECT_TRUE(text.contains(QStringLiteral("12.500"))); // as its number format shows it
     EXPECT_TRUE(text.contains(QStringLiteral(",24")));     // the formula's value
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("book-分部_2.csv"))));
+}
+
+bool LooksEscaped(const QString &Text)
+{
+    static const QRegularExpression form(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
+    return Text.contains(form);
+}
+
+QString FromCodePoints(const QJsonArray &Codes)
+{
+    QString text;
+    for (const QJsonValue &code : Codes) {
+        const char32_t c = char32_t(code.toInt());
+        if (c > 0xFFFF) {
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
+        } else {
+            text += QChar(char16_t(c));
+        }
+    }
+    return text;
+}
+
+// The first field of each record of a CSV text (fields in double quotes may hold breaks).
+QStringList FirstFields(const QString &Csv)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    bool first = true;
+    for (qsizetype i = 0; i < Csv.size(); ++i) {
+        const QChar ch = Csv[i];
+        if (quoted) {
+            if (ch == u'"' && i + 1 < Csv.size() && Csv[i + 1] == u'"')
+                field += ch, ++i;
+            else if (ch == u'"')
+                quoted = false;
+            else
+                field += ch;
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u',') {
+            first = false;
+        } else if (ch == u'\n') {
+            fields.append(field);
+            field.clear();
+            first = true;
+        } else if (first) {
+            field += ch;
+        }
+    }
+    if (!field.isEmpty())
+        fields.append(field);
+    return fields;
+}
+
+// Sheet names that differ only in characters no name may hold stay apart, and every text
+// reads back whole: in our own reader, in openpyxl and in LibreOffice. The first sheet goes
+// out as a stream (inline texts), the second from memory (the shared strings).
+TEST(WorkbookReaders, EveryCharacterOfNamesAndTextsReadsBackAsWritten)
+{
+    const QStringList texts = QsTest::EveryCharacterClass();
+    const QStringList names = {QStringLiteral("表\x01名"), QStringLiteral("表\x02名"), QStringLiteral("表\t名"),
+                               QStringLiteral("名") + QChar(char16_t(0xDC00))};
+    const QStringList expectedNames = {QStringLiteral("表名"), QStringLiteral("表名(2)"), QStringLiteral("表名(3)"),
+                                       QStringLiteral("名")};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chars.xlsx"));
+    {
+        TWorkbook book;
+        for (int s = 0; s < names.size(); ++s) {
+            TWorksheet *sheet = book.AddSheet(names[s]);
+            ASSERT_EQ(sheet->Name(), expectedNames[s]);
+            if (s < 2)
+                for (int r = 0; r < texts.size(); ++r)
+                    sheet->SetText(r + 1, 1, texts[r]);
+        }
+        // A rename that would meet another sheet's name after cleaning stays apart as well.
+        EXPECT_FALSE(book.Sheet(3)->Rename(QStringLiteral("表名")));
+        EXPECT_TRUE(book.Sheet(3)->Rename(QStringLiteral("表\x03名")));
+        EXPECT_EQ(book.Sheet(3)->Name(), QStringLiteral("表名(4)"));
+        EXPECT_TRUE(book.Sheet(3)->Rename(QStringLiteral("名")));
+        ASSERT_TRUE(book.Sheet(0)->StreamRowsBefore(int(texts.size()) + 1));
+        QString error;
+        ASSERT_TRUE(book.Save(file, &error)) << error.toStdString();
+    }
+
+    {
+        SCOPED_TRACE("our reader");
+        TWorkbook back;
+        QString error;
+        ASSERT_TRUE(back.Load(file, &error)) << error.toStdString();
+        ASSERT_EQ(back.SheetCount(), names.size());
+        for (int s = 0; s < names.size(); ++s)
+            EXPECT_EQ(back.Sheet(s)->Name(), expectedNames[s]);
+        for (int s = 0; s < 2; ++s)
+            for (int r = 0; r < texts.size(); ++r)
+                EXPECT_EQ(back.Sheet(s)->Value(r + 1, 1).toString(), texts[r]) << "sheet " << s << " case " << r;
+    }
+
+    const QString python = QsTest::Python3();
+    if (!python.isEmpty()) {
+        SCOPED_TRACE("openpyxl");
+        QProcess process;
+        process.start(python, {QStringLiteral(QS_OPENPYXL_TEXTS_SCRIPT), file});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QJsonArray sheets = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+        ASSERT_EQ(sheets.size(), names.size());
+        for (int s = 0; s < names.size(); ++s) {
+            const QJsonObject sheet = sheets[s].toObject();
+            EXPECT_EQ(FromCodePoints(sheet[u"name"].toArray()), expectedNames[s]);
+            if (s >= 2)
+                continue;
+            const QJsonArray read = sheet[u"texts"].toArray();
+            ASSERT_EQ(read.size(), texts.size());
+            for (int r = 0; r < texts.size(); ++r) {
+                const QJsonObject text = read[r].toObject();
+                // In the shared strings openpyxl takes out every "x005F_" (its way with the
+                // escape of "_") and resolves no other escape: a text that looks like an
+                // escape comes back as it is, less its own "x005F_"; the others come back
+                // once the escapes are resolved.
+                if (s == 1 && LooksEscaped(texts[r]))
+                    EXPECT_EQ(FromCodePoints(text[u"raw"].toArray()), QString(texts[r]).remove(QStringLiteral("x005F_")))
+                        << "case " << r;
+                else
+                    EXPECT_EQ(FromCodePoints(text[u"resolved"].toArray()), texts[r]) << "sheet " << s << " case " << r;
+            }
+        }
+    } else if (QsTest::ReadersRequired()) {
+        ADD_FAILURE() << "python3 is not installed";
+    }
+
+    if (QsTest::LibreOffice().isEmpty()) {
+        if (QsTest::ReadersRequired())
+            FAIL() << "LibreOffice is not installed (scripts/setup installs libreoffice-calc-nogui)";
+        return;
+    }
+    SCOPED_TRACE("LibreOffice");
+    QString error;
+    ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), dir.path(), &error)) << error.toStdString();
+    for (int s = 0; s < names.size(); ++s)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("chars-%1.csv").arg(expectedNames[s])))) << s;
+    for (int s = 0; s < 2; ++s) {
+        QFile csv(dir.filePath(QStringLiteral("chars-%1.csv").arg(expectedNames[s])));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(dir.path()).entryList().join(u' ').toStdString();
+        const QStringList read = FirstFields(QString::fromUtf8(csv.readAll()));
+        ASSERT_EQ(read.size(), texts.size()) << read.join(u'|').toStdString();
+        for (int r = 0; r < texts.size(); ++r) {
+            // LibreOffice's cells hold paragraphs: a carriage return before a line feed is one
+            // break there; and UTF-8 cannot carry half of a surrogate pair to the CSV file.
+            bool lone = false;
+            for (qsizetype i = 0; i < texts[r].size(); ++i)
+                if (texts[r][i].isSurrogate()
+                    && !(texts[r][i].isHighSurrogate() && i + 1 < texts[r].size() && texts[r][i + 1].isLowSurrogate())
+                    && !(texts[r][i].isLowSurrogate() && i > 0 && texts[r][i - 1].isHighSurrogate()))
+                    lone = true;
+            if (lone)
+                continue;
+            QString expected = texts[r];
+            expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_EQ(read[r], expected) << "sheet " << s << " case " << r;
+        }
+    }
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -373,6 +374,76 @@ TEST_F(ExportDocuments, CharactersBeyondGb2312AndDecimalsSurvive)
     EXPECT_TRUE(seen.contains(QStringLiteral("們€ 工程")));
     EXPECT_TRUE(seen.contains(QStringLiteral("Ａ区 ㎡")));
     EXPECT_TRUE(seen.contains(QStringLiteral("m²")));
+}
+
+// Every attribute value and text of a document, or the reader's error.
+QStringList ValuesOf(const QString &Document, QString &Error)
+{
+    QXmlStreamReader reader(Document);
+    QStringList values;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                values << attribute.value().toString();
+        else if (token == QXmlStreamReader::Characters && !reader.isWhitespace())
+            values << reader.text().toString();
+    }
+    Error = reader.hasError() ? reader.errorString() : QString();
+    return values;
+}
+
+// A name with every kind of character, in every tender document: each reads as XML and
+// gives the name back, or with U+FFFD where XML cannot hold a character, and the export's
+// scope counts what it replaced (the export says so once).
+TEST_F(ExportDocuments, EveryCharacterOfANameReadsBackOrIsReplacedAndCounted)
+{
+    BuildSample();
+    TEnCryption exchange;
+    exchange.InitKey(TCipherKeyKind::ckExchangeFile);
+    TEnCryption list;
+    list.InitKey(TCipherKeyKind::ckTenderList);
+    TEnCryption listReader;
+    listReader.InitKey(QByteArray("KW7MB"), QStringLiteral("TCipher_1DES"));
+    const struct
+    {
+        const char *Name;
+        std::function<QString()> Document;
+    } documents[] = {
+        {"2005 bill", [&] { return DecodeXmlDocument(Bill05()); }},
+        {"2008 bill", [&] { return DecodeXmlDocument(Bill(TQsGuideline::g2008)); }},
+        {"2011 bill", [&] { return DecodeXmlDocument(Bill(TQsGuideline::g2011)); }},
+        {"tender list",
+         [&] {
+             const QByteArray text = TenderListFileText(Project.get(), list);
+             return DecodeXmlDocument(DecompressString(listReader.DecodeString(QString::fromLatin1(text))));
+         }},
+        {"exchange payload",
+         [&] {
+             const QByteArray payload = BuildExchangePayload(Project.get(), exchange);
+             return QString::fromUtf8(DecompressString(exchange.DecodeString(QString::fromLatin1(payload))));
+         }},
+    };
+    for (const QString &text : QsTest::EveryCharacterClass()) {
+        SCOPED_TRACE(QString::number(text.size() > 1 ? text[1].unicode() : 0, 16).toStdString());
+        const QString name = QStringLiteral("名") + text;
+        Project->SetName(name);
+        qsizetype replaced = 0;
+        const QString expected = QStringLiteral("名") + QsTest::WithXmlReplacements(text, &replaced);
+        for (const auto &document : documents) {
+            SCOPED_TRACE(document.Name);
+            TXmlReplacementScope scope;
+            QString error;
+            const QStringList values = ValuesOf(document.Document(), error);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(values.contains(expected));
+            EXPECT_EQ(scope.Count() > 0, replaced > 0) << scope.Count();
+        }
+    }
+    // Outside a scope such a character is left out, as the project file has it.
+    QString error;
+    Project->SetName(QStringLiteral("名\x01称"));
+    EXPECT_TRUE(ValuesOf(DecodeXmlDocument(Bill(TQsGuideline::g2008)), error).contains(QStringLiteral("名称")));
 }
 
 // How the items are grouped: measures by code or flag, sub-sections of one name in any

@@ -275,6 +275,39 @@ TEST(ReportFile, HoldsThePagesXmlInOneZlibStream)
     EXPECT_EQ(inflated, xml);
 }
 
+// Every kind of character in a text, a font name and a paper name comes back from the report
+// file as it was, or as U+FFFD where no XML file can hold it, and the save says so once;
+// a file that holds U+FFFE or U+FFFF opens again.
+TEST(ReportFile, EveryCharacterComesBackOrIsReplacedAndSaid)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("字符.vpx"));
+    for (const QString &text : QsTest::EveryCharacterClass()) {
+        SCOPED_TRACE(QString::number(text.size() > 1 ? text[1].unicode() : 0, 16).toStdString() + " " + text.toStdString());
+        TQsPreparedReport report;
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4") + text, 0);
+        TQsDisplayItem item;
+        item.Kind = TQsItemKind::Text;
+        item.Rect = QRectF(10, 10, 100, 20);
+        item.Font = report.FontIndex(TQsFontSpec{QStringLiteral("宋体") + text, 9, 0});
+        item.Text = text;
+        page.Items.push_back(item);
+        qsizetype replaced = 0;
+        const QString expected = QsTest::WithXmlReplacements(text, &replaced);
+        QString said;
+        ASSERT_TRUE(report.SaveToFile(path, said)) << said.toStdString();
+        EXPECT_EQ(said, replaced > 0 ? VpxReplacedNotice(3 * replaced) : QString());
+        TQsPreparedReport back;
+        QString error;
+        ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+        ASSERT_EQ(back.PageCount(), 1);
+        ASSERT_EQ(back.Page(0).Items.size(), 1u);
+        EXPECT_EQ(back.Page(0).Items[0].Text, expected);
+        EXPECT_EQ(back.Page(0).Paper, QStringLiteral("A4") + expected);
+        EXPECT_EQ(back.Fonts().at(back.Page(0).Items[0].Font).Name, QStringLiteral("宋体") + expected);
+    }
+}
+
 // Numbers read as the full conversion reads them, in the engine's form and in any other
 // a file may hold, with the attributes in the engine's order or in another.
 TEST(ReportFile, ReadsEveryFormOfNumberAsTheFullConversion)
@@ -445,13 +478,36 @@ class ReportPayloads : public ::testing::TestWithParam<PayloadCase>
 {
 };
 
+// What a payload reads to: the pages in the engine's form, or the refusal with its message.
+std::pair<QString, QByteArray> ReadPayload(const QByteArray &Xml, bool File)
+{
+    TQsPreparedReport report;
+    QString error;
+    const bool ok = File ? report.LoadFromData(VpxBytes(Xml, quint32(Xml.size())), error) : report.FromXml(Xml, error);
+    if (!ok)
+        return {error.isEmpty() ? QStringLiteral("refused") : error, QByteArray()};
+    return {QString(), report.ToXml()};
+}
+
 TEST_P(ReportPayloads, ReadAsTheGeneralReaderReadsThem)
 {
     const PayloadCase &c = GetParam();
-    const QByteArray head = "<vpx version=\"1\">\n<fonts>\n<f id=\"0\" name=\"宋体\" size=\"9\" style=\"0\"/>\n"
-                            "<f id=\"1\" name=\"A&amp;B &quot;粗&quot;\" size=\"10.5\" style=\"1\"/>\n</fonts>\n";
+    const QByteArray oneFont = "<f id=\"0\" name=\"宋体\" size=\"9\" style=\"0\"/>";
+    const QByteArray twoFonts = oneFont + "\n<f id=\"1\" name=\"A&amp;B &quot;粗&quot;\" size=\"10.5\" style=\"1\"/>";
+    // The engine's layout with one font and with two, and a head on one line: the general
+    // reader takes over on the first page, a few lines in, or further down.
+    const struct
+    {
+        const char *Name;
+        QByteArray Head;
+    } heads[] = {
+        {"two fonts", "<vpx version=\"1\">\n<fonts>\n" + twoFonts + "\n</fonts>\n"},
+        {"one font", "<vpx version=\"1\">\n<fonts>\n" + oneFont + "\n</fonts>\n"},
+        {"one line", "<vpx version=\"1\"><fonts>" + oneFont + "</fonts>\n"},
+        {"head and page on one line", "<vpx version=\"1\"><fonts>" + oneFont + "</fonts>"},
+    };
     const QByteArray items =
-        "<t x=\"10\" y=\"20.5\" w=\"100\" h=\"12.25\" f=\"1\" ha=\"1\" va=\"1\" wrap=\"1\" fc=\"#ff000000\" bg=\"\" "
+        "<t x=\"10\" y=\"20.5\" w=\"100\" h=\"12.25\" f=\"0\" ha=\"1\" va=\"1\" wrap=\"1\" fc=\"#ff000000\" bg=\"\" "
         "frame=\"15\" fw=\"0.5\">工程量 &amp; 计算书\n第二行</t>\n"
         "<l x1=\"0\" y1=\"-3\" x2=\"10\" y2=\"10\" w=\"1\" c=\"#ff112233\"/>\n"
         "<r x=\"1\" y=\"2\" w=\"3\" h=\"4\" lw=\"1\" c=\"#ff000000\" fill=\"#80ffffff\"/>\n"
@@ -459,26 +515,78 @@ TEST_P(ReportPayloads, ReadAsTheGeneralReaderReadsThem)
     const auto page = [](const QByteArray &Items) {
         return "<page w=\"794\" h=\"1123\" paper=\"A4\" orient=\"0\">\n" + Items + "</page>\n";
     };
-    const QByteArray xml = head + page(items) + page(items) + page(c.Page) + page(items) + c.Tail;
-    const auto read = [](const QByteArray &Xml, bool File) -> std::pair<QString, QByteArray> {
-        TQsPreparedReport report;
-        QString error;
-        const bool ok = File ? report.LoadFromData(VpxBytes(Xml, quint32(Xml.size())), error) : report.FromXml(Xml, error);
-        if (!ok)
-            return {error.isEmpty() ? QStringLiteral("refused") : error, QByteArray()};
-        return {QString(), report.ToXml()};
-    };
-    for (const bool file : {true, false}) {
-        SCOPED_TRACE(file ? "file" : "xml");
-        const auto fast = read(xml, file);
-        const auto general = read("<!---->" + xml, file);
-        if (c.SameDetail)
-            EXPECT_EQ(fast.first, general.first);
-        EXPECT_EQ(fast.second, general.second);
-        EXPECT_EQ(fast.first.isEmpty(), c.Reads) << fast.first.toStdString();
-        if (c.Reads)
-            EXPECT_TRUE(fast.second.contains("<page")) << fast.second.left(200).toStdString();
+    for (const auto &head : heads)
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(std::string(head.Name) + (first ? ", the case on the first page" : ", the case on the third page"));
+            const QByteArray xml = first ? head.Head + page(c.Page) + page(items) + c.Tail
+                                         : head.Head + page(items) + page(items) + page(c.Page) + page(items) + c.Tail;
+            for (const bool file : {true, false}) {
+                SCOPED_TRACE(file ? "file" : "xml");
+                const auto fast = ReadPayload(xml, file);
+                const auto general = ReadPayload("<!---->" + xml, file);
+                if (c.SameDetail)
+                    EXPECT_EQ(fast.first, general.first);
+                EXPECT_EQ(fast.second, general.second);
+                EXPECT_EQ(fast.first.isEmpty(), c.Reads) << fast.first.toStdString();
+                if (c.Reads)
+                    EXPECT_TRUE(fast.second.contains("<page")) << fast.second.left(200).toStdString();
+            }
+        }
+}
+
+// Files the engine wrote, changed one ASCII byte at a time (a byte of a multi-byte character
+// would make the text no UTF-8, which the two readers notice at different lines): each reads
+// to the same pages, or is refused with the same message at the same line, as the general
+// reader alone has it.
+TEST(ReportPayloads, MutatedFilesReadAsTheGeneralReaderReadsThem)
+{
+    TQsPreparedReport report;
+    const int font = report.FontIndex(TQsFontSpec{QStringLiteral("宋体"), 9, 0});
+    for (int p = 0; p < 3; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        TQsDisplayItem text;
+        text.Kind = TQsItemKind::Text;
+        text.Rect = QRectF(10, 20.5, 100, 12.25);
+        text.Font = font;
+        text.Text = QStringLiteral("第 %1 页 & <x>\n\"q\"").arg(p + 1);
+        page.Items.push_back(text);
+        TQsDisplayItem line;
+        line.Kind = TQsItemKind::Line;
+        line.Rect = QRectF(QPointF(0, 1), QPointF(10, 10));
+        line.PenWidth = 1;
+        page.Items.push_back(line);
     }
+    const QByteArray good = report.ToXml();
+    const QByteArray replacements = "<>/\"'=&;# \n\tx0.-!?";
+    quint32 seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffff; };
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray xml = good;
+        for (int edits = 1 + int(next() % 2); edits > 0; --edits) {
+            qsizetype at = qsizetype(next() % quint32(xml.size()));
+            while (at < xml.size() && uchar(xml[at]) >= 0x80)
+                ++at;
+            if (at == xml.size())
+                continue;
+            switch (next() % 3) {
+            case 0: xml[at] = replacements[qsizetype(next() % quint32(replacements.size()))]; break;
+            case 1: xml.remove(at, 1); break;
+            default: xml.insert(at, replacements[qsizetype(next() % quint32(replacements.size()))]); break;
+            }
+        }
+        SCOPED_TRACE(xml.toStdString());
+        for (const bool file : {true, false}) {
+            const auto fast = ReadPayload(xml, file);
+            const auto general = ReadPayload("<!---->" + xml, file);
+            ASSERT_EQ(fast.first, general.first) << (file ? "file" : "xml");
+            ASSERT_EQ(fast.second, general.second) << (file ? "file" : "xml");
+            refused += !fast.first.isEmpty();
+        }
+    }
+    // The mutations reach both outcomes.
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 800);
 }
 
 const QByteArray kItemHead = "<t x=\"0\" y=\"0\" w=\"1\" h=\"1\" f=\"0\" ha=\"0\" va=\"0\" wrap=\"0\" fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\">";

@@ -281,6 +281,61 @@ TEST_F(RecentProjects, TheFileIsWrittenInTheEncodingItDeclaresOrInUtf8ThatSaysSo
     }
 }
 
+// A file whose first line the GBK writer would damage: bytes the code page lacks there (in
+// a processing instruction and a comment), a declaration whose encoding stands past what
+// the reader looks at, an instruction whose target ends in a control character. After a
+// section write every section reads back as written, the declaration is the program's own,
+// and writing again changes nothing: the first line never grows.
+TEST_F(RecentProjects, ADamagedFirstLineIsNeverCopiedOn)
+{
+    const QByteArray body = ToGbk(QStringLiteral("<HISTORY>\n <HISPRJLIST><PATH>/旧/工程.qsf</PATH></HISPRJLIST>\n"
+                                                 " <PREVIEW><PRNLIST><ITEM>【清单】分部分项</ITEM></PRNLIST></PREVIEW>\n</HISTORY>\n"));
+    const struct
+    {
+        const char *Name;
+        QByteArray Head;
+        const char *Written; // the declared encoding after
+    } rows[] = {
+        {"bytes GBK lacks after the declaration",
+         "<?xml version=\"1.0\" encoding=\"GBK\"?><?pi \xFF\xFE?><!-- \x80\xFF -->\n", "UTF-8"},
+        {"bytes GBK lacks in an instruction of their own line", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<?pi a\xFF?>\n",
+         "UTF-8"},
+        {"the encoding past the reader's look", "<?xml version=\"1.0\"" + QByteArray(220, ' ') + "encoding=\"GBK\"?>\n",
+         "UTF-8"},
+        {"an instruction's target ending in a control character", "<?xml version=\"1.0\" encoding=\"GBK\"?><?x\x01?>\n",
+         "GBK"},
+        {"a declaration in another form", "<?xml version='1.0' encoding='gbk' standalone='yes' ?>\n", "GBK"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        WriteBytes(History(), row.Head + body);
+        QStringList before;
+        ASSERT_TRUE(ReadHistorySection(History(), {QStringLiteral("PREVIEW"), QStringLiteral("PRNLIST")}, before));
+        const QString path = QStringLiteral("/工程/楼𠀀.qsf");
+        QString error;
+        ASSERT_TRUE(WriteHistorySection(History(), {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), {path}, &error))
+            << error.toStdString();
+        const QByteArray written = ReadBytes(History());
+        EXPECT_EQ(DeclaredXmlEncoding(written), QByteArray(row.Written)) << written.left(300).toStdString();
+        EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"")) << written.left(300).toStdString();
+        EXPECT_EQ(Stored(), QStringList{path});
+        QStringList after;
+        ASSERT_TRUE(ReadHistorySection(History(), {QStringLiteral("PREVIEW"), QStringLiteral("PRNLIST")}, after));
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(after.isEmpty());
+        // The same section written again: the same bytes, however often.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(WriteHistorySection(History(), {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"),
+                                            {QStringLiteral("/x.qsf")}));
+        const QByteArray once = ReadBytes(History());
+        ASSERT_TRUE(WriteHistorySection(History(), {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), {path}));
+        ASSERT_TRUE(WriteHistorySection(History(), {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"),
+                                        {QStringLiteral("/x.qsf")}));
+        EXPECT_EQ(ReadBytes(History()), once);
+        EXPECT_EQ(Stored(), QStringList{QStringLiteral("/x.qsf")});
+    }
+}
+
 // Two running programs that share the file, each writing its own section over and over:
 // every write succeeds and neither loses the other's section (each section is read,
 // changed and written under the lock beside the file, through a temporary of its own).

@@ -6,6 +6,7 @@
 #include "qsTestSupport.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "unQsPreparedReport.h"
 #include "unQsSubItem.h"
 #include "unUniDACDB.h"
 #include "unWorkbook.h"
@@ -82,6 +83,31 @@ TEST_F(ReportExport, TheReportFileIsWrittenAndAnExistingOneReplacedOnlyAfterYes)
     EXPECT_TRUE(FExporter.ExportReportFile(FDir.path(), QStringLiteral("报表"), QStringLiteral(".vpx"), true));
     EXPECT_EQ(ReadAll(target), QByteArray("new"));
     EXPECT_FALSE(QFileInfo::exists(target + QLatin1Char('~')));
+}
+
+// A report whose text holds a character no file can hold is exported with U+FFFD in its
+// place, the success saying so once, and the file reads back.
+TEST_F(ReportExport, AReplacedCharacterIsSaidOnceWithTheSuccess)
+{
+    TQsPreparedReport report;
+    TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+    TQsDisplayItem item;
+    item.Font = report.FontIndex(TQsFontSpec{QStringLiteral("宋体"), 9, 0});
+    item.Rect = QRectF(0, 0, 100, 20);
+    item.Text = QStringLiteral("墙\uFFFE体\x01");
+    page.Items.push_back(item);
+    FExporter.SavePreparedReport = [&report](const QString &File, QString *Error) {
+        QString reason;
+        const bool saved = report.SaveToFile(File, reason);
+        *Error = reason;
+        return saved;
+    };
+    ASSERT_TRUE(FExporter.ExportReportFile(FDir.path(), QStringLiteral("报表"), QStringLiteral(".vpx"), true));
+    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表已成功导出！\r") + VpxReplacedNotice(2)});
+    TQsPreparedReport back;
+    QString error;
+    ASSERT_TRUE(back.LoadFromFile(FDir.filePath(QStringLiteral("报表.vpx")), error)) << error.toStdString();
+    EXPECT_EQ(back.Page(0).Items.at(0).Text, QStringLiteral("墙\uFFFD体\uFFFD"));
 }
 
 TEST_F(ReportExport, ExportsIntoAFolderWithoutRoomLeaveTheOldFileWhole)

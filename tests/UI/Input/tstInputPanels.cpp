@@ -360,23 +360,40 @@ TEST_F(InputPanels, AMissingOrDamagedSymbolFileIsNoFailure)
     EXPECT_EQ(Saved.documentElement().firstChildElement(QStringLiteral("CharPage")).attribute(QStringLiteral("Length")),
               QStringLiteral("2"));
 
-    // Damaged: said so, shown empty, and nothing can write over the file.
-    Dock->close();
-    const QByteArray Damaged("<?xml version=\"1.0\"?><Pages><CharPage Name=\"a\" Length=\"1\">");
-    {
+    // Damaged: said so, shown empty, and nothing can write over the file. A processing
+    // instruction whose target ends in a character no name may hold is read by the parser
+    // but cannot be written back so that it reads again: such a file is damaged too, so
+    // that no panel opens that could never save.
+    const QByteArray Pages("<Pages><CharPage Name=\"a\" Length=\"1\"><CharVal>α</CharVal></CharPage></Pages>");
+    for (const QByteArray &Damaged :
+         {QByteArray("<?xml version=\"1.0\"?><Pages><CharPage Name=\"a\" Length=\"1\">"),
+          "<?xml version=\"1.0\"?><?x\x01?>" + Pages, "<?xml version=\"1.0\"?>\n" + Pages + "<?x\x01?>",
+          QByteArray("<?xml version=\"1.0\"?><Pages><?x\x01?><CharPage Name=\"a\" Length=\"1\"/></Pages>")}) {
+        SCOPED_TRACE(Damaged.toStdString());
+        Dock->close();
+        {
+            QFile File(SymbolPath());
+            ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            File.write(Damaged);
+        }
+        Messages.Clear();
+        Dock->show();
+        ASSERT_EQ(Messages.Texts().size(), 1);
+        EXPECT_TRUE(Messages.Texts().at(0).startsWith(QStringLiteral("常用字符文件无法读取"))) << Messages.Texts().at(0).toStdString();
+        EXPECT_EQ(CharMap->tcChar->count(), 0);
+        EXPECT_FALSE(CharMap->tbNewSpec->isEnabled());
+        EXPECT_FALSE(CharMap->cmdOK->isEnabled());
         QFile File(SymbolPath());
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        File.write(Damaged);
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        EXPECT_EQ(File.readAll(), Damaged);
     }
+    // An instruction the parser writes back as it read it is no damage: the file loads and saves.
+    Dock->close();
+    WriteSymbols(QStringLiteral("<?keep this?><CharPage Name=\"a\" Length=\"1\"><CharVal>α</CharVal></CharPage>"));
+    Messages.Clear();
     Dock->show();
-    ASSERT_EQ(Messages.Texts().size(), 1);
-    EXPECT_TRUE(Messages.Texts().at(0).startsWith(QStringLiteral("常用字符文件无法读取"))) << Messages.Texts().at(0).toStdString();
-    EXPECT_EQ(CharMap->tcChar->count(), 0);
-    EXPECT_FALSE(CharMap->tbNewSpec->isEnabled());
-    EXPECT_FALSE(CharMap->cmdOK->isEnabled());
-    QFile File(SymbolPath());
-    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-    EXPECT_EQ(File.readAll(), Damaged);
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join('|').toStdString();
+    EXPECT_EQ(Tabs(), QStringList({"a"}));
 }
 
 TEST_F(InputPanels, AnEntryGoesInThroughLiveEntry)

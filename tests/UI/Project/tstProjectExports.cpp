@@ -8,6 +8,7 @@
 #include "unGbkCodec.h"
 #include "unPlatformPaths.h"
 #include "unQsProjectExports.h"
+#include "unQsXmlFunc.h"
 #include "unSafeWrite.h"
 
 #include <QDir>
@@ -121,6 +122,23 @@ TEST_F(ProjectExports, EachCommandWritesItsFile)
         ASSERT_FALSE(written.isEmpty());
         EXPECT_TRUE(written.startsWith(c.Start));
     }
+}
+
+// A character no XML file can hold goes into the tender documents as U+FFFD, and the
+// completion message says so once; without one it says nothing more.
+TEST_F(ProjectExports, AReplacedCharacterIsSaidOnceWithTheCompletion)
+{
+    Project()->SetName(QStringLiteral("样\uFFFE例\x01"));
+    Main.SaveAnswers << Folder + QStringLiteral("a");
+    ASSERT_TRUE(Run("AcExportZBListing"));
+    ASSERT_EQ(Messages.Texts().size(), 1) << Messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(LastMessage(), QStringLiteral("招标清单文件导出完毕！\r") + XmlReplacedNotice(2));
+    Messages.Clear();
+    Project()->SetName(QStringLiteral("样例"));
+    Messages.Answer({mrYes});
+    Main.SaveAnswers << Folder + QStringLiteral("a");
+    ASSERT_TRUE(Run("AcExportZBListing"));
+    EXPECT_EQ(LastMessage(), QStringLiteral("招标清单文件导出完毕！"));
 }
 
 // A "?" in the project name stops the lists and the exchange file before the dialog; the
