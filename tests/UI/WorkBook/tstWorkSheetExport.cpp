@@ -9,10 +9,12 @@
 #include "tstQsModalDriver.h"
 #include "tstWorkSheetCalcEnv.h"
 #include "unWorkSheetExport.h"
+#include "unQsImportExcel.h"
 
 #include "gloQsConst.h"
 #include "qsTestSupport.h"
 #include "unMessageService.h"
+#include "unNumberText.h"
 #include "unProgressService.h"
 #include "unQsProject.h"
 #include "unQsSubSection.h"
@@ -374,6 +376,112 @@ TEST_F(WorkSheetExport, SheetsWithoutLabelColumnsOrSpreadsheetFormulas)
                 else
                     EXPECT_FALSE(out.Formula(r + 3, m + 1).isEmpty());
             }
+        }
+    }
+}
+
+// What the export writes comes back through the import: the columns with their kinds, the
+// formulas and the digits of every result column (the rounding the export wraps around a
+// formula), and so the totals, once the rows hold the numbers the file holds.
+TEST_F(WorkSheetExport, AnExportedSheetReadsBackThroughTheImport)
+{
+    struct Case
+    {
+        const char *Name;
+        std::initializer_list<TColSpec> Cols;
+        QList<QStringList> Rows;
+    };
+    const Case cases[] = {
+        {"every kind, every rounding, the functions both sides know",
+         {{"部位", ctNotes, "", QsDefaultColDigits},
+          {"L", ctParam, "", QsDefaultColDigits},
+          {"B", ctParam, "", QsDefaultColDigits},
+          {"H", ctParam, "", QsNoRoundingDigits},
+          {"N", ctParam, "", 0},
+          {"面积", ctResult, "[L]*[B]", 2},
+          {"体积", ctResult, "[L]*[B]*[H]", 3},
+          {"周长", ctResult, "([L]+[B])*2", QsNoRoundingDigits},
+          {"根数", ctResult, "_ROUNDUP([L]/0.2,0)+1", 0},
+          {"斜长", ctResult, "_SQRT(_POWER([L],2)+_POWER([B],2))", 4},
+          {"大值", ctResult, "_MAX([L],[B]*[N])", -1},
+          {"角", ctResult, "_ATAN([H]/[L])+_ROUNDDOWN([B],1)", 15}},
+         {{QStringLiteral("一层"), QStringLiteral("3.335"), QStringLiteral("2.125"), QStringLiteral("2*1.5"), QStringLiteral("4")},
+          {QStringLiteral("二层"), QStringLiteral("11.005"), QStringLiteral("2"), QStringLiteral("2.9"), QStringLiteral("12")},
+          {QStringLiteral("屋面"), QStringLiteral("0.4"), QStringLiteral("7.77"), QStringLiteral("0.333"), QStringLiteral("1")}}},
+        {"two notes columns, one result over all parameters",
+         {{"部位", ctNotes, "", QsDefaultColDigits},
+          {"说明", ctNotes, "", QsDefaultColDigits},
+          {"长", ctParam, "", QsDefaultColDigits},
+          {"宽", ctParam, "", 3},
+          {"净面积", ctResult, "[长]*[宽]-_MIN([长],[宽])", 1}},
+         {{QStringLiteral("外墙"), QStringLiteral("扣门"), QStringLiteral("6"), QStringLiteral("3.3335")},
+          {QString(), QString(), QStringLiteral("4.05"), QStringLiteral("2")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQsWorkSheet sheet;
+        Build(sheet, c.Cols, c.Rows);
+        ASSERT_TRUE(sheet.GetWorkRowList()->IsAllCorrect());
+        const QString file = Dir.filePath(QStringLiteral("导出/往返.xlsx"));
+        QString error;
+        QStringList valueOnly;
+        ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, file, &error, QString(), &valueOnly)) << error.toStdString();
+        EXPECT_TRUE(valueOnly.isEmpty());
+
+        TWorkbook book;
+        ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+        const TWorksheet &out = *book.Sheet(0);
+        TQsWorkSheet imported;
+        TQsImportExcelViewItemList items;
+        ReadExcelSheet(out, imported, items);
+        EXPECT_EQ(imported.GetName(), sheet.GetName());
+        const TQsWorkColList *cols = sheet.GetWorkColList();
+        const TQsWorkColList *back = imported.GetWorkColList();
+        ASSERT_EQ(back->Count(), cols->Count());
+        ASSERT_EQ(items.Count(), cols->Count());
+        for (int m = 0; m < cols->Count(); ++m) {
+            const TQsWorkCol *col = cols->Column(m);
+            SCOPED_TRACE(col->GetCode().toStdString());
+            EXPECT_EQ(back->Column(m)->GetCode(), col->GetCode());
+            EXPECT_EQ(back->Column(m)->GetColType(), col->GetColType());
+            EXPECT_TRUE(items.ViewItem(m)->GetCanImport());
+            if (col->GetColType() != ctResult)
+                continue;
+            EXPECT_EQ(back->Column(m)->GetExpr(), col->GetExpr());
+            EXPECT_EQ(items.ViewItem(m)->GetAfterImport(), col->GetExpr());
+            EXPECT_EQ(back->Column(m)->GetDigits(), col->GetDigits());
+            if (col->GetDigits() != QsNoRoundingDigits)
+                EXPECT_TRUE(out.Formula(3, m + 1).startsWith(QStringLiteral("ROUND("))) << out.Formula(3, m + 1).toStdString();
+        }
+
+        // The rows as the file holds them, typed into the imported sheet (whose parameter
+        // columns do not round, as the editor takes them over): the totals of the file and
+        // of the original sheet.
+        for (int m = 0; m < back->Count(); ++m)
+            if (back->Column(m)->GetColType() == ctParam)
+                back->Column(m)->SetNoRounding();
+        for (int r = 0; r < c.Rows.size(); ++r) {
+            TQsWorkRow *row = imported.AppendRow();
+            for (int m = 0; m < back->Count(); ++m) {
+                if (back->Column(m)->GetColType() == ctResult)
+                    continue;
+                const QString value = out.Kind(r + 3, m + 1) == TCellKind::Number ? FloatToPlainStr(out.Value(r + 3, m + 1).toDouble())
+                                                                                  : out.Text(r + 3, m + 1);
+                row->GetWorkCellList()->Cell(m)->SetExpr(value);
+            }
+        }
+        imported.Calculate();
+        ASSERT_TRUE(imported.GetWorkRowList()->IsAllCorrect());
+        const int totalRow = int(c.Rows.size()) + 3;
+        for (int m = 0; m < cols->Count(); ++m) {
+            const QString code = cols->Column(m)->GetCode();
+            if (cols->Column(m)->GetColType() != ctResult)
+                continue;
+            SCOPED_TRACE(code.toStdString());
+            for (int r = 0; r < c.Rows.size(); ++r)
+                EXPECT_DOUBLE_EQ(CellValue(imported, r, m), CellValue(sheet, r, m)) << "row " << r;
+            EXPECT_DOUBLE_EQ(imported.GetColumnSum(code), sheet.GetColumnSum(code));
+            EXPECT_DOUBLE_EQ(out.Value(totalRow, m + 1).toDouble(), sheet.GetColumnSum(code));
         }
     }
 }
