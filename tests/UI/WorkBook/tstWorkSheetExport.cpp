@@ -4,6 +4,7 @@
 // through their widgets.
 
 #include "fmExportExcel.h"
+#include "fmImportExcelTemplate.h"
 #include "fmWorkBook.h"
 #include "tstQsItemTree.h"
 #include "tstQsModalDriver.h"
@@ -195,6 +196,18 @@ protected:
               {{QStringLiteral("一层"), QStringLiteral("3.335"), QStringLiteral("2.125"), QStringLiteral("2*1.5")},
                {QStringLiteral("二层"), QStringLiteral("1.005"), QStringLiteral("2"), QStringLiteral("2.9")}});
     }
+    // Sheet, free of errors, exported under Name in the export folder with every result
+    // column as a spreadsheet formula, and the file loaded into Book.
+    void ExportAndLoad(TQsWorkSheet &Sheet, const QString &Name, TWorkbook &Book)
+    {
+        ASSERT_TRUE(Sheet.GetWorkRowList()->IsAllCorrect());
+        const QString file = Dir.filePath(QStringLiteral("导出/") + Name);
+        QString error;
+        QStringList valueOnly;
+        ASSERT_TRUE(ExportWorkSheetToExcel(&Sheet, file, &error, QString(), &valueOnly)) << error.toStdString();
+        EXPECT_TRUE(valueOnly.isEmpty());
+        ASSERT_TRUE(Book.Load(file, &error)) << error.toStdString();
+    }
     static double CellValue(TQsWorkSheet &Sheet, int Row, int Col)
     {
         return Sheet.GetWorkRowList()->Row(Row)->GetWorkCellList()->Cell(Col)->GetExpression()->GetValue();
@@ -217,15 +230,8 @@ TEST_F(WorkSheetExport, LayoutFormulasAndTotalsReadBackByTheWorkbookLayer)
 {
     TQsWorkSheet sheet;
     BuildPartSheet(sheet);
-    ASSERT_TRUE(sheet.GetWorkRowList()->IsAllCorrect());
-    const QString file = Dir.filePath(QStringLiteral("导出/砖墙.xlsx"));
-    QString error;
-    QStringList valueOnly;
-    ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, file, &error, QString(), &valueOnly)) << error.toStdString();
-    EXPECT_TRUE(valueOnly.isEmpty());
-
     TWorkbook book;
-    ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+    ExportAndLoad(sheet, QStringLiteral("砖墙.xlsx"), book);
     ASSERT_EQ(book.SheetCount(), 1);
     const TWorksheet &out = *book.Sheet(0);
     EXPECT_EQ(out.Name(), QStringLiteral("Sheet1"));
@@ -421,15 +427,9 @@ TEST_F(WorkSheetExport, AnExportedSheetReadsBackThroughTheImport)
         SCOPED_TRACE(c.Name);
         TQsWorkSheet sheet;
         Build(sheet, c.Cols, c.Rows);
-        ASSERT_TRUE(sheet.GetWorkRowList()->IsAllCorrect());
-        const QString file = Dir.filePath(QStringLiteral("导出/往返.xlsx"));
-        QString error;
-        QStringList valueOnly;
-        ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, file, &error, QString(), &valueOnly)) << error.toStdString();
-        EXPECT_TRUE(valueOnly.isEmpty());
-
         TWorkbook book;
-        ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+        ExportAndLoad(sheet, QStringLiteral("往返.xlsx"), book);
+        ASSERT_EQ(book.SheetCount(), 1);
         const TWorksheet &out = *book.Sheet(0);
         TQsWorkSheet imported;
         TQsImportExcelViewItemList items;
@@ -484,6 +484,112 @@ TEST_F(WorkSheetExport, AnExportedSheetReadsBackThroughTheImport)
             EXPECT_DOUBLE_EQ(out.Value(totalRow, m + 1).toDouble(), sheet.GetColumnSum(code));
         }
     }
+}
+
+// The same round trip through the editor's commands: 导出到Excel, then 导入Excel模板 of the
+// written file, answered as a user answers the dialogs; the parameters typed in again give
+// the results and totals of the exported sheet.
+TEST_F(WorkSheetExport, TheEditorReadsBackTheSheetItExported)
+{
+    TQsProject project;
+    TQsSubSection *section = QsItemTree::AddSection(project, QStringLiteral("砌筑工程"));
+    TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("砖墙"));
+    TfrmWorkBook editor;
+    editor.resize(1024, 700);
+    editor.OpenForItem(&project, item);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    // The default sheet (a notes, three parameter and three result columns) with a formula
+    // and a rounding of its own in every result column.
+    TQsWorkSheet *sheet = editor.Sheet();
+    TQsWorkColList *cols = sheet->GetWorkColList();
+    ASSERT_EQ(cols->Count(), 7);
+    const struct
+    {
+        const char *Formula;
+        int Digits;
+    } results[] = {{"[参数1]*[参数2]", 3}, {"([参数1]+[参数2])*[参数3]", QsNoRoundingDigits}, {"_MAX([参数1],[参数3])*2", 0}};
+    for (int k = 0; k < 3; ++k) {
+        cols->Column(4 + k)->SetExpr(QString::fromUtf8(results[k].Formula));
+        cols->Column(4 + k)->SetDigits(results[k].Digits);
+    }
+    const QList<QStringList> values = {{QStringLiteral("墙"), QStringLiteral("3.335"), QStringLiteral("2.125"), QStringLiteral("1.5")},
+                                       {QString(), QStringLiteral("11.005"), QStringLiteral("2"), QStringLiteral("12.75")}};
+    for (int r = 0; r < values.size(); ++r)
+        for (int c = 0; c < values[r].size(); ++c)
+            sheet->GetWorkRowList()->Row(r)->GetWorkCellList()->SetCellExpr(c, values[r][c]);
+    sheet->NotifyChange(nullptr, ndDown);
+    sheet->Calculate();
+    QStringList before;
+    std::vector<double> sums;
+    for (int m = 0; m < cols->Count(); ++m) {
+        const TQsWorkCol *col = cols->Column(m);
+        before << QStringLiteral("%1|%2|%3").arg(col->GetCode()).arg(int(col->GetColType())).arg(col->GetExpr());
+        if (col->GetColType() == ctResult) {
+            before.last() += QStringLiteral("|%1").arg(col->GetDigits());
+            sums.push_back(sheet->GetColumnSum(col->GetCode()));
+        }
+    }
+
+    QsTest::WhenModal([](QWidget *Modal) {
+        if (auto *dialog = qobject_cast<TfmExportExcel *>(Modal)) {
+            dialog->edtName->setText(QStringLiteral("往返"));
+            QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        } else {
+            Modal->close();
+        }
+    });
+    editor.actExportExcel->trigger();
+    const QString file = Dir.filePath(QStringLiteral("导出/往返.xlsx"));
+    ASSERT_EQ(Opened, QStringList{file}) << Messages.Texts().join(u'|').toStdString();
+    TWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+
+    editor.OnAskImportFile = [file](QWidget *) { return file; };
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    QsTest::WhenModal([](QWidget *Modal) {
+        if (auto *dialog = qobject_cast<TfrmImportExcelTemplate *>(Modal))
+            QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        else
+            Modal->close();
+    });
+    editor.actImportExcel->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("此操作将清空表格中的数据，确定继续?")});
+    sheet = editor.Sheet();
+    cols = sheet->GetWorkColList();
+    QStringList after;
+    for (int m = 0; m < cols->Count(); ++m) {
+        const TQsWorkCol *col = cols->Column(m);
+        after << QStringLiteral("%1|%2|%3").arg(col->GetCode()).arg(int(col->GetColType())).arg(col->GetExpr());
+        if (col->GetColType() == ctResult)
+            after.last() += QStringLiteral("|%1").arg(col->GetDigits());
+        else if (col->GetColType() == ctParam)
+            EXPECT_EQ(col->GetDigits(), QsNoRoundingDigits) << m;
+    }
+    EXPECT_EQ(after, before);
+
+    // The parameters the file holds, typed into the grid (Enter on the last row adds the next).
+    TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
+    // The first character opens the cell's editor, the rest goes there.
+    const auto typeIntoCell = [&](int Col, int Row, const QString &Text) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(Col, Row).center());
+        grid->setFocus();
+        QsTest::TypeText(grid, Text.left(1));
+        ASSERT_TRUE(grid->EditorMode());
+        QsTest::TypeText(grid->InplaceEditor(), Text.mid(1));
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    };
+    QApplication::setActiveWindow(&editor);
+    for (int r = 0; r < values.size(); ++r)
+        for (int c = 2; c <= 4; ++c)
+            typeIntoCell(c, r + 1, FloatToPlainStr(book.Sheet(0)->Value(r + 3, c).toDouble()));
+    ASSERT_GE(sheet->GetWorkRowList()->Count(), 2);
+    ASSERT_TRUE(sheet->GetWorkRowList()->IsAllCorrect());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(sheet->GetColumnSum(cols->Column(4 + k)->GetCode()), sums[size_t(k)]) << results[k].Formula;
 }
 
 TEST(SpreadsheetFormula, WhatTheSpreadsheetCanCalculate)
