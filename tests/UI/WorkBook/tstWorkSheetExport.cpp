@@ -208,6 +208,17 @@ protected:
         EXPECT_TRUE(valueOnly.isEmpty());
         ASSERT_TRUE(Book.Load(file, &error)) << error.toStdString();
     }
+    // Editor opened, active and on screen at Size, for a new item of a new sub-section.
+    static void OpenOnNewItem(TfrmWorkBook &Editor, TQsProject &Project, QSize Size)
+    {
+        TQsSubSection *section = QsItemTree::AddSection(Project, QStringLiteral("砌筑工程"));
+        TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("砖墙"));
+        Editor.resize(Size);
+        Editor.OpenForItem(&Project, item);
+        Editor.show();
+        QApplication::setActiveWindow(&Editor);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Editor));
+    }
     static double CellValue(TQsWorkSheet &Sheet, int Row, int Col)
     {
         return Sheet.GetWorkRowList()->Row(Row)->GetWorkCellList()->Cell(Col)->GetExpression()->GetValue();
@@ -492,14 +503,8 @@ TEST_F(WorkSheetExport, AnExportedSheetReadsBackThroughTheImport)
 TEST_F(WorkSheetExport, TheEditorReadsBackTheSheetItExported)
 {
     TQsProject project;
-    TQsSubSection *section = QsItemTree::AddSection(project, QStringLiteral("砌筑工程"));
-    TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("砖墙"));
     TfrmWorkBook editor;
-    editor.resize(1024, 700);
-    editor.OpenForItem(&project, item);
-    editor.show();
-    QApplication::setActiveWindow(&editor);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    OpenOnNewItem(editor, project, QSize(1024, 700));
     // The default sheet (a notes, three parameter and three result columns) with a formula
     // and a rounding of its own in every result column.
     TQsWorkSheet *sheet = editor.Sheet();
@@ -759,14 +764,8 @@ namespace {
 TEST_F(WorkSheetExport, TheEditorExportsTheFormulaTypedIntoTheBox)
 {
     TQsProject project;
-    TQsSubSection *section = QsItemTree::AddSection(project, QStringLiteral("砌筑工程"));
-    TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("砖墙"));
     TfrmWorkBook editor;
-    editor.resize(1100, 600);
-    editor.OpenForItem(&project, item);
-    editor.show();
-    QApplication::setActiveWindow(&editor);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    OpenOnNewItem(editor, project, QSize(1100, 600));
     TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
     const auto click = [grid](int Col, int Row) {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(Col, Row).center());
