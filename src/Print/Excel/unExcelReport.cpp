@@ -680,6 +680,16 @@ void TExcelReport::SetupPage()
         page.PrintTitleRows = QStringLiteral("$1:$3");
     } else {
         page.HeaderMargin = 0.1;
+        // One sheet for the whole report: its title rows (the title, the project, the
+        // column heads) head every printed page, as the first rows of a sheet per group do.
+        // A report without rows (a cover) has no page to repeat them on.
+        int first = 0;
+        int last = 0;
+        int dataFirst = 0;
+        int dataLast = 0;
+        if (FTemplate && FindBand(QStringLiteral("Title"), -1, BandWindow + 1, first, last)
+            && FindBand(QStringLiteral("Data"), -1, BandWindow + 1, dataFirst, dataLast))
+            page.PrintTitleRows = QStringLiteral("$1:$%1").arg(last - first + 1);
     }
     if (!FSheetBaseName.contains(QStringLiteral("封面")))
         page.SetRightHeader(QStringLiteral("第&P页 共&N页"));

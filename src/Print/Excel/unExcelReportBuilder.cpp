@@ -62,6 +62,7 @@ void TExcelReportBuilder::Build(ICorvexDataView *View, const QString &TemplateFi
     FView = View;
     FRow = 0;
     FChangedLevel = -1;
+    FLastGroupEnded = false;
     EmitBand(QStringLiteral("Title"));
     if (!FReport.HasGroups()) {
         // The count is asked again at every row: a view that makes its rows as they are read
@@ -81,6 +82,10 @@ void TExcelReportBuilder::EmitBand(const QString &Band, bool Level)
 {
     if (!FReport.HasFields(Band)) {
         if (Band == u"GroupFoot") {
+            // The last group's end is the report's: the summary follows on the same page
+            // and sheet, never alone on one of its own.
+            if (FLastGroupEnded)
+                return;
             if (FReport.Bits() & ExcelSheetPerGroup) {
                 FReport.SetupPage();
                 // Every sheet reads as the first one does: the title, the project and the
@@ -238,9 +243,11 @@ void TExcelReportBuilder::EmitGroupedRows()
         FChangedLevel = -1;
     }
     FRow = std::max(0, count - 1);
+    FLastGroupEnded = true;
     EmitBand(QStringLiteral("GroupFoot"));
     if (FFooterLevel > 0) {
         FChangedLevel = FFooterLevel;
         EmitBand(QStringLiteral("GroupFoot"), true);
     }
+    FLastGroupEnded = false;
 }

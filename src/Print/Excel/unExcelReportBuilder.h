@@ -78,6 +78,8 @@ private:
     int FRow = 0;
     int FChangedLevel = -1;
     int FFooterLevel = 0;
+    // Set while the footers after the last row are written.
+    bool FLastGroupEnded = false;
     // A group key: its placeholder, names, the level its change starts (-1 for none, as
     // for a key without a level number) and whether it starts one at all; the value stored.
     struct TGroupKey

@@ -1342,14 +1342,22 @@ void TQsReportDesigner::CreateLayout()
     tools->addActions({Action("actAddText"), Action("actAddLine"), Action("actAddRect"), Action("actAddPicture")});
     tools->addSeparator();
     tools->addActions({Action("actAlignLeft"), Action("actAlignRight"), Action("actAlignTop"), Action("actAlignBottom")});
-    tools->addSeparator();
-    tools->addWidget(new QLabel(QStringLiteral(" 缩放：")));
+    // The zoom box stands at the end of the menu bar, which a narrow window never folds away
+    // (the tool bar puts what it cannot show behind its "»").
+    auto *zoomBox = new QWidget;
+    auto *zoomLayout = new QHBoxLayout(zoomBox);
+    zoomLayout->setContentsMargins(4, 0, 4, 0);
+    auto *zoomLabel = new QLabel(QStringLiteral("缩放(&M)："));
     FZoom = new QComboBox;
+    FZoom->setObjectName(QStringLiteral("cbZoom"));
+    zoomLabel->setBuddy(FZoom);
     for (int z : {50, 75, 100, 125, 150, 200})
         FZoom->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
     FZoom->setCurrentIndex(2);
     connect(FZoom, &QComboBox::activated, this, [this](int i) { SetZoomFactor(FZoom->itemData(i).toDouble()); });
-    tools->addWidget(FZoom);
+    zoomLayout->addWidget(zoomLabel);
+    zoomLayout->addWidget(FZoom);
+    menus->setCornerWidget(zoomBox, Qt::TopRightCorner);
 
     auto *fieldsBox = new QWidget;
     auto *fieldsLayout = new QVBoxLayout(fieldsBox);

@@ -82,7 +82,7 @@ TfrmExportRpt::TfrmExportRpt(QWidget *Parent) : QDialog(Parent)
     FOptionsLayout = new QVBoxLayout(FOptionsBox);
     rgOptions = new QButtonGroup(this);
     secondLayout->addWidget(FOptionsBox);
-    auto *pathBox = new QGroupBox(QStringLiteral("导出路径(&E)"), second);
+    auto *pathBox = new QGroupBox(QStringLiteral("导出路径(&D)"), second);
     auto *grid = new QGridLayout(pathBox);
     auto *pathLabel = new QLabel(QStringLiteral("导出到(&P):"), pathBox);
     cbPath = new QComboBox(pathBox);
@@ -126,7 +126,7 @@ TfrmExportRpt::TfrmExportRpt(QWidget *Parent) : QDialog(Parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    sbPrev = new QPushButton(QStringLiteral("上一步(&P)"), this);
+    sbPrev = new QPushButton(QStringLiteral("上一步(&B)"), this);
     sbNext = new QPushButton(QStringLiteral("下一步(&N)"), this);
     sbCancel = new QPushButton(QStringLiteral("取消(&X)"), this);
     // Clicking a button leaves the focus where it is (the name box checks itself when it

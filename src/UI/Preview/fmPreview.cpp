@@ -365,15 +365,19 @@ void TfrmPreview::CreateLayout()
     mnuZoom = new QMenu(this);
     mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
     auto *zoomGroup = new QActionGroup(mnuZoom);
-    for (int percent : {200, 150, 100, 75, 50, 25}) {
-        QAction *choice = mnuZoom->addAction(QStringLiteral("%1%").arg(percent));
-        choice->setObjectName(QStringLiteral("mnuZoom%1").arg(percent));
+    // The mark stands on what the view shows: the page's width at the start.
+    for (int percent : {PageWidthZoom, 200, 150, 100, 75, 50, 25}) {
+        const bool width = percent == PageWidthZoom;
+        QAction *choice = mnuZoom->addAction(width ? QStringLiteral("页宽(&W)") : QStringLiteral("%1%").arg(percent));
+        choice->setObjectName(width ? QStringLiteral("mnuZoomPageWidth") : QStringLiteral("mnuZoom%1").arg(percent));
         choice->setCheckable(true);
-        choice->setChecked(percent == 100);
+        choice->setChecked(width);
         zoomGroup->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, percent] { ZoomTo(percent); });
+        if (width)
+            mnuZoom->addSeparator();
     }
-    FZoomChoice = mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom100"));
+    FZoomChoice = mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoomPageWidth"));
     actZoom = new QAction(QStringLiteral("页宽(&W)"), this);
     actZoom->setObjectName(QStringLiteral("actZoom"));
     actZoom->setIconText(actZoom->text());
@@ -1132,18 +1136,23 @@ void TfrmPreview::cbPrnListChange(int Index)
 
 void TfrmPreview::ZoomTo(int Percent)
 {
-    QAction *choice = mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom%1").arg(Percent));
+    const bool width = Percent == PageWidthZoom;
+    QAction *choice = mnuZoom->findChild<QAction *>(width ? QStringLiteral("mnuZoomPageWidth")
+                                                          : QStringLiteral("mnuZoom%1").arg(Percent));
     if (!clbPrnList->currentItem() || Preview->PageCount() == 0) {
         // Nothing on screen: the mark stays where it was.
         if (FZoomChoice)
             FZoomChoice->setChecked(true);
         return;
     }
-    Preview->SetZoom(Percent / 100.0);
+    if (width)
+        Preview->SetZoomMode(TQsZoomMode::PageWidth);
+    else
+        Preview->SetZoom(Percent / 100.0);
     FZoomChoice = choice;
     if (choice)
         choice->setChecked(true);
-    actZoom->setText(QStringLiteral("%1%").arg(Percent));
+    actZoom->setText(width ? QStringLiteral("页宽(&W)") : QStringLiteral("%1%").arg(Percent));
     actZoom->setIconText(actZoom->text());
 }
 

@@ -171,7 +171,9 @@ public:
     void actMove(int Delta);
     void actPageExecute();
     void actShowTplListExecute(bool Show);
+    // A zoom choice of the menu: a percentage, or PageWidthZoom for the page's width.
     void ZoomTo(int Percent);
+    static constexpr int PageWidthZoom = 0;
     void SetListFontSize(int Points);
     void tvTempletDblClick(QTreeWidgetItem *Node);
     void tvSchemeDblClick(QTreeWidgetItem *Node);

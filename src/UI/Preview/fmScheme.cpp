@@ -373,14 +373,29 @@ void TfrmScheme::actFileRenameExecute()
     QString name = old;
     if (!TfrmInputBox::Execute(QStringLiteral("打印方案重命名"), QStringLiteral("请输入方案的新名称："), name,
                                TfrmInputBox::kfFileName, this)
-        || name.compare(old, Qt::CaseInsensitive) == 0)
+        || name == old)
         return;
     const QString target = JoinPath(QFileInfo(file).absolutePath(), name + QsPrintConst::SchemeExt);
-    if (QFileInfo::exists(target)) {
+    // A new name in other letter case is a rename too; on a file system that ignores case
+    // the target is then the scheme's own file, which goes through a name of its own.
+    const bool ownFile = QFileInfo::exists(target)
+                         && QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath();
+    if (QFileInfo::exists(target) && !ownFile) {
         ShowWarning(QStringLiteral("方案库中已经包含一个名为\"%1\"的打印方案，请另取一个名字！").arg(name));
         return;
     }
-    if (!QFile::rename(file, target)) {
+    bool renamed = false;
+    if (ownFile) {
+        const QString step = file + QStringLiteral(".rename");
+        renamed = !QFileInfo::exists(step) && QFile::rename(file, step);
+        if (renamed && !QFile::rename(step, target)) {
+            QFile::rename(step, file);
+            renamed = false;
+        }
+    } else {
+        renamed = QFile::rename(file, target);
+    }
+    if (!renamed) {
         ShowError(QStringLiteral("\"%1\"方案正在使用中或是只读文件，无法重命名。").arg(old));
         return;
     }

@@ -231,6 +231,57 @@ void BlockSize(const QMimeData *Data, int &Rows, int &Cols)
     }
 }
 
+bool OffersText(const QMimeData *Data)
+{
+    return Data && Data->hasText() && !Data->text().isEmpty();
+}
+
+QList<QStringList> HtmlRawValues(const QString &Html)
+{
+    QList<QStringList> rows;
+    const qsizetype start = Html.indexOf(u"<table", 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return rows;
+    const qsizetype end = Html.indexOf(u"</table>", start, Qt::CaseInsensitive);
+    const QStringView table = QStringView(Html).mid(start, end < 0 ? -1 : end - start);
+    // sdval="1234.5" (quoted or not), x:num="1234.5"; an x:num without a value says the
+    // shown text is the number itself.
+    static const QRegularExpression raw(QStringLiteral(R"re(\s(?:sdval|x:num)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression span(QStringLiteral(R"re(\scolspan\s*=\s*["']?(\d+))re"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (QStringView row : Pairs(table, u"<tr", u"</tr>")) {
+        QStringList values;
+        for (QStringView cell : Pairs(row, u"<td", u"</td>")) {
+            const qsizetype close = cell.indexOf(u'>');
+            const QString tag = cell.left(close < 0 ? cell.size() : close).toString();
+            const QRegularExpressionMatch match = raw.match(tag);
+            QString value;
+            if (match.hasMatch())
+                for (int g = 1; g <= 3 && value.isNull(); ++g)
+                    if (match.capturedLength(g) > 0)
+                        value = match.captured(g);
+            values.append(value);
+            // Only as many places as a row of the text can hold.
+            const int covered = std::clamp(span.match(tag).captured(1).toInt(), 1, int(AskAboveCols) * 64);
+            for (int k = 1; k < covered; ++k)
+                values.append(QString());
+        }
+        rows.append(values);
+    }
+    return rows;
+}
+
+QList<QStringList> RawValues(const QMimeData *Data)
+{
+    if (!Data)
+        return {};
+    for (const QString &html : HtmlTexts(Data))
+        if (html.contains(u"<table", Qt::CaseInsensitive))
+            return HtmlRawValues(html);
+    return {};
+}
+
 QStringList SplitText(const QString &Text, const QString &Separator)
 {
     if (Text.isEmpty())
@@ -1581,17 +1632,34 @@ const QMimeData *TfrmWorkBook::ClipboardData() const
 
 bool TfrmWorkBook::CanPasteExcel() const
 {
+    return PasteExcelRefusal().isEmpty();
+}
+
+QString TfrmWorkBook::PasteExcelRefusal() const
+{
+    const QMimeData *data = ClipboardData();
+    // A block of cells, or a text table as a text editor or a web page copies it.
+    if (!QsSheetPaste::OffersSheetBlock(data) && !QsSheetPaste::OffersText(data))
+        return QStringLiteral("剪贴板中没有可粘贴的表格数据。");
     const TQsWorkCell *cell = CurrentCell();
-    return QsSheetPaste::OffersSheetBlock(ClipboardData()) && CurrentRow() && FCurColIndex >= 0 && cell
-           && cell->GetColType() == ctParam && !IsTotalRow(cvgWorkSheet->Row());
+    if (!CurrentRow() || FCurColIndex < 0 || !cell || IsTotalRow(cvgWorkSheet->Row()))
+        return QStringLiteral("请先选中参数列中要粘贴到的单元格。");
+    if (cell->GetColType() != ctParam)
+        return QStringLiteral("表格数据只能粘贴到参数列，请先选中参数列中的单元格。");
+    return QString();
 }
 
 void TfrmWorkBook::actPasteExcelExecute()
 {
     TQsWorkSheet *sheet = Sheet();
-    if (!sheet || !CanPasteExcel())
+    if (!sheet)
         return;
+    if (const QString refusal = PasteExcelRefusal(); !refusal.isEmpty()) {
+        ShowInformation(refusal);
+        return;
+    }
     const QMimeData *data = ClipboardData();
+    const bool block = QsSheetPaste::OffersSheetBlock(data);
     cvgWorkSheet->SetEditorMode(false);
     TQsWorkRowList *rows = sheet->GetWorkRowList();
     TQsWorkColList *cols = sheet->GetWorkColList();
@@ -1612,9 +1680,26 @@ void TfrmWorkBook::actPasteExcelExecute()
         QsSheetPaste::BlockSize(data, claimedRows, claimedCols);
         const QString text = data->text();
         lines = QsSheetPaste::TextValues(text);
-        for (QStringList &line : lines)
-            for (QString &value : line)
-                value = QsSheetPaste::PastedExpr(value);
+        // The value a spreadsheet keeps beside the text it shows ("1,234.50", "50%") is the
+        // number pasted, where its table has the text's rows.
+        QList<QStringList> raw = block ? QsSheetPaste::RawValues(data) : QList<QStringList>();
+        if (raw.size() != lines.size())
+            raw.clear();
+        bool anyNumber = false;
+        for (qsizetype j = 0; j < lines.size(); ++j)
+            for (qsizetype i = 0; i < lines[j].size(); ++i) {
+                QString &value = lines[j][i];
+                const QString rawValue = i < (raw.isEmpty() ? 0 : raw[j].size()) ? raw[j][i] : QString();
+                const QString fromRaw = rawValue.isEmpty() ? QString() : QsSheetPaste::PastedExpr(rawValue);
+                value = fromRaw.isEmpty() ? QsSheetPaste::PastedExpr(value) : fromRaw;
+                anyNumber = anyNumber || !value.isEmpty();
+            }
+        // A text without a single number is no table of values: pasting it would only
+        // empty cells.
+        if (!block && !anyNumber) {
+            ShowInformation(QStringLiteral("剪贴板中的文字没有数字，不能粘贴到参数列。"));
+            return;
+        }
         // The block is what the text can fill: the size a format claims is believed only
         // as far as the text goes.
         qint64 textRows = 0;

@@ -48,6 +48,9 @@ QString WindowsFormatName(const QString &MimeFormat);
 // ignoring case: Biff, Biff3, Biff4, Biff5, Biff8, Biff12), an "XML Spreadsheet" format or
 // HTML that holds a table. Plain text alone is no block.
 bool OffersSheetBlock(const QMimeData *Data);
+// True when Data offers text that may be a table of values (tabs between values, a line
+// for each row), as a text editor or a web page copies it.
+bool OffersText(const QMimeData *Data);
 // Rows and columns of the block as the "XML Spreadsheet" form gives them (the table's
 // ss:ExpandedRowCount and ss:ExpandedColumnCount); 0 x 0 when absent or unreadable.
 void XmlSpreadsheetSize(const QByteArray &Xml, int &Rows, int &Cols);
@@ -65,6 +68,12 @@ QList<QStringList> TextValues(const QString &Text);
 // A pasted value as a parameter expression: a number in its plain decimal form, anything
 // else (text, "1,234.5") the empty expression.
 QString PastedExpr(const QString &Value);
+// The raw values of the cells of the first table of an HTML text, by row and column: the
+// value a spreadsheet keeps beside the text it shows ("sdval", or "x:num" with a value), a
+// null text for a cell without one. A cell spanning columns takes as many places.
+QList<QStringList> HtmlRawValues(const QString &Html);
+// The raw values of the clipboard's first HTML form that holds a table; empty without one.
+QList<QStringList> RawValues(const QMimeData *Data);
 // The block the text can fill: its lines (as TextValues counts them), and the most values
 // one line holds, a value left empty by a closing tab included.
 void TextCapacity(const QString &Text, qint64 &Rows, qint64 &Cols);
@@ -147,6 +156,9 @@ public:
     QString CellRuleName(int ACol, int ARow);
     // Whether the paste of spreadsheet cells is possible now.
     bool CanPasteExcel() const;
+    // Why the paste of spreadsheet cells is not possible now, as the user is told; empty
+    // when it is.
+    QString PasteExcelRefusal() const;
     // The popup menu made ready for the current selection, as a right click shows it.
     void PreparePopupMenu();
 

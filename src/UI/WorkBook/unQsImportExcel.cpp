@@ -218,6 +218,46 @@ QString TranslateExcelFormula(TQsWorkSheet &Sheet, int Index, const QString &R1C
     return text;
 }
 
+bool SplitWholeRounding(const QString &Formula, QString &Inner, int &Digits)
+{
+    static const QString Head = QStringLiteral("ROUND(");
+    const QString text = Formula.trimmed();
+    if (!text.startsWith(Head, Qt::CaseInsensitive) || !text.endsWith(u')'))
+        return false;
+    // The bracket that closes ROUND's must be the last character; the digits follow the
+    // last comma at its own depth. Codes in square brackets and texts in quotation marks
+    // are passed over whole.
+    int depth = 0;
+    qsizetype comma = -1;
+    const qsizetype open = Head.size() - 1;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'[' || c == u'"') {
+            const qsizetype close = text.indexOf(c == u'[' ? u']' : u'"', i + 1);
+            if (close < 0)
+                return false;
+            i = close;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            if (--depth == 0 && i != text.size() - 1)
+                return false;
+        } else if (c == u',' && depth == 1) {
+            comma = i;
+        }
+    }
+    if (depth != 0 || comma < 0)
+        return false;
+    const QString inner = text.mid(open + 1, comma - open - 1).trimmed();
+    bool ok = false;
+    const int digits = text.mid(comma + 1, text.size() - 2 - comma).trimmed().toInt(&ok);
+    if (!ok || inner.isEmpty() || digits == QsNoRoundingDigits || !TQsWorkCol::IsValidDigits(digits))
+        return false;
+    Inner = inner;
+    Digits = digits;
+    return true;
+}
+
 // ---- Sheets -------------------------------------------------------------------------
 
 namespace {
@@ -315,9 +355,17 @@ void ReadExcelSheet(const TWorksheet &Source, TQsWorkSheet &Target, TQsImportExc
             if (Functions)
                 formula = Functions->ExcelToProgram(formula);
             TQsWorkCol *col = Target.GetWorkColList()->Column(i);
+            // A result calculates what the sheet calculates: rounded as the sheet rounds
+            // the whole formula, else not at all.
+            QString inner;
+            int digits = QsNoRoundingDigits;
+            if (SplitWholeRounding(formula, inner, digits))
+                formula = inner;
             col->SetExpr(formula);
-            if (!formula.isEmpty())
+            if (!formula.isEmpty()) {
                 col->SetColType(ctResult);
+                col->SetDigits(digits);
+            }
             before[size_t(i)] = Source.Formula(g, c);
             break;
         }

@@ -105,6 +105,11 @@ TQsExcelSheetHeader ReadExcelSheetHeader(const TWorksheet &Sheet);
 // text when it names no column. Function names are not mapped here.
 QString TranslateExcelFormula(TQsWorkSheet &Sheet, int Index, const QString &R1C1);
 
+// A formula rounded as a whole, "ROUND(<formula>,<digits>)" with whole digits a column can
+// round to, as the work sheet export writes a rounded result column: gives the formula inside
+// and the digits. False for any other formula (a rounding inside a larger formula included).
+bool SplitWholeRounding(const QString &Formula, QString &Inner, int &Digits);
+
 // Fills Target (a sheet without rows) and Items from Source. Functions maps the function
 // names (the program-wide table when null). Pump, when set, is called now and then so that
 // the window keeps painting. DroppedColumns, when given, receives the number of used columns

@@ -251,7 +251,10 @@ TEST_F(ExcelReport, GroupEndsBreakPagesOrStartSheets)
         auto book = Build("breaks.xlsx", rows.View(), ExcelOwnWorkbook | ExcelGroupPageBreak);
         const TWorksheet *sheet = book->Sheet(0);
         EXPECT_EQ(Rows(sheet, 1), QStringLiteral("标题/S1/S1/S1/S2/S2/S3/S3"));
-        EXPECT_EQ(sheet->RowBreaks(), (std::vector<int>{5, 7, 9}));
+        // No break after the last group: what follows it stays on its page. The title rows
+        // head every page of the one sheet.
+        EXPECT_EQ(sheet->RowBreaks(), (std::vector<int>{5, 7}));
+        EXPECT_EQ(sheet->PageSetup().PrintTitleRows, QStringLiteral("$1:$1"));
     }
     {
         // A sheet per group, named base_1, base_2, ... up to the section count, each headed
@@ -268,6 +271,14 @@ TEST_F(ExcelReport, GroupEndsBreakPagesOrStartSheets)
         EXPECT_EQ(book->Sheet(1)->PageSetup().PrintTitleRows, QStringLiteral("$1:$3"));
         EXPECT_DOUBLE_EQ(book->Sheet(1)->PageSetup().HeaderMargin, 0.9);
         EXPECT_TRUE(book->Sheet(1)->RowBreaks().empty());
+    }
+    {
+        // A section count above the groups (sub-sections without rows): no sheet after the
+        // last group's.
+        auto book = Build("breaks.xlsx", rows.View(), ExcelOwnWorkbook | ExcelSheetPerGroup | ExcelGroupPageBreak,
+                          QStringLiteral("分部"), 5);
+        ASSERT_EQ(book->SheetCount(), 3);
+        EXPECT_EQ(Rows(book->Sheet(2), 1), QStringLiteral("标题/S3/S3"));
     }
     {
         // A section count below the groups: the last groups stay on the last sheet.

@@ -151,6 +151,29 @@ TEST_F(ReportDesigner, KeysMoveResizeDeleteAndUndo)
     EXPECT_EQ(ObjRect(TQsBandKind::PageHeader, 1), r0.translated(11, 1));
 }
 
+// The zoom box is in reach on a narrow screen: shown inside the window (not behind the tool
+// bar's overflow button), reached with Alt+M and set with the arrow keys.
+TEST_F(ReportDesigner, TheZoomBoxIsInReachOnANarrowScreen)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        Designer->resize(size);
+        QApplication::processEvents();
+        auto *zoom = Designer->findChild<QComboBox *>(QStringLiteral("cbZoom"));
+        ASSERT_TRUE(zoom);
+        ASSERT_TRUE(zoom->isVisible());
+        const QRect place(zoom->mapTo(Designer.get(), QPoint(0, 0)), zoom->size());
+        EXPECT_TRUE(Designer->rect().contains(place)) << place.x() << "," << place.y();
+        Designer->SetZoomFactor(1);
+        View()->setFocus();
+        QTest::keyClick(View(), Qt::Key_M, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), zoom);
+        QTest::keyClick(zoom, Qt::Key_Down);
+        EXPECT_DOUBLE_EQ(Designer->ZoomFactor(), 1.25);
+        EXPECT_EQ(zoom->currentText(), QStringLiteral("125%"));
+    }
+}
+
 TEST_F(ReportDesigner, MouseMovesResizesObjectsAndBands)
 {
     const QByteArray original = Saved();

@@ -10,6 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMap>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -116,6 +120,45 @@ TEST_F(ExportWizard, ExcelFirstStartsWithTheCheckedReportsAndTheDefaultName)
     FWizard->rgOptions->button(2)->click();
     EXPECT_EQ(FWizard->mmExportList->toPlainText().count(QLatin1Char('\n')), 2);
     EXPECT_EQ(FWizard->GetExcelOptions(), ExcelOwnWorkbook | ExcelSheetPerGroup);
+}
+
+// Every command of the options page has an accelerator of its own: Alt and the letter
+// reach the folder box and the name box, and step back, as the keys say.
+TEST_F(ExportWizard, EveryAcceleratorOfTheOptionsPageIsItsOwn)
+{
+    ChooseForm(0);
+    ASSERT_EQ(FWizard->pgcStep->currentIndex(), 1);
+    QApplication::setActiveWindow(FWizard.get());
+    static const QRegularExpression key(QStringLiteral("&([A-Za-z])"));
+    QMap<QChar, QStringList> owners;
+    const auto note = [&](const QString &Text) {
+        const QRegularExpressionMatch match = key.match(Text);
+        if (match.hasMatch())
+            owners[match.captured(1).at(0).toUpper()] << Text;
+    };
+    for (QWidget *widget : FWizard->findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            note(button->text());
+        else if (auto *box = qobject_cast<QGroupBox *>(widget))
+            note(box->title());
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            note(label->text());
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << QString(it.key()).toStdString() << ": " << it.value().join(u' ').toStdString();
+    EXPECT_TRUE(owners.contains(u'E'));
+    EXPECT_TRUE(owners.contains(u'D'));
+
+    QTest::keyClick(FWizard.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), FWizard->edtName);
+    QTest::keyClick(FWizard.get(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(FWizard->cbPath->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == FWizard->cbPath);
+    // A button's accelerator clicks it as a mouse would, a moment later.
+    QTest::keyClick(FWizard.get(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return FWizard->pgcStep->currentIndex() == 0; }, 2000));
+    EXPECT_EQ(FWizard->sbNext->text(), QStringLiteral("下一步(&N)"));
 }
 
 TEST_F(ExportWizard, TheReportFileOffersOnlyTheShownReportAndExcelGetsItsChoicesBack)

@@ -381,6 +381,75 @@ TEST_F(ShippedExcelTemplates, EveryTemplateFillsItsFieldsWithTheSampleProjectsRo
     }
 }
 
+// With "一个页签只保存一个分部" off the whole report is one sheet: printed by LibreOffice, every
+// page carries the column heads, and no page holds the closing line alone (the last group's
+// end breaks no page).
+TEST_F(ShippedExcelTemplates, OneSheetPrintsTheHeadsOnEveryPageAndNoPageOfTheClosingLineAlone)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Category;
+        const char *Closing;
+    } reports[] = {{"分部工程量汇总表", "汇总表", "编制日期"}, {"工程量计算书", "计算书", "编制人"}};
+    QStringList files;
+    for (const auto &report : reports) {
+        const QString name = QString::fromUtf8(report.Name);
+        const QString entry = MakeReportEntry(QString::fromUtf8(report.Category), name);
+        FExporter.CurrentReportName = [entry] { return entry; };
+        FBoxes.Clear();
+        ASSERT_TRUE(FExporter.ExportExcelByTemplates({{entry, true}}, ExportShown, FDir.path(), name, true, ExcelOneWorkbook))
+            << report.Name << FBoxes.Texts().join(u'|').toStdString();
+        files << FDir.filePath(name + QStringLiteral(".xlsx"));
+    }
+    const QString python = QsTest::Python3();
+    if (!python.isEmpty()) {
+        const QJsonObject dumps = DumpWorkbooks(python, files);
+        for (const QString &file : files) {
+            const QJsonArray sheets = dumps[file].toArray();
+            ASSERT_EQ(sheets.size(), 1) << file.toStdString();
+            EXPECT_EQ(sheets[0].toObject()[u"print_title_rows"].toString(), QStringLiteral("$1:$3")) << file.toStdString();
+        }
+    }
+    if (!HaveLibreOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir pdfDir;
+    QString error;
+    ASSERT_TRUE(QsTest::ConvertWithLibreOffice(files, QStringLiteral("pdf"), pdfDir.path(), &error)) << error.toStdString();
+    const QString project = FDocument.GetProject()->GetName();
+    for (int f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(reports[f].Name);
+        const QString pdf = pdfDir.filePath(QFileInfo(files[f]).completeBaseName() + QStringLiteral(".pdf"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        // The sample runs over several pages.
+        ASSERT_GE(pages.size(), 2);
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p + 1);
+            const QString &page = pages[p];
+            for (const char *head : {"序号", "编号", "单位", "工程量"})
+                EXPECT_TRUE(page.contains(QString::fromUtf8(head))) << head << "\n" << page.toStdString();
+            // What the page holds besides the heads, the page number and the closing line.
+            QStringList body;
+            for (const QString &line : page.split(u'\n')) {
+                const QString trimmed = line.trimmed();
+                if (trimmed.isEmpty() || trimmed.contains(QStringLiteral("序号")) || trimmed.contains(project)
+                    || trimmed.contains(QString::fromUtf8(reports[f].Closing))
+                    || QRegularExpression(QStringLiteral("^第\\d+页 共\\d+页$")).match(trimmed).hasMatch()
+                    || trimmed.startsWith(QStringLiteral("分部工程量汇总表")) || trimmed.startsWith(QStringLiteral("工程量计算书")))
+                    continue;
+                body << trimmed;
+            }
+            EXPECT_FALSE(body.isEmpty()) << "a page of the heads and the closing line alone:\n" << page.toStdString();
+        }
+        EXPECT_TRUE(pages.last().contains(QString::fromUtf8(reports[f].Closing)));
+    }
+}
+
 // A book long enough that each sheet's rows leave memory in several blocks (of 2,048 rows)
 // on their way into the workbook, as a large project's do, exported as the wizard exports
 // it: one workbook, a sheet per sub-section.

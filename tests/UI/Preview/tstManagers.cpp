@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -344,6 +345,44 @@ TEST_F(Managers, SchemesAreMadeRenamedEmptiedAndDeleted)
     Messages.Clear();
     window.actClear->trigger();
     EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("请先选中一个打印方案！")});
+}
+
+// A new name that differs from the old one only in letter case renames the scheme (its file
+// and its node, the templates in it kept); the same name again changes nothing. Typed into
+// the input box, confirmed with Enter.
+TEST_F(Managers, ARenameInOtherLetterCaseRenamesTheScheme)
+{
+    TfrmScheme window;
+    QTreeWidgetItem *folder = Child(window.tvScheme->topLevelItem(0), "甲");
+    window.tvScheme->setCurrentItem(Child(folder, "一"));
+    AnswerInput("Plan");
+    window.actFileNew->trigger();
+    ASSERT_TRUE(QFileInfo::exists(SchemeFile("甲/Plan.sch")));
+    WriteBytes(SchemeFile("甲/Plan.sch"), EncodeSchemeLines({BookEntry}));
+    const auto typeName = [](const char *Text) {
+        QsTest::WhenModal([Text](QWidget *W) {
+            auto *box = qobject_cast<TfrmInputBox *>(W);
+            ASSERT_NE(box, nullptr);
+            box->Edit()->setFocus();
+            box->Edit()->selectAll();
+            QTest::keyClicks(box->Edit(), QString::fromLatin1(Text));
+            QTest::keyClick(box->Edit(), Qt::Key_Return);
+        });
+    };
+    window.tvScheme->setCurrentItem(Child(folder, "Plan"));
+    Messages.Clear();
+    typeName("PLAN");
+    window.actFileRename->trigger();
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(QDir(SchemeFile("甲")).entryList({QStringLiteral("*.sch")}, QDir::Files).filter(QStringLiteral("plan"), Qt::CaseInsensitive),
+              QStringList{QStringLiteral("PLAN.sch")});
+    EXPECT_EQ(Lines("甲/PLAN.sch"), QStringList{BookEntry});
+    EXPECT_EQ(window.tvScheme->currentItem()->text(0), QStringLiteral("PLAN"));
+    EXPECT_EQ(Child(folder, "Plan"), nullptr);
+    typeName("PLAN");
+    window.actFileRename->trigger();
+    EXPECT_TRUE(QFileInfo::exists(SchemeFile("甲/PLAN.sch")));
+    EXPECT_TRUE(Messages.Texts().isEmpty());
 }
 
 // Pastes Text into the next input box and presses OK; a box that stays open (it refused the

@@ -264,6 +264,54 @@ TEST_F(Preview, ZoomAndPageNavigationAct)
     EXPECT_EQ(Messages.Texts().value(0), QStringLiteral("请先选中要预览的报表"));
 }
 
+// The zoom menu marks what the view shows: the page's width at the start, then the choice
+// made, and the page's width again when it is chosen. The menu is opened by a click on its
+// button and answered with the keys.
+TEST_F(Preview, TheZoomMenuMarksWhatTheViewShows)
+{
+    RememberList({BookEntry});
+    Open();
+    ClickEntry(0);
+    TQsReportPreview *pages = Window->Preview;
+    const auto choice = [this](const char *Name) { return Window->mnuZoom->findChild<QAction *>(QString::fromLatin1(Name)); };
+    ASSERT_TRUE(choice("mnuZoomPageWidth"));
+    EXPECT_EQ(pages->ZoomMode(), TQsZoomMode::PageWidth);
+    // Opens the menu and runs Keys on it once it is on screen; Keys closes it.
+    const auto inMenu = [this](const std::function<void(QMenu *)> &Keys) {
+        bool seen = false;
+        QTimer::singleShot(0, Window.get(), [&] {
+            QMenu *menu = nullptr;
+            QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 5000);
+            if (!menu)
+                return;
+            seen = true;
+            Keys(menu);
+        });
+        QTest::mouseClick(Window->btnZoom, Qt::LeftButton);
+        QTest::qWaitFor([&] { return seen && !QApplication::activePopupWidget(); }, 5000);
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+    };
+    QStringList marked;
+    inMenu([&](QMenu *Menu) {
+        for (QAction *action : Menu->actions())
+            if (action->isChecked())
+                marked << action->text();
+        Menu->setActiveAction(choice("mnuZoom150"));
+        QTest::keyClick(Menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(marked, QStringList{QStringLiteral("页宽(&W)")});
+    EXPECT_EQ(pages->ZoomMode(), TQsZoomMode::Factor);
+    EXPECT_DOUBLE_EQ(pages->Zoom(), 1.5);
+    EXPECT_TRUE(choice("mnuZoom150")->isChecked());
+    EXPECT_EQ(Window->btnZoom->text(), QStringLiteral("150%"));
+    inMenu([](QMenu *Menu) { QTest::keyClick(Menu, Qt::Key_W); });
+    EXPECT_EQ(pages->ZoomMode(), TQsZoomMode::PageWidth);
+    EXPECT_TRUE(choice("mnuZoomPageWidth")->isChecked());
+    EXPECT_FALSE(choice("mnuZoom150")->isChecked());
+    EXPECT_EQ(Window->btnZoom->text(), QStringLiteral("页宽(&W)"));
+}
+
 TEST_F(Preview, TheSubSectionCheckListFiltersTheReportWithoutMarkingTheProject)
 {
     RememberList({BookEntry});

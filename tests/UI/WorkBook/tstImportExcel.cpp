@@ -190,10 +190,21 @@ TEST_F(ImportExcel, ColumnKindsFromTheRowsBelow)
          [&](TWorksheet &s) {
              header(s, {QStringLiteral("L"), QStringLiteral("S")});
              for (int r = 2; r <= 3; ++r)
-                 s.SetFormula(r, 2, QStringLiteral("ROUND(A%1,2)").arg(r));
+                 s.SetFormula(r, 2, QStringLiteral("TRUNC(A%1,2)").arg(r));
          },
-         {QStringLiteral("新建列:注释:"), QStringLiteral("L:参数:"), QStringLiteral("S:结果:ROUND([L],2)")},
+         {QStringLiteral("新建列:注释:"), QStringLiteral("L:参数:"), QStringLiteral("S:结果:TRUNC([L],2)")},
          {true, true, false}},
+        {"a rounding of the whole formula is the column's digits; one inside a formula is not",
+         [&](TWorksheet &s) {
+             header(s, {QStringLiteral("L"), QStringLiteral("整"), QStringLiteral("内")});
+             for (int r = 2; r <= 3; ++r) {
+                 s.SetFormula(r, 2, QStringLiteral("ROUND(A%1*(A%1+1),3)").arg(r));
+                 s.SetFormula(r, 3, QStringLiteral("ROUND(A%1,2)*2").arg(r));
+             }
+         },
+         {QStringLiteral("新建列:注释:"), QStringLiteral("L:参数:"), QStringLiteral("整:结果:[L]*([L]+1)"),
+          QStringLiteral("内:结果:ROUND([L],2)*2")},
+         {true, true, true, false}},
         {"rounding up and down, as the banner offers",
          [&](TWorksheet &s) {
              header(s, {QStringLiteral("L"), QStringLiteral("上"), QStringLiteral("下")});
@@ -230,6 +241,46 @@ TEST_F(ImportExcel, ColumnKindsFromTheRowsBelow)
             if (!c.CanImport.at(i)) {
                 EXPECT_EQ(read->Items.ViewItem(i)->GetAfterImport(), QStringLiteral("暂不支持！"));
             }
+        }
+    }
+}
+
+// The digits a result column takes: those of a rounding around the whole formula, none
+// without one (the sheet calculates the formula unrounded).
+TEST(ImportRounding, TheWholeFormulasRoundingGivesTheDigits)
+{
+    const struct
+    {
+        const char *Formula;
+        const char *Inner; // null: not a rounding of the whole formula
+        int Digits;
+    } rows[] = {
+        {"ROUND([L]*[B],2)", "[L]*[B]", 2},
+        {"round( [L] , -1 )", "[L]", -1},
+        {"ROUND(_MAX([L],[B]),0)", "_MAX([L],[B])", 0},
+        {"ROUND(_POWER([L],2),15)", "_POWER([L],2)", 15},
+        {"ROUND([a,b]*2,1)", "[a,b]*2", 1},
+        {"ROUND([L],2)*2", nullptr, 0},
+        {"ROUND([L],2)+ROUND([B],2)", nullptr, 0},
+        {"ROUND([L],16)", nullptr, 0},
+        {"ROUND([L],1.5)", nullptr, 0},
+        {"ROUND([L],[B])", nullptr, 0},
+        {"ROUND([L])", nullptr, 0},
+        {"ROUND(,2)", nullptr, 0},
+        {"ROUNDUP([L],2)", nullptr, 0},
+        {"ROUND(([L],2)", nullptr, 0},
+        {"[L]*2", nullptr, 0},
+    };
+    for (const auto &row : rows) {
+        QString inner = QStringLiteral("unchanged");
+        int digits = 99;
+        const bool split = SplitWholeRounding(QString::fromUtf8(row.Formula), inner, digits);
+        EXPECT_EQ(split, row.Inner != nullptr) << row.Formula;
+        if (row.Inner) {
+            EXPECT_EQ(inner, QString::fromUtf8(row.Inner)) << row.Formula;
+            EXPECT_EQ(digits, row.Digits) << row.Formula;
+        } else {
+            EXPECT_EQ(inner, QStringLiteral("unchanged")) << row.Formula;
         }
     }
 }

@@ -597,10 +597,14 @@ TEST_F(WorkBookEditor, PopupMenuFollowsTheSelection)
     Editor->PreparePopupMenu();
     EXPECT_FALSE(Editor->mnuPasteExcel->isVisible());
     EXPECT_TRUE(Editor->mnuEditFormula->isVisible());
-    // Text from a text editor is no block of cells.
+    // Text from a text editor is pasted as a table of its own; an empty clipboard offers
+    // nothing.
     Clip.clear();
     Clip.setText(QStringLiteral("1\t2"));
     Click(2, 1, Qt::RightButton);
+    Editor->PreparePopupMenu();
+    EXPECT_TRUE(Editor->mnuPasteExcel->isVisible());
+    Clip.clear();
     Editor->PreparePopupMenu();
     EXPECT_FALSE(Editor->mnuPasteExcel->isVisible());
 }
@@ -865,6 +869,128 @@ TEST_F(SheetPasteForms, AClaimedHugeBlockGrowsTheSheetOnlyByTheText)
     ExpectBlockInParams2To5();
     EXPECT_TRUE(Messages.Shown().isEmpty());
     QApplication::clipboard()->clear();
+}
+
+// What other spreadsheets and text editors put on the system clipboard, pasted with Ctrl+V
+// on the editor at the sizes of a laptop's and an old office monitor's screen: the number a
+// spreadsheet keeps beside its shown text, a text table alone, and the refusals that say why.
+class SheetPasteFromTheDesktop : public SheetPasteForms, public ::testing::WithParamInterface<QSize>
+{
+protected:
+    void SetUp() override
+    {
+        SheetPasteForms::SetUp();
+        Editor->OnClipboardData = nullptr;
+        Editor->resize(GetParam());
+    }
+    void TearDown() override
+    {
+        QApplication::clipboard()->clear();
+        SheetPasteForms::TearDown();
+    }
+    // The clipboard's content, replaced as a copy in another program replaces it.
+    static void Copy(const QString &Text, const QString &Html = QString())
+    {
+        auto *data = new QMimeData();
+        if (!Text.isEmpty())
+            data->setText(Text);
+        if (!Html.isEmpty())
+            data->setHtml(Html);
+        QApplication::clipboard()->setMimeData(data);
+    }
+    void PasteAt(int GridCol, int GridRow)
+    {
+        Click(GridCol, GridRow);
+        Grid()->setFocus();
+        QTest::keyClick(Grid(), Qt::Key_V, Qt::ControlModifier);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, SheetPasteFromTheDesktop, ::testing::Values(QSize(1366, 768), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize> &Info) {
+                             return std::to_string(Info.param.width()) + "x" + std::to_string(Info.param.height());
+                         });
+
+TEST_P(SheetPasteFromTheDesktop, TheSpreadsheetsOwnValueStandsForItsShownText)
+{
+    // Two rows of a spreadsheet: thousands separators, a percentage, a rounded display, a
+    // text cell, and a cell spanning two columns.
+    const QString html = QStringLiteral(
+        "<html><body><table cellspacing=\"0\" border=\"0\"><colgroup width=\"85\"></colgroup>"
+        "<tr><td height=\"17\" align=\"right\" sdval=\"1234.5\" sdnum=\"2052;0;#,##0.00\">1,234.50</td>"
+        "<td align=\"right\" sdval=\"0.5\" sdnum=\"2052;0;0%\">50%</td>"
+        "<td align=\"right\" SDVAL=\"3.14159\" sdnum=\"2052;0;0.00\">3.14</td></tr>"
+        "<tr><td>墙</td><td colspan=2 align=\"right\" sdval=\"-2000\">(2,000)</td></tr>"
+        "</table></body></html>");
+    const QString text = QStringLiteral("1,234.50\t50%\t3.14\n墙\t(2,000)\t\n");
+    Open(Item);
+    Copy(text, html);
+    PasteAt(2, 1);
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("1234.5"));
+    EXPECT_EQ(Expr(0, 2), QStringLiteral("0.5"));
+    EXPECT_EQ(Expr(0, 3), QStringLiteral("3.14159"));
+    EXPECT_EQ(Expr(1, 1), QString());
+    EXPECT_EQ(Expr(1, 2), QStringLiteral("-2000"));
+    EXPECT_EQ(Expr(1, 3), QString());
+    EXPECT_TRUE(Messages.Shown().isEmpty());
+    // Excel's own attribute in its HTML form: x:num with the value, or bare when the
+    // shown text is the number.
+    Copy(QStringLiteral("1,234.50\t7\n"),
+         QStringLiteral("<table><tr><td x:num=\"1234.5\">1,234.50</td><td x:num>7</td></tr></table>"));
+    PasteAt(3, 2);
+    EXPECT_EQ(Expr(1, 2), QStringLiteral("1234.5"));
+    EXPECT_EQ(Expr(1, 3), QStringLiteral("7"));
+    // Values unquoted or in single quotation marks; a cell spanning three columns.
+    EXPECT_EQ(QsSheetPaste::HtmlRawValues(QStringLiteral("<table><tr><td sdval=1.5>1.50</td><td>a</td>"
+                                                         "<td colspan=\"3\" sdval='2'>2</td></tr></table>")),
+              (QList<QStringList>{{QStringLiteral("1.5"), QString(), QStringLiteral("2"), QString(), QString()}}));
+}
+
+TEST_P(SheetPasteFromTheDesktop, ATextTableIsPastedAndEveryRefusalSaysWhy)
+{
+    Open(Item);
+    EXPECT_EQ(Editor->size(), GetParam());
+    // A text editor's table, lines ending in "\n": the values go into the parameter
+    // columns from the current one, the sheet grows by the rows and columns it needs.
+    Copy(QStringLiteral("1\t2\t3\n4.5\tx\t6\n7\n"));
+    PasteAt(3, 1);
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
+    ASSERT_EQ(Sheet()->GetWorkRowList()->Count(), 3);
+    EXPECT_EQ(Sheet()->CountOfType(ctParam), 4);
+    EXPECT_EQ(Expr(0, 2), QStringLiteral("1"));
+    EXPECT_EQ(Expr(0, 4), QStringLiteral("3"));
+    EXPECT_EQ(Expr(1, 2), QStringLiteral("4.5"));
+    EXPECT_EQ(Expr(1, 3), QString());
+    EXPECT_EQ(Expr(2, 2), QStringLiteral("7"));
+    EXPECT_EQ(Grid()->Row(), 1);
+    EXPECT_EQ(Grid()->Col(), 3);
+    EXPECT_TRUE(Editor->Modified());
+
+    // Refused with the reason, the sheet as it was.
+    const QStringList before = Snapshot(Sheet());
+    const int resultCol = 1 + Sheet()->CountOfType(ctNotes) + Sheet()->CountOfType(ctParam);
+    const struct
+    {
+        const char *Name;
+        QString Text;
+        int GridCol, GridRow;
+        QString Message;
+    } refusals[] = {
+        {"a notes cell", QStringLiteral("1\t2"), 1, 1, QStringLiteral("表格数据只能粘贴到参数列，请先选中参数列中的单元格。")},
+        {"a result cell", QStringLiteral("1\t2"), resultCol, 1,
+         QStringLiteral("表格数据只能粘贴到参数列，请先选中参数列中的单元格。")},
+        {"the total row", QStringLiteral("1\t2"), 2, 4, QStringLiteral("请先选中参数列中要粘贴到的单元格。")},
+        {"a text without a number", QStringLiteral("墙体\t砖\n"), 2, 1, QStringLiteral("剪贴板中的文字没有数字，不能粘贴到参数列。")},
+        {"an empty clipboard", QString(), 2, 1, QStringLiteral("剪贴板中没有可粘贴的表格数据。")},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.Name);
+        Messages.Clear();
+        Copy(refusal.Text);
+        PasteAt(refusal.GridCol, refusal.GridRow);
+        EXPECT_EQ(Messages.Texts(), QStringList{refusal.Message});
+        EXPECT_EQ(Snapshot(Sheet()), before);
+    }
 }
 
 TEST(SheetPaste, TheClaimedSizeAndWhatTheTextHolds)

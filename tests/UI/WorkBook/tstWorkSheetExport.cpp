@@ -4,15 +4,18 @@
 // through their widgets.
 
 #include "fmExportExcel.h"
+#include "fmImportExcelTemplate.h"
 #include "fmWorkBook.h"
 #include "tstQsItemTree.h"
 #include "tstQsModalDriver.h"
 #include "tstWorkSheetCalcEnv.h"
 #include "unWorkSheetExport.h"
+#include "unQsImportExcel.h"
 
 #include "gloQsConst.h"
 #include "qsTestSupport.h"
 #include "unMessageService.h"
+#include "unNumberText.h"
 #include "unProgressService.h"
 #include "unQsProject.h"
 #include "unQsSubSection.h"
@@ -193,6 +196,29 @@ protected:
               {{QStringLiteral("一层"), QStringLiteral("3.335"), QStringLiteral("2.125"), QStringLiteral("2*1.5")},
                {QStringLiteral("二层"), QStringLiteral("1.005"), QStringLiteral("2"), QStringLiteral("2.9")}});
     }
+    // Sheet, free of errors, exported under Name in the export folder with every result
+    // column as a spreadsheet formula, and the file loaded into Book.
+    void ExportAndLoad(TQsWorkSheet &Sheet, const QString &Name, TWorkbook &Book)
+    {
+        ASSERT_TRUE(Sheet.GetWorkRowList()->IsAllCorrect());
+        const QString file = Dir.filePath(QStringLiteral("导出/") + Name);
+        QString error;
+        QStringList valueOnly;
+        ASSERT_TRUE(ExportWorkSheetToExcel(&Sheet, file, &error, QString(), &valueOnly)) << error.toStdString();
+        EXPECT_TRUE(valueOnly.isEmpty());
+        ASSERT_TRUE(Book.Load(file, &error)) << error.toStdString();
+    }
+    // Editor opened, active and on screen at Size, for a new item of a new sub-section.
+    static void OpenOnNewItem(TfrmWorkBook &Editor, TQsProject &Project, QSize Size)
+    {
+        TQsSubSection *section = QsItemTree::AddSection(Project, QStringLiteral("砌筑工程"));
+        TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("砖墙"));
+        Editor.resize(Size);
+        Editor.OpenForItem(&Project, item);
+        Editor.show();
+        QApplication::setActiveWindow(&Editor);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Editor));
+    }
     static double CellValue(TQsWorkSheet &Sheet, int Row, int Col)
     {
         return Sheet.GetWorkRowList()->Row(Row)->GetWorkCellList()->Cell(Col)->GetExpression()->GetValue();
@@ -215,15 +241,8 @@ TEST_F(WorkSheetExport, LayoutFormulasAndTotalsReadBackByTheWorkbookLayer)
 {
     TQsWorkSheet sheet;
     BuildPartSheet(sheet);
-    ASSERT_TRUE(sheet.GetWorkRowList()->IsAllCorrect());
-    const QString file = Dir.filePath(QStringLiteral("导出/砖墙.xlsx"));
-    QString error;
-    QStringList valueOnly;
-    ASSERT_TRUE(ExportWorkSheetToExcel(&sheet, file, &error, QString(), &valueOnly)) << error.toStdString();
-    EXPECT_TRUE(valueOnly.isEmpty());
-
     TWorkbook book;
-    ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+    ExportAndLoad(sheet, QStringLiteral("砖墙.xlsx"), book);
     ASSERT_EQ(book.SheetCount(), 1);
     const TWorksheet &out = *book.Sheet(0);
     EXPECT_EQ(out.Name(), QStringLiteral("Sheet1"));
@@ -376,6 +395,206 @@ TEST_F(WorkSheetExport, SheetsWithoutLabelColumnsOrSpreadsheetFormulas)
             }
         }
     }
+}
+
+// What the export writes comes back through the import: the columns with their kinds, the
+// formulas and the digits of every result column (the rounding the export wraps around a
+// formula), and so the totals, once the rows hold the numbers the file holds.
+TEST_F(WorkSheetExport, AnExportedSheetReadsBackThroughTheImport)
+{
+    struct Case
+    {
+        const char *Name;
+        std::initializer_list<TColSpec> Cols;
+        QList<QStringList> Rows;
+    };
+    const Case cases[] = {
+        {"every kind, every rounding, the functions both sides know",
+         {{"部位", ctNotes, "", QsDefaultColDigits},
+          {"L", ctParam, "", QsDefaultColDigits},
+          {"B", ctParam, "", QsDefaultColDigits},
+          {"H", ctParam, "", QsNoRoundingDigits},
+          {"N", ctParam, "", 0},
+          {"面积", ctResult, "[L]*[B]", 2},
+          {"体积", ctResult, "[L]*[B]*[H]", 3},
+          {"周长", ctResult, "([L]+[B])*2", QsNoRoundingDigits},
+          {"根数", ctResult, "_ROUNDUP([L]/0.2,0)+1", 0},
+          {"斜长", ctResult, "_SQRT(_POWER([L],2)+_POWER([B],2))", 4},
+          {"大值", ctResult, "_MAX([L],[B]*[N])", -1},
+          {"角", ctResult, "_ATAN([H]/[L])+_ROUNDDOWN([B],1)", 15}},
+         {{QStringLiteral("一层"), QStringLiteral("3.335"), QStringLiteral("2.125"), QStringLiteral("2*1.5"), QStringLiteral("4")},
+          {QStringLiteral("二层"), QStringLiteral("11.005"), QStringLiteral("2"), QStringLiteral("2.9"), QStringLiteral("12")},
+          {QStringLiteral("屋面"), QStringLiteral("0.4"), QStringLiteral("7.77"), QStringLiteral("0.333"), QStringLiteral("1")}}},
+        {"two notes columns, one result over all parameters",
+         {{"部位", ctNotes, "", QsDefaultColDigits},
+          {"说明", ctNotes, "", QsDefaultColDigits},
+          {"长", ctParam, "", QsDefaultColDigits},
+          {"宽", ctParam, "", 3},
+          {"净面积", ctResult, "[长]*[宽]-_MIN([长],[宽])", 1}},
+         {{QStringLiteral("外墙"), QStringLiteral("扣门"), QStringLiteral("6"), QStringLiteral("3.3335")},
+          {QString(), QString(), QStringLiteral("4.05"), QStringLiteral("2")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQsWorkSheet sheet;
+        Build(sheet, c.Cols, c.Rows);
+        TWorkbook book;
+        ExportAndLoad(sheet, QStringLiteral("往返.xlsx"), book);
+        ASSERT_EQ(book.SheetCount(), 1);
+        const TWorksheet &out = *book.Sheet(0);
+        TQsWorkSheet imported;
+        TQsImportExcelViewItemList items;
+        ReadExcelSheet(out, imported, items);
+        EXPECT_EQ(imported.GetName(), sheet.GetName());
+        const TQsWorkColList *cols = sheet.GetWorkColList();
+        const TQsWorkColList *back = imported.GetWorkColList();
+        ASSERT_EQ(back->Count(), cols->Count());
+        ASSERT_EQ(items.Count(), cols->Count());
+        for (int m = 0; m < cols->Count(); ++m) {
+            const TQsWorkCol *col = cols->Column(m);
+            SCOPED_TRACE(col->GetCode().toStdString());
+            EXPECT_EQ(back->Column(m)->GetCode(), col->GetCode());
+            EXPECT_EQ(back->Column(m)->GetColType(), col->GetColType());
+            EXPECT_TRUE(items.ViewItem(m)->GetCanImport());
+            if (col->GetColType() != ctResult)
+                continue;
+            EXPECT_EQ(back->Column(m)->GetExpr(), col->GetExpr());
+            EXPECT_EQ(items.ViewItem(m)->GetAfterImport(), col->GetExpr());
+            EXPECT_EQ(back->Column(m)->GetDigits(), col->GetDigits());
+            if (col->GetDigits() != QsNoRoundingDigits)
+                EXPECT_TRUE(out.Formula(3, m + 1).startsWith(QStringLiteral("ROUND("))) << out.Formula(3, m + 1).toStdString();
+        }
+
+        // The rows as the file holds them, typed into the imported sheet (whose parameter
+        // columns do not round, as the editor takes them over): the totals of the file and
+        // of the original sheet.
+        for (int m = 0; m < back->Count(); ++m)
+            if (back->Column(m)->GetColType() == ctParam)
+                back->Column(m)->SetNoRounding();
+        for (int r = 0; r < c.Rows.size(); ++r) {
+            TQsWorkRow *row = imported.AppendRow();
+            for (int m = 0; m < back->Count(); ++m) {
+                if (back->Column(m)->GetColType() == ctResult)
+                    continue;
+                const QString value = out.Kind(r + 3, m + 1) == TCellKind::Number ? FloatToPlainStr(out.Value(r + 3, m + 1).toDouble())
+                                                                                  : out.Text(r + 3, m + 1);
+                row->GetWorkCellList()->Cell(m)->SetExpr(value);
+            }
+        }
+        imported.Calculate();
+        ASSERT_TRUE(imported.GetWorkRowList()->IsAllCorrect());
+        const int totalRow = int(c.Rows.size()) + 3;
+        for (int m = 0; m < cols->Count(); ++m) {
+            const QString code = cols->Column(m)->GetCode();
+            if (cols->Column(m)->GetColType() != ctResult)
+                continue;
+            SCOPED_TRACE(code.toStdString());
+            for (int r = 0; r < c.Rows.size(); ++r)
+                EXPECT_DOUBLE_EQ(CellValue(imported, r, m), CellValue(sheet, r, m)) << "row " << r;
+            EXPECT_DOUBLE_EQ(imported.GetColumnSum(code), sheet.GetColumnSum(code));
+            EXPECT_DOUBLE_EQ(out.Value(totalRow, m + 1).toDouble(), sheet.GetColumnSum(code));
+        }
+    }
+}
+
+// The same round trip through the editor's commands: 导出到Excel, then 导入Excel模板 of the
+// written file, answered as a user answers the dialogs; the parameters typed in again give
+// the results and totals of the exported sheet.
+TEST_F(WorkSheetExport, TheEditorReadsBackTheSheetItExported)
+{
+    TQsProject project;
+    TfrmWorkBook editor;
+    OpenOnNewItem(editor, project, QSize(1024, 700));
+    // The default sheet (a notes, three parameter and three result columns) with a formula
+    // and a rounding of its own in every result column.
+    TQsWorkSheet *sheet = editor.Sheet();
+    TQsWorkColList *cols = sheet->GetWorkColList();
+    ASSERT_EQ(cols->Count(), 7);
+    const struct
+    {
+        const char *Formula;
+        int Digits;
+    } results[] = {{"[参数1]*[参数2]", 3}, {"([参数1]+[参数2])*[参数3]", QsNoRoundingDigits}, {"_MAX([参数1],[参数3])*2", 0}};
+    for (int k = 0; k < 3; ++k) {
+        cols->Column(4 + k)->SetExpr(QString::fromUtf8(results[k].Formula));
+        cols->Column(4 + k)->SetDigits(results[k].Digits);
+    }
+    const QList<QStringList> values = {{QStringLiteral("墙"), QStringLiteral("3.335"), QStringLiteral("2.125"), QStringLiteral("1.5")},
+                                       {QString(), QStringLiteral("11.005"), QStringLiteral("2"), QStringLiteral("12.75")}};
+    for (int r = 0; r < values.size(); ++r)
+        for (int c = 0; c < values[r].size(); ++c)
+            sheet->GetWorkRowList()->Row(r)->GetWorkCellList()->SetCellExpr(c, values[r][c]);
+    sheet->NotifyChange(nullptr, ndDown);
+    sheet->Calculate();
+    QStringList before;
+    std::vector<double> sums;
+    for (int m = 0; m < cols->Count(); ++m) {
+        const TQsWorkCol *col = cols->Column(m);
+        before << QStringLiteral("%1|%2|%3").arg(col->GetCode()).arg(int(col->GetColType())).arg(col->GetExpr());
+        if (col->GetColType() == ctResult) {
+            before.last() += QStringLiteral("|%1").arg(col->GetDigits());
+            sums.push_back(sheet->GetColumnSum(col->GetCode()));
+        }
+    }
+
+    QsTest::WhenModal([](QWidget *Modal) {
+        if (auto *dialog = qobject_cast<TfmExportExcel *>(Modal)) {
+            dialog->edtName->setText(QStringLiteral("往返"));
+            QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        } else {
+            Modal->close();
+        }
+    });
+    editor.actExportExcel->trigger();
+    const QString file = Dir.filePath(QStringLiteral("导出/往返.xlsx"));
+    ASSERT_EQ(Opened, QStringList{file}) << Messages.Texts().join(u'|').toStdString();
+    TWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+
+    editor.OnAskImportFile = [file](QWidget *) { return file; };
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    QsTest::WhenModal([](QWidget *Modal) {
+        if (auto *dialog = qobject_cast<TfrmImportExcelTemplate *>(Modal))
+            QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        else
+            Modal->close();
+    });
+    editor.actImportExcel->trigger();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("此操作将清空表格中的数据，确定继续?")});
+    sheet = editor.Sheet();
+    cols = sheet->GetWorkColList();
+    QStringList after;
+    for (int m = 0; m < cols->Count(); ++m) {
+        const TQsWorkCol *col = cols->Column(m);
+        after << QStringLiteral("%1|%2|%3").arg(col->GetCode()).arg(int(col->GetColType())).arg(col->GetExpr());
+        if (col->GetColType() == ctResult)
+            after.last() += QStringLiteral("|%1").arg(col->GetDigits());
+        else if (col->GetColType() == ctParam)
+            EXPECT_EQ(col->GetDigits(), QsNoRoundingDigits) << m;
+    }
+    EXPECT_EQ(after, before);
+
+    // The parameters the file holds, typed into the grid (Enter on the last row adds the next).
+    TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
+    // The first character opens the cell's editor, the rest goes there.
+    const auto typeIntoCell = [&](int Col, int Row, const QString &Text) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(Col, Row).center());
+        grid->setFocus();
+        QsTest::TypeText(grid, Text.left(1));
+        ASSERT_TRUE(grid->EditorMode());
+        QsTest::TypeText(grid->InplaceEditor(), Text.mid(1));
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    };
+    QApplication::setActiveWindow(&editor);
+    for (int r = 0; r < values.size(); ++r)
+        for (int c = 2; c <= 4; ++c)
+            typeIntoCell(c, r + 1, FloatToPlainStr(book.Sheet(0)->Value(r + 3, c).toDouble()));
+    ASSERT_GE(sheet->GetWorkRowList()->Count(), 2);
+    ASSERT_TRUE(sheet->GetWorkRowList()->IsAllCorrect());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(sheet->GetColumnSum(cols->Column(4 + k)->GetCode()), sums[size_t(k)]) << results[k].Formula;
 }
 
 TEST(SpreadsheetFormula, WhatTheSpreadsheetCanCalculate)
@@ -545,14 +764,8 @@ namespace {
 TEST_F(WorkSheetExport, TheEditorExportsTheFormulaTypedIntoTheBox)
 {
     TQsProject project;
-    TQsSubSection *section = QsItemTree::AddSection(project, QStringLiteral("砌筑工程"));
-    TQsSubItem *item = QsItemTree::AddQuota(section, QStringLiteral("砖墙"));
     TfrmWorkBook editor;
-    editor.resize(1100, 600);
-    editor.OpenForItem(&project, item);
-    editor.show();
-    QApplication::setActiveWindow(&editor);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    OpenOnNewItem(editor, project, QSize(1100, 600));
     TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
     const auto click = [grid](int Col, int Row) {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(Col, Row).center());
