@@ -148,7 +148,11 @@ TfrmProject::TfrmProject(QWidget *Parent)
     FCalcBook->TakeExprColumnWidth();
     FBookFit = new TQsBookColumnFit(
         *cvgCalcBook,
-        {QStringLiteral("ExprNotain"), QStringLiteral("ItemName"), {QStringLiteral("Quantity"), QStringLiteral("Section")}},
+        {QStringLiteral("ExprNotain"),
+         QStringLiteral("ItemName"),
+         {QStringLiteral("Quantity"), QStringLiteral("Section")},
+         QStringLiteral("Units"),
+         {{QStringLiteral("Symbol"), BookSymbolLastWidth}, {QStringLiteral("ListingCode"), BookListingCodeLastWidth}}},
         [this] {
             if (FCalcBook->TakeExprColumnWidth())
                 FCalcBook->RebindKeeping(FCalcBook->CurrentItem());
@@ -584,19 +588,14 @@ void TfrmProject::StoreColumnWidths()
 
 void TfrmProject::StartBookFit()
 {
-    // Only without a layout of the user's: no layout file, and the project's widths those
-    // of a new project.
-    const TQsProject *Project = GetProject();
-    bool Created = !FUserGridLayout;
-    if (Created && Project && Project->GetCalcBookColWidth()) {
-        const TQsCalcBookColWidth &Widths = *Project->GetCalcBookColWidth();
-        for (const auto &Attr : TQsCalcBookColWidth::Attrs())
-            Created = Created && Widths.*(Attr.Field) == Attr.Default;
-    }
-    if (Created)
-        FBookFit->Start();
-    else
+    // The columns fit the window from the widths the project comes with, those of a new
+    // project or those it was saved with; only a layout file of the user's is kept as it is.
+    // The fit is no choice of the user's: the project keeps its stored widths until he
+    // sizes a column himself in this session (StoreColumnWidths).
+    if (FUserGridLayout)
         FBookFit->Stop();
+    else
+        FBookFit->Start();
 }
 
 void TfrmProject::ApplyColumnWidths()
@@ -639,9 +638,8 @@ bool TfrmProject::IsQuotaRowSelected() const
 
 QString TfrmProject::AskSaveName(const QString &Proposal, const QString &Title)
 {
-    QString Folder;
-    GetSysDefSetting(QStringLiteral("DefSavePath"), Folder);
-    const QString Start = QFileInfo(Proposal).isAbsolute() || Folder.isEmpty() ? Proposal : JoinPath(Folder, Proposal);
+    // A project that has a file of its own is saved beside it by default.
+    const QString Start = SaveDialogStart(Proposal, FDocument->GetIsNew() ? QString() : FDocument->GetFileName());
     if (IQsMainServices *Services = MainServices())
         return Services->SaveFileDlg(this, Title, Start, ProjectFileFilter());
     return QFileDialog::getSaveFileName(this, Title, Start, ProjectFileFilter());
