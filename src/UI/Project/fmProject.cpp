@@ -488,6 +488,8 @@ bool TfrmProject::OpenFile(const QString &Path)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    // The project's widths, over the widths the columns came with (not those a fit gave them).
+    FBookFit->Restore();
     if (Project->GetCalcBookColWidth())
         FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
     // Rows the file holds as not calculated show their quantities at once.
@@ -512,8 +514,11 @@ void TfrmProject::InitNewProject(const TQsProject *Source)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    // The project's widths, over the widths the columns came with (not those a fit gave them).
+    FBookFit->Restore();
     if (Project->GetCalcBookColWidth())
         FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
+    StartBookFit();
     FSelectFirstSubSection = true;
     RebuildSectionTree();
 }
@@ -605,7 +610,8 @@ void TfrmProject::ApplyColumnWidths()
 
 bool TfrmProject::ColumnWidthsChanged() const
 {
-    return FWiring->ColumnWidthsChanged();
+    // Widths fitted to the window are no change of the user's.
+    return !FBookFit->Untouched() && FWiring->ColumnWidthsChanged();
 }
 
 void TfrmProject::SetExprColumnWidthHorizontal()

@@ -79,6 +79,16 @@ void TQsBookColumnFit::Stop()
     FActive = false;
 }
 
+void TQsBookColumnFit::Restore()
+{
+    TCorvexGridColumns *columns = FGrid.Columns();
+    if (FActive && columns->Count() == FBase.size())
+        for (int i = 0; i < columns->Count(); ++i)
+            if (columns->GetColumn(i)->StoredWidth() != FBase.at(i))
+                columns->GetColumn(i)->SetWidth(FBase.at(i));
+    FActive = false;
+}
+
 bool TQsBookColumnFit::Untouched() const
 {
     return FActive && CurrentWidths() == FLastFit;

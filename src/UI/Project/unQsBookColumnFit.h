@@ -82,6 +82,9 @@ public:
     // From now on the columns fit the grid, from their current widths.
     void Start();
     void Stop();
+    // Stops, and while fitting gives the columns back the widths fitting began from (before
+    // other widths are given to them: a width only the fit chose is no width of theirs).
+    void Restore();
     bool Active() const { return FActive; }
     // True while fitting and no column width differs from what the last fit gave it.
     bool Untouched() const;

@@ -70,6 +70,18 @@ protected:
             x += grid->GetColWidths(col) + grid->GridLineWidth();
         return {x, x + grid->GetColWidths(target)};
     }
+
+    // The user drags the right border of a column's title by Dx pixels.
+    static void DragBorder(TQsCalcBookGrid *grid, const QString &field, int dx)
+    {
+        const QRect title = grid->CellRect(ColOf(grid, field), 0);
+        ASSERT_FALSE(title.isEmpty()) << field.toStdString();
+        const QPoint border(title.right() + 1, title.center().y());
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
+        QTest::mouseMove(grid->viewport(), border + QPoint(dx, 0));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border + QPoint(dx, 0));
+        QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(BookColumnsTest, TheExpressionLiesInsideTheBookOnEveryScreen)
@@ -156,14 +168,7 @@ TEST_F(BookColumnsTest, TheColumnsFollowTheWindowUntilTheUserSizesOne)
 
     // The user drags the name column's right border 40 pixels to the left: his width holds,
     // the project keeps it, and the window no longer fits the columns.
-    const int nameCol = ColOf(grid, QStringLiteral("ItemName"));
-    const QRect title = grid->CellRect(nameCol, 0);
-    ASSERT_FALSE(title.isEmpty());
-    const QPoint border(title.right() + 1, title.center().y());
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseMove(grid->viewport(), border - QPoint(40, 0));
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border - QPoint(40, 0));
-    QCoreApplication::processEvents();
+    DragBorder(grid, QStringLiteral("ItemName"), -40);
     const int dragged = WidthOf(grid, QStringLiteral("ItemName"));
     EXPECT_LT(dragged, 200);
     EXPECT_TRUE(project->GetProject()->GetModified());
@@ -349,14 +354,7 @@ TEST_F(BookColumnsTest, AReopenedProjectFitsFromTheWidthsItWasSavedWith)
     TfrmProject *project = OpenAt({1366, 768}, wide);
     ASSERT_NE(project, nullptr);
     TQsCalcBookGrid *grid = project->cvgCalcBook;
-    const int nameCol = ColOf(grid, QStringLiteral("ItemName"));
-    const QRect title = grid->CellRect(nameCol, 0);
-    ASSERT_FALSE(title.isEmpty());
-    const QPoint border(title.right() + 1, title.center().y());
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseMove(grid->viewport(), border - QPoint(30, 0));
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border - QPoint(30, 0));
-    QCoreApplication::processEvents();
+    DragBorder(grid, QStringLiteral("ItemName"), -30);
     const int dragged = WidthOf(grid, QStringLiteral("ItemName"));
     EXPECT_EQ(project->GetProject()->GetCalcBookColWidth()->ItemNameWidth, dragged);
     EXPECT_TRUE(project->GetProject()->GetModified());
