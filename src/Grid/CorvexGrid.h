@@ -644,6 +644,10 @@ protected:
 
     void focusInEvent(QFocusEvent *e) override;
 
+    // The move Enter makes from an open editor: to the next editable cell, as
+    // OnSelectNextCell may choose it.
+    void SelectNextEditableCell();
+
 private:
     // The row object the editor was filled for, so its text never reaches another row.
     struct TEditorRow
@@ -660,7 +664,6 @@ private:
     // The grid row the editor's object is on now; false when it is gone.
     bool LocateEditorRow(int &ARow);
     void Commit(int ACol, int ARow, const QString &Value, bool FromEditor);
-    void SelectNextEditableCell();
     void PlaceEditorCaret(int ACol, int ARow);
     void SetAllRowsSelected(bool Value);
     bool IsRowSelectionKey(int Key, Qt::KeyboardModifiers Shift) const;

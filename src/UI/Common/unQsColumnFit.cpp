@@ -20,7 +20,7 @@ int GiveWay(QList<int> &Widths, int Index, int Least, int Short)
 } // namespace
 
 QList<int> FitColumnWidths(const QList<TFitColumn> &Columns, int Fill, int FillLeast, const QList<TFitGiveWay> &Steps,
-                           int InsideSteps, int Available)
+                           int InsideSteps, int Available, int Followers)
 {
     QList<int> widths;
     for (const TFitColumn &column : Columns)
@@ -49,12 +49,17 @@ QList<int> FitColumnWidths(const QList<TFitColumn> &Columns, int Fill, int FillL
         inside[Fill] = Available - others(inside, 0, count);
         return inside;
     }
-    // Else the columns up to Fill, and those after it lie beyond the right edge.
-    shortBy = FillLeast - (Available - others(widths, 0, Fill));
+    // Else the columns up to Fill and its followers, and the others after it lie beyond the
+    // right edge.
+    int end = Fill + 1;
+    for (int followed = 0; end < count && followed < Followers; ++end)
+        if (Columns.at(end).Visible)
+            ++followed;
+    shortBy = FillLeast - (Available - others(widths, 0, end));
     for (const TFitGiveWay &step : Steps)
         if (takes(step) && step.Index < Fill)
             shortBy = GiveWay(widths, step.Index, step.Least, shortBy);
-    widths[Fill] = std::max(FillLeast, Available - others(widths, 0, Fill));
+    widths[Fill] = std::max(FillLeast, Available - others(widths, 0, end));
     return widths;
 }
 

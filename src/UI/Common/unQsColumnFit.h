@@ -29,9 +29,10 @@ struct TFitGiveWay
 // what the others leave. When the first InsideSteps of Steps make room for Fill at its
 // least width with every column inside, only as much is given as Fill needs; else the
 // columns before Fill give way by every step, Fill gets at least FillLeast, and the
-// columns after it lie beyond the right edge.
+// columns after it lie beyond the right edge, all but the first Followers visible ones,
+// which stay inside beside Fill.
 QList<int> FitColumnWidths(const QList<TFitColumn> &Columns, int Fill, int FillLeast, const QList<TFitGiveWay> &Steps,
-                           int InsideSteps, int Available);
+                           int InsideSteps, int Available, int Followers = 0);
 
 // The first pane of a splitter of two beside the grid in the second: Percent of the
 // splitter's width, within Least and Most, the grid the rest. A separator the user drags is

@@ -10,6 +10,7 @@
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "unQsProjectWiring.h"
+#include "unQsProjectFiles.h"
 #include "unQsCalcBookGrid.h"
 #include "fmProjectCharacter.h"
 #include "fmSplash.h"
@@ -44,6 +45,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -717,6 +719,29 @@ QString TfrmMain::GetCmdLineProjectFile() const
     return joined.isEmpty() ? QString() : QFileInfo(joined).absoluteFilePath();
 }
 
+namespace {
+
+QString RecoveryQuestion(const QStringList &autoSaveFiles)
+{
+    // An auto-save copy is named by a time stamp (14 digits, 3 hexadecimal, 3 digits) and
+    // the base name of the project's file: the question names the files the user knows.
+    static const QRegularExpression stamp(QStringLiteral("^[0-9]{14}[0-9A-F]{3}[0-9]{3}"));
+    QStringList names;
+    for (const QString &file : autoSaveFiles) {
+        QString name = QFileInfo(file).completeBaseName();
+        const QRegularExpressionMatch match = stamp.match(name);
+        if (match.hasMatch() && match.capturedLength() < name.size())
+            name = name.mid(match.capturedLength()) + ProjectFileExt.toString();
+        names << name;
+    }
+    QString question = QStringLiteral("上次打开工程未保存,是否调入?");
+    if (!names.isEmpty())
+        question += QStringLiteral("\n\n") + names.join(u'\n');
+    return question;
+}
+
+} // namespace
+
 void TfrmMain::RecoverAutoSavedProjects()
 {
     // Only the private temporary folder holds auto-save copies of this user's projects.
@@ -725,7 +750,7 @@ void TfrmMain::RecoverAutoSavedProjects()
                                                QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     if (files.isEmpty())
         return;
-    if (!ConfirmYesNo(QStringLiteral("上次打开工程未保存,是否调入?"))) {
+    if (!ConfirmYesNo(RecoveryQuestion(files))) {
         // The user has chosen to give them up.
         for (const QString &file : files)
             QFile::remove(folder.filePath(file));
@@ -759,17 +784,26 @@ QString TfrmMain::SaveFileDlg(QWidget *parent, const QString &caption, const QSt
 
 void TfrmMain::OpenFileCommand()
 {
-    QString folder;
-    GetSysDefSetting(QStringLiteral("DefSavePath"), folder);
-    const QString path = OpenDialog ? OpenDialog(this, QStringLiteral("打开"), kProjectFilter)
+    // The folder of the project in front, else the default save folder or the documents.
+    const TfrmProject *active = ActiveProject();
+    const QString folder = ProjectStartFolder(active && active->GetDocument() && !active->GetDocument()->GetIsNew()
+                                                  ? active->GetDocument()->GetFileName()
+                                                  : QString());
+    const QString path = OpenDialog ? OpenDialog(this, QStringLiteral("打开"), folder, kProjectFilter)
                                     : QFileDialog::getOpenFileName(this, QStringLiteral("打开"), folder, kProjectFilter);
     if (path.isEmpty())
         return;
+    OpenExistingProjectFile(path);
+}
+
+bool TfrmMain::OpenExistingProjectFile(const QString &path)
+{
     if (!QFileInfo(path).isFile()) {
         ShowInformation(QStringLiteral("该文件不存在!"));
-        return;
+        return false;
     }
     OpenProjectFile(path);
+    return true;
 }
 
 void TfrmMain::NewProjectCommand()
@@ -1066,12 +1100,11 @@ void TfrmMain::RunFirstShow()
         return;
     FFirstShow = false;
     const QString path = GetCmdLineProjectFile();
+    // A path of no file is said to be missing, as the open command says it.
     if (path.isEmpty())
         RecoverAutoSavedProjects();
-    else if (QFileInfo(path).isFile())
-        OpenProjectFile(path);
     else
-        OpenCommandLineFile(path);
+        OpenExistingProjectFile(path);
     UpdateActions();
 }
 

@@ -63,6 +63,8 @@ public:
 
     // ---- Services ---------------------------------------------------------------------
     void OpenProjectFile(const QString &path) override;
+    // OpenProjectFile for a path of an existing file; else "该文件不存在!" and false.
+    bool OpenExistingProjectFile(const QString &path);
     bool IsFileOpen(const QString &path) const override;
     bool IsProjectNameOpen(const QString &name) const override;
     QString MakeUniqueProjectName(const QString &name) const override;
@@ -152,7 +154,7 @@ public:
     // The file dialog of SaveFileDlg (tests answer it).
     std::function<QString(QWidget *parent, const QString &caption, const QString &fileName, const QString &filter)>
         SaveDialog;
-    std::function<QString(QWidget *parent, const QString &caption, const QString &filter)> OpenDialog;
+    std::function<QString(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)> OpenDialog;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -158,6 +158,8 @@ QString StartUpText()
 #include "unQsRibbon.h"
 #include "unRuleCommands.h"
 #include "unQsSubItem.h"
+#include "unQsCalcBookColWidth.h"
+#include "unQsDocument.h"
 
 #include "CorvexGrid.h"
 #include "unCorvexProviderIntf.h"
@@ -485,6 +487,45 @@ void GrabWorkBook(TfrmMain *window, const QString &folder, const QString &name)
     project->OpenWorkBook(item);
 }
 
+// The book of a project opened again, as a user meets it who sized his columns on a wide
+// screen: the sample project with a wider name, location and expression is saved to a file
+// of its own, its window closed, the file opened again and the window shown filling the
+// work area; the picture is Name, then the program quits. The main window as it opened on
+// the sample project comes first (main.png).
+void GrabReopened(TfrmMain *window, const QString &folder, const QString &name)
+{
+    GrabScreen(folder, QStringLiteral("main.png"));
+    TfrmProject *project = window->ActiveProject();
+    if (!project || !project->GetProject() || !project->GetProject()->GetCalcBookColWidth()) {
+        QCoreApplication::quit();
+        return;
+    }
+    TQsCalcBookColWidth *widths = project->GetProject()->GetCalcBookColWidth();
+    widths->ItemNameWidth = 260;
+    widths->SectionWidth = 120;
+    widths->ExprNotainWidth = 620;
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("重开的工程.qsf"));
+    int notSaved = 1;
+    if (project->GetDocument()->Save(path, notSaved) != dsOk || notSaved != 0) {
+        QCoreApplication::quit();
+        return;
+    }
+    project->SetCloseWithoutQuestion(true);
+    if (QMdiSubWindow *frame = qobject_cast<QMdiSubWindow *>(project->parentWidget()))
+        frame->close();
+    QTimer::singleShot(400, window, [window, folder, name, path] {
+        window->OpenProjectFile(path);
+        const QList<TfrmProject *> projects = window->ProjectWindows();
+        if (!projects.isEmpty())
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(projects.first()->parentWidget()))
+                frame->showMaximized();
+        QTimer::singleShot(800, window, [folder, name] {
+            GrabScreen(folder, name);
+            QCoreApplication::quit();
+        });
+    });
+}
+
 } // namespace
 
 void ScheduleScreenshotsIfAsked(TfrmMain *window)
@@ -500,6 +541,13 @@ void ScheduleScreenshotsIfAsked(TfrmMain *window)
     if (qEnvironmentVariableIsSet("QS_SCREENSHOT_WORKBOOK_ONLY")) {
         QTimer::singleShot(2500, window, [window, folder] {
             GrabWorkBook(window, folder, qEnvironmentVariable("QS_SCREENSHOT_WORKBOOK_ONLY"));
+        });
+        return;
+    }
+    // Only the book of a project opened again with the widths it was saved with.
+    if (qEnvironmentVariableIsSet("QS_SCREENSHOT_REOPENED_ONLY")) {
+        QTimer::singleShot(2500, window, [window, folder] {
+            GrabReopened(window, folder, qEnvironmentVariable("QS_SCREENSHOT_REOPENED_ONLY"));
         });
         return;
     }

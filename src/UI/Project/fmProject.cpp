@@ -148,7 +148,11 @@ TfrmProject::TfrmProject(QWidget *Parent)
     FCalcBook->TakeExprColumnWidth();
     FBookFit = new TQsBookColumnFit(
         *cvgCalcBook,
-        {QStringLiteral("ExprNotain"), QStringLiteral("ItemName"), {QStringLiteral("Quantity"), QStringLiteral("Section")}},
+        {QStringLiteral("ExprNotain"),
+         QStringLiteral("ItemName"),
+         {QStringLiteral("Quantity"), QStringLiteral("Section")},
+         QStringLiteral("Units"),
+         {{QStringLiteral("Symbol"), BookSymbolLastWidth}, {QStringLiteral("ListingCode"), BookListingCodeLastWidth}}},
         [this] {
             if (FCalcBook->TakeExprColumnWidth())
                 FCalcBook->RebindKeeping(FCalcBook->CurrentItem());
@@ -490,6 +494,8 @@ bool TfrmProject::OpenFile(const QString &Path)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    // The project's widths, over the widths the columns came with (not those a fit gave them).
+    FBookFit->Restore();
     if (Project->GetCalcBookColWidth())
         FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
     // Rows the file holds as not calculated show their quantities at once.
@@ -514,8 +520,11 @@ void TfrmProject::InitNewProject(const TQsProject *Source)
     const QString Concrete = SystemDataFilePath(u"可砼换算定额.txt");
     if (!Concrete.isEmpty() && QFileInfo::exists(Concrete))
         Project->LoadConcreteQuotaList(Concrete);
+    // The project's widths, over the widths the columns came with (not those a fit gave them).
+    FBookFit->Restore();
     if (Project->GetCalcBookColWidth())
         FCalcBook->ApplyStoredWidths(*Project->GetCalcBookColWidth());
+    StartBookFit();
     FSelectFirstSubSection = true;
     RebuildSectionTree();
 }
@@ -590,19 +599,14 @@ void TfrmProject::StoreColumnWidths()
 
 void TfrmProject::StartBookFit()
 {
-    // Only without a layout of the user's: no layout file, and the project's widths those
-    // of a new project.
-    const TQsProject *Project = GetProject();
-    bool Created = !FUserGridLayout;
-    if (Created && Project && Project->GetCalcBookColWidth()) {
-        const TQsCalcBookColWidth &Widths = *Project->GetCalcBookColWidth();
-        for (const auto &Attr : TQsCalcBookColWidth::Attrs())
-            Created = Created && Widths.*(Attr.Field) == Attr.Default;
-    }
-    if (Created)
-        FBookFit->Start();
-    else
+    // The columns fit the window from the widths the project comes with, those of a new
+    // project or those it was saved with; only a layout file of the user's is kept as it is.
+    // The fit is no choice of the user's: the project keeps its stored widths until he
+    // sizes a column himself in this session (StoreColumnWidths).
+    if (FUserGridLayout)
         FBookFit->Stop();
+    else
+        FBookFit->Start();
 }
 
 void TfrmProject::ApplyColumnWidths()
@@ -612,7 +616,8 @@ void TfrmProject::ApplyColumnWidths()
 
 bool TfrmProject::ColumnWidthsChanged() const
 {
-    return FWiring->ColumnWidthsChanged();
+    // Widths fitted to the window are no change of the user's.
+    return !FBookFit->Untouched() && FWiring->ColumnWidthsChanged();
 }
 
 void TfrmProject::SetExprColumnWidthHorizontal()
@@ -645,9 +650,8 @@ bool TfrmProject::IsQuotaRowSelected() const
 
 QString TfrmProject::AskSaveName(const QString &Proposal, const QString &Title)
 {
-    QString Folder;
-    GetSysDefSetting(QStringLiteral("DefSavePath"), Folder);
-    const QString Start = QFileInfo(Proposal).isAbsolute() || Folder.isEmpty() ? Proposal : JoinPath(Folder, Proposal);
+    // A project that has a file of its own is saved beside it by default.
+    const QString Start = SaveDialogStart(Proposal, FDocument->GetIsNew() ? QString() : FDocument->GetFileName());
     if (IQsMainServices *Services = MainServices())
         return Services->SaveFileDlg(this, Title, Start, ProjectFileFilter());
     return QFileDialog::getSaveFileName(this, Title, Start, ProjectFileFilter());

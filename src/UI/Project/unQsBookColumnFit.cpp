@@ -26,7 +26,19 @@ QList<int> FitBookColumnWidths(const QList<TBookFitColumn> &Columns, int Availab
     const qsizetype inside = steps.size();
     add([](const TBookFitColumn &Column) { return !Column.Name && Column.GivesWay; }, BookWideMinWidth);
     add([](const TBookFitColumn &Column) { return Column.Name; }, BookNameLastWidth);
-    return FitColumnWidths(columns, expr, BookExprMinWidth, steps, int(inside), Available);
+    for (int i = 0; i < Columns.size(); ++i)
+        if (Columns.at(i).Visible && !Columns.at(i).Expr && Columns.at(i).LastLeast > 0)
+            steps << TFitGiveWay{i, Columns.at(i).LastLeast};
+    // The visible columns after the expression up to the one that follows it stay inside.
+    int followers = 0;
+    for (int i = expr + 1, visible = 0; expr >= 0 && i < Columns.size(); ++i) {
+        visible += Columns.at(i).Visible ? 1 : 0;
+        if (Columns.at(i).Visible && Columns.at(i).Follows) {
+            followers = visible;
+            break;
+        }
+    }
+    return FitColumnWidths(columns, expr, BookExprMinWidth, steps, int(inside), Available, followers);
 }
 
 TQsBookColumnFit::TQsBookColumnFit(TCorvexGrid &Grid, TBookFitFields Fields, std::function<void()> Fitted,
@@ -67,6 +79,16 @@ void TQsBookColumnFit::Stop()
     FActive = false;
 }
 
+void TQsBookColumnFit::Restore()
+{
+    TCorvexGridColumns *columns = FGrid.Columns();
+    if (FActive && columns->Count() == FBase.size())
+        for (int i = 0; i < columns->Count(); ++i)
+            if (columns->GetColumn(i)->StoredWidth() != FBase.at(i))
+                columns->GetColumn(i)->SetWidth(FBase.at(i));
+    FActive = false;
+}
+
 bool TQsBookColumnFit::Untouched() const
 {
     return FActive && CurrentWidths() == FLastFit;
@@ -99,7 +121,10 @@ void TQsBookColumnFit::Fit()
         const TCorvexColumn *column = columns->GetColumn(i);
         const QString field = column->FieldName();
         fit << TBookFitColumn{FBase.at(i), column->Visible(), field == FFields.Expr, field == FFields.Name,
-                              FFields.GiveWay.contains(field)};
+                              FFields.GiveWay.contains(field), 0, field == FFields.Follow};
+        for (const auto &[name, least] : FFields.LastGiveWay)
+            if (name == field)
+                fit.last().LastLeast = least;
         // Each column's grid line takes pixels of its own.
         if (column->Visible())
             available -= FGrid.GridLineWidth();

@@ -12,6 +12,7 @@
 #include "unQsColumnFit.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QStringList>
 
@@ -26,6 +27,10 @@ inline constexpr int BookNameMinWidth = 100;
 inline constexpr int BookNameLastWidth = 72;
 // The other columns that give way (the location, the quantity) go down to this width.
 inline constexpr int BookWideMinWidth = 60;
+// At the last, so that the unit stays beside the expression in a narrow window, the symbol
+// (a few letters) and the list number (three digits) give way down to their captions.
+inline constexpr int BookSymbolLastWidth = 44;
+inline constexpr int BookListingCodeLastWidth = 52;
 // The pane beside the book (the sub-section tree) takes a sixth of a narrow window, within these.
 inline constexpr int BookPanePercent = 16;
 inline constexpr int BookPaneMinWidth = 150;
@@ -39,12 +44,17 @@ struct TBookFitColumn
     bool Expr = false;
     bool Name = false;
     bool GivesWay = false;
+    // Gives way at the last, down to the width given.
+    int LastLeast = 0;
+    // Stays inside beside the expression, which it follows (the unit, typed right after).
+    bool Follows = false;
 };
 
 // The widths of the columns (in their order) fitted to Available pixels; hidden columns keep
 // theirs. When every column fits beside an expression column of the least width once the
-// name has given way, they all do; else the columns before the expression and the
-// expression fit, and the columns after it lie beyond the right edge.
+// name has given way, they all do; else the columns before the expression, the expression
+// and the column that follows it up to the unit fit, and the columns after them lie beyond
+// the right edge.
 QList<int> FitBookColumnWidths(const QList<TBookFitColumn> &Columns, int Available);
 
 // The field names of the expression column, the name column and the other columns that give
@@ -54,6 +64,10 @@ struct TBookFitFields
     QString Expr;
     QString Name;
     QStringList GiveWay;
+    // The column after the expression that stays inside with it.
+    QString Follow;
+    // The columns that give way at the last, with their least widths.
+    QList<QPair<QString, int>> LastGiveWay;
 };
 
 class TQsBookColumnFit : public QObject
@@ -68,6 +82,9 @@ public:
     // From now on the columns fit the grid, from their current widths.
     void Start();
     void Stop();
+    // Stops, and while fitting gives the columns back the widths fitting began from (before
+    // other widths are given to them: a width only the fit chose is no width of theirs).
+    void Restore();
     bool Active() const { return FActive; }
     // True while fitting and no column width differs from what the last fit gave it.
     bool Untouched() const;

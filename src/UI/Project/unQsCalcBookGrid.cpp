@@ -31,6 +31,13 @@ TQsCalcBookGrid::TQsCalcBookGrid(QWidget *Parent)
     OnKeyPress = [this](QObject *, QChar &Key) {
         const TCorvexInplaceEdit *Edit = InplaceEditor();
         const bool Open = Edit && EditorMode();
+        // Enter on a unit the user keeps goes on with the next item's code at once, as it
+        // does from the open editor: the unit is no stop of its own on the way.
+        if (Key == u'\r' && !Open && CurrentField() == u"Units" && GetCellCanEdit(Col(), Row())) {
+            Key = QChar();
+            SelectNextEditableCell();
+            return;
+        }
         // A typed key replaces the selection: it goes where the selection starts.
         const int Caret = !Open ? 0 : Edit->hasSelectedText() ? Edit->selectionStart() : Edit->cursorPosition();
         Key = CalcBookKeyFilter(CurrentField(), Key, Open ? Edit->text() : QString(), Caret,
@@ -105,7 +112,8 @@ bool TQsCalcBookGrid::ExprEditorKeyPress(QChar &Key)
     const TCalcBookRowFacts Facts = FactsOf(Row());
     const bool Signs = (Facts.Kind == TCalcBookRowFacts::rkLine && Facts.IsExpr) ||
                        Facts.Kind == TCalcBookRowFacts::rkItemBlank || Facts.Kind == TCalcBookRowFacts::rkSubSpecBlank;
-    const auto Changed = ExprEditorKey(Edit->text(), Edit->cursorPosition(), Key, Signs);
+    const auto Changed = ExprEditorKey(Edit->text(), Edit->cursorPosition(), Key, Signs, Edit->selectionStart(),
+                                       int(Edit->selectedText().size()));
     if (!Changed)
         return false;
     Key = QChar();

@@ -40,9 +40,32 @@ int WeightedLength(const QString &Text)
     return Length;
 }
 
-std::optional<TLiveKeyEdit> ExprEditorKey(const QString &Text, int Caret, QChar Key, bool SignsFullWidth)
+std::optional<TLiveKeyEdit> ExprEditorKey(const QString &Text, int Caret, QChar Key, bool SignsFullWidth,
+                                          int SelectionStart, int SelectionLength)
 {
     Caret = qBound(0, Caret, int(Text.size()));
+    if (SelectionStart >= 0 && SelectionLength > 0 && SelectionStart < Text.size()) {
+        const int Start = SelectionStart;
+        const int Length = qMin(SelectionLength, int(Text.size()) - Start);
+        const QString Selected = Text.mid(Start, Length);
+        const auto Around = [&](const QString &Open, const QString &Close) {
+            return TLiveKeyEdit{Text.left(Start) + Open + Selected + Close + Text.mid(Start + Length),
+                                Start + int(Open.size()) + Length + int(Close.size())};
+        };
+        if (Key == u'[')
+            return Around(QStringLiteral("["), QStringLiteral("]"));
+        if (Key == u'{')
+            return Around(QStringLiteral("{"), QStringLiteral("}"));
+        if (Key == u'｛')
+            return Around(QStringLiteral("｛"), QStringLiteral("｝"));
+        if (SignsFullWidth) {
+            const QChar Sign = FullWidthSign(Key);
+            if (!Sign.isNull())
+                return TLiveKeyEdit{Text.left(Start) + Sign + Text.mid(Start + Length), Start + 1};
+        }
+        // Any other key replaces the selection as the editor does it.
+        return std::nullopt;
+    }
     // A closing bracket typed right before the same one (the pair put it there) steps over
     // it, as the natural keys of "3{长}*2" mean.
     if ((Key == u']' || Key == u'}' || Key == u'｝') && Caret < Text.size() && Text.at(Caret) == Key)

@@ -31,8 +31,11 @@ struct TLiveKeyEdit
 // "[" "{" "｛" insert their pair with the caret between; on an expression row or a blank
 // row, "+" "-" "*" "/" insert their full-width sign; "]" "}" "｝" right before the same
 // bracket move the caret over it. Caret is a character position within
-// Text (clamped); a selection is left alone.
-std::optional<TLiveKeyEdit> ExprEditorKey(const QString &Text, int Caret, QChar Key, bool SignsFullWidth);
+// Text (clamped). A selection of SelectionLength characters from SelectionStart keeps its
+// text: an opening bracket puts the pair around it, the caret after the closing one; a sign
+// takes its place, as any other typed character does.
+std::optional<TLiveKeyEdit> ExprEditorKey(const QString &Text, int Caret, QChar Key, bool SignsFullWidth,
+                                          int SelectionStart = -1, int SelectionLength = 0);
 
 // The grid's key filter of the calculation book, by the field clicked last. Returns the
 // key to pass on (possibly mapped), or QChar() to drop it. Text is the editor's and Caret

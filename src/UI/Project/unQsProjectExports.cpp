@@ -10,6 +10,7 @@
 #include "unProgressService.h"
 #include "unBusiEnvInitial.h"
 #include "unQsHistoryFile.h"
+#include "unQsProjectFiles.h"
 #include "unQsError.h"
 #include "unQsProject.h"
 #include "unQsSubItem.h"
@@ -239,9 +240,7 @@ QString ExportStartFolder(TQsProjectExport Export, const QString &ProjectFolder)
         return remembered.first();
     if (!ProjectFolder.isEmpty() && QFileInfo(ProjectFolder).isDir())
         return ProjectFolder;
-    QString saveFolder;
-    GetSysDefSetting(QStringLiteral("DefSavePath"), saveFolder);
-    return saveFolder;
+    return ProjectStartFolder();
 }
 
 bool RememberExportFolder(TQsProjectExport Export, const QString &Folder)

@@ -44,7 +44,8 @@ QStringList ItemsWithoutQuantity(TQsProject *Project, int Limit, int *Total = nu
 
 // The folder the export's save dialog opens in: the folder of the last export of that
 // kind while it exists, else ProjectFolder (the folder of the project's file; empty for a
-// project not saved yet), else the default save folder of the settings.
+// project not saved yet), else the default save folder of the settings or the user's
+// documents (ProjectStartFolder).
 QString ExportStartFolder(TQsProjectExport Export, const QString &ProjectFolder);
 // Keeps Folder as the one of the last export of that kind, in the history file; false when
 // that file could not be written (a damaged one is left alone).

@@ -1,6 +1,7 @@
 #include "unQsProjectFiles.h"
 
 #include "gloQsConst.h"
+#include "unBusiEnvInitial.h"
 #include "unPlatformPaths.h"
 #include "unSafeWrite.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,6 +47,30 @@ QString ProposeSaveName(const QString &DocFileName, const QString &ProjectName)
         return ProjectName;
     const QString Name = ProjectName != NewProjectName ? ProjectName : DocFileName;
     return WithProjectExt(Name);
+}
+
+QString ProjectStartFolder(const QString &ProjectFile)
+{
+    if (!ProjectFile.isEmpty()) {
+        const QFileInfo File(ProjectFile);
+        if (File.isAbsolute() && File.absoluteDir().exists())
+            return File.absolutePath();
+    }
+    QString Folder;
+    if (GetSysDefSetting(QStringLiteral("DefSavePath"), Folder) && !Folder.trimmed().isEmpty() &&
+        QFileInfo(Folder.trimmed()).isDir())
+        return QFileInfo(Folder.trimmed()).absoluteFilePath();
+    const QString Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!Documents.isEmpty() && QFileInfo(Documents).isDir())
+        return Documents;
+    return QDir::homePath();
+}
+
+QString SaveDialogStart(const QString &Proposal, const QString &ProjectFile)
+{
+    if (QFileInfo(Proposal).isAbsolute())
+        return Proposal;
+    return QDir(ProjectStartFolder(ProjectFile)).filePath(Proposal);
 }
 
 bool IsValidProjectFileName(const QString &FileNamePart)

@@ -22,6 +22,14 @@ QString WithProjectExt(const QString &Name);
 // "新项目", else the file name; then given ".qsf".
 QString ProposeSaveName(const QString &DocFileName, const QString &ProjectName);
 
+// The folder a file dialog for projects starts in: the folder of ProjectFile when that is
+// a path of an existing folder; else the default save folder of the settings
+// ("DefSavePath") when it names a folder; else the user's documents folder, or the home
+// folder when there is none. Never the folder the program was started from.
+QString ProjectStartFolder(const QString &ProjectFile = QString());
+// Proposal (a file name) in the folder a save dialog starts in; an absolute path as it is.
+QString SaveDialogStart(const QString &Proposal, const QString &ProjectFile = QString());
+
 // Whether the file-name part of a chosen name may stand as a file name: not empty, no
 // "/" or "\", not "." or "..", no control character and none of the forbidden characters
 // : * ? " < > |.

@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 constexpr int kMaxNameLength = 60;
@@ -221,6 +223,14 @@ void TfrmNewGC::BuildWindow()
     layout->addLayout(buttons);
     resize(560, 460);
 
+    // Tab walks the fields as they stand: row by row, left to right, then the sections, their
+    // buttons and the dialog's buttons.
+    QWidget *order[] = {edtPrjName, edtBZDW,   edtJSCorp, cbb1,          dtpdate,          edtBZR,
+                        edtBZRID,   edtSHR,    edtSHRID,  cmbQDDE,       rBtnQD,           rBtnDE,
+                        cvgSection, btnAddSection, btnDeleteSection, btnOK, btnCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     connect(btnAddSection, &QPushButton::clicked, this, &TfrmNewGC::actAddSectionExecute);
     connect(btnDeleteSection, &QPushButton::clicked, this, &TfrmNewGC::actDeleteSectionExecute);
     connect(btnOK, &QPushButton::clicked, this, &TfrmNewGC::actOKExecute);
@@ -292,6 +302,13 @@ void TfrmNewGC::actAddSectionExecute()
     cvgSection->SetEditorMode(false);
     AppendSection(sections, QStringLiteral("未命名分部"));
     RefreshGrid();
+    // The new section's name is what the user types next: its cell becomes the current one.
+    const int row = cvgSection->FixedRows() + sections->Count() - 1;
+    if (row < cvgSection->RowCount()) {
+        cvgSection->SetCol(cvgSection->ColCount() - 1);
+        cvgSection->SetRow(row);
+        FCurrentRow = row;
+    }
     FocusGrid();
 }
 

@@ -24,6 +24,7 @@
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -69,6 +70,18 @@ protected:
             x += grid->GetColWidths(col) + grid->GridLineWidth();
         return {x, x + grid->GetColWidths(target)};
     }
+
+    // The user drags the right border of a column's title by Dx pixels.
+    static void DragBorder(TQsCalcBookGrid *grid, const QString &field, int dx)
+    {
+        const QRect title = grid->CellRect(ColOf(grid, field), 0);
+        ASSERT_FALSE(title.isEmpty()) << field.toStdString();
+        const QPoint border(title.right() + 1, title.center().y());
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
+        QTest::mouseMove(grid->viewport(), border + QPoint(dx, 0));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border + QPoint(dx, 0));
+        QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(BookColumnsTest, TheExpressionLiesInsideTheBookOnEveryScreen)
@@ -97,12 +110,28 @@ TEST_F(BookColumnsTest, TheExpressionLiesInsideTheBookOnEveryScreen)
         const QRect cell = grid->CellRect(ColOf(grid, QStringLiteral("ExprNotain")), grid->FixedRows());
         EXPECT_FALSE(cell.isEmpty());
         EXPECT_LE(cell.right(), grid->viewport()->width());
-        // The narrow columns keep the widths they come with; the name gives way first.
-        const std::pair<const char *, int> narrow[] = {
-            {"Index", 64}, {"ListingCode", 60}, {"Selected", 30}, {"WorkBook", 50}, {"Symbol", 60}, {"Units", 50}};
-        for (const auto &[field, width] : narrow)
-            EXPECT_EQ(WidthOf(grid, QString::fromLatin1(field)), width) << field;
-        EXPECT_GE(WidthOf(grid, QStringLiteral("ItemName")), BookNameMinWidth);
+        // The narrow columns keep the widths they come with; the name gives way first. On
+        // the narrow screen the symbol and the list number give a few pixels at the last.
+        const struct
+        {
+            const char *Field;
+            int Width;
+            int Last;
+        } narrow[] = {{"Index", 64, 64},       {"ListingCode", 60, BookListingCodeLastWidth},
+                      {"Selected", 30, 30},    {"WorkBook", 50, 50},
+                      {"Symbol", 60, BookSymbolLastWidth}, {"Units", 50, 50}};
+        for (const auto &column : narrow) {
+            const int width = WidthOf(grid, QString::fromLatin1(column.Field));
+            if (screen.Size.width() >= 1366) {
+                EXPECT_EQ(width, column.Width) << column.Field;
+            } else {
+                EXPECT_LE(width, column.Width) << column.Field;
+                EXPECT_GE(width, column.Last) << column.Field;
+            }
+        }
+        // The unit, typed right after the expression, stays inside beside it.
+        EXPECT_LE(EdgesOf(grid, QStringLiteral("Units")).second, grid->ClientWidth());
+        EXPECT_GE(WidthOf(grid, QStringLiteral("ItemName")), BookNameLastWidth);
         EXPECT_LE(WidthOf(grid, QStringLiteral("ItemName")), 200);
         if (screen.Size.width() >= 1366) {
             EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), 200) << "room enough: the name keeps its width";
@@ -139,14 +168,7 @@ TEST_F(BookColumnsTest, TheColumnsFollowTheWindowUntilTheUserSizesOne)
 
     // The user drags the name column's right border 40 pixels to the left: his width holds,
     // the project keeps it, and the window no longer fits the columns.
-    const int nameCol = ColOf(grid, QStringLiteral("ItemName"));
-    const QRect title = grid->CellRect(nameCol, 0);
-    ASSERT_FALSE(title.isEmpty());
-    const QPoint border(title.right() + 1, title.center().y());
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseMove(grid->viewport(), border - QPoint(40, 0));
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border - QPoint(40, 0));
-    QCoreApplication::processEvents();
+    DragBorder(grid, QStringLiteral("ItemName"), -40);
     const int dragged = WidthOf(grid, QStringLiteral("ItemName"));
     EXPECT_LT(dragged, 200);
     EXPECT_TRUE(project->GetProject()->GetModified());
@@ -236,41 +258,110 @@ TEST_F(BookColumnsTest, TheRowsCountedAndMadeLaterAreTheRowsMadeAtOnce)
     CloseWindow(project);
 }
 
-TEST_F(BookColumnsTest, ASavedLayoutIsKeptAsItIs)
+TEST_F(BookColumnsTest, TheUsersLayoutFileIsKeptAsItIs)
 {
-    struct Case
+    const QString path = MakeProject(QStringLiteral("保存.qsf"), QStringLiteral("保存"), 2);
+    {
+        // The layout as the column dialog saves it, from a grid of the shipped columns.
+        TfrmProject *project = OpenAt({1600, 1000}, path);
+        ASSERT_NE(project, nullptr);
+        SetupCalcBookColumns(project->cvgCalcBook);
+        ASSERT_EQ(SaveGridLayoutFile(project->cvgCalcBook, GridLayoutFilePath()), 0);
+        CloseWindow(project);
+        FMain.reset();
+    }
+    TfrmProject *project = OpenAt({1024, 768}, path);
+    ASSERT_NE(project, nullptr);
+    TQsCalcBookGrid *grid = project->cvgCalcBook;
+    EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), 200);
+    EXPECT_EQ(WidthOf(grid, QStringLiteral("ExprNotain")), 330);
+    CloseWindow(project);
+    FMain.reset();
+    QFile::remove(GridLayoutFilePath());
+}
+
+// A project opened again comes with the widths it was saved with (a user who sized his
+// columns on a wide screen, the sample project): on the screens people use every column of
+// the book is in view all the same, the widths of the file stay in the file unless the user
+// sizes a column in this session, and a width he drags holds.
+TEST_F(BookColumnsTest, AReopenedProjectFitsFromTheWidthsItWasSavedWith)
+{
+    const QString wide = MakeProject(QStringLiteral("宽屏.qsf"), QStringLiteral("宽屏"), 2, [](TQsProject *Project) {
+        TQsCalcBookColWidth *widths = Project->GetCalcBookColWidth();
+        widths->ItemNameWidth = 260;
+        widths->ExprNotainWidth = 620;
+        widths->SectionWidth = 120;
+        widths->QuantityWidth = 110;
+        widths->UnitsWidth = 64;
+    });
+    const QString sample = Path(QStringLiteral("示例工程.qsf"));
+    ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf")), sample));
+    const struct
     {
         const char *Name;
-        bool LayoutFile;
-        int ProjectNameWidth;
-    };
-    const Case cases[] = {
-        {"the user's grid layout file", true, 200},
-        {"widths the project was saved with", false, 180},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QString path = MakeProject(QStringLiteral("保存.qsf"), QStringLiteral("保存"), 2, [&c](TQsProject *Project) {
-            Project->GetCalcBookColWidth()->ItemNameWidth = c.ProjectNameWidth;
-        });
-        if (c.LayoutFile) {
-            // The layout as the column dialog saves it, from a grid of the shipped columns.
-            TfrmProject *project = OpenAt({1600, 1000}, path);
+        QString Path;
+    } projects[] = {{"sized on a wide screen", wide}, {"the sample project", sample}};
+    for (const auto &reopened : projects) {
+        for (const QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+            SCOPED_TRACE(std::string(reopened.Name) + " at " + std::to_string(size.width()));
+            TfrmProject *project = OpenAt(size, reopened.Path);
             ASSERT_NE(project, nullptr);
-            SetupCalcBookColumns(project->cvgCalcBook);
-            ASSERT_EQ(SaveGridLayoutFile(project->cvgCalcBook, GridLayoutFilePath()), 0);
+            TQsCalcBookGrid *grid = project->cvgCalcBook;
+            const auto widthsOfProject = [project] {
+                QList<int> widths;
+                for (const auto &attr : TQsCalcBookColWidth::Attrs())
+                    widths << project->GetProject()->GetCalcBookColWidth()->*(attr.Field);
+                return widths;
+            };
+            const QList<int> stored = widthsOfProject();
+            const int storedUnits = project->GetProject()->GetCalcBookColWidth()->UnitsWidth;
+            EXPECT_EQ(grid->LeftCol(), grid->FixedCols()) << "no sideways scrolling";
+            // Every column from the first to the unit; the pick-list columns after it (汇总方式
+            // and on) follow as there is room.
+            int shown = 0;
+            for (int col = grid->FixedCols(); col <= ColOf(grid, QStringLiteral("Units")); ++col) {
+                const QString field = grid->FieldOfCol(col);
+                if (grid->GetColWidths(col) <= 0)
+                    continue;
+                ++shown;
+                EXPECT_LE(EdgesOf(grid, field).second, grid->ClientWidth()) << field.toStdString() << " in view";
+            }
+            EXPECT_GE(shown, 11);
+            EXPECT_GE(WidthOf(grid, QStringLiteral("ExprNotain")), BookExprMinWidth);
+            EXPECT_EQ(WidthOf(grid, QStringLiteral("Units")), storedUnits) << "a narrow column keeps its width";
+            // Moving into the expression by keys and typing keeps the columns where they are.
+            const int head = grid->DataRowToRow(
+                project->CalcBookView()->FirstExprRowIndex(project->ShownSubSection()->Row(0)));
+            const QRect name = grid->CellRect(ColOf(grid, QStringLiteral("ItemName")), head);
+            ASSERT_FALSE(name.isEmpty());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, name.center());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            for (int i = 0; i < 6 && grid->FieldOfCol(grid->Col()) != u"ExprNotain"; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            ASSERT_EQ(grid->FieldOfCol(grid->Col()), QStringLiteral("ExprNotain"));
+            EXPECT_EQ(grid->LeftCol(), grid->FixedCols()) << "项目编号 stays in view";
+            // The fit is no edit: the file keeps the widths it has.
+            EXPECT_FALSE(project->GetProject()->GetModified());
+            project->StoreColumnWidths();
+            EXPECT_EQ(widthsOfProject(), stored);
             CloseWindow(project);
             FMain.reset();
         }
-        TfrmProject *project = OpenAt({1024, 768}, path);
-        ASSERT_NE(project, nullptr);
-        TQsCalcBookGrid *grid = project->cvgCalcBook;
-        EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), c.ProjectNameWidth);
-        EXPECT_EQ(WidthOf(grid, QStringLiteral("ExprNotain")), 330);
-        CloseWindow(project);
-        FMain.reset();
-        QFile::remove(GridLayoutFilePath());
     }
+
+    // Dragged in this session, the name column holds its width on a narrower window, and the
+    // project keeps it.
+    TfrmProject *project = OpenAt({1366, 768}, wide);
+    ASSERT_NE(project, nullptr);
+    TQsCalcBookGrid *grid = project->cvgCalcBook;
+    DragBorder(grid, QStringLiteral("ItemName"), -30);
+    const int dragged = WidthOf(grid, QStringLiteral("ItemName"));
+    EXPECT_EQ(project->GetProject()->GetCalcBookColWidth()->ItemNameWidth, dragged);
+    EXPECT_TRUE(project->GetProject()->GetModified());
+    FMain->resize(1024, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WidthOf(grid, QStringLiteral("ItemName")), dragged);
+    CloseWindow(project);
 }
 
 // At 1024x768 the navigator shares the bottom of the window with an input panel, and its

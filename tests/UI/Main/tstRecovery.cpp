@@ -54,7 +54,7 @@ TEST_F(RecoveryTest, NoGivesUpEveryCopy)
     LeaveAutoSaves();
     FMessages.Answer({mrNo});
     TfrmMain *window = Start();
-    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("上次打开工程未保存,是否调入?")});
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("上次打开工程未保存,是否调入?\n\n甲.qsf\n乙.qsf\n坏.qsf")});
     EXPECT_TRUE(window->ProjectWindows().isEmpty());
     EXPECT_TRUE(AutoSaveFiles().isEmpty());
 }
@@ -66,7 +66,7 @@ TEST_F(RecoveryTest, YesRestoresEachCopyThatStaysUntilItsProjectIsSavedOrClosed)
     TfrmMain *window = Start();
     // The question, then the damaged copy's report; the copies are all still there.
     EXPECT_EQ(FMessages.Texts(),
-              (QStringList{QStringLiteral("上次打开工程未保存,是否调入?"), QStringLiteral("读取文件失败！")}));
+              (QStringList{QStringLiteral("上次打开工程未保存,是否调入?\n\n甲.qsf\n乙.qsf\n坏.qsf"), QStringLiteral("读取文件失败！")}));
     const QList<TfrmProject *> windows = window->ProjectWindows();
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("20240301080000A01100甲(恢复)"));

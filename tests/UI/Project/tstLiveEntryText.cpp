@@ -14,6 +14,8 @@ struct TKeyCase
     bool Acts;
     QString NewText;
     int NewCaret;
+    int SelectionStart = -1;
+    int SelectionLength = 0;
 };
 
 TEST(LiveEntryKeys, BracketsPairAndSignsTurnFullWidthOnlyOnExpressionRows)
@@ -29,10 +31,18 @@ TEST(LiveEntryKeys, BracketsPairAndSignsTurnFullWidthOnlyOnExpressionRows)
         {"square bracket pair in the middle", "2*3", 2, u'[', true, true, "2*[]3", 3},
         {"caret past the end is clamped", "ab", 9, u'[', true, true, "ab[]", 3},
         {"a digit passes", "1", 1, u'2', true, false, "", 0},
+        // A selection keeps its text inside the pair; a sign takes its place.
+        {"bracket around a selection", "3*DMJ", 5, u'[', true, true, "3*[DMJ]", 7, 2, 3},
+        {"brace around a selection selected leftwards", "12外墙", 2, u'{', true, true, "12{外墙}", 6, 2, 2},
+        {"full-width brace around the whole text", "ab", 2, u'｛', false, true, "｛ab｝", 4, 0, 2},
+        {"sign over a selected sign", "3×4", 2, u'+', true, true, "3＋4", 2, 1, 1},
+        {"sign over a selection on a notation row passes", "a+b", 2, u'-', false, false, "", 0, 1, 1},
+        {"closing bracket over a selection passes", "[a]", 2, u']', true, false, "", 0, 1, 1},
     };
     for (const TKeyCase &Case : Cases) {
         SCOPED_TRACE(Case.Name);
-        const auto Edit = ExprEditorKey(Case.Text, Case.Caret, Case.Key, Case.Signs);
+        const auto Edit = ExprEditorKey(Case.Text, Case.Caret, Case.Key, Case.Signs, Case.SelectionStart,
+                                        Case.SelectionLength);
         ASSERT_EQ(Edit.has_value(), Case.Acts);
         if (!Edit)
             continue;

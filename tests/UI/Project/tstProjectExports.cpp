@@ -9,6 +9,7 @@
 #include "unPlatformPaths.h"
 #include "unQsProjectExports.h"
 #include "unQsXmlFunc.h"
+#include "unQsProjectFiles.h"
 #include "unSafeWrite.h"
 
 #include <QDir>
@@ -336,8 +337,10 @@ TEST_F(ProjectExports, TheDialogOpensInTheFolderOfTheLastExportOfThatKind)
     EXPECT_TRUE(Main.DialogProposals.last().startsWith(Folder));
     ASSERT_TRUE(QDir(other).removeRecursively());
     EXPECT_EQ(ExportStartFolder(TQsProjectExport::Bill2008, Folder), Folder);
-    // A project not saved yet: the default save folder of the settings, when there is one.
-    EXPECT_EQ(ExportStartFolder(TQsProjectExport::Exchange, QString()), QString());
+    // A project not saved yet: the default save folder of the settings, else the user's
+    // documents: never the folder the program happened to start in.
+    EXPECT_EQ(ExportStartFolder(TQsProjectExport::Exchange, QString()), ProjectStartFolder());
+    EXPECT_TRUE(QFileInfo(ProjectStartFolder()).isAbsolute());
 }
 
 // The project's name is what the exports check: a name of characters beyond GBK, or

@@ -365,8 +365,14 @@ TEST_F(ProjectCommandsTest, ColumnWidthsGoThroughTheProjectFile)
     Messages.Answer({mrYes});
     ASSERT_TRUE(Window->Save());
 
+    // Opened again in a window with room for them, the widths are those of the file (the
+    // book keeps no width of the symbol column).
     TfrmProject Reopened;
     ASSERT_TRUE(Reopened.OpenFile(Path));
+    EXPECT_EQ(Reopened.GetProject()->GetCalcBookColWidth()->ItemNameWidth, 250);
+    Reopened.resize(1900, 900);
+    Reopened.show();
+    QCoreApplication::processEvents();
     TCorvexGrid *Again = Reopened.cvgCalcBook;
     EXPECT_EQ(Again->Columns()->GetColumn(ColumnOf(Again, QStringLiteral("ItemName")))->StoredWidth(), 250);
     EXPECT_EQ(Again->Columns()->GetColumn(ColumnOf(Again, QStringLiteral("Symbol")))->StoredWidth(), 60);

@@ -399,7 +399,8 @@ TEST_F(ProjectWindowBook, ThePreAuditQuantityAcceptsALeadingMinus)
 }
 
 // A column sized by dragging: a new width of the expression column wraps the rows with it,
-// the project keeps the widths, and a reopened project shows them.
+// the project keeps the widths, and a reopened project holds them and fits its columns to
+// the window from them.
 TEST_F(ProjectWindowBook, ColumnWidthsAreKeptByTheProject)
 {
     const QString Path = WriteProject(QStringLiteral("东区.qsf"));
@@ -433,10 +434,14 @@ TEST_F(ProjectWindowBook, ColumnWidthsAreKeptByTheProject)
 
     ASSERT_TRUE(Window->Save());
     Open(Path);
-    EXPECT_EQ(FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ExprNotain"))->Width(), 150);
+    EXPECT_EQ(Window->GetProject()->GetCalcBookColWidth()->ExprNotainWidth, 150);
+    EXPECT_EQ(Window->GetProject()->GetCalcBookColWidth()->ItemNameWidth, 260);
     EXPECT_EQ(FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ItemName"))->Width(), 260);
-    EXPECT_EQ(Window->CalcBookView()->GetWidth(), 150);
-    EXPECT_EQ(Window->CalcBookView()->GetRowCount(), Rows + 2);
+    // The expression takes what the other columns leave, and the rows wrap to it.
+    const int Shown = FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("ExprNotain"))->Width();
+    EXPECT_GE(Shown, 240);
+    EXPECT_EQ(Window->CalcBookView()->GetWidth(), Shown);
+    EXPECT_FALSE(Window->GetProject()->GetModified());
 }
 
 // The view switches: the window shows the other state, the process-wide switch and the

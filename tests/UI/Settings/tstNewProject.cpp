@@ -10,6 +10,7 @@
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -210,6 +211,62 @@ TEST_F(NewProjectDialog, SectionsAreAddedAndTheLastOneStays)
     QTest::mouseClick(Dialog->btnDeleteSection, Qt::LeftButton);
     EXPECT_EQ(SectionNames().size(), 1);
     EXPECT_EQ(Messages.Texts(), QStringList({QStringLiteral("不能删除，工程至少要有一个分部！")}));
+}
+
+// Tab walks the dialog as it is laid out: row by row, left to right, then the sections,
+// their buttons, 确定 and 取消; Shift+Tab walks back.
+TEST_F(NewProjectDialog, TabFollowsTheLayout)
+{
+    const QList<QWidget *> order = {Dialog->edtPrjName, Dialog->edtBZDW,      Dialog->edtJSCorp,     Dialog->cbb1,
+                                    Dialog->dtpdate,    Dialog->edtBZR,       Dialog->edtBZRID,      Dialog->edtSHR,
+                                    Dialog->edtSHRID,   Dialog->cmbQDDE,      Dialog->rBtnQD,        Dialog->cvgSection,
+                                    Dialog->btnAddSection, Dialog->btnDeleteSection, Dialog->btnOK, Dialog->btnCancel};
+    ASSERT_EQ(QApplication::focusWidget(), Dialog->edtPrjName);
+    const auto focused = [] {
+        QWidget *widget = QApplication::focusWidget();
+        // The date field's own line edit stands for it.
+        while (widget && widget->parentWidget() && widget != widget->window() &&
+               !qobject_cast<QDateTimeEdit *>(widget) && qobject_cast<QDateTimeEdit *>(widget->parentWidget()))
+            widget = widget->parentWidget();
+        return widget;
+    };
+    // The date field steps through its year, month and day on the way, as date fields do.
+    QStringList walked;
+    for (int i = 0; i < 40 && focused() != Dialog->btnCancel; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = focused() ? focused()->objectName() : QStringLiteral("(none)");
+        if (walked.isEmpty() || walked.last() != name)
+            walked << name;
+    }
+    QStringList expected;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        expected << order.at(i)->objectName();
+    EXPECT_EQ(walked.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), Dialog->btnOK);
+}
+
+// After 增加分部 the new section's name is what the keys type: the sections above keep theirs.
+TEST_F(NewProjectDialog, TheAddedSectionTakesTheNameTypedNext)
+{
+    // Into the grid, onto the first section, then Tab to the button and Space.
+    TCorvexGrid *grid = Dialog->cvgSection;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, grid->FixedRows()).center());
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Dialog->btnAddSection);
+    QTest::keyClick(Dialog->btnAddSection, Qt::Key_Space);
+    ASSERT_EQ(SectionNames().size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QsTest::TypeText(QApplication::focusWidget(), QStringLiteral("装饰分部"));
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("土建分部"), QStringLiteral("安装分部"), QStringLiteral("装饰分部")}));
+    // Once more by a click on the button.
+    QTest::mouseClick(Dialog->btnAddSection, Qt::LeftButton);
+    QsTest::TypeText(QApplication::focusWidget(), QStringLiteral("给排水"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(SectionNames().mid(2), QStringList({QStringLiteral("装饰分部"), QStringLiteral("给排水")}));
 }
 
 TEST_F(NewProjectDialog, OkFillsTheSurveyAndThePricingKind)
