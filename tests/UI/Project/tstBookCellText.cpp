@@ -10,6 +10,7 @@
 #include "tstPaintedTexts.h"
 #include "unQsCalcBookGrid.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -155,8 +156,10 @@ TEST_F(BookCellText, APasteStoresWhatTypingStores)
     for (const TCase &Case : Cases) {
         const QString Field = QString::fromUtf8(Case.Field);
         const QString Pasted = QString::fromUtf8(Case.Pasted);
-        QStringList Results[2];
-        for (int Way = 0; Way < 2; ++Way) {
+        // Typed key by key (an input method's commit still types so), Ctrl+V, and the
+        // window's paste command (the editor's context menu and the ribbon).
+        QStringList Results[3];
+        for (int Way = 0; Way < 3; ++Way) {
             Open(Path);
             FindColumnByFieldName(*Grid()->Columns(), QStringLiteral("PreQuantity"))->SetVisible(true);
             OpenEditor(Field, HeadRow(Item(0)) + Case.RowFromHead);
@@ -170,12 +173,16 @@ TEST_F(BookCellText, APasteStoresWhatTypingStores)
                 QApplication::sendEvent(Editor(), &Typed);
             } else {
                 QGuiApplication::clipboard()->setText(Pasted);
-                QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+                if (Way == 1)
+                    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+                else
+                    Window->ProjectAction(QStringLiteral("actPaste"))->trigger();
             }
             QTest::keyClick(Editor(), Qt::Key_Return);
             Results[Way] = Stored();
         }
         EXPECT_EQ(Results[1], Results[0]) << Case.Field << " " << Case.Pasted;
+        EXPECT_EQ(Results[2], Results[0]) << Case.Field << " " << Case.Pasted;
     }
     EXPECT_TRUE(Messages.Shown().isEmpty());
 }
