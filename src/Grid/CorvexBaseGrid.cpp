@@ -19,7 +19,6 @@ namespace {
 
 constexpr int ScrollInterval = 60;  // ms between the steps of a timed scroll
 constexpr int WheelNotch = 120;     // angle delta of one wheel notch
-constexpr int DefaultMaxLength = 32767;
 
 const QColor clSilver(192, 192, 192);
 const QColor clGray(128, 128, 128);
@@ -145,7 +144,7 @@ void TCorvexInplaceEdit::UpdateContents()
     FEditLimit = FGrid->GetEditLimit();
     // The limit restrains typing only: a stored text longer than it is shown whole, so
     // leaving the cell never cuts it short.
-    const int limit = FEditLimit > 0 ? FEditLimit : DefaultMaxLength;
+    const int limit = FEditLimit > 0 ? FEditLimit : DefaultTextLimit;
     setMaxLength(std::max<int>(limit, value.size()));
     setText(value);
 }
@@ -333,6 +332,65 @@ void TCorvexInplaceEdit::ReceiveChar(QChar Key)
     KeyPress(Key);
     if (!Key.isNull())
         InsertChar(Key);
+}
+
+bool TCorvexInplaceEdit::PasteKey(TTypedText &State, QChar Key)
+{
+    if (!FGrid)
+        return true;
+    // The steps of KeyPress for a printable character, on State.
+    if (OnPasteKey)
+        OnPasteKey(this, State, Key);
+    else
+        FGrid->KeyPress(Key);
+    if (Key.isNull())
+        return true;
+    if (!FGrid->CanEditAcceptKey(Key))
+        return false;
+    if (!MayModify())
+        return true;
+    if (!OnPasteKey && OnKeyPress)
+        OnKeyPress(this, Key);
+    if (!Key.isNull())
+        InsertTyped(State, QString(Key));
+    return true;
+}
+
+void TCorvexInplaceEdit::TakeTypedText(const TTypedText &State)
+{
+    const QString before = text();
+    if (State.Text == before) {
+        setCursorPosition(State.Caret);
+        return;
+    }
+    // Only the part that changed is replaced: one step of the editor's undo, and one
+    // layout of the text however long the paste was.
+    const qsizetype most = std::min(before.size(), State.Text.size());
+    qsizetype head = 0;
+    while (head < most && before.at(head) == State.Text.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && before.at(before.size() - 1 - tail) == State.Text.at(State.Text.size() - 1 - tail))
+        ++tail;
+    TEditScope scope(this);
+    setMaxLength(std::max<int>(maxLength(), int(State.Text.size())));
+    setSelection(int(head), int(before.size() - head - tail));
+    insert(State.Text.mid(head, State.Text.size() - head - tail));
+    setCursorPosition(State.Caret);
+    FEditPending = true;
+}
+
+void InsertTyped(TTypedText &State, const QString &Piece)
+{
+    if (State.SelLength > 0) {
+        State.Text.remove(State.SelStart, State.SelLength);
+        State.Caret = State.SelStart;
+        State.SelLength = 0;
+    }
+    State.Caret = std::clamp(State.Caret, 0, int(State.Text.size()));
+    State.Text.insert(State.Caret, Piece);
+    State.Caret += int(Piece.size());
+    State.SelStart = State.Caret;
 }
 
 void TCorvexInplaceEdit::InsertChar(QChar Key)

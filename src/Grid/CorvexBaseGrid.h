@@ -17,6 +17,22 @@ enum TBorderStyle { bsNone, bsSingle };
 // as an error box and goes no further, so no exception crosses the event loop.
 void RunGuarded(const std::function<void()> &work);
 
+// The editor's text while a pasted text is worked through character by character: what
+// the characters before the current one left.
+struct TTypedText
+{
+    QString Text;
+    int Caret = 0;
+    // The selection the next character replaces; none when SelLength is 0.
+    int SelStart = 0;
+    int SelLength = 0;
+};
+// The cell's own key rules for one character of a pasted text, worked on State instead of
+// the editor: they may change Key, or make their own change of State and drop Key (null).
+using TPasteKeyEvent = std::function<void(QObject *Sender, TTypedText &State, QChar &Key)>;
+// Piece typed at State's caret, over its selection.
+void InsertTyped(TTypedText &State, const QString &Piece);
+
 // The grid's one in-place editor, moved from cell to cell. The grid alone decides when
 // it is shown or hidden.
 class TCorvexInplaceEdit : public QLineEdit, public IInplaceControls
@@ -42,12 +58,19 @@ public:
     // caret right after it, and fires the change event as an edit of the user's does.
     // False, and nothing changes, when the cell may not be changed or Text does not fit.
     bool InsertAtCaret(const QString &Text);
+    // The most characters a cell's text may have when the grid sets no edit limit.
+    static constexpr int DefaultTextLimit = 200000;
 
     // Fired after every change the user makes to the text (typing, pasting, cutting);
     // loading the editor for a cell does not fire it.
     TNotifyEvent OnChange;
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
+    // A pasted text does not fire the key events: each of its characters goes through this
+    // one instead, so that it can be put in with one change. Without it the grid's and the
+    // editor's key-press events are asked for each character as they come, without the
+    // text (enough for rules that map or refuse keys).
+    TPasteKeyEvent OnPasteKey;
 
 protected:
     friend class TCorvexBaseGrid;
@@ -59,6 +82,11 @@ protected:
     // A character the grid received while it had the focus (the grid opened the editor
     // for it): handled as if typed here, without the key-down step.
     void ReceiveChar(QChar Key);
+    // What one character does to State when it comes in a pasted text: the key rules of a
+    // typed character, then its insertion at the caret. False when a rule refused it.
+    virtual bool PasteKey(TTypedText &State, QChar Key);
+    // Puts State's text and caret into the editor with one change of the user's.
+    void TakeTypedText(const TTypedText &State);
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

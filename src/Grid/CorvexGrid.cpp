@@ -4,6 +4,7 @@
 #include "unImeControl.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -26,6 +27,32 @@ TGridFont BoldCopy(TGridFont font)
 {
     font.Font.setBold(true);
     return font;
+}
+
+// The smallest share of its size a number's font shrinks to on the screen.
+constexpr qreal MinNumberScale = 0.75;
+
+bool TakeDigits(QStringView Text, qsizetype &At)
+{
+    const qsizetype from = At;
+    while (At < Text.size() && Text.at(At).isDigit() && Text.at(At).unicode() < 0x80)
+        ++At;
+    return At > from;
+}
+
+qreal TextWidth(const QString &Text, const QFont &Font, QPaintDevice *Device)
+{
+    return QFontMetricsF(Font, Device).horizontalAdvance(Text);
+}
+
+QFont ScaledFont(const QFont &Font, qreal Scale)
+{
+    QFont scaled = Font;
+    if (Font.pointSizeF() > 0)
+        scaled.setPointSizeF(Font.pointSizeF() * Scale);
+    else if (Font.pixelSize() > 0)
+        scaled.setPixelSize(std::max(1, int(Font.pixelSize() * Scale)));
+    return scaled;
 }
 
 } // namespace
@@ -753,6 +780,59 @@ QRect TCorvexGrid::InplaceEditorRect(int ACol, int ARow) const
 // ---------------------------------------------------------------------------------------
 // Drawing
 
+bool IsNumberText(QStringView Text)
+{
+    Text = Text.trimmed();
+    qsizetype at = 0;
+    if (at < Text.size() && (Text.at(at) == u'-' || Text.at(at) == u'+'))
+        ++at;
+    bool digits = TakeDigits(Text, at);
+    // Thousands commas stand between groups of three digits.
+    while (digits && at < Text.size() && Text.at(at) == u',') {
+        const qsizetype group = ++at;
+        if (!TakeDigits(Text, at) || at - group != 3)
+            return false;
+    }
+    if (at < Text.size() && Text.at(at) == u'.') {
+        ++at;
+        digits = TakeDigits(Text, at) || digits;
+    }
+    if (!digits)
+        return false;
+    if (at < Text.size() && (Text.at(at) == u'e' || Text.at(at) == u'E')) {
+        ++at;
+        if (at < Text.size() && (Text.at(at) == u'-' || Text.at(at) == u'+'))
+            ++at;
+        if (!TakeDigits(Text, at))
+            return false;
+    }
+    if (at < Text.size() && Text.at(at) == u'%')
+        ++at;
+    return at == Text.size();
+}
+
+TCellTextFit FitCellText(const QString &Text, const QFont &Font, int Width, QPaintDevice *Device)
+{
+    TCellTextFit fit{Text, Font, false};
+    if (Width <= 0 || Text.isEmpty())
+        return fit;
+    const qreal wide = TextWidth(Text, Font, Device);
+    if (wide <= Width || !IsNumberText(Text))
+        return fit;
+    // Smaller sizes, from the one the width asks for, until one fits.
+    for (qreal scale = Width / wide; scale >= MinNumberScale; scale -= 0.02) {
+        const QFont smaller = ScaledFont(Font, scale);
+        if (TextWidth(Text, smaller, Device) <= Width) {
+            fit.Font = smaller;
+            return fit;
+        }
+    }
+    const qreal mark = TextWidth(QStringLiteral("#"), Font, Device);
+    fit.Text = QString(mark > 0 ? qsizetype(Width / mark) : 0, QLatin1Char('#'));
+    fit.Overflow = true;
+    return fit;
+}
+
 void TCorvexGrid::DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment) const
 {
     if (rect.width() <= 0 || rect.height() <= 0 || text.isEmpty())
@@ -765,10 +845,12 @@ void TCorvexGrid::DrawCellText(QPainter &painter, const QRect &rect, const QStri
     } else if (alignment == taCenter) {
         horizontal = Qt::AlignHCenter;
     }
+    const TCellTextFit fit = FitCellText(text, painter.font(), where.width(), painter.device());
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setFont(fit.Font);
     painter.drawText(where, int(QStyle::visualAlignment(layoutDirection(), horizontal) | Qt::AlignTop)
-                               | Qt::TextSingleLine, text);
+                               | Qt::TextSingleLine, fit.Text);
     painter.restore();
 }
 

@@ -78,6 +78,22 @@ using TCvgIndentOptions = TGridSet<TCvgIndentOption, quint8>;
 QString CheckedCellText();
 QString UncheckedCellText();
 
+// How a cell shows a number that is wider than the cell: in a smaller size of its font
+// down to three quarters of it, else as a row of "#" as wide as the cell (the tool tip
+// has the whole number). A number is never cut. Any other text is shown as it is, and the
+// cell clips it.
+struct TCellTextFit
+{
+    QString Text;
+    QFont Font;
+    bool Overflow = false;   // Text is the row of "#"
+};
+// A plain number as cells show them: a sign, digits with thousands commas and a decimal
+// point, an exponent, a percent sign.
+bool IsNumberText(QStringView Text);
+// Device is the one the text is drawn on (its resolution sizes the font).
+TCellTextFit FitCellText(const QString &Text, const QFont &Font, int Width, QPaintDevice *Device);
+
 // A font with the colour its text is drawn in, as titles, columns and cells carry it.
 struct TGridFont
 {
@@ -393,12 +409,16 @@ public:
     // Replaces the whole text as an edit of the user's, so the change event follows; the
     // same text changes nothing.
     void ReplaceTextByUser(const QString &Text);
+    // The clipboard's text put in at the caret as the keys would type it (Ctrl+V, the
+    // context menu's paste and the windows' paste commands).
+    void PasteTyped();
 
     TEditorContextPopupEvent OnContextPopup;
 
 protected:
     void BoundsChanged() override;
     void KeyPress(QChar &Key) override;
+    bool PasteKey(TTypedText &State, QChar Key) override;
     void DblClick() override;
 
     void keyPressEvent(QKeyEvent *e) override;
@@ -422,7 +442,12 @@ private:
     // Text that arrives in one piece (pasted, dropped, committed by an input method) is
     // handled character by character as if typed, through every key filter.
     void TypeText(const QString &Text);
-    void PasteTyped();
+    // A pasted or dropped text: every character through the cell's key rules as TypeText
+    // does, worked on a copy of the text, which then goes in with one change. A text longer
+    // than the cell holds is not put in; the user is told.
+    void TypeInOneStep(const QString &Text);
+    // The text a check-box cell takes for Key (a null text for a key it does not know).
+    static QString CheckBoxKeyText(QChar Key, const QString &Text);
     // Fires the pick-list event into the list; answers the number of rows to show.
     quint32 FillPickList();
     bool HandleKey(QKeyEvent *e);

@@ -4,6 +4,7 @@
 #include "CorvexGrid.h"
 
 #include "unImeControl.h"
+#include "unMessageService.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -508,14 +509,31 @@ void TCorvexGridInplaceEdit::KeyPress(QChar &Key)
     Key = QChar();
     if (!MayModify() || isReadOnly())
         return;
+    const QString checked = CheckBoxKeyText(typed, text());
+    if (!checked.isNull())
+        ReplaceTextByUser(checked);
+}
+
+QString TCorvexGridInplaceEdit::CheckBoxKeyText(QChar Key, const QString &Text)
+{
     const QString yes = CheckedCellText();
     const QString no = UncheckedCellText();
-    switch (typed.unicode()) {
-    case ' ': ReplaceTextByUser(text() == yes ? no : yes); break;
-    case 'T': case 'Y': case 't': case 'y': ReplaceTextByUser(yes); break;
-    case 'F': case 'N': case 'f': case 'n': ReplaceTextByUser(no); break;
-    default: break;
+    switch (Key.unicode()) {
+    case ' ': return Text == yes ? no : yes;
+    case 'T': case 'Y': case 't': case 'y': return yes;
+    case 'F': case 'N': case 'f': case 'n': return no;
+    default: return {};
     }
+}
+
+bool TCorvexGridInplaceEdit::PasteKey(TTypedText &State, QChar Key)
+{
+    if (FEditStyle != TCorvexEditStyle::CheckBox)
+        return TCorvexInplaceEdit::PasteKey(State, Key);
+    const QString checked = CheckBoxKeyText(Key, State.Text);
+    if (!checked.isNull())
+        State = TTypedText{checked, int(checked.size()), int(checked.size()), 0};
+    return true;
 }
 
 void TCorvexGridInplaceEdit::TypeText(const QString &Text)
@@ -541,7 +559,40 @@ void TCorvexGridInplaceEdit::PasteTyped()
 {
     if (!MayModify() || isReadOnly())
         return;
-    TypeText(QGuiApplication::clipboard()->text());
+    TypeInOneStep(QGuiApplication::clipboard()->text());
+}
+
+void TCorvexGridInplaceEdit::TypeInOneStep(const QString &Text)
+{
+    // A mask places each character itself; masked cells are short.
+    if (!inputMask().isEmpty()) {
+        TypeText(Text);
+        return;
+    }
+    TTypedText state{text(), cursorPosition(), hasSelectedText() ? selectionStart() : cursorPosition(),
+                     int(selectionLength())};
+    bool refused = false;
+    // Past what the cell holds the paste is given up at once, whatever the clipboard holds.
+    for (qsizetype i = 0; i < Text.size() && state.Text.size() <= maxLength(); ++i) {
+        const QChar c = Text.at(i);
+        if (c.isHighSurrogate() && i + 1 < Text.size() && Text.at(i + 1).isLowSurrogate()) {
+            // As in TypeText: no key filter knows characters beyond the basic plane.
+            InsertTyped(state, Text.mid(i, 2));
+            ++i;
+            continue;
+        }
+        if (c.unicode() < 0x20)
+            continue;
+        if (!PasteKey(state, c))
+            refused = true;
+    }
+    if (refused)
+        QApplication::beep();
+    if (state.Text.size() > maxLength()) {
+        ShowInformation(QStringLiteral("粘贴的内容太长：单元格最多容纳%1个字符。内容未粘贴。").arg(maxLength()));
+        return;
+    }
+    TakeTypedText(state);
 }
 
 void TCorvexGridInplaceEdit::inputMethodEvent(QInputMethodEvent *e)
@@ -604,7 +655,7 @@ void TCorvexGridInplaceEdit::dropEvent(QDropEvent *e)
     RunGuarded([&]() {
         deselect();
         setCursorPosition(cursorPositionAt(at));
-        TypeText(dropped);
+        TypeInOneStep(dropped);
     });
     e->acceptProposedAction();
 }

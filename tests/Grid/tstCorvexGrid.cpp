@@ -1,6 +1,7 @@
 // The grid control's columns, titles, cell queries and drawing.
 
 #include "tstCorvexGridFixture.h"
+#include "tstPaintedTexts.h"
 #include "unCompDataView.h"
 
 #include <QImage>
@@ -46,6 +47,87 @@ TEST(CorvexGridRows, TheRowCountComesFromTheProvider)
     // Setting the count through the base grid does not stick.
     grid.SetRowCount(4);
     EXPECT_EQ(grid.RowCount(), 12);
+}
+
+TEST(CorvexGridNumbers, WhatReadsAsANumber)
+{
+    for (const char *number : {"0", "9109.94893308", "-741.2242385", "+3", ".5", "5.", "1,234,567.25", "12%", "1.5E+20",
+                               "2e-7", " 42 "})
+        EXPECT_TRUE(IsNumberText(QString::fromUtf8(number))) << number;
+    for (const char *other : {"", "-", ".", "1,23", "1,2345", "12m2", "2*3", "1.2.3", "e5", "1e", "是", "３", "0x1F"})
+        EXPECT_FALSE(IsNumberText(QString::fromUtf8(other))) << other;
+}
+
+// A number wider than its room is drawn smaller, down to three quarters of its size, or
+// as a row of "#" no wider than the room; other texts are left to the clip.
+TEST(CorvexGridNumbers, AWideNumberShrinksOrTurnsIntoTheMark)
+{
+    QImage image(10, 10, QImage::Format_ARGB32);
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(10);
+    const QString number = QStringLiteral("9109.94893308");
+    const qreal wide = QFontMetricsF(font, &image).horizontalAdvance(number);
+    const auto width = [&](const TCellTextFit &fit) { return QFontMetricsF(fit.Font, &image).horizontalAdvance(fit.Text); };
+
+    TCellTextFit fit = FitCellText(number, font, int(wide) + 1, &image);
+    EXPECT_EQ(fit.Text, number);
+    EXPECT_EQ(fit.Font, font);
+
+    fit = FitCellText(number, font, int(wide * 0.9), &image);
+    EXPECT_EQ(fit.Text, number);
+    EXPECT_FALSE(fit.Overflow);
+    EXPECT_LT(fit.Font.pointSizeF(), font.pointSizeF());
+    EXPECT_GE(fit.Font.pointSizeF(), 0.75 * font.pointSizeF());
+    EXPECT_LE(width(fit), wide * 0.9);
+
+    for (const int room : {int(wide * 0.6), 20, 1}) {
+        fit = FitCellText(number, font, room, &image);
+        EXPECT_TRUE(fit.Overflow) << room;
+        EXPECT_FALSE(fit.Text.isEmpty() && room >= 20) << room;
+        EXPECT_EQ(fit.Text, QString(fit.Text.size(), QLatin1Char('#'))) << room;
+        EXPECT_LE(width(fit), room) << room;
+        EXPECT_EQ(fit.Font, font);
+    }
+
+    fit = FitCellText(QStringLiteral("一段很长很长的说明文字"), font, 20, &image);
+    EXPECT_EQ(fit.Text, QStringLiteral("一段很长很长的说明文字"));
+    EXPECT_FALSE(fit.Overflow);
+}
+
+// What the grid paints: in a column of any width, a number is painted whole inside its
+// cell, smaller or as "#", and the tool tip has the whole of it.
+TEST_F(CorvexGridFixture, ANumberIsNeverPaintedCut)
+{
+    const double prices[] = {9109.94893308, -741.2242385, 12.5, 0.000123456789, 123456789012.25, 7};
+    for (int i = 0; i < 6; ++i)
+        RowObject(i)->SetPrice(prices[i]);
+    for (const TAlignment alignment : {taRightJustify, taLeftJustify, taCenter})
+        for (int width = 20; width <= 140; width += 15) {
+            TCorvexColumn *price = Grid->Columns()->GetColumn(colPrice);
+            price->SetAlignment(alignment);
+            price->SetWidth(width);
+            Grid->Repaint();
+            int numbers = 0;
+            for (const TPaintedText &text : PaintedTexts(ViewPort())) {
+                const bool mark = !text.Text.isEmpty() && text.Text == QString(text.Text.size(), QLatin1Char('#'));
+                if (!mark && !IsNumberText(text.Text))
+                    continue;
+                ++numbers;
+                EXPECT_TRUE(ShownWhole(text)) << text.Text.toStdString() << " at width " << width;
+            }
+            // The six prices and the six quantities, each whole or as the mark.
+            EXPECT_EQ(numbers, 12) << width;
+        }
+    // The narrowest column shows the mark; the tool tip the price.
+    Grid->Columns()->GetColumn(colPrice)->SetWidth(40);
+    Grid->Repaint();
+    bool marked = false;
+    for (const TPaintedText &text : PaintedTexts(ViewPort()))
+        marked = marked || text.Text.startsWith(QLatin1Char('#'));
+    EXPECT_TRUE(marked);
+    QTest::mouseMove(ViewPort(), Center(colPrice, 1));
+    EXPECT_EQ(ViewPort()->toolTip(), Grid->GetCellText(colPrice, 1));
+    EXPECT_TRUE(Grid->GetCellText(colPrice, 1).startsWith(QStringLiteral("9109.948933")));
 }
 
 TEST_F(CorvexGridFixture, ColumnsAndTitlesAreLaidOut)

@@ -335,6 +335,105 @@ TEST_F(CorvexGridEditors, PastedComposedAndDroppedTextPassTheKeyFilters)
     EXPECT_EQ(Editor()->GetText(), QStringLiteral("是"));
 }
 
+// A paste goes in with one change, and leaves what the same text typed key by key (here
+// committed by an input method, which still types it so) leaves: the same text, the same
+// caret.
+TEST_F(CorvexGridEditors, APasteLeavesWhatTypingItLeaves)
+{
+    Grid->OnGetCanEditAcceptKey = [](QObject *, int, int, const QString &FieldName, QChar Key, bool &CanAccept) {
+        if (FieldName == QLatin1String("Qty"))
+            CanAccept = Key.isDigit();
+    };
+    Grid->OnKeyPress = [](QObject *, QChar &Key) {
+        if (Key == QChar(0x3010))
+            Key = QLatin1Char('[');
+        else if (Key == QChar(0x3011))
+            Key = QLatin1Char(']');
+    };
+    int changes = 0;
+    struct TCase
+    {
+        int Col;
+        int Row;
+        int SelStart;   // -1: the caret at Caret, nothing selected
+        int SelLength;
+        int Caret;
+        QString Pasted;
+    };
+    const TCase cases[] = {
+        // Line breaks and tabs of a spreadsheet's cells drop out, at the caret.
+        {colNote, 1, -1, 0, 1, QStringLiteral("x\ty\r\nz\n")},
+        // Over a selection, through the grid's key filter.
+        {colNote, 2, 1, 1, 0, QStringLiteral("【备注】")},
+        // Refused keys drop out.
+        {colQty, 3, 0, 2, 0, QStringLiteral("1a2\n3")},
+        {colQty, 4, -1, 0, 0, QStringLiteral("abc")},
+        // Beyond the basic plane, and a lone half of a pair.
+        {colNote, 5, -1, 0, 0, QStringLiteral("a\U0001F600b") + QChar(0xD83D)},
+        // A check-box cell takes its keys one after the other: y, n, a toggle.
+        {colDone, 4, -1, 0, 0, QStringLiteral("xyn ")},
+    };
+    for (const TCase &c : cases) {
+        const auto start = [&] {
+            OpenEditor(c.Col, c.Row);
+            Editor()->OnChange = [&changes](QObject *) { ++changes; };
+            if (c.SelStart >= 0)
+                Editor()->setSelection(c.SelStart, c.SelLength);
+            else
+                Editor()->setCursorPosition(c.Caret);
+        };
+        start();
+        const QString before = Editor()->text();
+        QInputMethodEvent typed(QString(), {});
+        typed.setCommitString(c.Pasted);
+        QApplication::sendEvent(Editor(), &typed);
+        const QString keyText = Editor()->text();
+        const int keyCaret = Editor()->cursorPosition();
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+
+        start();
+        ASSERT_EQ(Editor()->text(), before) << c.Pasted.toStdString();
+        changes = 0;
+        QGuiApplication::clipboard()->setText(c.Pasted);
+        QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Editor()->text(), keyText) << c.Pasted.toStdString();
+        EXPECT_EQ(Editor()->cursorPosition(), keyCaret) << c.Pasted.toStdString();
+        EXPECT_EQ(changes, keyText == before ? 0 : 1) << c.Pasted.toStdString();
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+    }
+    // The paste is one step of the editor's undo.
+    OpenEditor(colNote, 1);
+    Editor()->setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("长\t宽"));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("m长宽a"));
+    Editor()->undo();
+    EXPECT_EQ(Editor()->text(), QStringLiteral("ma"));
+}
+
+// A text longer than a cell holds is not pasted, and the user is told; one that fits goes
+// in whole, however long.
+TEST_F(CorvexGridEditors, APasteBeyondWhatACellHoldsIsRefused)
+{
+    TScriptedMessageService messages;
+    OpenEditor(colNote, 1);
+    Editor()->setCursorPosition(0);
+    const int room = TCorvexInplaceEdit::DefaultTextLimit - int(Editor()->text().size());
+    QGuiApplication::clipboard()->setText(QString(room + 1, QLatin1Char('7')));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("ma"));
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(messages.Shown().front().Text.contains(QString::number(TCorvexInplaceEdit::DefaultTextLimit)));
+
+    QGuiApplication::clipboard()->setText(QString(room, QLatin1Char('7')));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->text().size(), TCorvexInplaceEdit::DefaultTextLimit);
+    EXPECT_TRUE(Editor()->text().endsWith(QStringLiteral("7ma")));
+    EXPECT_EQ(messages.Shown().size(), 1);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(RowObject(0)->GetWhenText().size(), TCorvexInplaceEdit::DefaultTextLimit);
+}
+
 TEST_F(CorvexGridEditors, FailuresInTheEditorAreShown)
 {
     TScriptedMessageService messages;

@@ -6,7 +6,11 @@
 //                       project's calculation of what changed, the item's rows made again,
 //                       the grid told and its visible part repainted;
 //   ExprKeystroke       the model's part of it alone: the write of the expression and the
-//                       calculation.
+//                       calculation;
+//   PasteToRepaint      Ctrl+V of 100,000 characters copied from a spreadsheet's column into
+//                       the same open expression editor, through the window to the repaint:
+//                       the text through the key rules, the write, the calculation, the
+//                       item's rows made again (some 4,000 of them) and the grid repainted.
 
 #include "fmProject.h"
 #include "tstQsItemTree.h"
@@ -20,6 +24,7 @@
 #include "unQsSubSection.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -99,33 +104,63 @@ void SendKey(QWidget *Target, int Key, const QString &Text = QString())
     QApplication::sendEvent(Target, &release);
 }
 
-void KeyToRepaint(benchmark::State &state)
+// The project in a window showing its fifth sub-section; the item in the middle of it and
+// the grid column of the expressions.
+struct TShownItem
 {
-    QApplication &app = App();
-    TScriptedMessageService messages;
+    std::unique_ptr<TfrmProject> Window;
+    TQsSubSection *Section = nullptr;
+    TQsSubItem *Item = nullptr;
+    int ExprCol = -1;
+
+    // The item's expression editor opened with F2; null when it did not open.
+    QLineEdit *OpenEditor() const;
+};
+
+QLineEdit *TShownItem::OpenEditor() const
+{
+    TQsCalcBookGrid *grid = Window->cvgCalcBook;
+    grid->setFocus();
+    grid->SetCol(ExprCol);
+    grid->SetRow(grid->DataRowToRow(Window->CalcBookView()->FirstExprRowIndex(Item)));
+    SendKey(grid, Qt::Key_F2);
+    QApplication::processEvents();
+    QLineEdit *editor = grid->InplaceEditor();
+    return editor && editor->isVisible() ? editor : nullptr;
+}
+
+bool ShowMiddleItem(benchmark::State &state, TShownItem &Shown)
+{
     const QString file = ProjectFile();
-    auto window = std::make_unique<TfrmProject>();
-    window->resize(1400, 900);
-    window->show();
-    if (file.isEmpty() || !window->OpenFile(file)) {
+    Shown.Window = std::make_unique<TfrmProject>();
+    Shown.Window->resize(1400, 900);
+    Shown.Window->show();
+    if (file.isEmpty() || !Shown.Window->OpenFile(file)) {
         state.SkipWithError("the project file did not open");
-        return;
+        return false;
     }
-    TQsSubSection *section = QsItemTree::Sections(*window->GetProject())->Section(4);
-    window->ShowSubSection(section);
-    TQsSubItem *item = section->Row(kItemsPerSection / 2);
-    TQsCalcBookGrid *grid = window->cvgCalcBook;
-    int exprCol = -1;
+    Shown.Section = QsItemTree::Sections(*Shown.Window->GetProject())->Section(4);
+    Shown.Window->ShowSubSection(Shown.Section);
+    Shown.Item = Shown.Section->Row(kItemsPerSection / 2);
+    TQsCalcBookGrid *grid = Shown.Window->cvgCalcBook;
     for (int c = 0; c < grid->ColCount(); ++c)
         if (grid->FieldOfCol(c) == u"ExprNotain")
-            exprCol = c;
-    grid->setFocus();
-    grid->SetCol(exprCol);
-    grid->SetRow(grid->DataRowToRow(window->CalcBookView()->FirstExprRowIndex(item)));
-    SendKey(grid, Qt::Key_F2);
-    app.processEvents();
-    QLineEdit *editor = grid->InplaceEditor();
-    if (!editor || !editor->isVisible()) {
+            Shown.ExprCol = c;
+    return true;
+}
+
+void KeyToRepaint(benchmark::State &state)
+{
+    App();
+    TScriptedMessageService messages;
+    TShownItem shown;
+    if (!ShowMiddleItem(state, shown))
+        return;
+    TfrmProject *window = shown.Window.get();
+    TQsSubItem *item = shown.Item;
+    TQsCalcBookGrid *grid = window->cvgCalcBook;
+    QLineEdit *editor = shown.OpenEditor();
+    if (!editor) {
         state.SkipWithError("the expression editor did not open");
         return;
     }
@@ -148,6 +183,59 @@ void KeyToRepaint(benchmark::State &state)
         state.SkipWithError("the keys did not reach the item");
 }
 BENCHMARK(KeyToRepaint)->Unit(benchmark::kMillisecond);
+
+// A spreadsheet's column of numbers with line breaks, as a copy puts it on the clipboard.
+QString SpreadsheetColumn(int Length)
+{
+    QString text;
+    for (int i = 0; text.size() < Length - 8; ++i)
+        text += QStringLiteral("+%1.25\r\n").arg(i % 1000);
+    text += QLatin1Char('+') + QString(Length - text.size() - 1, QLatin1Char('0'));
+    return text;
+}
+
+void PasteToRepaint(benchmark::State &state)
+{
+    App();
+    TScriptedMessageService messages;
+    TShownItem shown;
+    if (!ShowMiddleItem(state, shown))
+        return;
+    TfrmProject *window = shown.Window.get();
+    TQsSubSection *section = shown.Section;
+    TQsSubItem *item = shown.Item;
+    const QString original = item->StoredCalcExpression();
+    TQsCalcBookGrid *grid = window->cvgCalcBook;
+    const QString pasted = SpreadsheetColumn(int(state.range(0)));
+    QGuiApplication::clipboard()->setText(pasted);
+    qsizetype stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The item as it was, and its editor open at the end of its first line.
+        if (grid->EditorMode())
+            grid->SetEditorMode(false);
+        item->SetCalcExpression(original);
+        window->GetProject()->Calculate();
+        window->ShowSubSection(section);
+        QLineEdit *editor = shown.OpenEditor();
+        if (!editor) {
+            state.SkipWithError("the expression editor did not open");
+            return;
+        }
+        editor->setCursorPosition(int(editor->text().size()));
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(grid->InplaceEditor(), &press);
+        grid->viewport()->repaint();
+        stored = item->StoredCalcExpression().size();
+        benchmark::DoNotOptimize(item->GetQuantity());
+    }
+    state.counters["pasted"] = double(pasted.size());
+    state.counters["rows"] = window->CalcBookView()->GetRowCount();
+    if (stored < qsizetype(state.range(0)) / 2 || !messages.Shown().isEmpty())
+        state.SkipWithError("the paste did not reach the item");
+}
+BENCHMARK(PasteToRepaint)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void ExprKeystroke(benchmark::State &state)
 {

@@ -7,7 +7,10 @@
 //                         column total read: the quantity the item takes from the book;
 //   BM_WorkBookGenerate   the book opened in the editor, its items generated over the old
 //                         ones (one expression of 5,000 terms) and the project calculated,
-//                         to the item's new quantity.
+//                         to the item's new quantity;
+//   BM_WorkBookCellPaste  Ctrl+V of 100,000 characters copied from a spreadsheet's column
+//                         into a parameter cell being typed in, to the repaint: the text
+//                         through the key rules into the cell editor and the formula box.
 
 #include "fmWorkBook.h"
 
@@ -27,6 +30,10 @@
 #include "unQsWorkSheet.h"
 
 #include "qsBenchApp.h"
+
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -83,16 +90,22 @@ struct TBookProject
     TQsSubItem *FirstItem() const { return Section->Row(0); }
 };
 
+// The editor shown on the book of the first item.
+void ShowEditor(TfrmWorkBook &Editor, TBookProject &Book)
+{
+    Editor.resize(1200, 700);
+    Editor.OpenForItem(&Book.Project, Book.FirstItem());
+    Editor.show();
+    QApplication::processEvents();
+}
+
 void BM_WorkBookCellEdit(benchmark::State &State)
 {
     BenchApp("WorkBookEditorBench");
     TScriptedMessageService messages;
     TBookProject book;
     TfrmWorkBook editor;
-    editor.resize(1200, 700);
-    editor.OpenForItem(&book.Project, book.FirstItem());
-    editor.show();
-    QApplication::processEvents();
+    ShowEditor(editor, book);
     TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
     const int row = TfrmWorkBook::GridRowOf(kRows / 2);
     grid->SetRow(row);
@@ -128,7 +141,56 @@ void BM_WorkBookGenerate(benchmark::State &State)
     State.counters["quantity"] = quantity;
 }
 
+void BM_WorkBookCellPaste(benchmark::State &State)
+{
+    QApplication &app = BenchApp("WorkBookEditorBench");
+    TScriptedMessageService messages;
+    TBookProject book;
+    TfrmWorkBook editor;
+    ShowEditor(editor, book);
+    TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
+    QString pasted;
+    for (int i = 0; pasted.size() < State.range(0) - 8; ++i)
+        pasted += QStringLiteral("+%1.25\r\n").arg(i % 1000);
+    pasted += QLatin1Char('+') + QString(State.range(0) - pasted.size() - 1, QLatin1Char('0'));
+    QGuiApplication::clipboard()->setText(pasted);
+    const int row = TfrmWorkBook::GridRowOf(kRows / 2);
+    qsizetype shown = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        // The cell's editor open on its text, the caret at the end.
+        if (grid->EditorMode())
+            grid->SetEditorMode(false);
+        grid->setFocus();
+        grid->SetCol(2);
+        grid->SetRow(row);
+        grid->SetEditorMode(true);
+        app.processEvents();
+        QLineEdit *cell = grid->InplaceEditor();
+        if (!cell || !cell->isVisible()) {
+            State.SkipWithError("the cell editor did not open");
+            return;
+        }
+        cell->setCursorPosition(int(cell->text().size()));
+        State.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(cell, &press);
+        grid->viewport()->repaint();
+        shown = cell->text().size();
+        benchmark::DoNotOptimize(shown);
+        State.PauseTiming();
+        // Esc: the cell keeps its text.
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(cell, &esc);
+        State.ResumeTiming();
+    }
+    State.counters["pasted"] = double(pasted.size());
+    if (shown < pasted.size() / 2 || !messages.Shown().isEmpty())
+        State.SkipWithError("the paste did not reach the cell");
+}
+
 BENCHMARK(BM_WorkBookCellEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkBookGenerate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WorkBookCellPaste)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

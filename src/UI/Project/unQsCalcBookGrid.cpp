@@ -3,6 +3,8 @@
 #include "CorvexBaseGrid.h"
 #include "unQsLiveEntry.h"
 
+#include <algorithm>
+
 TQsCalcBookGrid::TQsCalcBookGrid(QWidget *Parent)
     : TCorvexGrid(Parent)
 {
@@ -93,6 +95,7 @@ TCorvexInplaceEdit *TQsCalcBookGrid::CreateEditor()
 void TQsCalcBookGrid::HookEditor(TCorvexInplaceEdit *Edit)
 {
     Edit->OnKeyPress = [this](QObject *, QChar &Key) { ExprEditorKeyPress(Key); };
+    Edit->OnPasteKey = [this](QObject *, TTypedText &State, QChar &Key) { PastedKeyRules(State, Key); };
     Edit->OnChange = [this](QObject *) {
         if (OnEditorTextChanged)
             OnEditorTextChanged();
@@ -109,10 +112,7 @@ bool TQsCalcBookGrid::ExprEditorKeyPress(QChar &Key)
     TCorvexInplaceEdit *Edit = InplaceEditor();
     if (Field != u"ExprNotain" || !Edit)
         return false;
-    const TCalcBookRowFacts Facts = FactsOf(Row());
-    const bool Signs = (Facts.Kind == TCalcBookRowFacts::rkLine && Facts.IsExpr) ||
-                       Facts.Kind == TCalcBookRowFacts::rkItemBlank || Facts.Kind == TCalcBookRowFacts::rkSubSpecBlank;
-    const auto Changed = ExprEditorKey(Edit->text(), Edit->cursorPosition(), Key, Signs, Edit->selectionStart(),
+    const auto Changed = ExprEditorKey(Edit->text(), Edit->cursorPosition(), Key, SignsFullWidth(), Edit->selectionStart(),
                                        int(Edit->selectedText().size()));
     if (!Changed)
         return false;
@@ -126,6 +126,48 @@ bool TQsCalcBookGrid::ExprEditorKeyPress(QChar &Key)
     if (OnEditorTextChanged)
         OnEditorTextChanged();
     return true;
+}
+
+bool TQsCalcBookGrid::SignsFullWidth() const
+{
+    const TCalcBookRowFacts Facts = FactsOf(Row());
+    return (Facts.Kind == TCalcBookRowFacts::rkLine && Facts.IsExpr) || Facts.Kind == TCalcBookRowFacts::rkItemBlank ||
+           Facts.Kind == TCalcBookRowFacts::rkSubSpecBlank;
+}
+
+void TQsCalcBookGrid::PastedKeyRules(TTypedText &State, QChar &Key) const
+{
+    // The grid's key filter first, as for a typed key: a typed key goes where the
+    // selection starts.
+    const QString Field = CurrentField();
+    const int Caret = State.SelLength > 0 ? State.SelStart : State.Caret;
+    Key = CalcBookKeyFilter(Field, Key, State.Text, Caret, State.SelLength);
+    if (Key.isNull())
+        return;
+    if (Field == u"WorkBook") {
+        Key = QChar();
+        return;
+    }
+    if (Field != u"ExprNotain")
+        return;
+    // Over a selection (the paste's first key at most) the rules see the whole text, as for
+    // a typed key. Otherwise they read and change the characters next to the caret only:
+    // they are given those, so that a long paste is not copied anew for each of its
+    // brackets and signs.
+    constexpr int Near = 16;
+    const bool Selected = State.SelLength > 0;
+    const int From = Selected ? 0 : std::max(0, State.Caret - Near);
+    const QString Around = Selected ? State.Text : State.Text.mid(From, State.Caret - From + Near);
+    const auto Changed = Selected ? ExprEditorKey(Around, State.Caret, Key, SignsFullWidth(), State.SelStart, State.SelLength)
+                                  : ExprEditorKey(Around, State.Caret - From, Key, SignsFullWidth());
+    if (!Changed)
+        return;
+    Key = QChar();
+    // The editor's text is set anew, and the selection goes.
+    State.Text.replace(From, Around.size(), Changed->Text);
+    State.Caret = From + Changed->Caret;
+    State.SelStart = State.Caret;
+    State.SelLength = 0;
 }
 
 void TQsCalcBookGrid::KeyDownRules(int &Key, Qt::KeyboardModifiers Shift)

@@ -47,12 +47,17 @@ public:
     // The key rules of the expression editor, as the editor's key-press event runs them:
     // a bracket pair or a full-width sign put in at the caret. True when the key was used.
     bool ExprEditorKeyPress(QChar &Key);
+    // The same rules and the grid's key filter for one character of a pasted text, on the
+    // text the characters before it left.
+    void PastedKeyRules(TTypedText &State, QChar &Key) const;
 
 protected:
     TCorvexInplaceEdit *CreateEditor() override;
 
 private:
     TCalcBookRowFacts FactsOf(int GridRow) const;
+    // Whether "+", "-", "*" and "/" go into the current row's expression as full-width signs.
+    bool SignsFullWidth() const;
     void HookEditor(TCorvexInplaceEdit *Edit);
     // A left click: from now on the editor of an editable column puts the caret at the end
     // of its text; the work book cell opens the work book.

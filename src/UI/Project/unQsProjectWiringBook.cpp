@@ -826,10 +826,14 @@ void TQsProjectWiring::ConnectActions()
     on("AcExportSZTBList06", [this] { ExportProject(TQsProjectExport::Bill2005); });
     on("AcExportZBListing", [this] { ExportProject(TQsProjectExport::TenderList); });
     on("actExportQHJHWJ", [this] { ExportProject(TQsProjectExport::Exchange); });
-    // The editor's own clipboard commands go to the control that has the focus.
+    // The editor's own clipboard commands go to the control that has the focus; a cell
+    // editor pastes through its key rules, as Ctrl+V there does.
     for (const auto &[name, slot] : {std::pair{"actCopy", "copy"}, std::pair{"actCut", "cut"}, std::pair{"actPaste", "paste"}})
         on(name, [slot = slot] {
-            if (QWidget *focus = QApplication::focusWidget())
+            QWidget *focus = QApplication::focusWidget();
+            if (auto *cell = qobject_cast<TCorvexGridInplaceEdit *>(focus); cell && qstrcmp(slot, "paste") == 0)
+                RunGuarded([cell] { cell->PasteTyped(); });
+            else if (focus)
                 QMetaObject::invokeMethod(focus, slot);
         });
     on("actLocateDE", [this] {

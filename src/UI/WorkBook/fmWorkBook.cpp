@@ -373,6 +373,10 @@ void TQsWorkSheetGrid::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
     if (OnMouseMoveRules)
         OnMouseMoveRules(Shift, X, Y);
     TCorvexGrid::MouseMove(Shift, X, Y);
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (OnCellHint && cell.X >= 0 && cell.Y >= 0)
+        if (const QString hint = OnCellHint(cell.X, cell.Y); !hint.isEmpty())
+            viewport()->setToolTip(hint);
 }
 
 void TQsWorkSheetGrid::KeyPress(QChar &Key)
@@ -543,6 +547,8 @@ void TfrmWorkBook::BuildWindow()
     edtExpr = new QLineEdit(panel);
     edtExpr->setObjectName(QStringLiteral("edtExpr"));
     edtExpr->setReadOnly(true);
+    // The box shows and edits the whole text of a cell.
+    edtExpr->setMaxLength(TCorvexInplaceEdit::DefaultTextLimit);
     auto *nameLabel = new QLabel(QStringLiteral("表格名称："), panel);
     nameLabel->setBuddy(edtWorkSheetName);
     auto *exprLabel = new QLabel(QStringLiteral("计算公式："), panel);
@@ -619,6 +625,7 @@ void TfrmWorkBook::HookGridEvents()
         if (IsTotalRow(ARow))
             DrawTotalRow(ACol, ARow, Rect);
     };
+    cvgWorkSheet->OnCellHint = [this](int ACol, int ARow) { return IsTotalRow(ARow) ? TotalText(ACol) : QString(); };
     cvgWorkSheet->OnEditorTextChanged = [this] { EditorTextChanged(); };
     cvgWorkSheet->OnEditorEnter = [this] { EditorEnter(); };
     cvgWorkSheet->OnEditorHidden = [this] {
@@ -1078,13 +1085,24 @@ void TfrmWorkBook::DrawTotalRow(int ACol, int ARow, const QRect &Rect)
         painter->drawText(QRect(left + 10, Rect.top() + 4, 4000, Rect.height()), Qt::AlignLeft | Qt::AlignTop,
                           kSumRowText);
     }
-    if (col->GetColType() == ctResult) {
-        const QString text = FloatToStr(book->GetColumnSum(col->GetCode()));
-        const int x = Rect.left() + std::max(0, int(Rect.width() - 7 * text.size() - 2));
-        painter->drawText(QRect(x, Rect.top() + 4, Rect.right() - x + 1, Rect.height()), Qt::AlignLeft | Qt::AlignTop,
-                          text);
+    if (const QString text = TotalText(ACol); !text.isEmpty()) {
+        // A sum wider than its column is shown smaller, or as "#", never cut.
+        const QRect where(Rect.left(), Rect.top() + 4, Rect.width() - 2, Rect.height() - 4);
+        const TCellTextFit fit = FitCellText(text, painter->font(), where.width(), painter->device());
+        painter->setFont(fit.Font);
+        painter->drawText(where, Qt::AlignRight | Qt::AlignTop, fit.Text);
     }
     painter->restore();
+}
+
+QString TfrmWorkBook::TotalText(int ACol) const
+{
+    TQsWorkBook *book = Book();
+    TQsWorkSheet *sheet = Sheet();
+    TQsWorkCol *col = book && sheet && ACol >= 1 ? sheet->GetWorkColList()->Column(ACol - 1) : nullptr;
+    if (!col || col->GetColType() != ctResult)
+        return {};
+    return FloatToStr(book->GetColumnSum(col->GetCode()));
 }
 
 // ---- Selection by mouse -----------------------------------------------------------------

@@ -102,6 +102,9 @@ public:
     std::function<void()> OnEditorTextChanged;
     // The total row is drawn over the grid's painting of it.
     std::function<void(int ACol, int ARow, const QRect &Rect)> OnAfterDrawCell;
+    // The tool tip of a cell the grid has no text for (the total row's sums); empty: the
+    // grid's own.
+    std::function<QString(int ACol, int ARow)> OnCellHint;
     // The cell editor closed: its text written back, or dropped by Esc.
     std::function<void()> OnEditorHidden;
 
@@ -287,6 +290,8 @@ private:
     // The grid lets go of the sheet's rows (before they are replaced or freed).
     void ReleaseRows();
     void DrawTotalRow(int ACol, int ARow, const QRect &Rect);
+    // The sum the total row shows under a result column; empty under any other column.
+    QString TotalText(int ACol) const;
     void MouseDownRules(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y, bool &Handled);
     void MouseMoveRules(Qt::KeyboardModifiers Shift, int X, int Y);
     const QMimeData *ClipboardData() const;

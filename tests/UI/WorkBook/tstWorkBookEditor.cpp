@@ -8,6 +8,8 @@
 #include "fmWorkBook.h"
 #include "tstQsItemTree.h"
 #include "tstQsModalDriver.h"
+#include "../../Grid/tstPaintedTexts.h"
+#include "unNumberText.h"
 
 #include "unMessageService.h"
 #include "unQsProject.h"
@@ -1096,6 +1098,69 @@ TEST_F(SheetPasteForms, AClaimedBlockPastesWithinBoundedMemoryAndTime)
     EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
+}
+
+// A spreadsheet's column of 100,000 characters pasted into a parameter cell being typed
+// in: the line breaks drop out and the cell stores the rest whole.
+TEST_F(WorkBookEditor, AHundredThousandCharactersPasteIntoAParameterCell)
+{
+    Open(Item);
+    Click(2, 1);
+    Grid()->setFocus();
+    QsTest::TypeText(Grid(), QStringLiteral("1"));
+    ASSERT_TRUE(Grid()->EditorMode());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_EQ(editor, Grid()->InplaceEditor());
+    QString pasted;
+    for (int i = 0; pasted.size() < 100000 - 8; ++i)
+        pasted += QStringLiteral("+%1.25\r\n").arg(i % 100);
+    pasted += QLatin1Char('+') + QString(100000 - pasted.size() - 1, QLatin1Char('0'));
+    ASSERT_EQ(pasted.size(), 100000);
+    const QString expected = QLatin1Char('1') + QString(pasted).remove(QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Grid()->InplaceEditor()->text(), expected);
+    // The formula box follows the cell.
+    EXPECT_EQ(Editor->edtExpr->text(), expected);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Expr(0, 1), expected);
+    EXPECT_TRUE(Messages.Shown().isEmpty());
+}
+
+// The sheet at the screens people use, with parameters, products and sums wider than
+// their columns: every number painted, the total row's too, is whole inside its cell, and
+// a sum's tool tip has the whole of it.
+TEST_F(WorkBookEditor, NoNumberOfTheSheetIsPaintedCut)
+{
+    TQsWorkBook *book = LinkedBook();
+    TQsWorkRowList *rows = book->GetFirstSheet()->GetWorkRowList();
+    rows->Row(0)->GetWorkCellList()->SetCellExpr(1, QStringLiteral("9109.94893308"));
+    rows->Row(0)->GetWorkCellList()->SetCellExpr(2, QStringLiteral("741.2242385"));
+    rows->Row(1)->GetWorkCellList()->SetCellExpr(1, QStringLiteral("123456.789"));
+    book->NotifyChange(nullptr, ndDown);
+    book->Calculate();
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        Editor->resize(size);
+        Open(Item);
+        Grid()->viewport()->repaint();
+        int numbers = 0;
+        bool sumShown = false;
+        const QString sum = FloatToStr(Editor->Book()->GetColumnSum(QStringLiteral("结果1")));
+        for (const TPaintedText &text : PaintedTexts(Grid()->viewport())) {
+            const bool mark = !text.Text.isEmpty() && text.Text == QString(text.Text.size(), QLatin1Char('#'));
+            if (!mark && !IsNumberText(text.Text))
+                continue;
+            ++numbers;
+            sumShown = sumShown || text.Text == sum || mark;
+            EXPECT_TRUE(ShownWhole(text)) << text.Text.toStdString() << " at " << size.width();
+        }
+        EXPECT_GT(numbers, 6) << size.width();
+        EXPECT_TRUE(sumShown) << sum.toStdString();
+        const int totalRow = TfrmWorkBook::GridRowOf(rows->Count());
+        ASSERT_TRUE(Editor->IsTotalRow(totalRow));
+        QTest::mouseMove(Grid()->viewport(), Grid()->CellRect(5, totalRow).center());
+        EXPECT_EQ(Grid()->viewport()->toolTip(), sum);
+    }
 }
 
 } // namespace
