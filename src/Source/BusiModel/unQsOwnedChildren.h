@@ -73,6 +73,8 @@ public:
     int IndexNear(const TObject *Item, int Near) const
     {
         const int count = Count();
+        if (count == 0)
+            return -1;
         if (Near < 0 || Near >= count)
             Near = std::clamp(Near, 0, std::max(count - 1, 0));
         for (int below = Near, above = Near + 1; below >= 0 || above < count; --below, ++above) {

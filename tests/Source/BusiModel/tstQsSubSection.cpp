@@ -60,6 +60,27 @@ TEST_F(SubSection, CodeIsThePositionInTheListAsFourDigits)
     EXPECT_EQ(creator->GetItemClass(), TQsItemClass::Of<TQsSubItem>());
 }
 
+// A row is looked for near where it was last found, and found nowhere in an empty list or
+// in a list that does not hold it (a row whose unit is set before it is added looks so).
+TEST_F(SubSection, ARowIsFoundNearItsLastPlaceOrNowhere)
+{
+    TQsSubSection *section = NewSection();
+    TQsSubItem outside;
+    for (int near : {-1, 0, 5})
+        EXPECT_EQ(section->IndexNear(&outside, near), -1) << near;
+    std::vector<TQsSubItem *> rows;
+    for (int i = 0; i < 5; ++i) {
+        auto *row = new TQsSubItem();
+        row->SetOwner(section);
+        section->Add(row);
+        rows.push_back(row);
+    }
+    for (int near : {-3, 0, 2, 4, 99})
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(section->IndexNear(rows[size_t(i)], near), i) << i << " near " << near;
+    EXPECT_EQ(section->IndexNear(&outside, 2), -1);
+}
+
 TEST_F(SubSection, RowsOwnedElsewhereOrOfOtherKindsAreRefused)
 {
     TQsSubSection *section = NewSection();
