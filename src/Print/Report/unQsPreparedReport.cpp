@@ -70,8 +70,7 @@ namespace {
 
 const char kMagic[6] = {'Q', 'S', 'V', 'P', 'X', 0x1A};
 constexpr int kHeaderSize = 11;
-// The report file's compression level: libdeflate's 6 packs as zlib's default does, at a
-// third of its time.
+// The report file's compression level: zlib's default.
 constexpr int kFileLevel = 6;
 constexpr double kMaxCoord = 1e6;
 // What one element of the payload may take, escapes and attributes included: a text of
@@ -292,6 +291,52 @@ QByteArray FontsXml(const QList<TQsFontSpec> &Fonts, qsizetype *Replaced = nullp
     out.append("</fonts>\n");
     return out;
 }
+
+// Deflates pieces of the payload straight into the file.
+class TDeflater
+{
+public:
+    TDeflater(const std::function<bool(const char *, qint64)> &Out, int Level) : FOut(Out)
+    {
+        std::memset(&FZ, 0, sizeof FZ);
+        FOk = deflateInit(&FZ, Level) == Z_OK;
+        FBuffer.resize(256 * 1024);
+    }
+    ~TDeflater() { deflateEnd(&FZ); }
+
+    bool Add(const QByteArray &Data) { return Run(Data, Z_NO_FLUSH); }
+    bool Finish() { return Run(QByteArray(), Z_FINISH); }
+    quint64 Total() const { return FTotal; }
+    bool Ok() const { return FOk; }
+
+private:
+    bool Run(const QByteArray &Data, int Flush)
+    {
+        if (!FOk)
+            return false;
+        FTotal += quint64(Data.size());
+        FZ.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data.constData()));
+        FZ.avail_in = uInt(Data.size());
+        int rc = Z_OK;
+        do {
+            FZ.next_out = reinterpret_cast<Bytef *>(FBuffer.data());
+            FZ.avail_out = uInt(FBuffer.size());
+            rc = deflate(&FZ, Flush);
+            if (rc == Z_STREAM_ERROR)
+                return FOk = false;
+            const qint64 have = FBuffer.size() - qint64(FZ.avail_out);
+            if (have && !FOut(FBuffer.constData(), have))
+                return FOk = false;
+        } while (FZ.avail_out == 0 || (Flush == Z_FINISH && rc != Z_STREAM_END));
+        return true;
+    }
+
+    const std::function<bool(const char *, qint64)> &FOut;
+    z_stream FZ;
+    QByteArray FBuffer;
+    quint64 FTotal = 0;
+    bool FOk = false;
+};
 
 // ---- Reading ---------------------------------------------------------------------------
 
@@ -1910,43 +1955,41 @@ QByteArray TQsPreparedReport::FileBytes(QString &Error, std::vector<size_t> *Pag
         Error = QStringLiteral("报表过大，无法保存为报表文件（%1）。").arg(why);
         return QByteArray();
     }
-    // The payload is made whole in memory and deflated in one call by libdeflate, which
-    // takes a third of zlib's time at the same level; the compressed file, small beside it,
-    // then has its length in the header before a byte reaches the disk.
-    QByteArray payload;
-    try {
-        payload = PayloadXml(*this, QsVpxMaxPayload, PageHashes, Replaced);
-    } catch (const std::bad_alloc &) {
-        Error = QStringLiteral("内存不足");
-        return QByteArray();
-    }
-    if (quint64(payload.size()) > QsVpxMaxPayload) {
-        Error = QStringLiteral("报表过大，无法保存为报表文件。");
-        return QByteArray();
-    }
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
-        libdeflate_alloc_compressor(kFileLevel), libdeflate_free_compressor);
-    QByteArray file;
-    size_t made = 0;
-    if (compressor) {
-        const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size_t(payload.size()));
-        try {
-            file.resize(qsizetype(kHeaderSize + bound));
-        } catch (const std::bad_alloc &) {
-            Error = QStringLiteral("内存不足");
-            return QByteArray();
+    // The pages' XML is deflated as it is made, a megabyte at a time, so that the payload is
+    // never held whole; the compressed file, small beside it, is made in memory, so that its
+    // length goes into the header before a byte reaches the disk.
+    QByteArray file(kMagic, 6);
+    file.append(char(QsVpxVersion));
+    file.append(4, '\0');
+    const std::function<bool(const char *, qint64)> out = [&](const char *Data, qint64 Size) {
+        file.append(Data, Size);
+        return true;
+    };
+    TDeflater z(out, kFileLevel);
+    bool ok = z.Add(FontsXml(FFonts, Replaced));
+    QByteArray chunk;
+    for (int i = 0; ok && i < PageCount(); ++i) {
+        const qsizetype before = chunk.size();
+        AppendPage(chunk, Page(i), Replaced);
+        if (PageHashes)
+            PageHashes->push_back(qHash(QByteArrayView(chunk).sliced(before)));
+        if (chunk.size() > 1024 * 1024 || i + 1 == PageCount()) {
+            ok = z.Add(chunk);
+            chunk.clear();
         }
-        made = libdeflate_zlib_compress(compressor.get(), payload.constData(), size_t(payload.size()),
-                                        file.data() + kHeaderSize, bound);
+        if (z.Total() > QsVpxMaxPayload)
+            break;
     }
-    if (made == 0) {
+    ok = ok && z.Add(QByteArray("</vpx>\n")) && z.Finish();
+    if (!ok) {
         Error = QStringLiteral("压缩失败");
         return QByteArray();
     }
-    file.resize(qsizetype(kHeaderSize + made));
-    std::memcpy(file.data(), kMagic, 6);
-    file[6] = char(QsVpxVersion);
-    const quint32 len = quint32(payload.size());
+    if (z.Total() > QsVpxMaxPayload) {
+        Error = QStringLiteral("报表过大，无法保存为报表文件。");
+        return QByteArray();
+    }
+    const quint32 len = quint32(z.Total());
     for (int i = 0; i < 4; ++i)
         file[7 + i] = char(len >> (8 * i) & 0xff);
     return file;
