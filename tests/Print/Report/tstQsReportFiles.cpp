@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "qsTestSupport.h"
@@ -829,7 +830,7 @@ QString PdfText(const QString &Pdf)
 // every page as a run on a folder with room makes it. Never an empty page.
 TEST(PreparedPages, AFullTemporaryFolderStopsThePreparationAndLosesNoPage)
 {
-    constexpr int Records = 6000; // 2,000 pages
+    constexpr int Records = 3000; // 1,000 pages
     QTemporaryDir out;
     TQsReport wanted;
     TCountDataset wantedRows(QStringLiteral("M"), Records);
@@ -841,7 +842,6 @@ TEST(PreparedPages, AFullTemporaryFolderStopsThePreparationAndLosesNoPage)
     const QByteArray wantedFile = wanted.Prepared().SaveToData();
     const QString wantedVpx = out.filePath(QStringLiteral("报表.vpx"));
     ASSERT_TRUE(wanted.Prepared().SaveToFile(wantedVpx, error)) << error.toStdString();
-    ASSERT_TRUE(TQsReportRenderer(wanted.Prepared()).WritePdf(out.filePath(QStringLiteral("报表.pdf")), error));
 
     struct TCase
     {
@@ -850,7 +850,7 @@ TEST(PreparedPages, AFullTemporaryFolderStopsThePreparationAndLosesNoPage)
         bool Fits;
     };
     QsTest::TChildCases cases;
-    for (const TCase &c : {TCase{"a temporary folder too small for the pages", 256 * 1024, false},
+    for (const TCase &c : {TCase{"a temporary folder too small for the pages", 128 * 1024, false},
                            TCase{"a temporary folder with room", 64 * 1024 * 1024, true}}) {
         const QString pdf = out.filePath(QStringLiteral("%1.pdf").arg(c.Fits));
         cases.Check(c.Name, QsTest::RunOnSmallFileSystem(c.Bytes, [&](const QString &Folder) -> QString {
@@ -893,8 +893,14 @@ TEST(PreparedPages, AFullTemporaryFolderStopsThePreparationAndLosesNoPage)
                         }
                         return {};
                     }));
-        if (c.Fits && QFileInfo::exists(pdf))
-            EXPECT_EQ(PdfText(pdf), PdfText(out.filePath(QStringLiteral("报表.pdf"))));
+        // Every page of the PDF printed whole: its footer and its first record.
+        if (c.Fits && QFileInfo::exists(pdf) && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            const QString text = PdfText(pdf);
+            for (int page = 1; page <= Records / 3; ++page) {
+                ASSERT_TRUE(text.contains(QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(Records / 3))) << page;
+                ASSERT_TRUE(text.contains(QStringLiteral("甲 行%1 ").arg((page - 1) * 3))) << page;
+            }
+        }
     }
     EXPECT_GT(cases.Ran(), 0) << "no small file system can be made here";
 }

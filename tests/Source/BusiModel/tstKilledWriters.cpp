@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,17 +53,26 @@ pid_t StartWriter(const std::function<void(int Told)> &Work)
     return child;
 }
 
-void Kill(pid_t Child, int AfterMs)
-{
-    ::usleep(useconds_t(AfterMs) * 1000);
-    ::kill(Child, SIGKILL);
-    ::waitpid(Child, nullptr, 0);
-}
-
 // Files and folders in Folder whose names start with Prefix.
 QStringList Entries(const QString &Folder, const QString &Prefix)
 {
     return QDir(Folder).entryList({Prefix + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Kills Child as soon as an entry whose name starts with Prefix is in Folder (the writer
+// is at work on it then), or after a few seconds.
+void KillAtWork(pid_t Child, const QString &Folder, const QString &Prefix)
+{
+    for (int waited = 0; waited < 20000 && Entries(Folder, Prefix).isEmpty(); ++waited)
+        ::usleep(250);
+    ::kill(Child, SIGKILL);
+    ::waitpid(Child, nullptr, 0);
+}
+
+void Kill(pid_t Child)
+{
+    ::kill(Child, SIGKILL);
+    ::waitpid(Child, nullptr, 0);
 }
 
 TEST(KilledWriters, WhatTheyLeftGoesAtTheNextStartAndARunningCopysStays)
@@ -74,9 +82,8 @@ TEST(KilledWriters, WhatTheyLeftGoesAtTheNextStartAndARunningCopysStays)
     ASSERT_TRUE(WriteHistorySection(history, {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), {}));
     const QString temp = PrivateTempFolder();
 
-    // The Excel export, killed while its sheets' rows are streamed and its package is put
-    // together.
-    for (int round = 0; round < 12; ++round) {
+    // The Excel export, killed while its package is put together from the rows it streamed.
+    for (int round = 0; round < 3; ++round) {
         const pid_t child = StartWriter([&, told = true](int Told) mutable {
             TWorkbook book;
             TWorksheet *sheet = book.AddSheet(QStringLiteral("计算书"));
@@ -92,20 +99,24 @@ TEST(KilledWriters, WhatTheyLeftGoesAtTheNextStartAndARunningCopysStays)
             book.Save(shared.filePath(QStringLiteral("pk.xlsx")));
         });
         ASSERT_GT(child, 0);
-        Kill(child, QRandomGenerator::global()->bounded(40));
+        KillAtWork(child, temp, QStringLiteral("xlsx-rows-"));
     }
-    EXPECT_FALSE(Entries(temp, QStringLiteral("xlsx-")).isEmpty()) << "no kill left a file of the export";
+    EXPECT_FALSE(Entries(temp, QStringLiteral("xlsx-rows-")).isEmpty()) << "no kill left the rows of a sheet";
 
-    // History writes, killed until one has left its temporary beside the file.
-    for (int round = 0; round < 300 && Entries(shared.path(), QStringLiteral("History.xml~")).isEmpty(); ++round) {
+    // History writes, killed until one has left its temporary beside the file: a long list
+    // keeps each write at work a while.
+    for (int round = 0; round < 20 && Entries(shared.path(), QStringLiteral("History.xml~")).isEmpty(); ++round) {
         const pid_t child = StartWriter([&, n = 0](int Told) mutable {
             if (n == 0)
                 (void)!::write(Told, "x", 1);
-            WriteHistorySection(history, {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"),
-                                {QStringLiteral("/项目/%1.qsf").arg(++n)});
+            QStringList paths;
+            for (int i = 0; i < 20000; ++i)
+                paths << QStringLiteral("/项目/第%1次/%2.qsf").arg(n).arg(i);
+            ++n;
+            WriteHistorySection(history, {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), paths);
         });
         ASSERT_GT(child, 0);
-        Kill(child, QRandomGenerator::global()->bounded(10));
+        KillAtWork(child, shared.path(), QStringLiteral("History.xml~"));
     }
     EXPECT_FALSE(Entries(shared.path(), QStringLiteral("History.xml~")).isEmpty()) << "no kill left a temporary";
 
@@ -127,7 +138,7 @@ TEST(KilledWriters, WhatTheyLeftGoesAtTheNextStartAndARunningCopysStays)
     QStringList values;
     EXPECT_TRUE(ReadHistorySection(history, {QStringLiteral("HISPRJLIST")}, values)) << "the history file is whole";
 
-    Kill(running, 0);
+    Kill(running);
     ClaimInChild({shared.path()});
     EXPECT_EQ(Entries(shared.path(), QStringLiteral("History.xml~")), QStringList()) << "its copy has ended now";
 }
