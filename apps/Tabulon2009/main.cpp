@@ -1,9 +1,11 @@
 #include "fmMain.h"
 #include "fmSplash.h"
 #include "fmUpgradeInf.h"
+#include "gloQsConst.h"
 #include "unAppStartup.h"
 #include "unDesktopFiles.h"
 #include "unHugePageHeap.h"
+#include "unLayoutFiles.h"
 #include "unPrivateTemp.h"
 #include "unQsApplication.h"
 #include "unSessionSignals.h"
@@ -19,8 +21,9 @@ int main(int argc, char **argv)
     TQsApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulon2009"));
     InitProgramUnits();
-    // What killed runs left in the private temporary folder goes when no other copy runs.
-    ClaimPrivateTempFolder();
+    // What killed runs left in the private temporary folder goes when no other copy runs,
+    // and so do the temporaries of killed writers beside the history file and the layouts.
+    ClaimPrivateTempFolder({ProgramFolder + SystemDataFolder.toString(), LayoutFolderPath()});
 
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();

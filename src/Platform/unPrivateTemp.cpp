@@ -1,6 +1,7 @@
 #include "unPrivateTemp.h"
 
 #include "unPlatformPaths.h"
+#include "unSafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,17 +14,40 @@
 
 namespace {
 
-// What a run leaves in the folder only while it works, by name.
+// QTemporaryFile's mark in place of the "XXXXXX" of a name pattern.
+bool EndsWithTemporaryMark(QStringView Name, qsizetype After)
+{
+    constexpr qsizetype MarkLength = 6;
+    if (Name.size() != After + MarkLength)
+        return false;
+    for (QChar ch : Name.sliced(After))
+        if (!((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9')))
+            return false;
+    return true;
+}
+
+// What a run leaves in the folder only while it works, by name: the staging folders of the
+// workbook and report exports; the page stores of reports ("qsreport-XXXXXX.pages"), the
+// rows a workbook streamed of its sheets ("xlsx-rows-XXXXXX"), the exchange files' and
+// tender lists' temporaries (the target's name, "~" and a mark) and the prepared copies
+// of projects being read (".sax").
 bool IsStagingEntry(const QString &Name, bool IsFolder)
 {
     if (IsFolder)
         return Name.startsWith(u"xlsx-") || Name.startsWith(u"export-");
-    return Name.startsWith(u"qsreport-") && Name.endsWith(u".pages");
+    if (Name.startsWith(u"qsreport-") && Name.endsWith(u".pages"))
+        return true;
+    if (Name.startsWith(u"xlsx-rows-") && EndsWithTemporaryMark(Name, 10))
+        return true;
+    const qsizetype tilde = Name.lastIndexOf(u'~');
+    if (tilde > 0 && EndsWithTemporaryMark(Name, tilde + 1))
+        return true;
+    return Name.size() > 4 && Name.endsWith(u".sax");
 }
 
 } // namespace
 
-QStringList ClaimPrivateTempFolder()
+QStringList ClaimPrivateTempFolder(const QStringList &SharedFolders)
 {
     static int lockFd = -1;
     QStringList removed;
@@ -46,6 +70,10 @@ QStringList ClaimPrivateTempFolder()
             if (gone)
                 removed.append(entry.fileName());
         }
+        // A copy that works with another temporary folder may be writing beside the shared
+        // files even now: only what writers that have ended left there goes.
+        for (const QString &shared : SharedFolders)
+            removed += RemoveDeadWritersTemporaries(shared);
     }
     // Shared from here on (waiting for a copy that is cleaning up just now).
     while (::flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {

@@ -6,10 +6,12 @@
 // Every running copy of the programs holds a shared lock on a file in the private temporary
 // folder for as long as it runs. The first copy to start while no other runs takes it
 // exclusively first and removes what earlier runs that were killed left there: the
-// staging folders of workbook and report exports and the page stores of reports. Auto-save
-// copies (the recovery offers them) and the database's folder stay. Answers what it
-// removed.
-QStringList ClaimPrivateTempFolder();
+// staging folders of workbook and report exports, the page stores of reports, the rows
+// workbooks streamed and every other temporary file the programs make there; and, in each
+// of SharedFolders (where files that running copies share are written), the temporaries of
+// writers whose process has ended. Auto-save copies (the recovery offers them) and the
+// database's folder stay. Answers what it removed.
+QStringList ClaimPrivateTempFolder(const QStringList &SharedFolders = {});
 
 // The name of the lock file in the private temporary folder.
 inline constexpr QStringView PrivateTempLockName = u".running";

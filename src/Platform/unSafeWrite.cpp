@@ -2,14 +2,17 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +91,13 @@ QString WriteFailureMessage(TWriteFailure Cause, const QString &File)
         break;
     }
     return QString();
+}
+
+QString TemporaryFolderFailureMessage(TWriteFailure Cause, const QString &Folder)
+{
+    if (Cause == TWriteFailure::NoSpace)
+        return QStringLiteral("磁盘空间不足，无法写入临时文件夹：%1").arg(Folder);
+    return WriteFailureMessage(Cause, Folder);
 }
 
 TSafeFileWriter::TSafeFileWriter(const QString &target, TSafeWriteOptions options)
@@ -185,6 +195,7 @@ bool TSafeFileWriter::OpenTemporary(mode_t mode, int &fd)
     if (FOptions.SharedTarget) {
         // A name no other writer has: the process and a random mark. Nothing that lies
         // beside the target is removed, since it may be another program's file in progress.
+        // RemoveDeadWritersTemporaries knows the pattern.
         for (int attempt = 0; attempt < 100; ++attempt) {
             FTempPath = QStringLiteral("%1~%2-%3")
                             .arg(FPath)
@@ -287,6 +298,33 @@ void TSafeFileWriter::Abort()
         FFile->close();
     FFile.reset();
     ::unlink(QFile::encodeName(TempPath()).constData());
+}
+
+QStringList RemoveDeadWritersTemporaries(const QString &Folder)
+{
+    // The target's name, "~", the process number and eight hexadecimal digits.
+    static const QRegularExpression shared(QStringLiteral("^.+~([1-9][0-9]{0,9})-[0-9a-f]{8}$"));
+    QStringList removed;
+    if (Folder.isEmpty())
+        return removed;
+    const QDir dir(Folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = shared.match(name);
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const qlonglong pid = match.captured(1).toLongLong(&ok);
+        if (!ok || pid > std::numeric_limits<pid_t>::max() || pid_t(pid) == ::getpid())
+            continue;
+        // No such process: it has ended. A process of another user's answers EPERM and
+        // counts as running.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (::unlink(QFile::encodeName(dir.filePath(name)).constData()) == 0)
+            removed.append(name);
+    }
+    return removed;
 }
 
 bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error, TSafeWriteOptions options,

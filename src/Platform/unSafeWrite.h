@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -43,6 +44,12 @@ TWriteFailure WriteFailureOf(int error);
 // says it: "磁盘空间不足，无法保存文件：…", "文件是只读的：…", "没有写入权限，无法保存文件：…";
 // empty for None and Other, whose messages are the writer's own.
 QString WriteFailureMessage(TWriteFailure Cause, const QString &File);
+// What the user is told when the private temporary folder Folder, where exports are put
+// together and long reports keep their pages, took no more for Cause: the folder is named,
+// since the target's own disk is not at fault. "磁盘空间不足，无法写入临时文件夹：…" for a
+// full disk; a read-only place or one without rights as WriteFailureMessage says it; empty
+// for None and Other.
+QString TemporaryFolderFailureMessage(TWriteFailure Cause, const QString &Folder);
 
 struct TSafeWriteOptions
 {
@@ -109,6 +116,12 @@ private:
     bool FReadOnly = false;
     TWriteFailure FFailure = TWriteFailure::None;
 };
+
+// Removes from Folder the temporaries that writers of shared targets left there when their
+// process ended before they were done (killed, or crashed): each bears its writer's process
+// number, and one whose process runs still, or that another user's process may own, stays.
+// Answers the names removed.
+QStringList RemoveDeadWritersTemporaries(const QString &Folder);
 
 // Writes the whole data through TSafeFileWriter; the message of a failure goes to error.
 bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error = nullptr,

@@ -54,8 +54,10 @@ int ClaimInChild(int HoldFd = -1, int OtherEnd = -1)
 TEST(PrivateTemp, StagingLeftByKilledRunsGoesWhenNoOtherCopyRuns)
 {
     const QString folder = PrivateTempFolder();
-    const QStringList staging{"xlsx-a1B2c3/book.xlsx", "export-Zz9yX8/报表.xls", "qsreport-Q1w2E3.pages"};
-    const QStringList kept{"东区.qsf.autosave", "firebird/lock", "notes.txt"};
+    const QStringList staging{"xlsx-a1B2c3/book.xlsx", "export-Zz9yX8/报表.xls", "qsreport-Q1w2E3.pages",
+                              "xlsx-rows-k2L9mQ",      "清单.xml~Zx81Qa",          "东区.sax"};
+    const QStringList kept{"东区.qsf.autosave", "20260101120000123456东区.ktconsv", "firebird/lock", "notes.txt",
+                           "notes~1.txt", "清单.xml~"};
 
     // A copy runs on while another one is killed: what that one left stays, as the running
     // copy's own work would.
@@ -73,7 +75,7 @@ TEST(PrivateTemp, StagingLeftByKilledRunsGoesWhenNoOtherCopyRuns)
     }
 
     // The first copy to start alone removes the staging entries, and nothing else.
-    EXPECT_EQ(ClaimInChild(), 3);
+    EXPECT_EQ(ClaimInChild(), int(staging.size()));
     for (const QString &path : staging)
         EXPECT_FALSE(QFileInfo::exists(JoinPath(folder, path.section(u'/', 0, 0)))) << path.toStdString();
     for (const QString &path : kept)

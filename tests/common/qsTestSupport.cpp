@@ -8,14 +8,17 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -58,7 +61,39 @@ bool ReadersRequired()
     return !qEnvironmentVariableIsEmpty("CI");
 }
 
-bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, const QString &OutDir, QString *Error)
+namespace {
+
+// The outputs of a conversion that are missing or empty in OutDir: Expected, or by
+// default each file's <name>.<format> (for CSV, at least one <name>-<sheet>.csv).
+QStringList MissingOutputs(const QStringList &Files, const QString &Format, const QString &OutDir,
+                           const QStringList &Expected)
+{
+    const QDir out(OutDir);
+    const auto whole = [&out](const QString &Name) { return QFileInfo(out.filePath(Name)).size() > 0; };
+    QStringList missing;
+    if (!Expected.isEmpty()) {
+        for (const QString &name : Expected)
+            if (!whole(name))
+                missing << name;
+        return missing;
+    }
+    for (const QString &file : Files) {
+        const QString base = QFileInfo(file).completeBaseName();
+        if (Format == u"csv") {
+            const QStringList sheets = out.entryList({base + QStringLiteral("-*.csv")}, QDir::Files);
+            if (std::none_of(sheets.begin(), sheets.end(), whole))
+                missing << base + QStringLiteral("-*.csv");
+        } else if (const QString name = base + u'.' + Format.section(u':', 0, 0); !whole(name)) {
+            missing << name;
+        }
+    }
+    return missing;
+}
+
+} // namespace
+
+bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, const QString &OutDir, QString *Error,
+                            const QStringList &Expected)
 {
     const QString office = LibreOffice();
     if (office.isEmpty()) {
@@ -67,31 +102,44 @@ bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, con
         return false;
     }
     // One profile folder per test program: its first start makes it, the later ones of the
-    // same program reuse it, and no two programs (or copies of the suite) share one.
-    static QTemporaryDir profile;
+    // same program reuse it, and no two programs (or copies of the suite) share one. A start
+    // that missed an output is tried once more with a new profile, which later starts keep.
+    static auto profile = std::make_unique<QTemporaryDir>();
     // The CSV filter with its options: comma, double quote, UTF-8 (76), from line 1,
     // formatted texts as shown, every sheet (-1) into a file of its own.
     const QString filter = Format == u"csv"
                                ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1")
                                : Format;
-    QStringList arguments = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                             filter, QStringLiteral("--outdir"), OutDir};
-    arguments += Files;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(OutDir);
-    process.start(office, arguments);
-    const bool finished = process.waitForFinished(180000);
-    const QString output = QString::fromUtf8(process.readAll());
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    QString report;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        if (attempt == 2)
+            profile = std::make_unique<QTemporaryDir>();
+        QStringList arguments = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile->path()).toString(),
+                                 QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                 QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), OutDir};
+        arguments += Files;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(OutDir);
+        process.start(office, arguments);
+        const bool finished = process.waitForFinished(180000);
         if (!finished)
             process.kill();
-        if (Error)
-            *Error = QStringLiteral("soffice failed: ") + output;
-        return false;
+        const QString output = QString::fromUtf8(process.readAll());
+        QString failure;
+        if (!finished)
+            failure = QStringLiteral("did not finish in 3 minutes");
+        else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            failure = QStringLiteral("exited with %1").arg(process.exitCode());
+        else if (const QStringList missing = MissingOutputs(Files, Format, OutDir, Expected); !missing.isEmpty())
+            failure = QStringLiteral("exited with 0 but wrote no (or an empty) ") + missing.join(QStringLiteral(", "));
+        if (failure.isEmpty())
+            return true;
+        report += QStringLiteral("soffice (start %1) %2; its output:\n%3\n").arg(attempt).arg(failure, output);
     }
-    return true;
+    if (Error)
+        *Error = report;
+    return false;
 }
 
 QStringList EveryCharacterClass()

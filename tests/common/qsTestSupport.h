@@ -88,8 +88,13 @@ bool ReadersRequired();
 // LibreOffice headless converts every file of Files in one start into OutDir, with a
 // profile folder of this test program's own (so runs and copies never share one). Format "csv"
 // writes every sheet of a workbook as <name>-<sheet>.csv in UTF-8; any other format is
-// handed over as it stands ("pdf"). False with LibreOffice's output when it failed.
-bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, const QString &OutDir, QString *Error);
+// handed over as it stands ("pdf"). Its exit code is not taken on trust: every file of
+// Expected (names in OutDir; by default each file's <name>.<format>, for CSV at least one
+// sheet of each) must be there and not empty. A start that failed or missed one is tried
+// once more with a new profile; false, with LibreOffice's output of both, when that failed
+// too.
+bool ConvertWithLibreOffice(const QStringList &Files, const QString &Format, const QString &OutDir, QString *Error,
+                            const QStringList &Expected = {});
 
 // Texts with every kind of character a name or a text may hold, one kind each: every control
 // character from U+0001 to U+001F, the two non-characters U+FFFE and U+FFFF, halves of

@@ -310,8 +310,9 @@ public:
     // empty). A legacy .xls file is refused with LegacyFormatMessage.
     bool Load(const QString &File, QString *Error = nullptr);
     // Writes the book through the safe writer; false with the reason. NoSpace tells
-    // whether the file system lacked room, Failure what the cause was (the workbook's
-    // place or the private temporary folder where it is put together).
+    // whether the workbook's file system lacked room, Failure what the cause was (the
+    // workbook's place, or the private temporary folder where it is put together: the
+    // reason then names that folder, and a full one there leaves NoSpace false).
     bool Save(const QString &File, QString *Error = nullptr, bool *NoSpace = nullptr,
               TWriteFailure *Failure = nullptr);
     // Removes every sheet and style; the book is as new.

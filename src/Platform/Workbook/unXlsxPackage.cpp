@@ -1151,21 +1151,16 @@ bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace, TWriteF
     if (FSheets.empty())
         AddSheet();
     // The package is put together in a folder of its own in the private temporary folder. A
-    // full disk there is said as the safe writer says it, naming the workbook; a folder that
-    // may not be written is named itself, since the workbook's own place is not at fault.
+    // full disk there, or a folder that may not be written, is said naming that folder, since
+    // the workbook's own place is not at fault (NoSpace stays false: the target has room).
     const QString staging = PrivateTempFolder();
     auto stagingFail = [&](const QString &message, int cause) {
         TWriteFailure failure = WriteFailureOf(cause);
         const qint64 free = FreeDiskSpace(staging);
         if (free >= 0 && free < (1 << 20))
             failure = TWriteFailure::NoSpace;
-        if (failure == TWriteFailure::NoSpace && NoSpace)
-            *NoSpace = true;
-        if (failure == TWriteFailure::NoSpace)
-            return fail(WriteFailureMessage(failure, File), failure);
-        if (failure == TWriteFailure::ReadOnly || failure == TWriteFailure::NoRights)
-            return fail(WriteFailureMessage(failure, staging), failure);
-        return fail(message);
+        const QString said = TemporaryFolderFailureMessage(failure, staging);
+        return said.isEmpty() ? fail(message) : fail(said, failure);
     };
     errno = 0;
     QTemporaryDir work(staging + QStringLiteral("xlsx-XXXXXX"));

@@ -3,6 +3,7 @@
 #include "unSafeWrite.h"
 
 #include "unNumberText.h"
+#include "unPlatformPaths.h"
 #include "unProgressService.h"
 #include "unQsError.h"
 
@@ -642,8 +643,9 @@ void TExcelReport::StreamFinishedRows()
     QString error;
     TWriteFailure failure = TWriteFailure::None;
     if (!FOutput->StreamRowsBefore(FNextRow, &error, &failure)) {
-        if (failure == TWriteFailure::NoSpace)
-            throw EQsError(NoRoomMessage());
+        // The rows go to the private temporary folder: a full disk there is that folder's.
+        if (const QString said = TemporaryFolderFailureMessage(failure, PrivateTempFolder()); !said.isEmpty())
+            throw EQsError(said);
         throw EQsError(QStringLiteral("Excel报表的行无法写出：%1").arg(error));
     }
 }
@@ -758,8 +760,9 @@ void TExcelReport::Finish(const QString &ResultFile)
     if (!book->Save(target, &error, &noSpace, &failure)) {
         if (noSpace)
             throw EQsError(NoRoomMessage());
-        // A read-only place or one without rights: the writer's words name the place.
-        if (failure == TWriteFailure::ReadOnly || failure == TWriteFailure::NoRights)
+        // A read-only place, one without rights or a full temporary folder: the writer's
+        // words name the place.
+        if (failure != TWriteFailure::Other && failure != TWriteFailure::None)
             throw EQsError(error);
         throw EQsError(QStringLiteral("Excel报表无法保存到“%1”：%2").arg(target, error));
     }

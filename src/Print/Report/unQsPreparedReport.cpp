@@ -15,8 +15,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -1685,22 +1687,80 @@ struct TQsPreparedReport::TStore
     std::vector<TState> States;
     std::deque<int> Resident;
     std::unique_ptr<QTemporaryFile> File;
+    qint64 End = 0; // the bytes the file holds, every one of them written
     QChar Mark;
     QString MarkText;
     bool Failed = false; // the file cannot be written: every page stays in memory
+    bool Lost = false;   // a page did not come back whole
+    QString Error;       // what went wrong first
     qint64 Restored = 0; // pages brought back from the file
     TPagePacker Packer;
 
-    QIODevice *Open()
+    // The message names the temporary folder: the disk that is full is that one's.
+    void Fail(int Cause)
+    {
+        Failed = true;
+        if (!Error.isEmpty())
+            return;
+        const QString folder = PrivateTempFolder();
+        Error = TemporaryFolderFailureMessage(WriteFailureOf(Cause), folder);
+        if (Error.isEmpty())
+            Error = Cause ? QStringLiteral("报表的页无法写入临时文件夹：%1（%2）")
+                                .arg(folder, QString::fromLocal8Bit(std::strerror(Cause)))
+                          : QStringLiteral("报表的页无法写入临时文件夹：%1").arg(folder);
+    }
+
+    int Handle()
     {
         if (!File && !Failed) {
             File = std::make_unique<QTemporaryFile>(PrivateTempFolder() + QStringLiteral("qsreport-XXXXXX.pages"));
+            errno = 0;
             if (!File->open()) {
+                const int cause = errno;
                 File.reset();
-                Failed = true;
+                Fail(cause);
             }
         }
-        return File.get();
+        return File ? File->handle() : -1;
+    }
+
+    // The file is written and read past QFile's buffer: a write the system refused is known
+    // at once, and never taken for a page on disk.
+    bool Append(const QByteArray &Packed, qint64 &At)
+    {
+        const int fd = Handle();
+        if (fd < 0)
+            return false;
+        At = End;
+        qint64 done = 0;
+        while (done < Packed.size()) {
+            const ssize_t n = ::pwrite(fd, Packed.constData() + done, size_t(Packed.size() - done), off_t(At + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A file system that takes no byte more and says nothing is full as well.
+                Fail(n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += n;
+        }
+        End = At + done;
+        return true;
+    }
+
+    bool Read(qint64 At, QByteArray &Packed)
+    {
+        const int fd = File ? File->handle() : -1;
+        qint64 done = 0;
+        while (fd >= 0 && done < Packed.size()) {
+            const ssize_t n = ::pread(fd, Packed.data() + done, size_t(Packed.size() - done), off_t(At + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return fd >= 0 && done == Packed.size();
     }
 };
 
@@ -1743,14 +1803,15 @@ void TQsPreparedReport::Evict(int Index) const
     TStore::TState &st = FStore->States[size_t(Index)];
     TQsPreparedPage &page = FPages[size_t(Index)];
     if (st.Dirty || st.Offset < 0) {
-        QIODevice *file = FStore->Open();
-        const QByteArray packed = file ? FStore->Packer.Pack(page) : QByteArray();
-        const qint64 at = file ? file->size() : -1;
-        if (packed.isEmpty() || !file->seek(at) || file->write(packed) != packed.size()) {
-            // No room for it on disk: the page stays, and so do the ones after it.
-            FStore->Failed = true;
+        const QByteArray packed = FStore->Packer.Pack(page);
+        qint64 at = -1;
+        if (packed.isEmpty()) {
+            FStore->Fail(0);
             return;
         }
+        if (!FStore->Append(packed, at))
+            return; // no room for it on disk: the page stays, and so do the ones after it
+
         st.Offset = at;
         st.Length = quint32(packed.size());
         st.Dirty = false;
@@ -1775,10 +1836,14 @@ void TQsPreparedReport::Touch(int Index) const
     if (!st.Resident) {
         TQsPreparedPage &page = FPages[size_t(Index)];
         QByteArray packed(qsizetype(st.Length), Qt::Uninitialized);
-        QIODevice *file = store.File.get();
-        if (!file || !file->seek(st.Offset) || file->read(packed.data(), packed.size()) != packed.size()
-            || !store.Packer.Unpack(packed, page))
-            page.Items.clear(); // the store went wrong: the page prints empty, never half
+        if (!store.Read(st.Offset, packed) || !store.Packer.Unpack(packed, page)) {
+            // The store went wrong: the page is empty, never half, and whoever prints or
+            // writes the pages hears of it.
+            page.Items.clear();
+            store.Lost = true;
+            if (store.Error.isEmpty())
+                store.Error = QStringLiteral("报表的页无法从临时文件夹读回：%1").arg(PrivateTempFolder());
+        }
         if (st.Marked)
             for (TQsDisplayItem &it : page.Items)
                 if (it.Kind == TQsItemKind::Text)
@@ -1827,6 +1892,16 @@ int TQsPreparedReport::ResidentPageCount() const
 qint64 TQsPreparedReport::RestoredPageCount() const
 {
     return FStore ? FStore->Restored : 0;
+}
+
+QString TQsPreparedReport::StoreError() const
+{
+    return FStore ? FStore->Error : QString();
+}
+
+bool TQsPreparedReport::PagesLost() const
+{
+    return FStore && FStore->Lost;
 }
 
 void TQsPreparedReport::ReplaceMark(QChar Mark, const QString &Text, const std::vector<int> &Pages)
@@ -1981,6 +2056,10 @@ QByteArray TQsPreparedReport::FileBytes(QString &Error, std::vector<size_t> *Pag
             break;
     }
     ok = ok && z.Add(QByteArray("</vpx>\n")) && z.Finish();
+    if (PagesLost()) {
+        Error = StoreError();
+        return QByteArray();
+    }
     if (!ok) {
         Error = QStringLiteral("压缩失败");
         return QByteArray();
@@ -2147,6 +2226,12 @@ bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
                     it.Font = F->FontMap[size_t(it.Font)];
             page.Items = std::move(read.Items);
         }
+        if (const QString store = F->Report->StoreError(); !store.isEmpty()) {
+            // The file is sound; the temporary folder took no more of its pages.
+            Fail(store, Error);
+            Error = store;
+            return false;
+        }
         F->Inflated = F->Reader->Produced();
         if (done) {
             F->Done = true;
@@ -2215,6 +2300,11 @@ bool TQsPreparedReport::FromXml(const QByteArray &Xml, QString &Error)
         FFontIndex.insert(FontKey(FFonts[i]), i);
     if (PageCount() > 0)
         Touch(PageCount() - 1); // beyond the window, the pages read go to the store
+    if (const QString store = StoreError(); !store.isEmpty()) {
+        Clear();
+        Error = store;
+        return false;
+    }
     return true;
 }
 

@@ -134,6 +134,13 @@ public:
     // benchmarks).
     int ResidentPageCount() const;
     qint64 RestoredPageCount() const;
+    // What went wrong with the temporary file of the pages, empty while nothing did: a page
+    // that could not be written there (a full temporary folder above all; that page stays
+    // in memory, and so do the ones after it), or one that did not come back whole. Whoever
+    // makes pages stops at the first; whoever prints or writes them refuses once PagesLost.
+    QString StoreError() const;
+    // A page did not come back from the temporary file whole: it is empty now.
+    bool PagesLost() const;
 
 private:
     bool WriteTo(class QIODevice &Out, QString &Error) const;

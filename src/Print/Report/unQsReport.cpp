@@ -241,6 +241,12 @@ private:
     mutable QHash<TWrapKey, QString> FWrapped;
 };
 
+// Thrown when the pages that leave memory can no longer be kept (the temporary folder is
+// full): the preparation stops there.
+struct TPagesNotKept
+{
+};
+
 class TPreparer
 {
 public:
@@ -571,6 +577,8 @@ void TPreparer::StartPage()
 {
     const TQsPageSetup &ps = FTpl.Page;
     FPage = &FOut.AddPage(ps.PageWidthPx(), ps.PageHeightPx(), ps.Paper, ps.Orientation == TQsOrientation::Landscape);
+    if (!FOut.StoreError().isEmpty())
+        throw TPagesNotKept();
     FPage->Items.reserve(256);
     ++FPageNo;
     if (FPageNo % 20 == 1)
@@ -774,19 +782,31 @@ bool TPreparer::Run(QString &Error)
     FOut.Clear();
     Compile();
     FContent = FTpl.Page.ContentRectPx();
-    StartPage();
-    if (!RunMaster(Error)) {
+    try {
+        StartPage();
+        if (!RunMaster(Error)) {
+            FOut.Clear();
+            return false;
+        }
+        PrintBand(Band(TQsBandKind::ReportSummary));
+        EndPage();
+    } catch (const TPagesNotKept &) {
+        // None of it is shown, printed or written: the pages it has are not all there.
+        Error = FOut.StoreError();
         FOut.Clear();
         return false;
     }
-    PrintBand(Band(TQsBandKind::ReportSummary));
-    EndPage();
     // The second pass: the page count is known now.
     std::vector<int> pages;
     for (const auto &[page, item] : FDeferred)
         if (pages.empty() || pages.back() != page)
             pages.push_back(page);
     FOut.ReplaceMark(QChar(kTotalPagesMark), QString::number(FPageNo), pages);
+    if (FOut.PagesLost()) {
+        Error = FOut.StoreError();
+        FOut.Clear();
+        return false;
+    }
     return true;
 }
 

@@ -120,6 +120,15 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
         painter.scale(scale, scale);
         DrawItems(painter, Report, Report.Page(i), fonts, -1, state);
         painter.restore();
+        if (Report.PagesLost()) {
+            // A page that did not come back from the temporary file is not printed empty:
+            // the job is withdrawn where the printer can, and the output fails.
+            Error = Report.StoreError();
+            if (auto *printer = dynamic_cast<QPrinter *>(&Device))
+                printer->abort();
+            painter.end();
+            return false;
+        }
         if (AfterPage && !AfterPage(i - From + 2, To - From + 1)) {
             Error = QStringLiteral("输出已取消。");
             painter.end();
@@ -571,8 +580,12 @@ bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Do
         to = Printer.toPage();
     }
     QString error;
-    if (!AfterPage)
-        return DrawPages(Printer, FReport, from, to, error);
+    if (!AfterPage) {
+        const bool printed = DrawPages(Printer, FReport, from, to, error);
+        if (!printed && FReport.PagesLost() && !Printer.outputFileName().isEmpty())
+            QFile::remove(Printer.outputFileName());
+        return printed;
+    }
     // A print stopped half way is aborted where the printer can withdraw it; a print to a
     // file leaves no part of a file behind.
     bool stopped = false;
@@ -583,7 +596,7 @@ bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Do
         Printer.abort();
         return false;
     });
-    if (stopped && !Printer.outputFileName().isEmpty())
+    if ((stopped || FReport.PagesLost()) && !Printer.outputFileName().isEmpty())
         QFile::remove(Printer.outputFileName());
     return printed;
 }

@@ -13,6 +13,10 @@
 
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // One element of the upper levels of the file, by where its tags lie in the text.
@@ -256,19 +260,47 @@ QByteArray EncodeLike(const QByteArray &original, const QString &text)
 class THistoryLock
 {
 public:
-    explicit THistoryLock(const QString &fileName) : FLock(fileName + QStringLiteral(".lock")) {}
+    explicit THistoryLock(const QString &fileName) : FFileName(fileName), FLock(fileName + QStringLiteral(".lock")) {}
     bool Lock(QString *error)
     {
         if (FLock.tryLock(LockWaitMs))
             return true;
-        if (error)
-            *error = FLock.error() == QLockFile::LockFailedError
-                         ? QStringLiteral("历史文件正由其他程序使用：%1").arg(FLock.fileName())
-                         : QStringLiteral("无法建立历史文件的锁：%1").arg(FLock.fileName());
+        if (!error)
+            return false;
+        if (FLock.error() == QLockFile::LockFailedError) {
+            *error = QStringLiteral("历史文件正由其他程序使用：%1").arg(FLock.fileName());
+            return false;
+        }
+        // The lock file could not be made: the folder's rights or a full disk, said as
+        // every writer says it.
+        const QString cause = WriteFailureMessage(WriteFailureOf(WhyNoFileBeside()), FFileName);
+        *error = cause.isEmpty() ? QStringLiteral("无法建立历史文件的锁：%1").arg(FLock.fileName()) : cause;
         return false;
     }
 
 private:
+    // What keeps a file from being made and written beside the history file: a file of the
+    // shared writer's naming is tried (a kill before it goes leaves what the start's
+    // cleanup removes); 0 when that works.
+    int WhyNoFileBeside() const
+    {
+        const QByteArray probe =
+            QFile::encodeName(QStringLiteral("%1~%2-%3").arg(FFileName).arg(::getpid()).arg(0u, 8, 16, QLatin1Char('0')));
+        errno = 0;
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno;
+        // As much as the lock file holds.
+        const QByteArray bytes(256, ' ');
+        int cause = 0;
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+            cause = errno ? errno : ENOSPC;
+        ::close(fd);
+        ::unlink(probe.constData());
+        return cause;
+    }
+
+    QString FFileName;
     static constexpr int LockWaitMs = 10000;
     QLockFile FLock;
 };

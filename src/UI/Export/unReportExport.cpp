@@ -34,13 +34,11 @@ const QString NoRoom = QStringLiteral("磁盘空间不足,导出失败!\r请导�
 const QString ExportFailed = QStringLiteral("导出失败！");
 
 // What an export says when its folder in the private temporary folder cannot be made,
-// right after the attempt: Failed, and the cause when the system told one.
+// right after the attempt: Failed, and the cause when the system told one (a full disk
+// there is that folder's, not the target's).
 QString StagingFailure(const QString &Failed)
 {
-    const TWriteFailure failure = WriteFailureOf(errno);
-    if (failure == TWriteFailure::NoSpace)
-        return NoRoom;
-    const QString cause = WriteFailureMessage(failure, PrivateTempFolder());
+    const QString cause = TemporaryFolderFailureMessage(WriteFailureOf(errno), PrivateTempFolder());
     return cause.isEmpty() ? Failed : Failed + QLatin1Char('\r') + cause;
 }
 

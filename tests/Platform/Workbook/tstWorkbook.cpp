@@ -1,6 +1,7 @@
 #include "unWorkbook.h"
 
 #include "qsTestSupport.h"
+#include "unPlatformPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -415,6 +416,54 @@ TEST(Workbook, ASaveWithoutRoomLeavesThePreviousFileWhole)
     if (!answer)
         GTEST_SKIP() << "no small file system can be made here";
     EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
+}
+
+// A full disk is told as the disk where it is: the workbook's own place, or the private
+// temporary folder where the package is put together while the workbook's place has room.
+TEST(Workbook, AFullDiskIsToldWhereItIs)
+{
+    const auto fill = [](const QString &Folder) {
+        QFile fill(Folder + QStringLiteral("/fill"));
+        fill.open(QIODevice::WriteOnly);
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    };
+    QTemporaryDir roomy;
+    QsTest::TChildCases cases;
+    cases.Check("the workbook's place full", QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) -> QString {
+                    const QString file = Folder + QStringLiteral("/pk.xlsx");
+                    fill(Folder);
+                    TWorkbook book;
+                    FillSample(book);
+                    QString error;
+                    bool noSpace = false;
+                    TWriteFailure failure = TWriteFailure::None;
+                    if (book.Save(file, &error, &noSpace, &failure))
+                        return QStringLiteral("written");
+                    if (error != QStringLiteral("磁盘空间不足，无法保存文件：") + file || !noSpace ||
+                        failure != TWriteFailure::NoSpace)
+                        return error;
+                    return {};
+                }));
+    cases.Check("the temporary folder full", QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) -> QString {
+                    qputenv("TMPDIR", QFile::encodeName(Folder));
+                    const QString staging = PrivateTempFolder();
+                    fill(Folder);
+                    const QString file = roomy.filePath(QStringLiteral("pk.xlsx"));
+                    TWorkbook book;
+                    FillSample(book);
+                    QString error;
+                    bool noSpace = true;
+                    TWriteFailure failure = TWriteFailure::None;
+                    if (book.Save(file, &error, &noSpace, &failure))
+                        return QStringLiteral("written");
+                    if (error != QStringLiteral("磁盘空间不足，无法写入临时文件夹：") + staging || noSpace ||
+                        failure != TWriteFailure::NoSpace)
+                        return error;
+                    return QFileInfo::exists(file) ? QStringLiteral("a file at the target") : QString();
+                }));
+    EXPECT_GT(cases.Ran(), 0) << "no small file system can be made here";
 }
 
 TEST(Workbook, ContentHeightFollowsLinesAndFontSize)

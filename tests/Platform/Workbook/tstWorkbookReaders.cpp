@@ -120,7 +120,9 @@ TEST(WorkbookReaders, LibreOfficeReadsEverySheetWithItsChineseText)
     FillBook(book);
     ASSERT_TRUE(book.Save(file));
     QString error;
-    ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), dir.path(), &error)) << error.toStdString();
+    ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), dir.path(), &error,
+                                               {QStringLiteral("book-计算书.csv"), QStringLiteral("book-分部_2.csv")}))
+        << error.toStdString();
     QFile csv(dir.filePath(QStringLiteral("book-计算书.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(dir.path()).entryList().join(u' ').toStdString();
     const QString text = QString::fromUtf8(csv.readAll());
@@ -130,6 +132,15 @@ TEST(WorkbookReaders, LibreOfficeReadsEverySheetWithItsChineseText)
     EXPECT_TRUE(text.contains(QStringLiteral("12.500"))); // as its number format shows it
     EXPECT_TRUE(text.contains(QStringLiteral(",24")));     // the formula's value
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("book-分部_2.csv"))));
+
+    // A start that exits as if it went well but leaves a sheet out is no success: it is
+    // tried once more with a new profile, and then fails with what LibreOffice said.
+    QTemporaryDir other;
+    EXPECT_FALSE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), other.path(), &error,
+                                                {QStringLiteral("book-计算书.csv"), QStringLiteral("book-没有的表.csv")}));
+    EXPECT_TRUE(error.contains(QStringLiteral("start 2")) && error.contains(QStringLiteral("book-没有的表.csv")))
+        << error.toStdString();
+    EXPECT_TRUE(QFileInfo(other.filePath(QStringLiteral("book-计算书.csv"))).size() > 0);
 }
 
 bool LooksEscaped(const QString &Text)

@@ -8,9 +8,12 @@
 #include <QPainter>
 #include <QImage>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "qsTestSupport.h"
+#include "unPlatformPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -928,3 +931,113 @@ TEST(ReportFile, PdfAndPrinterOutputHaveOnePagePerPreparedPage)
 }
 
 } // namespace
+
+namespace {
+
+// A long report: three records a page, each of several texts of its own, and the page
+// count on every page (filled in pages that were out of memory then).
+void PrepareLongReport(TQsReport &Report, TCountDataset &Rows)
+{
+    Report.AddDataset(&Rows.Dataset);
+    Report.OnGetValue = [&Rows](const QString &Name, QVariant &V) {
+        V = QStringLiteral("%1 行%2 ＝ %3").arg(Name).arg(Rows.Dataset.RecNo()).arg(Rows.Dataset.RecNo() * 7.25);
+    };
+    auto data = MakeBand(TQsBandKind::MasterData, "[甲]", 320, "M");
+    for (const char *field : {"[乙]", "[丙]", "[丁]", "[戊]", "[己]"}) {
+        TQsReportObject text = TextObj(QString::fromUtf8(field), 300, 18);
+        text.Rect.moveTop(data.Objects.size() * 20.0);
+        data.Objects.push_back(text);
+    }
+    Report.Template().Bands = {MakeBand(TQsBandKind::PageHeader, "工程量计算书"), data,
+                               MakeBand(TQsBandKind::PageFooter, "第 [Page#] 页 共 [TotalPages#] 页")};
+}
+
+QString PdfText(const QString &Pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")});
+    return text.waitForFinished(120000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
+}
+
+} // namespace
+
+// The pages that leave memory go to the private temporary folder. When that folder's disk
+// fills, the preparation stops with a message that names it, and so does the reading of a
+// report file; whatever does come through, printed to PDF and saved as a report file, is
+// every page as a run on a folder with room makes it. Never an empty page.
+TEST(PreparedPages, AFullTemporaryFolderStopsThePreparationAndLosesNoPage)
+{
+    constexpr int Records = 3000; // 1,000 pages
+    QTemporaryDir out;
+    TQsReport wanted;
+    TCountDataset wantedRows(QStringLiteral("M"), Records);
+    PrepareLongReport(wanted, wantedRows);
+    QString error;
+    ASSERT_TRUE(wanted.PrepareReport(&error)) << error.toStdString();
+    ASSERT_EQ(wanted.Prepared().PageCount(), Records / 3);
+    const QByteArray wantedXml = wanted.Prepared().ToXml();
+    const QByteArray wantedFile = wanted.Prepared().SaveToData();
+    const QString wantedVpx = out.filePath(QStringLiteral("报表.vpx"));
+    ASSERT_TRUE(wanted.Prepared().SaveToFile(wantedVpx, error)) << error.toStdString();
+
+    struct TCase
+    {
+        const char *Name;
+        qint64 Bytes;
+        bool Fits;
+    };
+    QsTest::TChildCases cases;
+    for (const TCase &c : {TCase{"a temporary folder too small for the pages", 128 * 1024, false},
+                           TCase{"a temporary folder with room", 64 * 1024 * 1024, true}}) {
+        const QString pdf = out.filePath(QStringLiteral("%1.pdf").arg(c.Fits));
+        cases.Check(c.Name, QsTest::RunOnSmallFileSystem(c.Bytes, [&](const QString &Folder) -> QString {
+                        qputenv("TMPDIR", QFile::encodeName(Folder));
+                        const QString full = TemporaryFolderFailureMessage(TWriteFailure::NoSpace, PrivateTempFolder());
+                        TQsReport report;
+                        TCountDataset rows(QStringLiteral("M"), Records);
+                        PrepareLongReport(report, rows);
+                        QString why;
+                        if (!report.PrepareReport(&why)) {
+                            if (c.Fits || why != full)
+                                return QStringLiteral("preparation refused: ") + why;
+                            if (report.Prepared().PageCount() != 0)
+                                return QStringLiteral("pages kept after the refusal");
+                        } else {
+                            if (!c.Fits)
+                                return QStringLiteral("the pages were all kept on a disk too small for them");
+                            if (report.Prepared().ToXml() != wantedXml)
+                                return QStringLiteral("the pages differ from those made with room");
+                            if (!TQsReportRenderer(report.Prepared()).WritePdf(pdf, why))
+                                return QStringLiteral("PDF: ") + why;
+                            const QString vpx = out.filePath(QStringLiteral("再存.vpx"));
+                            if (!report.Prepared().SaveToFile(vpx, why))
+                                return QStringLiteral("report file: ") + why;
+                            QFile saved(vpx);
+                            if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != wantedFile)
+                                return QStringLiteral("the report file differs from the one made with room");
+                        }
+                        // The reader's loader keeps its pages in the same store.
+                        TQsPreparedReport back;
+                        if (!back.LoadFromFile(wantedVpx, why)) {
+                            if (c.Fits || why != full)
+                                return QStringLiteral("report file refused: ") + why;
+                            if (back.PageCount() != 0)
+                                return QStringLiteral("pages kept after the report file was refused");
+                        } else if (!c.Fits) {
+                            return QStringLiteral("the report file's pages were all kept on a disk too small for them");
+                        } else if (back.ToXml() != wantedXml) {
+                            return QStringLiteral("the report file reads back other pages");
+                        }
+                        return {};
+                    }));
+        // Every page of the PDF printed whole: its footer and its first record.
+        if (c.Fits && QFileInfo::exists(pdf) && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            const QString text = PdfText(pdf);
+            for (int page = 1; page <= Records / 3; ++page) {
+                ASSERT_TRUE(text.contains(QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(Records / 3))) << page;
+                ASSERT_TRUE(text.contains(QStringLiteral("甲 行%1 ").arg((page - 1) * 3))) << page;
+            }
+        }
+    }
+    EXPECT_GT(cases.Ran(), 0) << "no small file system can be made here";
+}

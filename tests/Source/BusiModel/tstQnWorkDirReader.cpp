@@ -4,6 +4,8 @@
 #include "unGbkCodec.h"
 #include "unMessageService.h"
 
+#include "qsTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -14,6 +16,7 @@
 
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,6 +380,54 @@ TEST_F(RecentProjects, TwoProgramsWritingTheirSectionsLoseNothingOfEachOther)
     }
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("History.xml")})
         << "no lock and no temporary left behind";
+}
+
+// A history file that cannot be written says why, as every writer says it: the folder's
+// rights, a read-only file system, a full disk. The file stays as it was.
+TEST(HistoryFile, AFailedWriteSaysItsCause)
+{
+    const auto prepare = [](const QString &Folder) {
+        const QString history = Folder + QStringLiteral("/History.xml");
+        WriteHistorySection(history, {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"), {QStringLiteral("/a.qsf")});
+        return history;
+    };
+    // The write, and what went wrong with it: empty when it failed with Expected and left
+    // the file whole.
+    const auto fails = [](const QString &History, const QString &Expected) -> QString {
+        const QByteArray before = ReadBytes(History);
+        QString error;
+        if (WriteHistorySection(History, {QStringLiteral("HISPRJLIST")}, QStringLiteral("PATH"),
+                                {QString(2000, u'长')}, &error))
+            return QStringLiteral("written");
+        if (error != Expected)
+            return error;
+        return ReadBytes(History) == before ? QString() : QStringLiteral("the file changed");
+    };
+    QsTest::TChildCases cases;
+    cases.Check("a folder without rights", QsTest::RunWithUserRights([&]() -> QString {
+                    QTemporaryDir dir;
+                    const QString history = prepare(dir.path());
+                    ::chmod(QFile::encodeName(dir.path()).constData(), 0500);
+                    const QString answer = fails(history, QStringLiteral("没有写入权限，无法保存文件：") + history);
+                    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+                    return answer;
+                }));
+    cases.Check("a read-only file system", QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) -> QString {
+                    const QString history = prepare(Folder);
+                    if (!QsTest::MakeReadOnly(Folder))
+                        return QStringLiteral("not remounted");
+                    return fails(history, QStringLiteral("文件是只读的：") + history);
+                }));
+    cases.Check("a full disk", QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) -> QString {
+                    const QString history = prepare(Folder);
+                    QFile fill(Folder + QStringLiteral("/fill"));
+                    fill.open(QIODevice::WriteOnly);
+                    const QByteArray block(4096, 'x');
+                    while (fill.write(block) == block.size() && fill.flush()) {
+                    }
+                    return fails(history, QStringLiteral("磁盘空间不足，无法保存文件：") + history);
+                }));
+    EXPECT_GT(cases.Ran(), 0) << "none of the places could be made here";
 }
 
 // The list cannot be written (the file is read-only, or its folder has gone): the user is

@@ -249,7 +249,7 @@ TEST_F(ReportExport, AFailedExportSaysItsCause)
     EXPECT_GT(cases.Ran(), 0) << "none of the places could be made here";
 
     // The temporary folder takes the template's working copy but not the workbook's package:
-    // the disk is full there, said as for the workbook's own place.
+    // the disk is full there, and that folder is named (the workbook's own place has room).
     const QString dest = FDir.filePath(QStringLiteral("报表.xlsx"));
     ASSERT_TRUE(FExporter.ExportExcelByTemplates(FList, ExportShown, FDir.path(), QStringLiteral("报表"), true, ExcelOwnWorkbook));
     const qint64 size = QFileInfo(dest).size();
@@ -258,7 +258,7 @@ TEST_F(ReportExport, AFailedExportSaysItsCause)
     QsTest::WithFileSizeLimit(size - 1, [&] {
         EXPECT_FALSE(FExporter.ExportExcelByTemplates(FList, ExportShown, FDir.path(), QStringLiteral("报表"), true, ExcelOwnWorkbook));
     });
-    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表导出失败！\r磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。")});
+    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表导出失败！\r磁盘空间不足，无法写入临时文件夹：") + PrivateTempFolder()});
     EXPECT_EQ(ReadAll(dest), QByteArray("old book"));
 }
 

@@ -356,7 +356,11 @@ TEST_F(ShippedExcelTemplates, EveryTemplateFillsItsFieldsWithTheSampleProjectsRo
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir csvDir;
     QString error;
-    ASSERT_TRUE(QsTest::ConvertWithLibreOffice(files, QStringLiteral("csv"), csvDir.path(), &error)) << error.toStdString();
+    QStringList sheets;
+    for (const auto &[key, sum] : sums)
+        sheets << QFileInfo(key.section(u'|', 0, 0)).completeBaseName() + u'-' + key.section(u'|', 1) + QStringLiteral(".csv");
+    ASSERT_TRUE(QsTest::ConvertWithLibreOffice(files, QStringLiteral("csv"), csvDir.path(), &error, sheets))
+        << error.toStdString();
     for (const auto &[key, sum] : sums) {
         const QString file = key.section(u'|', 0, 0);
         const QString sheet = key.section(u'|', 1);
@@ -558,7 +562,9 @@ TEST_F(LongBookExport, EveryQuantityReadsBackFromTheStreamedRows)
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir csvDir;
     QString error;
-    ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), csvDir.path(), &error)) << error.toStdString();
+    ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), csvDir.path(), &error,
+                                               {QStringLiteral("计算书-工程量计算书_1.csv"), QStringLiteral("计算书-工程量计算书_2.csv")}))
+        << error.toStdString();
     for (int s = 0; s < 2; ++s) {
         const TExpectedSheet &want = expected[size_t(s)];
         const QString csv = csvDir.filePath(QStringLiteral("计算书-工程量计算书_%1.csv").arg(s + 1));
@@ -598,7 +604,9 @@ TEST_F(LongBookExport, AFullDiskInTheMiddleOfTheRowsLeavesTheOldFileAndNoTempora
     // Room for the template's working copy, not for the first sheet's rows: the disk is
     // full while they are streamed.
     QsTest::WithFileSizeLimit(size / 4, [&] { EXPECT_FALSE(Export()); });
-    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表导出失败！\r磁盘空间不足,导出失败!\r请导出到有足够空间的磁盘。")});
+    // The rows go to the private temporary folder: that is the disk said to be full.
+    EXPECT_EQ(FBoxes.Texts(), QStringList{QStringLiteral("报表导出失败！\r")
+                                          + TemporaryFolderFailureMessage(TWriteFailure::NoSpace, PrivateTempFolder())});
     QFile old(dest);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old book"));
