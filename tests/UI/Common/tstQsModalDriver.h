@@ -22,21 +22,24 @@ inline void WhenModal(std::function<void(QWidget *)> Action, QWidget *Except = n
 {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    // The poll is held by the timer that will run it next, and by nothing else: a poll whose
+    // timer never ran (the test ended first) goes with that timer, and none is left behind.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [Action, Except, clock, poll] {
+    const std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [Action, Except, clock, self] {
+        const auto held = self.lock();
+        if (!held)
+            return;
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal != Except && modal->isVisible()) {
             Action(modal);
-            *poll = nullptr;   // break the cycle
             return;
         }
-        if (clock->elapsed() > 5000) {
-            *poll = nullptr;
+        if (clock->elapsed() > 5000)
             return;
-        }
-        QTimer::singleShot(5, *poll);
+        QTimer::singleShot(5, [held] { (*held)(); });
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 // Types Text into Target key by key, as keyboard or input method would: each character
