@@ -213,41 +213,79 @@ double LongestWaitMs(const TBusy &Busy)
     return double(longest) / 1e6;
 }
 
-// The reader's window opens the book's report file and paints its first page (the timed
-// figure); then the rest of the file is read as the window reads it, slice by slice from
-// its event loop: full_read_ms (wall) and full_read_cpu_ms, the slices, and the longest
-// the window's event loop waited meanwhile (longest_wait_ms).
+// Seen once a paint of the watched widget has begun.
+class TPaintSeen : public QObject
+{
+public:
+    bool Seen = false;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            Seen = true;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+// The reader's window is made and shown, opens the book's report file and paints its first
+// page from its event loop (the timed figure, up to the end of the loop's turn that painted
+// it): open_ms is the file's open, a turn of the loop of its own in the program, and
+// paint_ms what comes after it up to the first page painted. Then the rest of the file is
+// read as the window reads it, slice by slice from its event loop: full_read_ms (wall) and
+// full_read_cpu_ms, the slices, and the longest the window's event loop waited meanwhile
+// (longest_wait_ms). The window is closed untimed. The first run in a process pays for the
+// fonts and the glyphs: first_run_ms is its timed figure, a fresh process's when this
+// benchmark runs alone (its filter naming one shape).
 void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
     const QString path = BookReportFile(State, dir);
-    double fullMs = 0, cpuMs = 0, waitMs = 0;
+    double fullMs = 0, cpuMs = 0, waitMs = 0, openMs = 0, paintMs = 0, firstRunMs = -1;
     int pages = 0, slices = 0;
     for (auto _ : State) {
-        TfrmVistrel window;
-        window.resize(1366, 768);
-        window.show();
-        window.OpenReportFile(path);
-        window.Preview()->viewport()->grab();
+        QElapsedTimer timed;
+        timed.start();
+        auto window = std::make_unique<TfrmVistrel>();
+        window->resize(1366, 768);
+        window->show();
+        TPaintSeen painted;
+        window->Preview()->viewport()->installEventFilter(&painted);
+        QElapsedTimer step;
+        step.start();
+        window->OpenReportFile(path);
+        openMs = double(step.nsecsElapsed()) / 1e6;
+        step.restart();
+        while (!painted.Seen && step.elapsed() < 10000)
+            QApplication::processEvents();
+        paintMs = double(step.nsecsElapsed()) / 1e6;
+        window->Preview()->viewport()->removeEventFilter(&painted);
+        if (firstRunMs < 0)
+            firstRunMs = double(timed.nsecsElapsed()) / 1e6;
         State.PauseTiming();
         slices = 0;
-        QObject::connect(&window, &TfrmVistrel::PagesRead, [&] { ++slices; });
+        QObject::connect(window.get(), &TfrmVistrel::PagesRead, [&] { ++slices; });
         QElapsedTimer wall;
         wall.start();
         const std::clock_t start = std::clock();
-        waitMs = LongestWaitMs([&] { return window.Loading(); });
+        waitMs = LongestWaitMs([&] { return window->Loading(); });
         cpuMs = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
         fullMs = double(wall.nsecsElapsed()) / 1e6;
-        pages = window.Report().PageCount();
+        pages = window->Report().PageCount();
+        window.reset();
         State.ResumeTiming();
     }
     State.counters["pages"] = pages;
     State.counters["slices"] = slices;
+    State.counters["open_ms"] = openMs;
+    State.counters["first_run_ms"] = firstRunMs;
+    State.counters["paint_ms"] = paintMs;
     State.counters["full_read_ms"] = fullMs;
     State.counters["full_read_cpu_ms"] = cpuMs;
     State.counters["longest_wait_ms"] = waitMs;
     State.counters["vpx_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
     ReportPeakMemory(State);
+    ReportMachineLoad(State);
 }
 
 // The reader opens the book's report file and the user presses End at once: the timed

@@ -48,6 +48,9 @@ const QString kWholePage = QStringLiteral("展示整页");
 constexpr int kFirstPages = 2;
 constexpr int kSlicePages = 4;
 constexpr int kSliceMs = 20;
+// How long the read waits for the first page to be painted before it goes on all the same
+// (a window that is shown but not painted: minimized, on another desktop).
+constexpr int kFirstPaintWaitMs = 100;
 
 } // namespace
 
@@ -249,10 +252,17 @@ bool TfrmVistrel::OpenReportFile(const QString &Path)
     setWindowTitle(VrInfo::Title.toString() + QLatin1Char(' ') + VrInfo::Version.toString() + QStringLiteral(" - ")
                    + QFileInfo(Path).fileName());
     FPreview->SetReport(&FReport);
-    if (FLoader->Done())
+    // The first page is painted before the rest of the file is read: the window's first
+    // paint and a slice of the read would otherwise come in one stretch.
+    FAwaitingPaint = false;
+    if (FLoader->Done()) {
         FLoader.reset();
-    else
-        FReadTimer->start();
+    } else if (isVisible()) {
+        FAwaitingPaint = true;
+        FReadTimer->start(kFirstPaintWaitMs);
+    } else {
+        FReadTimer->start(0);
+    }
     FZoomBox->setEditText(ZoomText());
     UpdateControls();
     return true;
@@ -280,8 +290,9 @@ bool TfrmVistrel::ReadSlice()
 
 void TfrmVistrel::ReadMorePages()
 {
+    FAwaitingPaint = false;
     if (ReadSlice() && FLoader && !FInSlices)
-        FReadTimer->start();
+        FReadTimer->start(0);
 }
 
 // The progress window of a long piece of work done in slices: it shows when the work
@@ -348,7 +359,7 @@ void TfrmVistrel::EndSlices()
     if (isVisible())
         activateWindow();
     if (FLoader)
-        FReadTimer->start();
+        FReadTimer->start(0);
 }
 
 bool TfrmVistrel::ReadAhead(int Pages)
@@ -561,6 +572,12 @@ bool TfrmVistrel::eventFilter(QObject *Watched, QEvent *Event)
             if (!FZoomBox->hasFocus())
                 FZoomBox->setEditText(ZoomText());
         });
+    // The first page painted: the read of the rest starts in the next turn of the loop.
+    if (FAwaitingPaint && Event->type() == QEvent::Paint && Watched == FPreview->viewport()) {
+        FAwaitingPaint = false;
+        if (FLoader && !FInSlices)
+            FReadTimer->start(0);
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 

@@ -120,6 +120,8 @@ private:
     QStringList FArguments;
     bool FStarted = false;
     bool FInSlices = false;
+    // A file just opened waits for its first page's paint before its read goes on.
+    bool FAwaitingPaint = false;
     QString FFindText;
     bool FFindCase = false;
     QPageLayout FPageLayout;

@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -537,6 +539,76 @@ TEST_F(Reader, ALongFileComesInWithTheSameWorkPerSlice)
     EXPECT_EQ(w.Preview()->PageNo(), 1499);
     EXPECT_EQ(view->indexAt(before.center()).row(), 1498);
     EXPECT_LT(thumbs->Rendered(), 40);
+}
+
+// Watches a widget's paint events and the window's slices of the read, in the order they
+// come.
+class TPaintsAndSlices : public QObject
+{
+public:
+    TPaintsAndSlices(TfrmVistrel &W) : FWatched(W.Preview()->viewport())
+    {
+        FWatched->installEventFilter(this);
+        connect(&W, &TfrmVistrel::PagesRead, this, [this](int Pages) { Events << QStringLiteral("read %1").arg(Pages); });
+    }
+    ~TPaintsAndSlices() override { FWatched->removeEventFilter(this); }
+    QStringList Events;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == FWatched && Event->type() == QEvent::Paint && (Events.isEmpty() || Events.last() != "paint"))
+            Events << QStringLiteral("paint");
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWatched;
+};
+
+// A long file opened in the shown window paints its first page before the read of the
+// rest begins, so that the paint and a slice of the read never make one wait: the file on
+// the command line, which opens before the window's first paint, and one opened later. A
+// window whose page is not painted (the preview out of sight) reads on all the same, and
+// so does one not shown.
+TEST_F(Reader, TheFirstPageIsPaintedBeforeTheReadGoesOn)
+{
+    const QString path = FDir.filePath("长报表.vpx");
+    ASSERT_EQ(WriteLongReport(path, 400, 6), QString());
+    for (const char *shown : {"command line", "opened", "preview hidden", "window not shown"}) {
+        SCOPED_TRACE(shown);
+        const bool commandLine = std::string(shown) == "command line";
+        const bool hidden = std::string(shown) == "preview hidden";
+        const bool unshown = std::string(shown) == "window not shown";
+        const auto window = commandLine || unshown
+                                ? std::make_unique<TfrmVistrel>(QStringList{"/opt/qs/Vistrel", path})
+                                : Start({});
+        TfrmVistrel &w = *window;
+        if (hidden)
+            w.Preview()->hide();
+        TPaintsAndSlices seen(w);
+        if (commandLine) {
+            w.resize(1000, 700);
+            w.show();
+        } else {
+            ASSERT_TRUE(w.OpenReportFile(path));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while ((w.Report().PageCount() == 0 || w.Loading()) && clock.elapsed() < 20000)
+            QApplication::processEvents();
+        EXPECT_FALSE(w.Loading());
+        EXPECT_EQ(w.Report().PageCount(), 400);
+        ASSERT_FALSE(seen.Events.isEmpty());
+        if (!hidden && !unshown) {
+            EXPECT_EQ(seen.Events.first(), QStringLiteral("paint")) << seen.Events.join(", ").toStdString();
+        } else {
+            EXPECT_FALSE(seen.Events.contains(QStringLiteral("paint"))) << seen.Events.join(", ").toStdString();
+        }
+        const QStringList reads = seen.Events.filter(QStringLiteral("read "));
+        ASSERT_FALSE(reads.isEmpty());
+        EXPECT_EQ(reads.last(), QStringLiteral("read 400"));
+    }
 }
 
 // End, the page box and find on a file still being read wait behind a progress window,

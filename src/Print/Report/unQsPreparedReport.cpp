@@ -362,7 +362,9 @@ QString HeaderFault(const QByteArray &Head, qint64 Compressed)
 }
 
 // The payload as a sequential device, inflated as the XML reader asks for it: never more
-// than the header claims, and the stream must end exactly there with nothing after it.
+// than the header claims, and the stream must end exactly there with nothing after it. The
+// compressed bytes are either all in memory or read from a file a piece at a time, so that
+// opening a long file reads no more of it than its first pages need.
 class TInflateDevice : public QIODevice
 {
 public:
@@ -372,6 +374,13 @@ public:
         FFailed = inflateInit(&FZ) != Z_OK;
         FZ.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(FData.constData()) + Offset);
         FZ.avail_in = uInt(FData.size() - Offset);
+        open(QIODevice::ReadOnly);
+    }
+    // Over Source (a file, positioned here at Offset), which must outlive the device.
+    TInflateDevice(QIODevice *Source, qint64 Offset, quint32 Claimed) : FSource(Source), FClaimed(Claimed)
+    {
+        std::memset(&FZ, 0, sizeof FZ);
+        FFailed = inflateInit(&FZ) != Z_OK || !FSource->seek(Offset);
         open(QIODevice::ReadOnly);
     }
     ~TInflateDevice() override { inflateEnd(&FZ); }
@@ -405,8 +414,14 @@ protected:
         const uInt before = FZ.avail_out;
         int rc = Z_OK;
         while (FZ.avail_out == before) {
+            // zlib may still hold output when it has taken all its input: it is asked
+            // first, and given the file's next piece only when it needs one.
             rc = inflate(&FZ, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END || rc != Z_OK || FZ.avail_in == 0)
+            if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR))
+                break;
+            if (FZ.avail_out != before)
+                break;
+            if (FZ.avail_in == 0 ? !Refill() : rc == Z_BUF_ERROR)
                 break;
         }
         const qint64 got = qint64(before - FZ.avail_out);
@@ -417,7 +432,7 @@ protected:
         FProduced += got;
         if (rc == Z_STREAM_END) {
             FEnded = true;
-            if (FProduced != qint64(FClaimed) || FZ.avail_in != 0)
+            if (FProduced != qint64(FClaimed) || FZ.avail_in != 0 || Refill())
                 FFailed = true;
         } else if (rc != Z_OK || (got == 0 && FZ.avail_in == 0)) {
             FFailed = true; // damaged or truncated
@@ -427,6 +442,24 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    // The next piece of the file as zlib's input; false at its end (or when it fails to
+    // read, which then reads as a truncated stream).
+    bool Refill()
+    {
+        if (!FSource)
+            return false;
+        if (FData.size() != kChunk)
+            FData.resize(kChunk);
+        const qint64 got = FSource->read(FData.data(), kChunk);
+        if (got <= 0)
+            return false;
+        FZ.next_in = reinterpret_cast<Bytef *>(FData.data());
+        FZ.avail_in = uInt(got);
+        return true;
+    }
+
+    static constexpr qsizetype kChunk = 256 * 1024;
+    QIODevice *FSource = nullptr;
     QByteArray FData;
     quint32 FClaimed;
     z_stream FZ;
@@ -1363,6 +1396,12 @@ public:
         FStream = std::make_unique<TInflateDevice>(Data, kHeaderSize, Claimed);
         FFast = std::make_unique<TVpxFastReader>(FStream.get());
     }
+    // Over the payload of a file (which must outlive the reader), read as it is inflated.
+    TVpxPayloadReader(QIODevice *File, quint32 Claimed) : FFile(File), FClaimed(Claimed)
+    {
+        FStream = std::make_unique<TInflateDevice>(File, kHeaderSize, Claimed);
+        FFast = std::make_unique<TVpxFastReader>(FStream.get());
+    }
 
     bool ReadHead(QList<TQsFontSpec> &Fonts)
     {
@@ -1396,8 +1435,9 @@ private:
     {
         FFast.reset();
         QIODevice *source = nullptr;
-        if (FData) {
-            FStream = std::make_unique<TInflateDevice>(*FData, kHeaderSize, FClaimed);
+        if (FData || FFile) {
+            FStream = FData ? std::make_unique<TInflateDevice>(*FData, kHeaderSize, FClaimed)
+                            : std::make_unique<TInflateDevice>(FFile, kHeaderSize, FClaimed);
             char skip[64 * 1024];
             for (qint64 left = Offset; left > 0;) {
                 const qint64 got = FStream->read(skip, std::min<qint64>(left, sizeof skip));
@@ -1422,6 +1462,7 @@ private:
 
     QByteArray FXml;
     const QByteArray *FData = nullptr;
+    QIODevice *FFile = nullptr;
     quint32 FClaimed = 0;
     std::unique_ptr<TInflateDevice> FStream;
     std::unique_ptr<QBuffer> FBuffer;
@@ -2124,6 +2165,9 @@ bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool
 struct TQsVpxLoader::TImpl
 {
     QByteArray Data;
+    // The file being read, when it is read as it is inflated: it goes before the reader,
+    // which reads from it.
+    std::unique_ptr<QFile> File;
     std::unique_ptr<TVpxPayloadReader> Reader;
     TQsPreparedReport *Report = nullptr;
     QString FileName;
@@ -2148,6 +2192,7 @@ bool TQsVpxLoader::Fail(const QString &Detail, QString &Error)
     F->Detail = Detail;
     F->Reader.reset();
     F->Data.clear();
+    F->File.reset();
     if (F->Report)
         F->Report->Clear();
     Error = VpxDamagedMessage(F->FileName) + QStringLiteral("（%1）").arg(Detail);
@@ -2160,26 +2205,44 @@ bool TQsVpxLoader::Open(const QString &FileName, TQsPreparedReport &Report, QStr
     F = std::make_unique<TImpl>();
     F->FileName = FileName;
     F->Report = &Report;
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto file = std::make_unique<QFile>(FileName);
+    if (!file->open(QIODevice::ReadOnly)) {
         F->Failed = true;
-        Error = QStringLiteral("无法打开报表文件“%1”：%2").arg(FileName, file.errorString());
+        Error = QStringLiteral("无法打开报表文件“%1”：%2").arg(FileName, file->errorString());
         return false;
     }
     // The compressed part is never larger than what it may hold, plus zlib's own overhead.
-    if (file.size() > qint64(QsVpxMaxPayload) + 1024 * 1024)
+    if (file->size() > qint64(QsVpxMaxPayload) + 1024 * 1024)
         return Fail(QStringLiteral("文件过大"), Error);
     // The header is checked before the rest is read.
-    const QByteArray head = file.read(kHeaderSize);
-    const QString fault = HeaderFault(head, file.size() - kHeaderSize);
+    const QByteArray head = file->read(kHeaderSize);
+    const QString fault = HeaderFault(head, file->size() - kHeaderSize);
     if (!fault.isEmpty())
         return Fail(fault, Error);
     try {
-        QByteArray data = head + file.readAll();
-        return OpenData(data, Report, Error, FileName);
+        // What cannot go back to its start (a pipe) is read whole; a file is read as its
+        // pages are, so that its first pages show without the rest of it read into memory.
+        if (file->isSequential()) {
+            QByteArray data = head + file->readAll();
+            return OpenData(data, Report, Error, FileName);
+        }
+        F->Payload = ClaimedLength(head);
+        F->File = std::move(file);
+        F->Reader = std::make_unique<TVpxPayloadReader>(F->File.get(), quint32(F->Payload));
+        return ReadHead(Error);
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("内存不足"), Error);
     }
+}
+
+bool TQsVpxLoader::ReadHead(QString &Error)
+{
+    QList<TQsFontSpec> fonts;
+    if (!F->Reader->ReadHead(fonts))
+        return Fail(F->Reader->Detail(), Error);
+    for (const TQsFontSpec &font : fonts)
+        F->FontMap.push_back(F->Report->FontIndex(font));
+    return true;
 }
 
 bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, QString &Error, const QString &FileName)
@@ -2196,15 +2259,10 @@ bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, Q
     try {
         F->Data = Data;
         F->Reader = std::make_unique<TVpxPayloadReader>(F->Data, claimed);
-        QList<TQsFontSpec> fonts;
-        if (!F->Reader->ReadHead(fonts))
-            return Fail(F->Reader->Detail(), Error);
-        for (const TQsFontSpec &font : fonts)
-            F->FontMap.push_back(Report.FontIndex(font));
+        return ReadHead(Error);
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("内存不足"), Error);
     }
-    return true;
 }
 
 bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
@@ -2237,6 +2295,7 @@ bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
             F->Done = true;
             F->Reader.reset();
             F->Data.clear();
+            F->File.reset();
         }
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("内存不足"), Error);

@@ -225,6 +225,8 @@ public:
 
 private:
     bool Fail(const QString &Detail, QString &Error);
+    // The font table, after the header.
+    bool ReadHead(QString &Error);
 
     struct TImpl;
     std::unique_ptr<TImpl> F;

@@ -635,6 +635,150 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"Unclosed", "", "", false}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// A report file of many pages whose compressed part is far longer than what is read of it
+// at a time (random texts pack badly): Pages pages of Items texts of Chars characters.
+QByteArray ManyPieceXml(int Pages, int Items, int Chars)
+{
+    QByteArray xml = "<vpx version=\"1\"><fonts><f id=\"0\" name=\"宋体\" size=\"9\" style=\"0\"/></fonts>";
+    quint32 seed = 7;
+    for (int p = 0; p < Pages; ++p) {
+        xml += "<page w=\"794\" h=\"1123\" paper=\"A4\" orient=\"0\">";
+        for (int item = 0; item < Items; ++item) {
+            QString text;
+            for (int i = 0; i < Chars; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += QChar(0x4e00 + int(seed >> 16) % 20000);
+            }
+            xml += "<t x=\"0\" y=\"" + QByteArray::number(item * 20) + "\" w=\"700\" h=\"20\" f=\"0\" ha=\"0\" va=\"1\" "
+                   "wrap=\"0\" fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\">" + text.toUtf8() + "</t>";
+        }
+        xml += "</page>";
+    }
+    return xml + "</vpx>";
+}
+
+// Reads Path with the loader a few pages at a time, as the reader's window does: the pages'
+// XML, or the message.
+std::pair<QString, QByteArray> ReadInSteps(const QString &Path, int Step)
+{
+    TQsPreparedReport report;
+    TQsVpxLoader loader;
+    QString error;
+    if (!loader.Open(Path, report, error))
+        return {error, QByteArray()};
+    while (!loader.Done())
+        if (!loader.ReadPages(Step, error))
+            return {error, QByteArray()};
+    return {QString(), report.ToXml()};
+}
+
+// A file of many pieces reads as the same bytes in memory do, at once and a few pages at a
+// time; cut anywhere (at a piece's end as well), with a byte more after it or one changed
+// near its end, it is refused with the damaged-file message.
+TEST(ReportFile, AFileOfManyPiecesReadsAsItsBytesInMemory)
+{
+    const QByteArray xml = ManyPieceXml(60, 8, 1000);
+    const QByteArray good = VpxBytes(xml, quint32(xml.size()));
+    ASSERT_GT(good.size(), 3 << 18) << "the compressed part is several pieces long";
+    TQsPreparedReport inMemory;
+    QString error;
+    ASSERT_TRUE(inMemory.LoadFromData(good, error)) << error.toStdString();
+    ASSERT_EQ(inMemory.PageCount(), 60);
+    const QByteArray expected = inMemory.ToXml();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("多段.vpx");
+    const auto write = [&](const QByteArray &Bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+    };
+    ASSERT_TRUE(write(good));
+    for (const int step : {std::numeric_limits<int>::max(), 1, 7}) {
+        SCOPED_TRACE(step);
+        const auto read = ReadInSteps(path, step);
+        EXPECT_EQ(read.first, QString());
+        EXPECT_EQ(read.second, expected);
+    }
+
+    QByteArray changed = good;
+    changed[changed.size() - 100] = char(changed[changed.size() - 100] ^ 0x20);
+    const std::pair<const char *, QByteArray> damaged[] = {
+        {"a byte after the stream", good + "x"},
+        {"cut at a piece's end", good.left(11 + (1 << 18))},
+        {"cut at two pieces' end", good.left(11 + (2 << 18))},
+        {"cut in the middle of a piece", good.left(11 + (1 << 18) + 1000)},
+        {"the checksum's last byte missing", good.left(good.size() - 1)},
+        {"the checksum missing", good.left(good.size() - 4)},
+        {"a byte changed near the end", changed},
+    };
+    for (const auto &[name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(write(bytes));
+        for (const int step : {std::numeric_limits<int>::max(), 5}) {
+            const auto read = ReadInSteps(path, step);
+            EXPECT_TRUE(read.first.startsWith(VpxDamagedMessage(path))) << read.first.toStdString();
+            TQsPreparedReport report;
+            QString message;
+            EXPECT_FALSE(report.LoadFromFile(path, message));
+            EXPECT_EQ(report.PageCount(), 0);
+        }
+    }
+}
+
+// Bytes this process has read from files so far, as the kernel counts them.
+qint64 BytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A long report file shows its first pages after reading little more of it than they take:
+// the rest is read as its pages are asked for. The file here is a few pages, then 200 MB of
+// zeros (sparse: they take no room), which read as damaged once they are reached.
+TEST(ReportFile, TheFirstPagesOfALongFileReadOnlyWhatTheyNeed)
+{
+    const QByteArray xml = ManyPieceXml(60, 8, 1000);
+    const QByteArray whole = VpxBytes(xml, quint32(xml.size()));
+    // The stream without its end: what a long file's first stretch is.
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 6), Z_OK);
+    QByteArray stream(int(deflateBound(&z, uLong(xml.size()))) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(xml.constData()));
+    z.avail_in = uInt(xml.size() - 6); // short of the root's end tag
+    z.next_out = reinterpret_cast<Bytef *>(stream.data());
+    z.avail_out = uInt(stream.size());
+    ASSERT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    stream.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    constexpr qint64 kLength = qint64(200) << 20;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("长.vpx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(11) + stream);
+        ASSERT_TRUE(f.resize(kLength));
+    }
+    const qint64 before = BytesReadByThisProcess();
+    if (before < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    TQsPreparedReport report;
+    TQsVpxLoader loader;
+    QString error;
+    ASSERT_TRUE(loader.Open(path, report, error)) << error.toStdString();
+    ASSERT_TRUE(loader.ReadPages(2, error)) << error.toStdString();
+    EXPECT_EQ(report.PageCount(), 2);
+    EXPECT_LT(BytesReadByThisProcess() - before, qint64(16) << 20) << "of a file of " << kLength << " bytes";
+    EXPECT_FALSE(loader.ReadPages(std::numeric_limits<int>::max(), error));
+    EXPECT_TRUE(error.startsWith(VpxDamagedMessage(path))) << error.toStdString();
+    EXPECT_EQ(report.PageCount(), 0);
+}
+
 // Pages beyond the window wait in the store: memory holds a window of them, every page comes
 // back whole in any order, a page changed through its reference keeps the change, and the
 // page-count mark is filled in pages that were out of memory. The report file and the XML
