@@ -1,11 +1,14 @@
 #include "unQsReportRenderer.h"
 
 #include "unQsPdfDeflate.h"
+#include "unQsPdfWriter.h"
 #include "unQsReport.h"
 #include "unSafeWrite.h"
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -39,13 +42,19 @@ QPageLayout LayoutOf(const TQsPreparedPage &P)
 class TFontCache
 {
 public:
-    TFontCache(const QList<TQsFontSpec> &Fonts, double DeviceDpi) : FFonts(Fonts), FDpi(DeviceDpi), FCache(size_t(Fonts.size())) {}
+    // Device, when given, is what the fonts are for (as a painter's font is for its device).
+    TFontCache(const QList<TQsFontSpec> &Fonts, double DeviceDpi, const QPaintDevice *Device = nullptr)
+        : FFonts(Fonts), FDpi(DeviceDpi), FDevice(Device), FCache(size_t(Fonts.size()))
+    {
+    }
 
     const QFont &Font(int Index)
     {
         auto &slot = FCache[size_t(Index)];
         if (!slot.Made) {
             slot.Font = ReportFont(FFonts[Index], FDpi);
+            if (FDevice)
+                slot.Font = QFont(slot.Font, FDevice);
             slot.Made = true;
         }
         return slot.Font;
@@ -59,6 +68,7 @@ private:
     };
     const QList<TQsFontSpec> &FFonts;
     double FDpi;
+    const QPaintDevice *FDevice;
     std::vector<TSlot> FCache;
 };
 
@@ -138,25 +148,6 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
     return painter.end();
 }
 
-// The PDF writer's output, handed on to the safe writer, which tells a full disk from other
-// failures of a write.
-class TSafeWriterDevice : public QIODevice
-{
-public:
-    explicit TSafeWriterDevice(TSafeFileWriter &Writer) : FWriter(Writer) { open(QIODevice::WriteOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *Data, qint64 Size) override
-    {
-        return FWriter.Write(QByteArray::fromRawData(Data, Size)) ? Size : -1;
-    }
-
-private:
-    TSafeFileWriter &FWriter;
-};
-
 } // namespace
 
 QFont ReportFont(const TQsFontSpec &Spec, double DeviceDpi)
@@ -229,24 +220,83 @@ bool TQsDrawState::TEdgeSet::Insert(const TEdge &Edge)
 
 namespace {
 
-void SetPen(QPainter &P, TQsDrawState *State, QRgb Color, float Width)
+constexpr QRgb FrameColor = 0xff000000;
+
+// Where the display items go: a painter, or the renderer's own PDF writer. Both take the
+// same calls in the same order, so a PDF page holds what a painter on a PDF device draws.
+class TPainterCanvas
+{
+public:
+    explicit TPainterCanvas(QPainter &P) : FP(P) {}
+    void SetPen(QRgb Color, float Width)
+    {
+        QPen pen(QColor::fromRgba(Color));
+        pen.setWidthF(Width);
+        FP.setPen(pen);
+    }
+    void FillRect(const QRectF &R, QRgb Color) { FP.fillRect(R, QColor::fromRgba(Color)); }
+    void DrawText(const QFont *Font, const QRectF &Box, int Flags, const QString &Text, TQsDrawState *State)
+    {
+        if (!State || State->Font != Font) {
+            FP.setFont(*Font);
+            if (State)
+                State->Font = Font;
+        }
+        if (!State || !State->Texts || !State->Texts->Draw(FP, Font, Box, Flags, Text))
+            FP.drawText(Box, Flags, Text);
+    }
+    void DrawLines(const QLineF *Lines, int Count) { FP.drawLines(Lines, Count); }
+    void DrawRect(const QRectF &R)
+    {
+        FP.setBrush(Qt::NoBrush);
+        FP.drawRect(R);
+    }
+    void DrawImage(const QRectF &R, const QImage &Image, const QByteArray &) { FP.drawImage(R, Image); }
+
+private:
+    QPainter &FP;
+};
+
+class TPdfCanvas
+{
+public:
+    TPdfCanvas(TQsPdfWriter &W, TQsTextLayoutCache &Texts) : FW(W), FTexts(Texts) {}
+    void SetPen(QRgb Color, float Width) { FW.SetPen(Color, Width); }
+    void FillRect(const QRectF &R, QRgb Color) { FW.FillRect(R, Color); }
+    void DrawText(const QFont *Font, const QRectF &Box, int Flags, const QString &Text, TQsDrawState *)
+    {
+        const bool underline = Font->underline();
+        FTexts.ForEachLine(*Font, Font, FDirection, Box, Flags, Text, [&](const QTextLine &Line, const QPointF &Origin) {
+            const QList<QGlyphRun> runs = Line.glyphRuns();
+            for (const QGlyphRun &run : runs)
+                FW.DrawGlyphRun(Origin, run, underline);
+        });
+    }
+    void DrawLines(const QLineF *Lines, int Count) { FW.DrawLines(Lines, Count); }
+    void DrawRect(const QRectF &R) { FW.DrawRect(R); }
+    void DrawImage(const QRectF &R, const QImage &Image, const QByteArray &Data) { FW.DrawImage(R, Image, Data); }
+
+private:
+    TQsPdfWriter &FW;
+    TQsTextLayoutCache &FTexts;
+    // A painter's direction, which it takes from the application when made.
+    const Qt::LayoutDirection FDirection = QGuiApplication::layoutDirection();
+};
+
+template <class TCanvas>
+void SetPen(TCanvas &C, TQsDrawState *State, QRgb Color, float Width)
 {
     if (State && State->PenColor == Color && State->PenWidth == Width)
         return;
-    QPen pen(QColor::fromRgba(Color));
-    pen.setWidthF(Width);
-    P.setPen(pen);
+    C.SetPen(Color, Width);
     if (State) {
         State->PenColor = Color;
         State->PenWidth = Width;
     }
 }
 
-constexpr QRgb FrameColor = 0xff000000;
-
-} // namespace
-
-void DrawWaitingFrames(QPainter &P, TQsDrawState &State)
+template <class TCanvas>
+void DrawFramesOn(TCanvas &C, TQsDrawState &State)
 {
     std::vector<TQsDrawState::TFrameLine> &frames = State.Frames;
     if (frames.empty())
@@ -260,8 +310,8 @@ void DrawWaitingFrames(QPainter &P, TQsDrawState &State)
     const auto flush = [&](float Width) {
         if (lines.empty())
             return;
-        SetPen(P, &State, FrameColor, Width);
-        P.drawLines(lines.data(), int(lines.size()));
+        SetPen(C, &State, FrameColor, Width);
+        C.DrawLines(lines.data(), int(lines.size()));
         lines.clear();
     };
     // Lines on one x (or y) that overlap or touch become one; a hair's breadth apart
@@ -285,28 +335,21 @@ void DrawWaitingFrames(QPainter &P, TQsDrawState &State)
     frames.clear();
 }
 
-void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight, TQsDrawState *State)
+template <class TCanvas>
+void DrawItemOn(TCanvas &C, const TQsDisplayItem &It, const QFont *Font, bool Highlight, TQsDrawState *State)
 {
-    auto setPen = [&](QRgb Color, float Width) { SetPen(P, State, Color, Width); };
+    auto setPen = [&](QRgb Color, float Width) { SetPen(C, State, Color, Width); };
     // Whatever paints an area goes over the frames drawn before it: they are drawn first.
     if (State && !State->Frames.empty()
         && (It.Kind != TQsItemKind::Text || qAlpha(It.Background) || Highlight))
-        DrawWaitingFrames(P, *State);
-    auto setFont = [&](const QFont *F) {
-        if (State && State->Font == F)
-            return;
-        P.setFont(*F);
-        if (State)
-            State->Font = F;
-    };
+        DrawFramesOn(C, *State);
     switch (It.Kind) {
     case TQsItemKind::Text: {
         if (qAlpha(It.Background))
-            P.fillRect(It.Rect, QColor::fromRgba(It.Background));
+            C.FillRect(It.Rect, It.Background);
         if (Highlight)
-            P.fillRect(It.Rect, QColor(255, 230, 0, 160));
+            C.FillRect(It.Rect, qRgba(255, 230, 0, 160));
         if (!It.Text.isEmpty() && Font) {
-            setFont(Font);
             setPen(It.Color, 1);
             int flags = It.HAlign == 1 ? Qt::AlignHCenter : It.HAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
             flags |= It.VAlign == 0 ? Qt::AlignTop : It.VAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
@@ -316,8 +359,7 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
             // metrics differ a little must not cut its ends off.
             flags |= Qt::TextDontClip;
             const QRectF box = It.Rect.adjusted(QsReportTextGap, 0, -QsReportTextGap, 0);
-            if (!State || !State->Texts || !State->Texts->Draw(P, Font, box, flags, It.Text))
-                P.drawText(box, flags, It.Text);
+            C.DrawText(Font, box, flags, It.Text, State);
         }
         if (It.Frame && It.PenWidth > 0) {
             const QRectF &r = It.Rect;
@@ -344,31 +386,46 @@ void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, b
             side(8, r.bottomLeft(), r.bottomRight());
             if (n > 0) {
                 setPen(FrameColor, It.PenWidth);
-                P.drawLines(lines, n);
+                C.DrawLines(lines, n);
             }
         }
         break;
     }
-    case TQsItemKind::Line:
+    case TQsItemKind::Line: {
         setPen(It.Color, It.PenWidth);
-        P.drawLine(It.Rect.topLeft(), It.Rect.bottomRight());
+        const QLineF line(It.Rect.topLeft(), It.Rect.bottomRight());
+        C.DrawLines(&line, 1);
         break;
+    }
     case TQsItemKind::Rect:
         if (qAlpha(It.Background))
-            P.fillRect(It.Rect, QColor::fromRgba(It.Background));
+            C.FillRect(It.Rect, It.Background);
         if (It.PenWidth > 0) {
             setPen(It.Color, It.PenWidth);
-            P.setBrush(Qt::NoBrush);
-            P.drawRect(It.Rect);
+            C.DrawRect(It.Rect);
         }
         break;
     case TQsItemKind::Image: {
         QImage image;
         if (image.loadFromData(It.Data, It.Text == u"png" ? "PNG" : "JPEG"))
-            P.drawImage(It.Rect, image);
+            C.DrawImage(It.Rect, image, It.Data);
         break;
     }
     }
+}
+
+} // namespace
+
+void DrawWaitingFrames(QPainter &P, TQsDrawState &State)
+{
+    TPainterCanvas canvas(P);
+    DrawFramesOn(canvas, State);
+}
+
+void DrawDisplayItem(QPainter &P, const TQsDisplayItem &It, const QFont *Font, bool Highlight, TQsDrawState *State)
+{
+    TPainterCanvas canvas(P);
+    DrawItemOn(canvas, It, Font, Highlight, State);
 }
 
 // ---- Texts laid out once -------------------------------------------------------------
@@ -408,7 +465,10 @@ struct TQsTextLayoutCache::TImpl
     using TMap = std::unordered_map<TKey, TEntry, THash>;
     TMap Newer, Older;
 
-    static TEntry Make(QPainter &P, const QSizeF &Box, int Flags, const QString &Text);
+    static TEntry Make(const QFont &Font, Qt::LayoutDirection Direction, const QSizeF &Box, int Flags, const QString &Text,
+                       bool Everything);
+    const TEntry &Find(const void *FontKey, const QFont &Font, Qt::LayoutDirection Direction, const QSizeF &Box, int Flags,
+                       const QString &Text, bool Everything, qint64 &Made, qint64 &Reused);
 };
 
 // What qt_format_text (behind QPainter::drawText with a rectangle, Qt 6) does for a painter
@@ -419,21 +479,27 @@ struct TQsTextLayoutCache::TImpl
 // the block is placed by its height (the lines' ascents and descents) and the vertical
 // alignment, and each line by its advance and the horizontal alignment. The renderer's
 // tests hold this to what drawText writes into a PDF.
-TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(QPainter &P, const QSizeF &Box, int Flags,
-                                                                  const QString &Text)
+// Everything: a layout for every text, also for what drawText would draw itself (the
+// renderer's PDF writer has no drawText to leave it to): a text read right to left is laid
+// out in its direction and its lines placed as a left-to-right one's, the first of a text's
+// length variants is taken, and flags beyond those above are ignored.
+TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(const QFont &Font, Qt::LayoutDirection Direction,
+                                                                  const QSizeF &Box, int Flags, const QString &Text,
+                                                                  bool Everything)
 {
     TEntry entry;
-    const QFont &font = P.font();
+    const QFont &font = Font;
     constexpr int handled = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
                             | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip;
     // A painter's direction is automatic unless set: the text's own then, and a text read
     // right to left is left to drawText, which places its lines by their leading blanks.
-    const Qt::LayoutDirection direction = P.layoutDirection();
-    if ((Flags & ~handled) || !(Flags & Qt::TextDontClip) || font.underline() || font.overline() || font.strikeOut()
-        || direction == Qt::RightToLeft || (direction == Qt::LayoutDirectionAuto && Text.isRightToLeft())
-        || Text.contains(QChar(0x9c)))
+    const Qt::LayoutDirection direction = Direction;
+    if (!Everything
+        && ((Flags & ~handled) || !(Flags & Qt::TextDontClip) || font.underline() || font.overline() || font.strikeOut()
+            || direction == Qt::RightToLeft || (direction == Qt::LayoutDirectionAuto && Text.isRightToLeft())
+            || Text.contains(QChar(0x9c))))
         return entry;
-    QString text = Text;
+    QString text = Everything && Text.contains(QChar(0x9c)) ? Text.left(Text.indexOf(QChar(0x9c))) : Text;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c == u'\r' || c == u'\t')
@@ -488,32 +554,56 @@ TQsTextLayoutCache::TQsTextLayoutCache() : F(std::make_unique<TImpl>())
 }
 TQsTextLayoutCache::~TQsTextLayoutCache() = default;
 
+const TQsTextLayoutCache::TImpl::TEntry &TQsTextLayoutCache::TImpl::Find(const void *FontKey, const QFont &Font,
+                                                                         Qt::LayoutDirection Direction, const QSizeF &Box,
+                                                                         int Flags, const QString &Text, bool Everything,
+                                                                         qint64 &Made, qint64 &Reused)
+{
+    const TKey key(FontKey, Flags, int(Direction), Box.width(), Box.height(), Text);
+    auto found = Newer.find(key);
+    if (found == Newer.end()) {
+        if (Newer.size() >= size_t(HalfCapacity)) {
+            Older = std::exchange(Newer, TMap());
+            Newer.reserve(size_t(HalfCapacity));
+        }
+        auto older = Older.find(key);
+        if (older != Older.end()) {
+            found = Newer.emplace(key, std::move(older->second)).first;
+            Older.erase(older);
+            ++Reused;
+        } else {
+            found = Newer.emplace(key, Make(Font, Direction, Box, Flags, Text, Everything)).first;
+            ++Made;
+        }
+    } else {
+        ++Reused;
+    }
+    return found->second;
+}
+
+void TQsTextLayoutCache::ForEachLine(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
+                                     int Flags, const QString &Text,
+                                     const std::function<void(const QTextLine &, const QPointF &)> &Line)
+{
+    if (Text.isEmpty())
+        return;
+    const TImpl::TEntry &entry = F->Find(FontKey, Font, Direction, Box.size(), Flags, Text, true, FMade, FReused);
+    if (!entry.Layout)
+        return;
+    for (int i = 0; i < entry.Layout->lineCount(); ++i) {
+        const QPointF &off = entry.Offsets[size_t(i)];
+        Line(entry.Layout->lineAt(i), QPointF(Box.x() + off.x(), Box.y() + off.y()));
+    }
+}
+
 bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text)
 {
     if (Text.isEmpty() || !Painter.isActive() || Painter.pen().style() == Qt::NoPen)
         return false;
     if (Painter.transform().type() > QTransform::TxScale)
         return false;
-    const TImpl::TKey key(FontKey, Flags, int(Painter.layoutDirection()), Box.width(), Box.height(), Text);
-    auto found = F->Newer.find(key);
-    if (found == F->Newer.end()) {
-        if (F->Newer.size() >= size_t(HalfCapacity)) {
-            F->Older = std::exchange(F->Newer, TImpl::TMap());
-            F->Newer.reserve(size_t(HalfCapacity));
-        }
-        auto older = F->Older.find(key);
-        if (older != F->Older.end()) {
-            found = F->Newer.emplace(key, std::move(older->second)).first;
-            F->Older.erase(older);
-            ++FReused;
-        } else {
-            found = F->Newer.emplace(key, TImpl::Make(Painter, Box.size(), Flags, Text)).first;
-            ++FMade;
-        }
-    } else {
-        ++FReused;
-    }
-    const TImpl::TEntry &entry = found->second;
+    const TImpl::TEntry &entry =
+        F->Find(FontKey, Painter.font(), Painter.layoutDirection(), Box.size(), Flags, Text, false, FMade, FReused);
     if (!entry.Layout)
         return false;
     for (int i = 0; i < entry.Layout->lineCount(); ++i) {
@@ -543,6 +633,67 @@ void TQsReportRenderer::DrawPage(QPainter &Painter, int Index, double Scale, con
     Painter.restore();
 }
 
+namespace {
+
+// Pages From..To (counted from 1; 0 for no bound) written by the renderer's own PDF writer
+// into Writer, as DrawPages draws them on a PDF device at 288 dpi.
+bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int From, int To, QString &Error,
+                   const std::function<bool(int Done, int Total)> &AfterPage = {})
+{
+    const int count = Report.PageCount();
+    if (From < 1)
+        From = 1;
+    if (To < 1 || To > count)
+        To = count;
+    if (count == 0 || From > To) {
+        Error = QStringLiteral("没有可输出的页。");
+        return false;
+    }
+    const TQsHeapTopKept heap;
+    TQsPdfWriter pdf([&](const char *Data, size_t Size) { return Writer.Write(QByteArray::fromRawData(Data, qsizetype(Size))); },
+                     QStringLiteral("Tabulon2009"));
+    // The fonts are those of a painter on a PDF device of 288 dpi: a picture of that
+    // resolution stands for the device.
+    constexpr double dpi = 288;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(dpi / 0.0254));
+    device.setDotsPerMeterY(qRound(dpi / 0.0254));
+    TFontCache fonts(Report.Fonts(), dpi, &device);
+    TQsTextLayoutCache texts;
+    TQsDrawState state;
+    TPdfCanvas canvas(pdf, texts);
+    QSizeF size;
+    QRect points;
+    for (int i = From - 1; i < To; ++i) {
+        if (i == From - 1 || Report.PageSize(i) != size) {
+            size = Report.PageSize(i);
+            points = LayoutOf(Report.Page(i)).fullRectPoints();
+        }
+        pdf.StartPage(points.width(), points.height());
+        const TQsPreparedPage &page = Report.Page(i);
+        state.StartPage(page.Items.size());
+        for (const TQsDisplayItem &it : page.Items) {
+            const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
+            DrawItemOn(canvas, it, hasFont ? &fonts.Font(it.Font) : nullptr, false, &state);
+        }
+        DrawFramesOn(canvas, state);
+        if (Report.PagesLost()) {
+            // A page that did not come back from the temporary file is not written empty.
+            Error = Report.StoreError();
+            return false;
+        }
+        if (!pdf.EndPage())
+            return false;
+        if (AfterPage && !AfterPage(i - From + 2, To - From + 1)) {
+            Error = QStringLiteral("输出已取消。");
+            return false;
+        }
+    }
+    return pdf.Finish();
+}
+
+} // namespace
+
 bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int From, int To, bool OverwriteReadOnly) const
 {
     TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
@@ -550,15 +701,7 @@ bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int Fr
         Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;
     }
-    bool ok = false;
-    {
-        TSafeWriterDevice out(writer);
-        QPdfWriter pdf(&out);
-        pdf.setResolution(288);
-        pdf.setCreator(QStringLiteral("Tabulon2009"));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        ok = DrawPages(pdf, FReport, From, To, Error);
-    }
+    const bool ok = WritePdfPages(writer, FReport, From, To, Error);
     if (!ok || !writer.Commit()) {
         // The writer's own failure first: a full disk says so, as the project save does.
         if (!writer.ErrorString().isEmpty())
@@ -580,6 +723,18 @@ bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Do
         to = Printer.toPage();
     }
     QString error;
+    if (Printer.outputFormat() == QPrinter::PdfFormat && !Printer.outputFileName().isEmpty()) {
+        // A print to a PDF file is written by the renderer's own writer; a print stopped half
+        // way, or one whose pages did not come back, leaves no part of a file behind.
+        TSafeFileWriter writer(Printer.outputFileName());
+        if (!writer.Open())
+            return false;
+        if (!WritePdfPages(writer, FReport, from, to, error, AfterPage) || !writer.Commit()) {
+            writer.Abort();
+            return false;
+        }
+        return true;
+    }
     if (!AfterPage) {
         const bool printed = DrawPages(Printer, FReport, from, to, error);
         if (!printed && FReport.PagesLost() && !Printer.outputFileName().isEmpty())

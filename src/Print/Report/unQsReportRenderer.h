@@ -16,6 +16,7 @@
 class QFont;
 class QPainter;
 class QPrinter;
+class QTextLine;
 
 // A text found on a page: the page and the index of the text item in its display list.
 struct TQsFindHit
@@ -148,6 +149,11 @@ public:
     // read right to left, flags beyond alignment, word wrap and no clipping, a painter
     // that rotates or shears).
     bool Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text);
+    // The lines of Text laid out in Box as Draw lays it out for a painter of Font and
+    // Direction, each with the point it is drawn from; what Draw leaves to drawText is laid
+    // out too, as near to it as a plain layout comes.
+    void ForEachLine(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
+                     const QString &Text, const std::function<void(const QTextLine &, const QPointF &)> &Line);
 
     // Layouts made and layouts drawn again, for tests and benchmarks.
     qint64 Made() const { return FMade; }

@@ -1,0 +1,66 @@
+#pragma once
+
+// The renderer's own PDF writer. A page is drawn in page pixels (96 dpi) as the renderer
+// draws it on a painter scaled by 3 on a 288-dpi PDF device, and the file carries the same
+// page matrix, colours, line widths, caps and glyph positions such a device writes, so that
+// its readers show the same text and pictures. Pages are written as they end: the writer
+// keeps only what the end of the file needs (object offsets, the pages' objects, each
+// font's used glyphs, the pictures already written).
+//
+// What a painter would do with its state is followed too: a stroke is native ("S", square
+// caps, bevel joins) once the painter has told the device its pen, and the pen's outline
+// filled before that, as the device of a painter does.
+
+#include <QByteArray>
+#include <QLineF>
+#include <QRectF>
+#include <QRgb>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QGlyphRun;
+class QImage;
+
+class TQsPdfWriter
+{
+public:
+    // Out receives the file's bytes in order; its false stops the writing (every later call
+    // fails at once).
+    using TOut = std::function<bool(const char *Data, size_t Size)>;
+    TQsPdfWriter(TOut Out, const QString &Creator);
+    ~TQsPdfWriter();
+    TQsPdfWriter(const TQsPdfWriter &) = delete;
+    TQsPdfWriter &operator=(const TQsPdfWriter &) = delete;
+
+    // A page of WidthPt x HeightPt points (whole points, as the paper's full rectangle).
+    void StartPage(int WidthPt, int HeightPt);
+    // Ends the page and writes it out. The pen goes back to the painter's first pen (black,
+    // 1 pixel), as a painter saved at the page's start and restored at its end.
+    bool EndPage();
+    // Fonts, the page tree, the cross-reference table and the trailer.
+    bool Finish();
+    bool Failed() const;
+
+    // Painter state, in page pixels: the pen's colour and width (solid, square caps, bevel
+    // joins). Setting the pen the painter has already changes nothing.
+    void SetPen(QRgb Color, float Width);
+    void FillRect(const QRectF &Rect, QRgb Color);
+    void DrawLines(const QLineF *Lines, int Count);
+    void DrawRect(const QRectF &Rect); // the outline, no fill
+    // Image is written once for each Data (the picture's file bytes) however often drawn.
+    void DrawImage(const QRectF &Rect, const QImage &Image, const QByteArray &Data);
+    // The glyphs of Run, placed from Origin (page pixels) as a text line drawn there places
+    // them, in the pen's colour; Underline draws the font's underline under it, as
+    // drawText does for an underlined font.
+    void DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline);
+
+    // The number format of the page streams: up to nine digits, the fraction cut, and a
+    // blank after it. Returns the end of what it wrote (at most 24 characters).
+    static char *FormatReal(double Value, char *Out);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
