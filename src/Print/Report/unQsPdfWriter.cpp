@@ -153,6 +153,7 @@ struct TEngine
     double Size = 0;
     double LineThickness = 0;
     double UnderlinePosition = 0;
+    double Descent = 0;
     bool Bold = false;
     bool Italic = false;
 };
@@ -713,6 +714,7 @@ TEngine &TQsPdfWriter::TImpl::EngineOf(const QRawFont &Raw)
     engine->Size = Raw.pixelSize();
     engine->LineThickness = Raw.lineThickness();
     engine->UnderlinePosition = Raw.underlinePosition();
+    engine->Descent = Raw.descent();
     // The face's own style (its OS/2 selection, else the header's style bits) against what
     // was asked for: a regular face asked to be bold is emboldened, unless it is of fixed
     // pitch, says it is bold already, or is drawn large; one asked to slant is slanted.
@@ -802,12 +804,15 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     if (Underline) {
         // As a text line draws an underlined font's line: from the run's whole pixel to the
         // whole pixel of its end, half a pixel under the font's underline position rounded
-        // up, as thick as the font's lines, with flat ends.
+        // up (but half a pixel within the descent), as thick as the font's lines, flat ended.
         const double x = (ox + qRound(positions[0].x() * 64)) / 64.0;
         const double y = (oy + qRound(positions[0].y() * 64)) / 64.0;
         const QRectF box = Run.boundingRect();
         const double width = box.width();
-        const double at = y + std::ceil(engine.UnderlinePosition) + 0.5;
+        double offset = std::ceil(engine.UnderlinePosition) + 0.5;
+        if (engine.UnderlinePosition <= engine.Descent)
+            offset = std::min(offset, engine.Descent - 0.5); // kept within the descent
+        const double at = y + offset;
         const float thickness = float(engine.LineThickness);
         if (F->SimplePen() && thickness > 0) {
             F->SetStroke(F->Pen, thickness, 0);

@@ -756,6 +756,11 @@ bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Do
     return printed;
 }
 
+bool TQsReportRenderer::DrawOn(QPagedPaintDevice &Device, QString &Error, int From, int To) const
+{
+    return DrawPages(Device, FReport, From, To, Error);
+}
+
 bool AskPrintSetup(const TQsPreparedReport &Report, QPrinter &Printer, QWidget *Parent)
 {
     if (Report.PageCount() == 0)

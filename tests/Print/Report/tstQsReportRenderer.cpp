@@ -1,13 +1,22 @@
 // The renderer's own shortcuts keep what the PDF holds: a text drawn from a kept layout
-// writes the glyphs drawText writes, at the same positions; page streams packed by libdeflate
-// inflate to what zlib packed; pages packed into the store come back with every field as it
-// was.
+// writes the glyphs drawText writes, at the same positions; the renderer's own PDF writer
+// writes pages that read and look as a painter on a PDF device draws them; page streams
+// packed by libdeflate inflate to what zlib packed; pages packed into the store come back
+// with every field as it was.
 
 #include "unQsPdfDeflate.h"
+#include "unQsPdfWriter.h"
 #include "unQsReport.h"
 #include "unQsReportRenderer.h"
+#include "qsTestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
@@ -535,6 +544,254 @@ TEST(CellFrames, DrawASharedEdgeOnceAndALineOfEdgesAsOneLine)
             DrawDisplayItem(p, cell, nullptr);
     }
     EXPECT_EQ(once, every);
+}
+
+
+// ---- The renderer's own PDF writer against a painter on a PDF device ----------------------
+
+// What one of poppler's programs prints for Arguments; empty when it could not run.
+QByteArray RunReader(const QString &Program, const QStringList &Arguments)
+{
+    QProcess run;
+    run.start(Program, Arguments);
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return QByteArray();
+    return run.readAllStandardOutput();
+}
+
+struct TPagePicture
+{
+    int Width = 0, Height = 0;
+    QByteArray Pixels; // RGB
+};
+
+TPagePicture PagePicture(const QString &Pdf, int Page, const QString &Stem)
+{
+    RunReader(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QString::number(Page),
+                                           QStringLiteral("-l"), QString::number(Page), QStringLiteral("-singlefile"), Pdf, Stem});
+    QFile f(Stem + QStringLiteral(".ppm"));
+    TPagePicture picture;
+    if (!f.open(QIODevice::ReadOnly))
+        return picture;
+    const QByteArray data = f.readAll();
+    const QList<QByteArray> parts = data.split('\n');
+    if (parts.size() < 4)
+        return picture;
+    const QList<QByteArray> size = parts[1].split(' ');
+    picture.Width = size.value(0).toInt();
+    picture.Height = size.value(1).toInt();
+    const qsizetype header = parts[0].size() + parts[1].size() + parts[2].size() + 3;
+    picture.Pixels = data.mid(header);
+    return picture;
+}
+
+QByteArray PictureBytes(const QImage &Image, const char *Format)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    Image.save(&out, Format);
+    return bytes;
+}
+
+// Pages with every kind of item: framed cells in every alignment, wrapped and unwrapped,
+// a long expression, Chinese and Latin texts in the shipped faces (regular, bold, italic,
+// underlined, coloured), painted cells, a line, a rectangle, pictures with and without
+// transparency, and pages of three sizes. The first frames are drawn before any pen is set.
+TQsPreparedReport EveryItemKind()
+{
+    TQsPreparedReport report;
+    const int song = report.FontIndex({QStringLiteral("宋体"), 9, 0});
+    const int songBold = report.FontIndex({QStringLiteral("宋体"), 9, fsBoldBit});
+    const int heiBold = report.FontIndex({QStringLiteral("黑体"), 16, fsBoldBit});
+    const int arial = report.FontIndex({QStringLiteral("Arial"), 10.5, 0});
+    const int timesItalic = report.FontIndex({QStringLiteral("Times New Roman"), 9, fsItalicBit});
+    const int underlined = report.FontIndex({QStringLiteral("宋体"), 10, fsUnderlineBit});
+    const auto text = [](QRectF Rect, int Font, const QString &Text, int H = 0, int V = 1, bool Wrap = false,
+                         quint8 Frame = 15, QRgb Color = 0xff000000, QRgb Background = 0) {
+        TQsDisplayItem it;
+        it.Kind = TQsItemKind::Text;
+        it.Rect = Rect;
+        it.Font = Font;
+        it.Text = Text;
+        it.HAlign = quint8(H);
+        it.VAlign = quint8(V);
+        it.Wrap = Wrap;
+        it.Frame = Frame;
+        it.Color = Color;
+        it.Background = Background;
+        return it;
+    };
+    std::vector<TQsDisplayItem> first;
+    first.push_back(text(QRectF(60.5, 40, 674, 40), heiBold, QStringLiteral("工程量计算书"), 1, 1, false, 0));
+    const QString names[] = {QStringLiteral("序号"), QStringLiteral("定额编号"), QStringLiteral("定额名称"),
+                             QStringLiteral("计算式"), QStringLiteral("单位"), QStringLiteral("数量")};
+    const double widths[] = {40, 80, 120, 314, 50, 70};
+    double x = 60.5;
+    for (int c = 0; c < 6; ++c) {
+        first.push_back(text(QRectF(x, 90.25, widths[c], 24), songBold, names[c], c % 3, 1));
+        x += widths[c];
+    }
+    const QString expression = QStringLiteral(
+        "15×8.59＋_MAX(1.98,3.80)×1.39＋8.99×0.84[楼梯]－2.34×0.44＋14×1.36＋3.21×2.58＋10×4.40＋5.08×7.33[基础]"
+        "＋7×9.97[柱]－0.67×5.47＋(2.4+0.3*2)*(3.6+0.3*2)*1.8*3+5.25*0.24*(3.9-0.12)");
+    for (int row = 0; row < 12; ++row) {
+        const double y = 114.25 + row * 62.5;
+        x = 60.5;
+        const QString cells[] = {QString::number(row + 1), QStringLiteral("0104%1").arg(row * 37),
+                                 row % 2 ? QStringLiteral("实心砖墙 Brick wall") : QStringLiteral("混合砂浆砌砖墙"),
+                                 expression.left(20 + row * 9), QStringLiteral("m3"), QString::number(row * 123.456, 'f', 2)};
+        for (int c = 0; c < 6; ++c) {
+            const int font = c == 2 && row % 3 == 1 ? arial : c == 2 && row % 3 == 2 ? timesItalic : c == 4 && row == 5 ? underlined : song;
+            const QRgb color = c == 3 && row % 4 == 1 ? 0xff555555 : c == 5 && row == 7 ? 0xffcc0000 : 0xff000000;
+            const QRgb background = row == 4 && c == 1 ? 0xffeeeeee : 0;
+            first.push_back(text(QRectF(x, y, widths[c], 62.5), font, cells[c], (c + row) % 3, row % 3, c == 3 || row % 5 == 0, 15,
+                                 color, background));
+            x += widths[c];
+        }
+    }
+    first.push_back(text(QRectF(60.5, 1000, 674, 24), song, QStringLiteral("第 1 页 共 3 页"), 1, 1, false, 0));
+    report.AddPage(794, 1123, QStringLiteral("A4"), 0).Items = first;
+
+    std::vector<TQsDisplayItem> second;
+    TQsDisplayItem line;
+    line.Kind = TQsItemKind::Line;
+    line.Rect = QRectF(QPointF(80, 100), QPointF(600, 420));
+    line.PenWidth = 2;
+    line.Color = 0xff0000aa;
+    second.push_back(line);
+    TQsDisplayItem rect;
+    rect.Kind = TQsItemKind::Rect;
+    rect.Rect = QRectF(620.25, 90.5, 300, 200);
+    rect.PenWidth = 1.5;
+    rect.Color = 0xff333333;
+    rect.Background = 0xffd0e8ff;
+    second.push_back(rect);
+    QImage photo(64, 48, QImage::Format_RGB32), sign(40, 40, QImage::Format_ARGB32);
+    for (int py = 0; py < 48; ++py)
+        for (int px = 0; px < 64; ++px)
+            photo.setPixel(px, py, qRgb(px * 4, py * 5, (px + py) * 2));
+    sign.fill(Qt::transparent);
+    for (int py = 0; py < 40; ++py)
+        for (int px = 0; px < 40; ++px)
+            if ((px - 20) * (px - 20) + (py - 20) * (py - 20) < 300)
+                sign.setPixel(px, py, qRgba(200, 30, 30, px < 20 ? 255 : 128));
+    TQsDisplayItem image;
+    image.Kind = TQsItemKind::Image;
+    image.Rect = QRectF(100, 450, 128, 96);
+    image.Text = QStringLiteral("jpeg");
+    image.Data = PictureBytes(photo, "JPEG");
+    second.push_back(image);
+    image.Rect = QRectF(300, 450, 80, 80);
+    image.Text = QStringLiteral("png");
+    image.Data = PictureBytes(sign, "PNG");
+    second.push_back(image);
+    second.push_back(text(QRectF(400, 450, 300, 120), song, QStringLiteral("两行\n第二行 ab，and Latin text"), 2, 2, true));
+    second.push_back(text(QRectF(400, 580, 300, 30), arial, QStringLiteral("Quantity 12,345.678 m³ ×÷"), 0, 0, false, 1 | 8,
+                          0xff000000, 0xfffff0c0));
+    report.AddPage(1123, 794, QStringLiteral("A4"), 1).Items = second;
+
+    std::vector<TQsDisplayItem> third;
+    third.push_back(text(QRectF(40, 40, 400, 30), heiBold, QStringLiteral("汇总表 Summary"), 0, 0, false, 2));
+    third.push_back(text(QRectF(40, 80, 400, 300), song, expression + expression, 0, 0, true, 15));
+    report.AddPage(559, 794, QStringLiteral("A5"), 0).Items = third;
+    return report;
+}
+
+// The words of a PDF with their boxes as pdftotext places them, the file's own lines left out.
+QByteArray WordBoxes(const QString &Pdf)
+{
+    QByteArray boxes = RunReader(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Pdf, QStringLiteral("-")});
+    QByteArray kept;
+    for (const QByteArray &line : boxes.split('\n'))
+        if (line.contains("<word") || line.contains("<page"))
+            kept += line + '\n';
+    return kept;
+}
+
+TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+        if (QsTest::ReadersRequired())
+            FAIL() << "poppler-utils are not installed (scripts/setup installs them)";
+        GTEST_SKIP() << "pdftotext and pdftoppm are not installed";
+    }
+    InstallReportFontSubstitutes();
+    const TQsPreparedReport report = EveryItemKind();
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf")), device = dir.filePath(QStringLiteral("device.pdf"));
+    QString error;
+    ASSERT_TRUE(TQsReportRenderer(report).WritePdf(ours, error)) << error.toStdString();
+    {
+        QPdfWriter pdf(device);
+        pdf.setResolution(288);
+        pdf.setCreator(QStringLiteral("Tabulon2009"));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        ASSERT_TRUE(TQsReportRenderer(report).DrawOn(pdf, error)) << error.toStdString();
+    }
+    // QS_REPORT_OUT keeps the two files, to look at their pages.
+    if (const QString keep = qEnvironmentVariable("QS_REPORT_OUT"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::remove(keep + QStringLiteral("/writer-ours.pdf"));
+        QFile::remove(keep + QStringLiteral("/writer-device.pdf"));
+        QFile::copy(ours, keep + QStringLiteral("/writer-ours.pdf"));
+        QFile::copy(device, keep + QStringLiteral("/writer-device.pdf"));
+    }
+    const QByteArray text = RunReader(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), device, QStringLiteral("-")});
+    ASSERT_TRUE(text.contains("工程量计算书"));
+    ASSERT_TRUE(text.contains("Quantity"));
+    EXPECT_EQ(RunReader(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ours, QStringLiteral("-")}).toStdString(),
+              text.toStdString());
+    // Where every word stands, to the hundredth of a point.
+    EXPECT_EQ(WordBoxes(ours).toStdString(), WordBoxes(device).toStdString());
+    const QByteArray info = RunReader(QStringLiteral("pdfinfo"), {ours});
+    EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\n")))) << info.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression(QStringLiteral("Creator:\\s+Tabulon2009\n"))))
+        << info.toStdString();
+    // The fonts go in as subsets with their characters.
+    const QByteArray fonts = RunReader(QStringLiteral("pdffonts"), {ours});
+    for (const QByteArray &line : fonts.split('\n').mid(2))
+        if (!line.isEmpty())
+            EXPECT_TRUE(line.contains(" yes yes yes ")) << line.toStdString();
+
+    // The pictures: lines, fills and pictures to the pixel; glyph edges may differ by a
+    // shade (the device embeds outlines it redraws, the writer the face's own), never more.
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const TPagePicture a = PagePicture(device, page, dir.filePath(QStringLiteral("device-%1").arg(page)));
+        const TPagePicture b = PagePicture(ours, page, dir.filePath(QStringLiteral("ours-%1").arg(page)));
+        ASSERT_GT(a.Width, 0);
+        ASSERT_EQ(a.Width, b.Width);
+        ASSERT_EQ(a.Height, b.Height);
+        ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
+        int differing = 0, largest = 0;
+        for (qsizetype i = 0; i < a.Pixels.size(); ++i) {
+            const int d = std::abs(int(uchar(a.Pixels[i])) - int(uchar(b.Pixels[i])));
+            differing += d > 0;
+            largest = std::max(largest, d);
+        }
+        EXPECT_LE(largest, 32) << differing << " channels differ";
+        EXPECT_LT(differing, a.Pixels.size() / 50);
+    }
+}
+
+// A number in a page stream is written as a PDF device writes it: nine digits at most, the
+// rest cut, never rounded, and a blank after it.
+TEST(PdfWriter, WritesNumbersAsAPdfDeviceDoes)
+{
+    const struct
+    {
+        double Value;
+        const char *Text;
+    } cases[] = {{0, "0 "},           {3, "3 "},          {-0.25, "-0.250000000 "}, {0.25, "0.250000000 "},
+                 {277.1875, "277.187500 "}, {470.07, "470.069999 "}, {1304.55, "1304.54999 "}, {842, "842 "},
+                 {1e10, "0 "},        {-9.5, "-9.50000000 "}, {0.333333343267, "0.333333343 "}, {1.0000000001, "1 "}};
+    for (const auto &c : cases) {
+        char buf[32];
+        char *end = TQsPdfWriter::FormatReal(c.Value, buf);
+        EXPECT_EQ(std::string(buf, end), c.Text) << c.Value;
+    }
 }
 
 } // namespace
