@@ -96,6 +96,12 @@ void BM_CalcBookPdf(benchmark::State &State)
     QElapsedTimer wall;
     wall.start();
     const std::clock_t start = std::clock();
+    // QS_BENCH_PLAIN_TEXT=1 lays every text out (no simple texts placed without a layout);
+    // QS_BENCH_CHECK_TEXT=1 lays the simple ones out too and counts those placed otherwise.
+    const bool plainText = qEnvironmentVariable("QS_BENCH_PLAIN_TEXT") == u"1";
+    const bool checkText = qEnvironmentVariable("QS_BENCH_CHECK_TEXT") == u"1";
+    TQsTextLayoutCache::SetShortcuts(!plainText, checkText);
+    const qint64 missedBefore = TQsTextLayoutCache::ShortcutsMissed();
     // The resident size with the book alone, and the peaks of the preparation and of the
     // writing, each from where the step before left it.
     const double bookMB = ProcStatusMB("VmRSS"), startPeakMB = ProcStatusMB("VmHWM");
@@ -131,6 +137,9 @@ void BM_CalcBookPdf(benchmark::State &State)
         QFile::remove(keep);
         QFile::copy(dir.filePath("book.pdf"), keep);
     }
+    if (checkText)
+        State.counters["text_shortcuts_missed"] = double(TQsTextLayoutCache::ShortcutsMissed() - missedBefore);
+    TQsTextLayoutCache::SetShortcuts(true);
     State.counters["pages"] = pages;
     State.counters["pages_in_memory"] = resident;
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPen>
+#include <QStringList>
 #include <QRawFont>
 #include <QtEndian>
 
@@ -139,9 +141,10 @@ struct TFace
     QRawFont Raw;
     int Name = 0; // "/F<Name>" in the resources
     int UnitsPerEm = 1000;
-    bool Outlines = false; // a glyf table to embed; otherwise glyphs are drawn as paths
+    bool HasOutlines = false; // TrueType outlines to embed; otherwise glyphs are drawn as paths
     std::vector<quint8> Used;
     QByteArray Key;
+    QRawFont Outlines; // the face plain, for its outlines (see WriteFace)
 };
 
 // A font engine met in the glyph runs: a face at a size, with the boldness or slant the
@@ -695,7 +698,9 @@ TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
     const QByteArray head = Raw.fontTable("head");
     face->UnitsPerEm = std::max<int>(16, U16(head, 18));
     const QByteArray maxp = Raw.fontTable("maxp");
-    face->Outlines = !head.isEmpty() && !maxp.isEmpty() && !Raw.fontTable("glyf").isEmpty() && !Raw.fontTable("loca").isEmpty();
+    // Outlines of its own: a glyph location table (the outlines, far larger, are read glyph
+    // by glyph when the file ends).
+    face->HasOutlines = !head.isEmpty() && !maxp.isEmpty() && !Raw.fontTable("loca").isEmpty();
     face->Used.assign(size_t(U16(maxp, 4)) + 1, 0);
     Faces.push_back(std::move(face));
     return *Faces.back();
@@ -734,6 +739,7 @@ TEngine &TQsPdfWriter::TImpl::EngineOf(const QRawFont &Raw)
     engine->Bold = Raw.weight() >= QFont::Bold && !faceBold && !fixedPitch && os2.size() >= 6 && U16(os2, 4) < 700
                    && engine->Size < 64;
     engine->Italic = Raw.style() != QFont::StyleNormal && !faceItalic;
+
     Engines.push_back(std::move(engine));
     return *(LastEngine = Engines.back().get());
 }
@@ -750,7 +756,7 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     F->ToPageSpace();
     F->SetFill(F->Pen);
     TBytes &c = F->Content;
-    if (!face.Outlines) {
+    if (!face.HasOutlines) {
         // No outlines to embed: the glyphs' shapes are filled where they stand.
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             QPainterPath path = Run.rawFont().pathForGlyph(glyphs[i]);
@@ -866,49 +872,308 @@ quint32 TableSum(const QByteArray &T)
     return sum + rest;
 }
 
+// The face's own file, read glyph by glyph. A face's outline table is tens of megabytes
+// for a CJK face, and QRawFont gives a table only whole (which, with the font file mapped
+// by the font engine, holds it in memory twice); the glyphs used are a few thousand. The
+// file is one the font engine has mapped (those are the faces it has open), and it is the
+// face's when a face in it has the very header, profile and metrics header the face has.
+class TFaceFile
+{
+public:
+    bool Open(const QRawFont &Raw)
+    {
+        const QByteArray head = Raw.fontTable("head"), maxp = Raw.fontTable("maxp"), hhea = Raw.fontTable("hhea");
+        if (head.isEmpty())
+            return false;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return false;
+        QStringList files;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const qsizetype slash = line.indexOf('/');
+            if (slash < 0)
+                continue;
+            const QString path = QString::fromLocal8Bit(line.mid(slash));
+            const QString lower = path.toLower();
+            if ((lower.endsWith(u".ttf") || lower.endsWith(u".ttc") || lower.endsWith(u".otf")) && !files.contains(path))
+                files << path;
+        }
+        for (const QString &path : std::as_const(files)) {
+            FFile.setFileName(path);
+            if (!FFile.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray top = Read(0, 12);
+            QList<quint32> faces;
+            if (top.startsWith("ttcf")) {
+                const quint32 n = std::min<quint32>(U32(Read(8, 4), 0), 64);
+                const QByteArray offsets = Read(12, qint64(n) * 4);
+                for (quint32 i = 0; i < n; ++i)
+                    faces << U32(offsets, qsizetype(i) * 4);
+            } else {
+                faces << 0;
+            }
+            for (quint32 at : faces) {
+                if (!ReadDirectory(at))
+                    continue;
+                if (Table("head") == head && Table("maxp") == maxp && Table("hhea") == hhea) {
+                    FLoca = Table("loca");
+                    FLongLoca = S16(head, 50) != 0;
+                    if (FTables.contains("glyf") && !FLoca.isEmpty())
+                        return true;
+                }
+            }
+            FFile.close();
+        }
+        return false;
+    }
+    // The bytes of glyph G's outline (empty for a glyph with none).
+    QByteArray Glyph(quint32 G)
+    {
+        const quint32 begin = Offset(G), end = Offset(G + 1);
+        const auto glyf = FTables.value("glyf");
+        if (end <= begin || end > glyf.second || end - begin > (1u << 20))
+            return QByteArray();
+        return Read(qint64(glyf.first) + begin, end - begin);
+    }
+
+private:
+    QByteArray Read(qint64 At, qint64 Size)
+    {
+        if (!FFile.seek(At))
+            return QByteArray();
+        return FFile.read(Size);
+    }
+    bool ReadDirectory(quint32 At)
+    {
+        FTables.clear();
+        const QByteArray top = Read(At, 12);
+        const int n = U16(top, 4);
+        if (top.size() < 12 || n == 0 || n > 200)
+            return false;
+        const QByteArray dir = Read(qint64(At) + 12, qint64(n) * 16);
+        for (int i = 0; i < n; ++i)
+            FTables.insert(dir.mid(i * 16, 4), {U32(dir, i * 16 + 8), U32(dir, i * 16 + 12)});
+        return true;
+    }
+    QByteArray Table(const char *Tag)
+    {
+        const auto found = FTables.constFind(QByteArray(Tag));
+        if (found == FTables.constEnd() || found->second > (16u << 20))
+            return QByteArray();
+        return Read(found->first, found->second);
+    }
+    quint32 Offset(quint32 G) const
+    {
+        return FLongLoca ? U32(FLoca, qsizetype(G) * 4) : quint32(U16(FLoca, qsizetype(G) * 2)) * 2;
+    }
+    QFile FFile;
+    QHash<QByteArray, std::pair<quint32, quint32>> FTables; // tag -> offset, length
+    QByteArray FLoca;
+    bool FLongLoca = false;
+};
+
+// A TrueType glyph of an outline in font units (a path of the face at a pixel size equal to
+// its units per em, y pointing down, as the face's quadratic segments come raised to cubic
+// ones). Shear slants it (x moves by Shear times y).
+QByteArray GlyphOfOutline(const QPainterPath &Path, double Shear)
+{
+    struct TPoint
+    {
+        int X, Y;
+        bool On;
+        double Fx = 0, Fy = 0; // before rounding
+    };
+    std::vector<TPoint> points;
+    std::vector<int> ends;
+    const auto unit = [&](double X, double Y) {
+        const double y = -Y;
+        return std::pair<int, int>(qRound(X - Shear * y), qRound(y));
+    };
+    size_t contourStart = 0;
+    const auto closeContour = [&] {
+        if (points.size() > contourStart + 1 && points.back().On && points.back().X == points[contourStart].X
+            && points.back().Y == points[contourStart].Y)
+            points.pop_back();
+        // A point on the curve halfway between two control points is the one the format
+        // implies there (it may lie on half a unit): left out, as the face has it.
+        const size_t n = points.size() - contourStart;
+        if (n >= 3) {
+            std::vector<TPoint> kept;
+            for (size_t i = 0; i < n; ++i) {
+                const TPoint &p = points[contourStart + i];
+                const TPoint &a = points[contourStart + (i + n - 1) % n], &b = points[contourStart + (i + 1) % n];
+                if (p.On && !a.On && !b.On && std::abs((a.Fx + b.Fx) / 2 - p.Fx) < 1e-3 && std::abs((a.Fy + b.Fy) / 2 - p.Fy) < 1e-3)
+                    continue;
+                kept.push_back(p);
+            }
+            points.resize(contourStart);
+            points.insert(points.end(), kept.begin(), kept.end());
+        }
+        if (points.size() > contourStart)
+            ends.push_back(int(points.size()) - 1);
+        contourStart = points.size();
+    };
+    QPointF last;
+    for (int i = 0; i < Path.elementCount(); ++i) {
+        const QPainterPath::Element e = Path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            closeContour();
+            const auto [x, y] = unit(e.x, e.y);
+            points.push_back({x, y, true, e.x - Shear * -e.y, -e.y});
+            last = QPointF(e.x, e.y);
+        } else if (e.type == QPainterPath::LineToElement) {
+            const auto [x, y] = unit(e.x, e.y);
+            points.push_back({x, y, true, e.x - Shear * -e.y, -e.y});
+            last = QPointF(e.x, e.y);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < Path.elementCount()) {
+            const QPainterPath::Element c2 = Path.elementAt(i + 1), to = Path.elementAt(i + 2);
+            // The quadratic control point the cubic was raised from, from either end.
+            const QPointF q1 = (QPointF(e.x, e.y) * 3 - last) / 2, q2 = (QPointF(c2.x, c2.y) * 3 - QPointF(to.x, to.y)) / 2;
+            const QPointF q = (q1 + q2) / 2;
+            const auto [qx, qy] = unit(q.x(), q.y());
+            const auto [x, y] = unit(to.x, to.y);
+            points.push_back({qx, qy, false, q.x() - Shear * -q.y(), -q.y()});
+            points.push_back({x, y, true, to.x - Shear * -to.y, -to.y});
+            last = QPointF(to.x, to.y);
+            i += 2;
+        }
+    }
+    closeContour();
+    if (points.empty() || ends.empty() || points.size() > 60000)
+        return QByteArray();
+    int xMin = points[0].X, xMax = xMin, yMin = points[0].Y, yMax = yMin;
+    for (const TPoint &p : points) {
+        xMin = std::min(xMin, p.X);
+        xMax = std::max(xMax, p.X);
+        yMin = std::min(yMin, p.Y);
+        yMax = std::max(yMax, p.Y);
+    }
+    QByteArray flags, xs, ys;
+    const auto put16 = [](QByteArray &B, int V) {
+        B += char((V >> 8) & 0xff);
+        B += char(V & 0xff);
+    };
+    int px = 0, py = 0;
+    for (const TPoint &p : points) {
+        quint8 flag = p.On ? 1 : 0;
+        const int dx = p.X - px, dy = p.Y - py;
+        if (dx == 0)
+            flag |= 0x10;
+        else if (dx > -256 && dx < 256) {
+            flag |= 0x02 | (dx > 0 ? 0x10 : 0);
+            xs += char(std::abs(dx));
+        } else
+            put16(xs, dx);
+        if (dy == 0)
+            flag |= 0x20;
+        else if (dy > -256 && dy < 256) {
+            flag |= 0x04 | (dy > 0 ? 0x20 : 0);
+            ys += char(std::abs(dy));
+        } else
+            put16(ys, dy);
+        flags += char(flag);
+        px = p.X;
+        py = p.Y;
+    }
+    QByteArray glyph;
+    put16(glyph, int(ends.size()));
+    put16(glyph, xMin);
+    put16(glyph, yMin);
+    put16(glyph, xMax);
+    put16(glyph, yMax);
+    for (int end : ends)
+        put16(glyph, end);
+    put16(glyph, 0); // no instructions
+    glyph += flags + xs + ys;
+    return glyph;
+}
+
 // The face as a TrueType font of the glyphs Used (and the glyphs they are made of) at their
 // own indexes: every other glyph is left empty.
-QByteArray Subset(const QRawFont &Raw, std::vector<quint8> &Used)
+QByteArray Subset(const QRawFont &Raw, const QRawFont &Outlines, std::vector<quint8> &Used)
 {
     QByteArray head = Raw.fontTable("head");
     const QByteArray maxp = Raw.fontTable("maxp");
-    const QByteArray loca = Raw.fontTable("loca");
-    const QByteArray glyf = Raw.fontTable("glyf");
     QByteArray hmtx = Raw.fontTable("hmtx");
     const QByteArray hhea = Raw.fontTable("hhea");
     const int count = U16(maxp, 4);
-    const bool longLoca = S16(head, 50) != 0;
-    const auto offset = [&](int G) -> quint32 { return longLoca ? U32(loca, qsizetype(G) * 4) : quint32(U16(loca, qsizetype(G) * 2)) * 2; };
     if (Used.size() < size_t(count) + 1)
         Used.resize(size_t(count) + 1, 0);
     Used[0] = 1;
-    std::vector<quint32> todo;
-    for (int g = 0; g < count; ++g)
-        if (Used[size_t(g)])
-            todo.push_back(quint32(g));
-    while (!todo.empty()) {
-        const quint32 g = todo.back();
-        todo.pop_back();
-        std::vector<quint32> parts;
-        const quint32 begin = offset(int(g)), end = offset(int(g) + 1);
-        if (end <= quint32(glyf.size()))
-            AddComponents(glyf, begin, end, parts);
-        for (quint32 p : parts)
-            if (p < quint32(count) && !Used[p]) {
-                Used[p] = 1;
-                todo.push_back(p);
-            }
-    }
     QByteArray newGlyf, newLoca(qsizetype(count + 1) * 4, 0);
-    for (int g = 0; g < count; ++g) {
-        qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
-        if (!Used[size_t(g)])
-            continue;
-        const quint32 begin = offset(g), end = offset(g + 1);
-        if (end > begin && end <= quint32(glyf.size()))
-            newGlyf.append(glyf.constData() + begin, qsizetype(end - begin));
-        while (newGlyf.size() & 3)
-            newGlyf.append('\0');
+    TFaceFile file;
+    if (file.Open(Raw)) {
+        // The glyphs used, and those they are made of, as the face's file has them.
+        std::vector<quint32> todo;
+        for (int g = 0; g < count; ++g)
+            if (Used[size_t(g)])
+                todo.push_back(quint32(g));
+        std::vector<QByteArray> glyphs(static_cast<size_t>(count));
+        while (!todo.empty()) {
+            const quint32 g = todo.back();
+            todo.pop_back();
+            glyphs[g] = file.Glyph(g);
+            std::vector<quint32> parts;
+            AddComponents(glyphs[g], 0, quint32(glyphs[g].size()), parts);
+            for (quint32 p : parts)
+                if (p < quint32(count) && !Used[p]) {
+                    Used[p] = 1;
+                    todo.push_back(p);
+                }
+        }
+        for (int g = 0; g < count; ++g) {
+            qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
+            newGlyf += glyphs[size_t(g)];
+            while (newGlyf.size() & 3)
+                newGlyf.append('\0');
+        }
+    } else if (Outlines.isValid()) {
+        // No file of the face: each glyph used is made from its outline (as the font engine
+        // gives it, hinted at a size of a pixel a unit: within a unit of the face's own).
+        for (int g = 0; g < count; ++g) {
+            qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
+            if (!Used[size_t(g)])
+                continue;
+            newGlyf += GlyphOfOutline(Outlines.pathForGlyph(quint32(g)), 0);
+            while (newGlyf.size() & 3)
+                newGlyf.append('\0');
+        }
+    } else {
+        // No plain face to take outlines from: the glyphs used, and those they are made of,
+        // are copied from the outline table.
+        const QByteArray loca = Raw.fontTable("loca");
+        const QByteArray glyf = Raw.fontTable("glyf");
+        const bool longLoca = S16(head, 50) != 0;
+        const auto offset = [&](int G) -> quint32 {
+            return longLoca ? U32(loca, qsizetype(G) * 4) : quint32(U16(loca, qsizetype(G) * 2)) * 2;
+        };
+        std::vector<quint32> todo;
+        for (int g = 0; g < count; ++g)
+            if (Used[size_t(g)])
+                todo.push_back(quint32(g));
+        while (!todo.empty()) {
+            const quint32 g = todo.back();
+            todo.pop_back();
+            std::vector<quint32> parts;
+            const quint32 begin = offset(int(g)), end = offset(int(g) + 1);
+            if (end <= quint32(glyf.size()))
+                AddComponents(glyf, begin, end, parts);
+            for (quint32 p : parts)
+                if (p < quint32(count) && !Used[p]) {
+                    Used[p] = 1;
+                    todo.push_back(p);
+                }
+        }
+        for (int g = 0; g < count; ++g) {
+            qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
+            if (!Used[size_t(g)])
+                continue;
+            const quint32 begin = offset(g), end = offset(g + 1);
+            if (end > begin && end <= quint32(glyf.size()))
+                newGlyf.append(glyf.constData() + begin, qsizetype(end - begin));
+            while (newGlyf.size() & 3)
+                newGlyf.append('\0');
+        }
     }
     qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(count) * 4);
     // The metrics of the glyphs left out are emptied: the file's widths are its own.
@@ -931,7 +1196,7 @@ QByteArray Subset(const QRawFont &Raw, std::vector<quint8> &Used)
         QByteArray Data;
     };
     std::vector<TTable> tables;
-    for (const char *tag : {"cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "prep"}) {
+    for (const char *tag : {"glyf", "head", "hhea", "hmtx", "loca", "maxp"}) {
         QByteArray data = std::strcmp(tag, "glyf") == 0   ? newGlyf
                           : std::strcmp(tag, "loca") == 0 ? newLoca
                           : std::strcmp(tag, "head") == 0 ? head
@@ -1074,7 +1339,21 @@ void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
     FontObjects.push_back(type0);
     const QRawFont &raw = Face.Raw;
     std::vector<quint8> used = Face.Used;
-    const QByteArray font = Subset(raw, used);
+    {
+        // The face plain (neither emboldened nor slanted) and unhinted, at a size of its
+        // units per em: its outlines are the face's own, in font units.
+        QFont plain(raw.familyName());
+        plain.setStyleName(raw.styleName());
+        plain.setPixelSize(Face.UnitsPerEm);
+        plain.setHintingPreference(QFont::PreferNoHinting);
+        plain.setStyleStrategy(QFont::NoFontMerging);
+        const QRawFont candidate = QRawFont::fromFont(plain);
+        if (candidate.isValid() && candidate.weight() < QFont::DemiBold && candidate.style() == QFont::StyleNormal
+            && candidate.familyName().compare(raw.familyName(), Qt::CaseInsensitive) == 0
+            && candidate.fontTable("head") == raw.fontTable("head"))
+            Face.Outlines = candidate;
+    }
+    const QByteArray font = Subset(raw, Face.Outlines, used);
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),
                      post = raw.fontTable("post"), os2 = raw.fontTable("OS/2");
     const double scale = 1000.0 / Face.UnitsPerEm;
@@ -1169,7 +1448,7 @@ bool TQsPdfWriter::Finish()
         EndPage();
     std::vector<int> fonts;
     for (auto &face : F->Faces)
-        if (face->Outlines)
+        if (face->HasOutlines)
             F->WriteFace(*face, fonts);
         else
             fonts.push_back(0);

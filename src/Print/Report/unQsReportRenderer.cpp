@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QRawFont>
+#include <QtEndian>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -266,11 +268,8 @@ public:
     void DrawText(const QFont *Font, const QRectF &Box, int Flags, const QString &Text, TQsDrawState *)
     {
         const bool underline = Font->underline();
-        FTexts.ForEachLine(*Font, Font, FDirection, Box, Flags, Text, [&](const QTextLine &Line, const QPointF &Origin) {
-            const QList<QGlyphRun> runs = Line.glyphRuns();
-            for (const QGlyphRun &run : runs)
-                FW.DrawGlyphRun(Origin, run, underline);
-        });
+        FTexts.ForEachRun(*Font, Font, FDirection, Box, Flags, Text,
+                          [&](const QGlyphRun &Run, const QPointF &Origin) { FW.DrawGlyphRun(Origin, Run, underline); });
     }
     void DrawLines(const QLineF *Lines, int Count) { FW.DrawLines(Lines, Count); }
     void DrawRect(const QRectF &R) { FW.DrawRect(R); }
@@ -552,7 +551,6 @@ TQsTextLayoutCache::TQsTextLayoutCache() : F(std::make_unique<TImpl>())
 {
     F->Newer.reserve(size_t(HalfCapacity));
 }
-TQsTextLayoutCache::~TQsTextLayoutCache() = default;
 
 const TQsTextLayoutCache::TImpl::TEntry &TQsTextLayoutCache::TImpl::Find(const void *FontKey, const QFont &Font,
                                                                          Qt::LayoutDirection Direction, const QSizeF &Box,
@@ -581,19 +579,310 @@ const TQsTextLayoutCache::TImpl::TEntry &TQsTextLayoutCache::TImpl::Find(const v
     return found->second;
 }
 
-void TQsTextLayoutCache::ForEachLine(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
-                                     int Flags, const QString &Text,
-                                     const std::function<void(const QTextLine &, const QPointF &)> &Line)
+// ---- Simple texts ---------------------------------------------------------------------
+//
+// A text of one line, not wrapped, in one face that holds all its characters, each
+// character one glyph the face's tables neither substitute nor move (no kerning, no
+// ligature or contextual form can touch it, no mark to attach), left to right: a text
+// layout gives each glyph the face's advance and puts the glyphs one after the other on the
+// line's baseline. Such a text is placed so without a layout; the renderer's tests and the
+// book's benchmark hold it to the layout's glyphs and positions.
+
+namespace {
+
+bool ShortcutsOn = true;
+bool ShortcutsChecked = false;
+qint64 ShortcutsMissed = 0;
+
+quint16 Be16(const QByteArray &T, qsizetype At)
+{
+    return At >= 0 && At + 2 <= T.size() ? qFromBigEndian<quint16>(T.constData() + At) : 0;
+}
+quint32 Be32(const QByteArray &T, qsizetype At)
+{
+    return At >= 0 && At + 4 <= T.size() ? qFromBigEndian<quint32>(T.constData() + At) : 0;
+}
+
+// The glyphs of a coverage table.
+void MarkCoverage(const QByteArray &T, qsizetype At, std::vector<bool> &Glyphs)
+{
+    const quint16 format = Be16(T, At), count = Be16(T, At + 2);
+    const auto mark = [&](quint32 G) {
+        if (G < Glyphs.size())
+            Glyphs[G] = true;
+    };
+    if (format == 1) {
+        for (int i = 0; i < count; ++i)
+            mark(Be16(T, At + 4 + 2 * i));
+    } else if (format == 2) {
+        for (int i = 0; i < count; ++i) {
+            const quint32 from = Be16(T, At + 4 + 6 * i), to = Be16(T, At + 6 + 6 * i);
+            for (quint32 g = from; g <= to && g < Glyphs.size(); ++g)
+                Glyphs[g] = true;
+        }
+    }
+}
+
+// The glyphs a lookup subtable may act on: every glyph its coverage tables name (for the
+// attachment of marks, only the marks).
+void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning, std::vector<bool> &Glyphs, int Depth = 0)
+{
+    if (Depth > 2)
+        return;
+    const quint16 format = Be16(T, At);
+    const int extension = Positioning ? 9 : 7;
+    const int context = Positioning ? 7 : 5, chained = Positioning ? 8 : 6;
+    if (Type == extension) {
+        MarkSubtable(T, At + qsizetype(Be32(T, At + 4)), Be16(T, At + 2), Positioning, Glyphs, Depth + 1);
+        return;
+    }
+    if ((Type == context || Type == chained) && format == 3) {
+        if (Type == context) {
+            const int n = Be16(T, At + 2);
+            for (int i = 0; i < n; ++i)
+                MarkCoverage(T, At + Be16(T, At + 6 + 2 * i), Glyphs);
+        } else {
+            qsizetype at = At + 2;
+            for (int part = 0; part < 3; ++part) {
+                const int n = Be16(T, at);
+                for (int i = 0; i < n; ++i)
+                    MarkCoverage(T, At + Be16(T, at + 2 + 2 * i), Glyphs);
+                at += 2 + 2 * n;
+            }
+        }
+        return;
+    }
+    if (!Positioning && Type == 8) { // reverse chained: its coverage, its context
+        MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
+        qsizetype at = At + 4;
+        for (int part = 0; part < 2; ++part) {
+            const int n = Be16(T, at);
+            for (int i = 0; i < n; ++i)
+                MarkCoverage(T, At + Be16(T, at + 2 + 2 * i), Glyphs);
+            at += 2 + 2 * n;
+        }
+        return;
+    }
+    MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
+}
+
+// The glyphs that the features a shaper applies to horizontal text by default may touch.
+void MarkFeatures(const QByteArray &T, bool Positioning, std::vector<bool> &Glyphs)
+{
+    if (T.size() < 10)
+        return;
+    static const char *const substituting[] = {"ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga", "rvrn",
+                                               "abvs", "blws", "pres", "psts", "akhn", "nukt", "half", "pref"};
+    static const char *const positioning[] = {"kern", "mark", "mkmk", "curs", "dist", "abvm", "blwm"};
+    const qsizetype features = Be16(T, 6), lookups = Be16(T, 8);
+    const int featureCount = Be16(T, features);
+    for (int f = 0; f < featureCount; ++f) {
+        const QByteArray tag = T.mid(features + 2 + 6 * f, 4);
+        bool applied = false;
+        if (Positioning) {
+            for (const char *t : positioning)
+                applied = applied || tag == t;
+        } else {
+            for (const char *t : substituting)
+                applied = applied || tag == t;
+        }
+        if (!applied)
+            continue;
+        const qsizetype feature = features + Be16(T, features + 6 + 6 * f);
+        const int n = Be16(T, feature + 2);
+        for (int k = 0; k < n; ++k) {
+            const int index = Be16(T, feature + 4 + 2 * k);
+            const qsizetype lookup = lookups + Be16(T, lookups + 2 + 2 * index);
+            const int type = Be16(T, lookup);
+            const int subtables = Be16(T, lookup + 4);
+            for (int st = 0; st < subtables; ++st)
+                MarkSubtable(T, lookup + Be16(T, lookup + 6 + 2 * st), type, Positioning, Glyphs);
+        }
+    }
+}
+
+// Characters of scripts laid out one glyph after another: Latin, digits and punctuation,
+// symbols, CJK ideographs and punctuation, kana, full-width forms. Left out: controls, soft
+// hyphens, spaces other than the plain and the ideographic one, marks, and everything read
+// right to left or shaped by context.
+bool SimpleScript(char16_t C)
+{
+    return (C >= 0x20 && C <= 0x7e) || (C >= 0xa1 && C <= 0xff && C != 0xad) || (C >= 0x2010 && C <= 0x2027)
+           || (C >= 0x2030 && C <= 0x203a) || (C >= 0x2100 && C <= 0x2199) || (C >= 0x2200 && C <= 0x22ff)
+           || (C >= 0x2460 && C <= 0x25ff) || (C >= 0x3000 && C <= 0x3029) || (C >= 0x3030 && C <= 0x303f)
+           || (C >= 0x3041 && C <= 0x3096) || (C >= 0x30a1 && C <= 0x30fa) || (C >= 0x3200 && C <= 0x33ff)
+           || (C >= 0x4e00 && C <= 0x9fff) || (C >= 0xf900 && C <= 0xfaff) || (C >= 0xff01 && C <= 0xff60)
+           || (C >= 0xffe0 && C <= 0xffe6);
+}
+
+} // namespace
+
+// A font's simple characters, found as they are asked for.
+struct TQsTextLayoutCache::TSimpleFont
+{
+    QRawFont Raw;
+    bool Usable = false;
+    qreal Ascent = 0, Descent = 0, Leading = 0;
+    std::vector<bool> Touched; // glyphs the face's tables may substitute or move
+    // By character: 0 not looked at, 1 not simple, 2 simple (then its glyph and advance).
+    std::vector<quint8> State;
+    std::vector<quint32> Glyph;
+    std::vector<qint32> Advance; // 1/64 pixel
+
+    explicit TSimpleFont(const QFont &Font)
+        : Raw(QRawFont::fromFont(Font)), State(0x10000, 0), Glyph(0x10000, 0), Advance(0x10000, 0)
+    {
+        if (!Raw.isValid())
+            return;
+        // Tables a shaper takes over from the font's own: left to the layout.
+        for (const char *tag : {"morx", "mort", "kerx", "kern", "trak"})
+            if (!Raw.fontTable(tag).isEmpty())
+                return;
+        const QByteArray maxp = Raw.fontTable("maxp");
+        Touched.assign(size_t(Be16(maxp, 4)) + 1, false);
+        MarkFeatures(Raw.fontTable("GSUB"), false, Touched);
+        MarkFeatures(Raw.fontTable("GPOS"), true, Touched);
+        const QFontMetricsF fm(Font);
+        Ascent = Raw.ascent();
+        Descent = Raw.descent();
+        Leading = fm.leading();
+        Usable = Raw.ascent() == fm.ascent() && Raw.descent() == fm.descent();
+    }
+
+    bool Simple(char16_t C)
+    {
+        quint8 &state = State[C];
+        if (state == 0) {
+            state = 1;
+            if (SimpleScript(C)) {
+                const QList<quint32> glyphs = Raw.glyphIndexesForString(QString(QChar(C)));
+                if (glyphs.size() == 1 && glyphs[0] != 0 && glyphs[0] < Touched.size() && !Touched[glyphs[0]]) {
+                    const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
+                    if (advances.size() == 1) {
+                        Glyph[C] = glyphs[0];
+                        Advance[C] = qRound(advances[0].x() * 64);
+                        state = 2;
+                    }
+                }
+            }
+        }
+        return state == 2;
+    }
+};
+
+TQsTextLayoutCache::~TQsTextLayoutCache() = default;
+
+void TQsTextLayoutCache::SetShortcuts(bool On, bool Checked)
+{
+    ShortcutsOn = On;
+    ShortcutsChecked = Checked;
+}
+
+qint64 TQsTextLayoutCache::ShortcutsMissed()
+{
+    return ::ShortcutsMissed;
+}
+
+bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
+                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin)
+{
+    constexpr int placed = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
+                           | Qt::AlignVCenter | Qt::TextDontClip;
+    if (!ShortcutsOn || (Flags & ~placed) || Direction == Qt::RightToLeft || Font.underline() || Font.overline()
+        || Font.strikeOut() || Font.letterSpacing() != 0 || Font.wordSpacing() != 0 || !Font.kerning() || Text.size() > 4000)
+        return false;
+    auto found = FSimpleFonts.find(FontKey);
+    if (found == FSimpleFonts.end())
+        found = FSimpleFonts.emplace(FontKey, std::make_unique<TSimpleFont>(Font)).first;
+    TSimpleFont &font = *found->second;
+    if (!font.Usable)
+        return false;
+    const qsizetype n = Text.size();
+    QList<quint32> glyphs(n);
+    QList<QPointF> positions(n);
+    qint32 x = 0, advance = 0;
+    bool ink = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = Text.at(i).unicode();
+        if (c == u'\t' || c == u'\r')
+            c = u' ';
+        if (!font.Simple(c))
+            return false;
+        glyphs[i] = font.Glyph[c];
+        positions[i] = QPointF(x / 64.0, font.Ascent);
+        x += font.Advance[c];
+        ink = ink || (c != u' ' && c != 0x3000);
+    }
+    // The line's advance, blanks at its end included (an unwrapped line keeps them).
+    advance = x;
+    if (!ink)
+        return false;
+    const qreal height = font.Ascent + font.Descent;
+    qreal yoff = 0, xoff = 0;
+    if (Flags & Qt::AlignBottom)
+        yoff = Box.height() - height;
+    else if (Flags & Qt::AlignVCenter)
+        yoff = (Box.height() - height) / 2;
+    const qreal width = advance / 64.0;
+    if (Flags & Qt::AlignRight)
+        xoff = Box.width() - width;
+    else if (Flags & Qt::AlignHCenter)
+        xoff = (Box.width() - width) / 2;
+    Run.setRawFont(font.Raw);
+    Run.setGlyphIndexes(glyphs);
+    Run.setPositions(positions);
+    Origin = QPointF(Box.x() + xoff, Box.y() + yoff);
+    return true;
+}
+
+void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
+                                    int Flags, const QString &Text,
+                                    const std::function<void(const QGlyphRun &, const QPointF &)> &Draw)
 {
     if (Text.isEmpty())
         return;
+    QGlyphRun simple;
+    QPointF simpleOrigin;
+    const bool isSimple = SimpleRun(Font, FontKey, Direction, Box, Flags, Text, simple, simpleOrigin);
+    if (isSimple)
+        ++FSimple;
+    if (isSimple && !ShortcutsChecked) {
+        Draw(simple, simpleOrigin);
+        return;
+    }
     const TImpl::TEntry &entry = F->Find(FontKey, Font, Direction, Box.size(), Flags, Text, true, FMade, FReused);
     if (!entry.Layout)
         return;
+    std::vector<std::pair<QGlyphRun, QPointF>> runs;
     for (int i = 0; i < entry.Layout->lineCount(); ++i) {
         const QPointF &off = entry.Offsets[size_t(i)];
-        Line(entry.Layout->lineAt(i), QPointF(Box.x() + off.x(), Box.y() + off.y()));
+        const QPointF origin(Box.x() + off.x(), Box.y() + off.y());
+        for (const QGlyphRun &run : entry.Layout->lineAt(i).glyphRuns())
+            runs.emplace_back(run, origin);
     }
+    if (isSimple) {
+        // Checked against the layout: the same glyphs of the same face at the same places
+        // (the layout may cut the line into runs of its scripts).
+        QList<quint32> glyphs;
+        std::vector<std::pair<int, int>> at;
+        bool same = true;
+        for (const auto &[run, origin] : runs) {
+            same = same && run.rawFont() == simple.rawFont();
+            glyphs += run.glyphIndexes();
+            for (const QPointF &p : run.positions())
+                at.emplace_back(int(origin.x() * 64) + qRound(p.x() * 64), int(origin.y() * 64) + qRound(p.y() * 64));
+        }
+        same = same && glyphs == simple.glyphIndexes() && at.size() == size_t(glyphs.size());
+        for (qsizetype i = 0; same && i < glyphs.size(); ++i) {
+            const QPointF p = simple.positions()[i];
+            same = at[size_t(i)]
+                   == std::pair<int, int>(int(simpleOrigin.x() * 64) + qRound(p.x() * 64), int(simpleOrigin.y() * 64) + qRound(p.y() * 64));
+        }
+        if (!same)
+            ++::ShortcutsMissed;
+    }
+    for (const auto &[run, origin] : runs)
+        Draw(run, origin);
 }
 
 bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text)

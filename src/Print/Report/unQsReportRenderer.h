@@ -11,11 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QFont;
 class QPainter;
 class QPrinter;
+class QGlyphRun;
 class QTextLine;
 
 // A text found on a page: the page and the index of the text item in its display list.
@@ -155,11 +157,18 @@ public:
     // read right to left, flags beyond alignment, word wrap and no clipping, a painter
     // that rotates or shears).
     bool Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text);
-    // The lines of Text laid out in Box as Draw lays it out for a painter of Font and
+    // The glyph runs of Text laid out in Box as Draw lays it out for a painter of Font and
     // Direction, each with the point it is drawn from; what Draw leaves to drawText is laid
-    // out too, as near to it as a plain layout comes.
-    void ForEachLine(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
-                     const QString &Text, const std::function<void(const QTextLine &, const QPointF &)> &Line);
+    // out too, as near to it as a plain layout comes. A simple text (one line in one face of
+    // glyphs that follow one another, see SimpleRun) is placed without a layout.
+    void ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
+                    const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &)> &Draw);
+    // Simple texts placed without a layout (On), and, Checked, laid out all the same and
+    // compared: those placed otherwise than the layout places them are counted (for the
+    // tests and the benchmarks; the layout's glyphs are drawn then).
+    static void SetShortcuts(bool On, bool Checked = false);
+    static qint64 ShortcutsMissed();
+    qint64 Simple() const { return FSimple; }
 
     // Layouts made and layouts drawn again, for tests and benchmarks.
     qint64 Made() const { return FMade; }
@@ -173,7 +182,12 @@ public:
 
 private:
     struct TImpl;
+    struct TSimpleFont;
+    bool SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
+                   const QString &Text, QGlyphRun &Run, QPointF &Origin);
     std::unique_ptr<TImpl> F;
+    std::unordered_map<const void *, std::unique_ptr<TSimpleFont>> FSimpleFonts;
     qint64 FMade = 0;
     qint64 FReused = 0;
+    qint64 FSimple = 0;
 };

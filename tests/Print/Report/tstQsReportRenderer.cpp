@@ -20,6 +20,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QGlyphRun>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,51 @@ TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
                       << want[0].mid(std::max<qsizetype>(0, i - 300), 600).toStdString() << "\nkept layout:\n"
                       << got[0].mid(std::max<qsizetype>(0, i - 300), 600).toStdString();
     }
+}
+
+// A simple text (one unwrapped line in one face, glyphs that follow one another) is placed
+// without a layout: the same glyphs of the same face at the same places as the layout's,
+// for texts of every kind (Chinese, Latin with letters a face may join, blanks before and
+// after, numbers, symbols, a character the face lacks, a tab) in every alignment.
+TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
+{
+    InstallReportFontSubstitutes();
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(288 / 0.0254));
+    device.setDotsPerMeterY(qRound(288 / 0.0254));
+    const TQsFontSpec specs[] = {{QStringLiteral("宋体"), 9, 0},          {QStringLiteral("宋体"), 10.5, fsBoldBit},
+                                 {QStringLiteral("黑体"), 16, fsBoldBit}, {QStringLiteral("Arial"), 10.5, 0},
+                                 {QStringLiteral("Times New Roman"), 9, fsItalicBit}};
+    const QString texts[] = {QStringLiteral("工程量计算书"),
+                             QStringLiteral("(2.4＋0.3×2)×(3.6＋0.3×2)×1.8×12－2.4×3.6×0.5"),
+                             QStringLiteral("J-1 独立基础                    "),
+                             QStringLiteral("   前导空格"),
+                             QStringLiteral("15×8.59＋_MAX(1.98,3.80)×1.39[楼梯]"),
+                             QStringLiteral("12345.678"),
+                             QStringLiteral("m3"),
+                             QStringLiteral("AVATAR fi ffl Wave"),
+                             QStringLiteral("m³ ×÷ ±°℃ ①②"),
+                             QStringLiteral("第 1 页 共 3 页"),
+                             QStringLiteral("tab\there"),
+                             QStringLiteral("𠀀 缺字"),
+                             QStringLiteral("　全角空格　")};
+    const int aligns[] = {Qt::AlignLeft | Qt::AlignTop, Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignBottom};
+    const QRectF boxes[] = {QRectF(59.7, 47.3, 695, 36), QRectF(308.69, 187.35, 336, 15.1), QRectF(10.1, 20.2, 7.77, 5.3)};
+    TQsTextLayoutCache::SetShortcuts(true, true);
+    const qint64 missed = TQsTextLayoutCache::ShortcutsMissed();
+    TQsTextLayoutCache cache;
+    int runs = 0;
+    for (const TQsFontSpec &spec : specs) {
+        const QFont font(ReportFont(spec, 288), &device);
+        for (const QString &text : texts)
+            for (int a = 0; a < 3; ++a)
+                cache.ForEachRun(font, &font, Qt::LeftToRight, boxes[a], aligns[a] | Qt::TextDontClip, text,
+                                 [&](const QGlyphRun &, const QPointF &) { ++runs; });
+    }
+    TQsTextLayoutCache::SetShortcuts(true);
+    EXPECT_EQ(TQsTextLayoutCache::ShortcutsMissed(), missed);
+    EXPECT_GT(cache.Simple(), 40); // most of them are simple
+    EXPECT_GT(runs, 150);
 }
 
 // Qt's PDF writer starts its page streams through the program's deflateInit: inside a scope
