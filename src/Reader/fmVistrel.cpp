@@ -39,6 +39,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -121,9 +122,11 @@ TfrmVistrel::TfrmVistrel(const QStringList &Arguments, QWidget *Parent) : QMainW
 TfrmVistrel::~TfrmVistrel()
 {
     // A window closed before its first paint registers the file type all the same: the
-    // start registers it every time.
+    // start registers it every time. A registration under way ends first.
     if (FStarted && !FStartFinished)
-        RegisterFileType();
+        RegisterFileType(false);
+    if (FRegistration.valid())
+        FRegistration.wait();
     FPreview->Clear();
 }
 
@@ -458,11 +461,24 @@ void TfrmVistrel::StartUp()
     QTimer::singleShot(kFirstPaintWaitMs, this, &TfrmVistrel::AfterFirstPaint);
 }
 
-void TfrmVistrel::RegisterFileType()
+void TfrmVistrel::RegisterFileType(bool Aside)
 {
     const QString program = QCoreApplication::applicationFilePath();
-    RegisterFileTypes({QStringLiteral("vistrel"), VrInfo::Title.toString(), program},
-                      {{VrInfo::Extension.toString(), VrInfo::FileTypeKey.toString(), VrInfo::FileTypeDescription.toString()}});
+    const auto write = [program] {
+        RegisterFileTypes({QStringLiteral("vistrel"), VrInfo::Title.toString(), program},
+                          {{VrInfo::Extension.toString(), VrInfo::FileTypeKey.toString(),
+                            VrInfo::FileTypeDescription.toString()}});
+    };
+    if (!Aside) {
+        write();
+        return;
+    }
+    // The desktop's files are written through to the disk when they change (the first start,
+    // a program moved), which may take a while on a busy disk: a thread of the pool writes
+    // them, and the window answers meanwhile.
+    auto task = std::make_shared<std::packaged_task<void()>>(write);
+    FRegistration = task->get_future();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
 }
 
 void TfrmVistrel::AfterFirstPaint()
@@ -471,7 +487,7 @@ void TfrmVistrel::AfterFirstPaint()
         return;
     FStartFinished = true;
     LoadIcons();
-    RegisterFileType();
+    RegisterFileType(true);
 }
 
 void TfrmVistrel::showEvent(QShowEvent *Event)

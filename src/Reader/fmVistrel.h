@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -93,7 +94,8 @@ private:
     // them (the style's pictures decoded, the SVG renderer's plugin loaded) is work the
     // first page does not wait for.
     void LoadIcons();
-    void RegisterFileType();
+    // Registers the report file type with the desktop, on a thread of the pool when Aside.
+    void RegisterFileType(bool Aside);
     // The rest of the start, once, in the turn after the window's first paint (or a while
     // after the start when the page is not painted).
     void AfterFirstPaint();
@@ -131,6 +133,7 @@ private:
     // The start's steps: the command-line file opened (StartUp), then AfterFirstPaint.
     bool FStartOpened = false;
     bool FStartFinished = false;
+    std::future<void> FRegistration;
     bool FInSlices = false;
     // A file just opened waits for its first page's paint before its read goes on.
     bool FAwaitingPaint = false;

@@ -137,6 +137,13 @@ protected:
         for (int i = 0; i < 500 && W.Loading(); ++i)
             QTest::qWait(10);
     }
+    // The file type is registered beside the window: its files come a moment after the start.
+    static bool WaitForFile(const QString &Path)
+    {
+        for (int i = 0; i < 500 && !QFile::exists(Path); ++i)
+            QTest::qWait(10);
+        return QFile::exists(Path);
+    }
     // Runs Body from the window's event loop once the command about to start is under way,
     // while the file is still being read: what the window does meanwhile.
     static void WhileReading(TfrmVistrel &W, const std::function<void()> &Body)
@@ -183,7 +190,7 @@ TEST_F(Reader, OpensTheCommandLineFileAndPagesThroughIt)
     EXPECT_TRUE(w.Action("actNext")->isEnabled());
 
     // The start-up registered the file type in the user's data folder.
-    EXPECT_TRUE(QFile::exists(FDir.filePath("data-home/applications/vistrel.desktop")));
+    EXPECT_TRUE(WaitForFile(FDir.filePath("data-home/applications/vistrel.desktop")));
     EXPECT_TRUE(QFile::exists(FDir.filePath("data-home/mime/packages/x-davavizader.xml")));
 
     w.Preview()->setFocus();
@@ -701,7 +708,7 @@ TEST_F(Reader, TheFirstPageIsPaintedBeforeTheRestOfTheStart)
         }
         while ((w.Loading() || IconIsEmpty(w.Action("actPrint")->icon())) && clock.elapsed() < 20000)
             QApplication::processEvents();
-        EXPECT_TRUE(QFile::exists(desktop));
+        EXPECT_TRUE(WaitForFile(desktop));
         for (const char *name : {"actPrint", "actFind", "actThumbnail", "actNext", "actExit"})
             EXPECT_FALSE(IconIsEmpty(w.Action(name)->icon())) << name;
         EXPECT_EQ(w.findChild<QToolBar *>("ToolBarTop")->height(), first.ToolBarHeight);
