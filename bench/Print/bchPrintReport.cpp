@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -237,40 +238,71 @@ protected:
     }
 };
 
+// The timed part of BM_ReaderOpensToTheFirstPage, a function of its own so that a profiler
+// or an instruction count can take it alone (valgrind --tool=callgrind
+// --toggle-collect='*OpenToTheFirstPage*').
+[[gnu::noinline]] std::unique_ptr<TfrmVistrel> OpenToTheFirstPage(const QString &Path, double &OpenMs, double &PaintMs)
+{
+    auto window = std::make_unique<TfrmVistrel>();
+    window->resize(1366, 768);
+    window->show();
+    TPaintSeen painted;
+    window->Preview()->viewport()->installEventFilter(&painted);
+    QElapsedTimer step;
+    step.start();
+    window->OpenReportFile(Path);
+    OpenMs = double(step.nsecsElapsed()) / 1e6;
+    step.restart();
+    while (!painted.Seen && step.elapsed() < 10000)
+        QApplication::processEvents();
+    PaintMs = double(step.nsecsElapsed()) / 1e6;
+    window->Preview()->viewport()->removeEventFilter(&painted);
+    return window;
+}
+
+// The processor time of the whole process, its threads included, in milliseconds.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The reader's windows register the report file type with the desktop as they start: here
+// in a folder of the benchmark's own, not as the user's reader.
+void KeepDesktopFilesAside()
+{
+    static QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+}
+
 // The reader's window is made and shown, opens the book's report file and paints its first
 // page from its event loop (the timed figure, up to the end of the loop's turn that painted
 // it): open_ms is the file's open, a turn of the loop of its own in the program, and
 // paint_ms what comes after it up to the first page painted. Then the rest of the file is
 // read as the window reads it, slice by slice from its event loop: full_read_ms (wall) and
 // full_read_cpu_ms, the slices, and the longest the window's event loop waited meanwhile
-// (longest_wait_ms). The window is closed untimed. The first run in a process pays for the
-// fonts and the glyphs: first_run_ms is its timed figure, a fresh process's when this
-// benchmark runs alone (its filter naming one shape).
+// (longest_wait_ms), the rest of the window's start included. The window is closed untimed.
+// The first run in a process pays for the fonts and the glyphs: first_run_ms is its timed
+// figure, a fresh process's when this benchmark runs alone (its filter naming one shape),
+// and first_run_cpu_ms the processor time the process spent meanwhile (on a busy machine
+// the wall time counts the waits for a processor as well).
 void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
     const QString path = BookReportFile(State, dir);
-    double fullMs = 0, cpuMs = 0, waitMs = 0, openMs = 0, paintMs = 0, firstRunMs = -1;
+    KeepDesktopFilesAside();
+    double fullMs = 0, cpuMs = 0, waitMs = 0, openMs = 0, paintMs = 0, firstRunMs = -1, firstRunCpuMs = -1;
     int pages = 0, slices = 0;
     for (auto _ : State) {
         QElapsedTimer timed;
         timed.start();
-        auto window = std::make_unique<TfrmVistrel>();
-        window->resize(1366, 768);
-        window->show();
-        TPaintSeen painted;
-        window->Preview()->viewport()->installEventFilter(&painted);
-        QElapsedTimer step;
-        step.start();
-        window->OpenReportFile(path);
-        openMs = double(step.nsecsElapsed()) / 1e6;
-        step.restart();
-        while (!painted.Seen && step.elapsed() < 10000)
-            QApplication::processEvents();
-        paintMs = double(step.nsecsElapsed()) / 1e6;
-        window->Preview()->viewport()->removeEventFilter(&painted);
-        if (firstRunMs < 0)
+        const double cpuStart = ProcessCpuMs();
+        auto window = OpenToTheFirstPage(path, openMs, paintMs);
+        if (firstRunMs < 0) {
             firstRunMs = double(timed.nsecsElapsed()) / 1e6;
+            firstRunCpuMs = ProcessCpuMs() - cpuStart;
+        }
         State.PauseTiming();
         slices = 0;
         QObject::connect(window.get(), &TfrmVistrel::PagesRead, [&] { ++slices; });
@@ -288,6 +320,7 @@ void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
     State.counters["slices"] = slices;
     State.counters["open_ms"] = openMs;
     State.counters["first_run_ms"] = firstRunMs;
+    State.counters["first_run_cpu_ms"] = firstRunCpuMs;
     State.counters["paint_ms"] = paintMs;
     State.counters["full_read_ms"] = fullMs;
     State.counters["full_read_cpu_ms"] = cpuMs;
@@ -304,6 +337,7 @@ void BM_ReaderGoesToTheLastPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
     const QString path = BookReportFile(State, dir);
+    KeepDesktopFilesAside();
     double waitMs = 0;
     int pages = 0, shown = 0;
     for (auto _ : State) {

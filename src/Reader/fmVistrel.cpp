@@ -21,8 +21,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -30,14 +32,17 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -60,8 +65,23 @@ static void InitReaderResources()
     Q_INIT_RESOURCE(vistrelicons);
 }
 
+// The first image a process reads, whatever its format, loads every image format plugin
+// there is (Qt asks each of them whether it reads the format before its own readers), and
+// the tool bar reads one as it is made (its extension button's icon). A thread of the pool
+// loads them while the window is made, so that on a machine of more than one processor
+// the tool bar finds them loaded; on one processor it costs what it cost.
+static void LoadImagePluginsAside()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+}
+
 TfrmVistrel::TfrmVistrel(const QStringList &Arguments, QWidget *Parent) : QMainWindow(Parent), FArguments(Arguments)
 {
+    LoadImagePluginsAside();
     setWindowTitle(VrInfo::Title.toString() + QLatin1Char(' ') + VrInfo::Version.toString());
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
@@ -101,10 +121,16 @@ TfrmVistrel::TfrmVistrel(const QStringList &Arguments, QWidget *Parent) : QMainW
 
 TfrmVistrel::~TfrmVistrel()
 {
+    // A window closed before its first paint registers the file type all the same: the
+    // start registers it every time. A registration under way ends first.
+    if (FStarted && !FStartFinished)
+        RegisterFileType(false);
+    if (FRegistration.valid())
+        FRegistration.wait();
     FPreview->Clear();
 }
 
-QAction *TfrmVistrel::MakeAction(const QString &Name, const QString &Caption, const QKeySequence &Key, const QString &Icon)
+QAction *TfrmVistrel::MakeAction(const QString &Name, const QString &Caption, const QKeySequence &Key)
 {
     auto *action = new QAction(Caption, this);
     action->setObjectName(Name);
@@ -112,8 +138,6 @@ QAction *TfrmVistrel::MakeAction(const QString &Name, const QString &Caption, co
         action->setShortcut(Key);
     action->setToolTip(Caption);
     action->setStatusTip(Caption);
-    if (!Icon.isEmpty())
-        action->setIcon(QIcon::fromTheme(Icon));
     addAction(action);
     FActions.insert(Name, action);
     return action;
@@ -126,58 +150,66 @@ QAction *TfrmVistrel::Action(const QString &Name) const
 
 void TfrmVistrel::BuildActions()
 {
-    QStyle *st = style();
-    connect(MakeAction("actPrint", "打印", QKeySequence(Qt::CTRL | Qt::Key_P), QString()), &QAction::triggered,
-            this, &TfrmVistrel::Print);
-    QAction *open = MakeAction("actOpen", "打开", QKeySequence(Qt::CTRL | Qt::Key_O), QString());
-    connect(open, &QAction::triggered, this, &TfrmVistrel::Open);
-    QAction *save = MakeAction("actSave", "保存", QKeySequence(Qt::CTRL | Qt::Key_S), QString());
+    connect(MakeAction("actPrint", "打印", QKeySequence(Qt::CTRL | Qt::Key_P)), &QAction::triggered, this,
+            &TfrmVistrel::Print);
+    connect(MakeAction("actOpen", "打开", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this,
+            &TfrmVistrel::Open);
+    QAction *save = MakeAction("actSave", "保存", QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setVisible(false);
     connect(save, &QAction::triggered, this, &TfrmVistrel::PageSetup);
-    connect(MakeAction("actFind", "查找", QKeySequence(Qt::CTRL | Qt::Key_F), QString()), &QAction::triggered, this,
+    connect(MakeAction("actFind", "查找", QKeySequence(Qt::CTRL | Qt::Key_F)), &QAction::triggered, this,
             &TfrmVistrel::ShowFind);
-    connect(MakeAction("actFindNext", "查找下一个", QKeySequence(Qt::Key_F3), QString()), &QAction::triggered, this,
+    connect(MakeAction("actFindNext", "查找下一个", QKeySequence(Qt::Key_F3)), &QAction::triggered, this,
             &TfrmVistrel::FindNext);
     // The numeric pad's + and - are read as keys (eventFilter): a shortcut with the keypad
     // modifier is never matched from the keys X11 sends.
-    QAction *zoomIn = MakeAction("actZoomIn", "放大", QKeySequence(), QString());
-    connect(zoomIn, &QAction::triggered, this, [this] { ZoomBy(VrZoomStep); });
-    QAction *zoomOut = MakeAction("actZoomOut", "缩小", QKeySequence(), QString());
-    connect(zoomOut, &QAction::triggered, this, [this] { ZoomBy(-VrZoomStep); });
-    QAction *thumbs = MakeAction("actThumbnail", "缩略图", QKeySequence(), QString());
-    thumbs->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    connect(MakeAction("actZoomIn", "放大", QKeySequence()), &QAction::triggered, this, [this] { ZoomBy(VrZoomStep); });
+    connect(MakeAction("actZoomOut", "缩小", QKeySequence()), &QAction::triggered, this,
+            [this] { ZoomBy(-VrZoomStep); });
+    QAction *thumbs = MakeAction("actThumbnail", "缩略图", QKeySequence());
     thumbs->setCheckable(true);
     connect(thumbs, &QAction::triggered, this, &TfrmVistrel::ToggleThumbnails);
-    QAction *setup = MakeAction("actPageSetup", "页面设置", QKeySequence(), QString());
-    setup->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    connect(setup, &QAction::triggered, this, &TfrmVistrel::PageSetup);
-    QAction *first = MakeAction("actFirstPage", "第一页", QKeySequence(Qt::Key_Home), QString());
-    first->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    connect(first, &QAction::triggered, this, [this] { FPreview->First(); });
-    QAction *prior = MakeAction("actPrior", "上一页", QKeySequence(Qt::Key_PageUp), QString());
-    prior->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
-    connect(prior, &QAction::triggered, this, [this] { FPreview->Prior(); });
-    QAction *next = MakeAction("actNext", "下一页", QKeySequence(Qt::Key_PageDown), QString());
-    next->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
-    connect(next, &QAction::triggered, this, [this] { FPreview->Next(); });
-    QAction *last = MakeAction("actLastPage", "最后一页", QKeySequence(Qt::Key_End), QString());
-    last->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-    connect(last, &QAction::triggered, this, [this] {
+    connect(MakeAction("actPageSetup", "页面设置", QKeySequence()), &QAction::triggered, this, &TfrmVistrel::PageSetup);
+    connect(MakeAction("actFirstPage", "第一页", QKeySequence(Qt::Key_Home)), &QAction::triggered, this,
+            [this] { FPreview->First(); });
+    connect(MakeAction("actPrior", "上一页", QKeySequence(Qt::Key_PageUp)), &QAction::triggered, this,
+            [this] { FPreview->Prior(); });
+    connect(MakeAction("actNext", "下一页", QKeySequence(Qt::Key_PageDown)), &QAction::triggered, this,
+            [this] { FPreview->Next(); });
+    connect(MakeAction("actLastPage", "最后一页", QKeySequence(Qt::Key_End)), &QAction::triggered, this, [this] {
         if (ReadAhead(std::numeric_limits<int>::max()))
             FPreview->Last();
     });
-    QAction *about = MakeAction("actAbout", "关于", QKeySequence(), QString());
-    about->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
-    connect(about, &QAction::triggered, this, &TfrmVistrel::ShowAbout);
-    QAction *exit = MakeAction("actExit", "退出", QKeySequence(Qt::Key_Escape), QString());
-    exit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(MakeAction("actAbout", "关于", QKeySequence()), &QAction::triggered, this, &TfrmVistrel::ShowAbout);
+    connect(MakeAction("actExit", "退出", QKeySequence(Qt::Key_Escape)), &QAction::triggered, this, &QWidget::close);
+    Action("actZoomIn")->setToolTip(QStringLiteral("放大 (小键盘 +)"));
+    Action("actZoomOut")->setToolTip(QStringLiteral("缩小 (小键盘 -)"));
+    // Until the icons come (LoadIcons), an empty one of the tool bar's size holds each
+    // button's place, so that the tool bar keeps its height when they come.
+    const int side = style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, this);
+    QPixmap empty(side, side);
+    empty.fill(Qt::transparent);
+    const QIcon placeholder(empty);
+    for (QAction *action : std::as_const(FActions))
+        action->setIcon(placeholder);
+}
+
+void TfrmVistrel::LoadIcons()
+{
     // Icons of our own: each says what its command does, whatever icon theme is there.
     for (const auto &[name, icon] : {std::pair{"actPrint", "print"}, {"actOpen", "open"}, {"actFind", "find"},
                                      {"actFindNext", "findnext"}, {"actZoomIn", "zoomin"}, {"actZoomOut", "zoomout"}})
         Action(name)->setIcon(QIcon(QStringLiteral(":/reader/%1.svg").arg(QLatin1String(icon))));
-    Action("actZoomIn")->setToolTip(QStringLiteral("放大 (小键盘 +)"));
-    Action("actZoomOut")->setToolTip(QStringLiteral("缩小 (小键盘 -)"));
+    QStyle *st = style();
+    for (const auto &[name, icon] : {std::pair{"actThumbnail", QStyle::SP_FileDialogContentsView},
+                                     {"actPageSetup", QStyle::SP_FileDialogDetailedView},
+                                     {"actFirstPage", QStyle::SP_MediaSkipBackward},
+                                     {"actPrior", QStyle::SP_MediaSeekBackward},
+                                     {"actNext", QStyle::SP_MediaSeekForward},
+                                     {"actLastPage", QStyle::SP_MediaSkipForward},
+                                     {"actAbout", QStyle::SP_MessageBoxInformation},
+                                     {"actExit", QStyle::SP_DialogCloseButton}})
+        Action(name)->setIcon(st->standardIcon(icon));
 }
 
 void TfrmVistrel::BuildToolBar()
@@ -422,10 +454,40 @@ void TfrmVistrel::OpenCommandLineFile()
 
 void TfrmVistrel::StartUp()
 {
-    const QString program = QCoreApplication::applicationFilePath();
-    RegisterFileTypes({QStringLiteral("vistrel"), VrInfo::Title.toString(), program},
-                      {{VrInfo::Extension.toString(), VrInfo::FileTypeKey.toString(), VrInfo::FileTypeDescription.toString()}});
     OpenCommandLineFile();
+    FStartOpened = true;
+    // What a window that has not painted its page yet waits for (a minimized one, one on
+    // another desktop) comes all the same.
+    QTimer::singleShot(kFirstPaintWaitMs, this, &TfrmVistrel::AfterFirstPaint);
+}
+
+void TfrmVistrel::RegisterFileType(bool Aside)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const auto write = [program] {
+        RegisterFileTypes({QStringLiteral("vistrel"), VrInfo::Title.toString(), program},
+                          {{VrInfo::Extension.toString(), VrInfo::FileTypeKey.toString(),
+                            VrInfo::FileTypeDescription.toString()}});
+    };
+    if (!Aside) {
+        write();
+        return;
+    }
+    // The desktop's files are written through to the disk when they change (the first start,
+    // a program moved), which may take a while on a busy disk: a thread of the pool writes
+    // them, and the window answers meanwhile.
+    auto task = std::make_shared<std::packaged_task<void()>>(write);
+    FRegistration = task->get_future();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+}
+
+void TfrmVistrel::AfterFirstPaint()
+{
+    if (!FStartOpened || FStartFinished)
+        return;
+    FStartFinished = true;
+    LoadIcons();
+    RegisterFileType(true);
 }
 
 void TfrmVistrel::showEvent(QShowEvent *Event)
@@ -572,11 +634,17 @@ bool TfrmVistrel::eventFilter(QObject *Watched, QEvent *Event)
             if (!FZoomBox->hasFocus())
                 FZoomBox->setEditText(ZoomText());
         });
-    // The first page painted: the read of the rest starts in the next turn of the loop.
-    if (FAwaitingPaint && Event->type() == QEvent::Paint && Watched == FPreview->viewport()) {
-        FAwaitingPaint = false;
-        if (FLoader && !FInSlices)
-            FReadTimer->start(0);
+    if (Event->type() == QEvent::Paint && Watched == FPreview->viewport()) {
+        // The first page painted: the read of the rest starts in the next turn of the loop.
+        if (FAwaitingPaint) {
+            FAwaitingPaint = false;
+            if (FLoader && !FInSlices)
+                FReadTimer->start(0);
+        }
+        // The window's first paint after the command-line file opened, its first page in it:
+        // the rest of the start follows in a turn of its own.
+        if (FStartOpened && !FStartFinished)
+            QTimer::singleShot(0, this, &TfrmVistrel::AfterFirstPaint);
     }
     return QMainWindow::eventFilter(Watched, Event);
 }

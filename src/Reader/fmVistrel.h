@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -37,8 +38,9 @@ public:
     bool OpenReportFile(const QString &Path);
     // The file named on the command line, when there is one and it exists.
     void OpenCommandLineFile();
-    // Registers the report file type with the desktop, then opens the command-line file:
-    // what the first show starts.
+    // Opens the command-line file: what the first show starts. What the first page does
+    // not need (the tool bar's icons, the report file type's registration with the
+    // desktop) follows once the window has painted it (AfterFirstPaint).
     void StartUp();
 
     // True while pages of the file are still coming in.
@@ -86,8 +88,17 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    QAction *MakeAction(const QString &Name, const QString &Caption, const QKeySequence &Key, const QString &Icon);
+    QAction *MakeAction(const QString &Name, const QString &Caption, const QKeySequence &Key);
     void BuildActions();
+    // The tool bar's icons in place of the empty ones the window is made with: reading
+    // them (the style's pictures decoded, the SVG renderer's plugin loaded) is work the
+    // first page does not wait for.
+    void LoadIcons();
+    // Registers the report file type with the desktop, on a thread of the pool when Aside.
+    void RegisterFileType(bool Aside);
+    // The rest of the start, once, in the turn after the window's first paint (or a while
+    // after the start when the page is not painted).
+    void AfterFirstPaint();
     void BuildToolBar();
     void PreviewPageChanged();
     void ZoomBy(double Delta);
@@ -119,6 +130,10 @@ private:
     QTimer *FReadTimer = nullptr;
     QStringList FArguments;
     bool FStarted = false;
+    // The start's steps: the command-line file opened (StartUp), then AfterFirstPaint.
+    bool FStartOpened = false;
+    bool FStartFinished = false;
+    std::future<void> FRegistration;
     bool FInSlices = false;
     // A file just opened waits for its first page's paint before its read goes on.
     bool FAwaitingPaint = false;

@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,13 @@ protected:
         for (int i = 0; i < 500 && W.Loading(); ++i)
             QTest::qWait(10);
     }
+    // The file type is registered beside the window: its files come a moment after the start.
+    static bool WaitForFile(const QString &Path)
+    {
+        for (int i = 0; i < 500 && !QFile::exists(Path); ++i)
+            QTest::qWait(10);
+        return QFile::exists(Path);
+    }
     // Runs Body from the window's event loop once the command about to start is under way,
     // while the file is still being read: what the window does meanwhile.
     static void WhileReading(TfrmVistrel &W, const std::function<void()> &Body)
@@ -182,7 +190,7 @@ TEST_F(Reader, OpensTheCommandLineFileAndPagesThroughIt)
     EXPECT_TRUE(w.Action("actNext")->isEnabled());
 
     // The start-up registered the file type in the user's data folder.
-    EXPECT_TRUE(QFile::exists(FDir.filePath("data-home/applications/vistrel.desktop")));
+    EXPECT_TRUE(WaitForFile(FDir.filePath("data-home/applications/vistrel.desktop")));
     EXPECT_TRUE(QFile::exists(FDir.filePath("data-home/mime/packages/x-davavizader.xml")));
 
     w.Preview()->setFocus();
@@ -608,6 +616,114 @@ TEST_F(Reader, TheFirstPageIsPaintedBeforeTheReadGoesOn)
         const QStringList reads = seen.Events.filter(QStringLiteral("read "));
         ASSERT_FALSE(reads.isEmpty());
         EXPECT_EQ(reads.last(), QStringLiteral("read 400"));
+    }
+}
+
+// True when Icon draws nothing at 24 pixels: the empty icon a button has until the
+// window's icons come.
+bool IconIsEmpty(const QIcon &Icon)
+{
+    const QImage image = Icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+// What the window is like when its preview first paints (a page, when WithPage).
+class TFirstPaint : public QObject
+{
+public:
+    TFirstPaint(TfrmVistrel &W, const QString &DesktopFile, bool WithPage)
+        : FWindow(W), FDesktopFile(DesktopFile), FWithPage(WithPage)
+    {
+        W.Preview()->viewport()->installEventFilter(this);
+    }
+    bool Seen = false;
+    int Pages = 0;
+    bool Registered = false;
+    bool IconsEmpty = false;
+    int ToolBarHeight = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint && !Seen && (!FWithPage || FWindow.Preview()->PageCount() > 0)) {
+            Seen = true;
+            Pages = FWindow.Preview()->PageCount();
+            Registered = QFile::exists(FDesktopFile);
+            IconsEmpty = IconIsEmpty(FWindow.Action("actPrint")->icon()) && IconIsEmpty(FWindow.Action("actExit")->icon());
+            ToolBarHeight = FWindow.findChild<QToolBar *>("ToolBarTop")->height();
+        }
+        return false;
+    }
+
+private:
+    TfrmVistrel &FWindow;
+    QString FDesktopFile;
+    bool FWithPage;
+};
+
+// A window started with a file paints its first page before the rest of its start: the
+// tool bar has its place and its size then, its icons come after the page, and so does the
+// file type's registration; the read of the rest after that. A damaged file says so as
+// before and the start goes on; a window closed right after its first paint registers the
+// file type all the same and ends cleanly, its file half read.
+TEST_F(Reader, TheFirstPageIsPaintedBeforeTheRestOfTheStart)
+{
+    const QString longFile = FDir.filePath("长报表.vpx");
+    ASSERT_EQ(WriteLongReport(longFile, 400, 6), QString());
+    const QString damaged = FDir.filePath("坏报表.vpx");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("QSVPX\x1a\x01") + QByteArray(4000, 'z'));
+    }
+    const QString desktop = FDir.filePath("data-home/applications/vistrel.desktop");
+    for (const char *kind : {"long file", "damaged file", "closed after the first paint"}) {
+        SCOPED_TRACE(kind);
+        const bool isDamaged = std::string(kind) == "damaged file";
+        const bool closed = std::string(kind) == "closed after the first paint";
+        QFile::remove(desktop);
+        FMessages.Clear();
+        auto window = std::make_unique<TfrmVistrel>(QStringList{"/opt/qs/Vistrel", isDamaged ? damaged : longFile});
+        TfrmVistrel &w = *window;
+        TFirstPaint first(w, desktop, !isDamaged);
+        w.resize(1000, 700);
+        w.show();
+        QElapsedTimer clock;
+        clock.start();
+        while (!first.Seen && clock.elapsed() < 10000)
+            QApplication::processEvents();
+        ASSERT_TRUE(first.Seen);
+        EXPECT_FALSE(first.Registered);
+        EXPECT_TRUE(first.IconsEmpty);
+        if (closed) {
+            ASSERT_TRUE(w.Loading());
+            window.reset();
+            EXPECT_TRUE(QFile::exists(desktop));
+            EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+            continue;
+        }
+        while ((w.Loading() || IconIsEmpty(w.Action("actPrint")->icon())) && clock.elapsed() < 20000)
+            QApplication::processEvents();
+        EXPECT_TRUE(WaitForFile(desktop));
+        for (const char *name : {"actPrint", "actFind", "actThumbnail", "actNext", "actExit"})
+            EXPECT_FALSE(IconIsEmpty(w.Action(name)->icon())) << name;
+        EXPECT_EQ(w.findChild<QToolBar *>("ToolBarTop")->height(), first.ToolBarHeight);
+        if (isDamaged) {
+            EXPECT_EQ(first.Pages, 0);
+            ASSERT_EQ(FMessages.Shown().size(), 1);
+            EXPECT_EQ(FMessages.Shown()[0].Kind, TMsgKind::Error);
+            EXPECT_TRUE(FMessages.Texts()[0].startsWith(VpxDamagedMessage(damaged))) << FMessages.Texts()[0].toStdString();
+            EXPECT_EQ(w.Report().PageCount(), 0);
+        } else {
+            EXPECT_GT(first.Pages, 0);
+            EXPECT_LT(first.Pages, 400);
+            EXPECT_EQ(w.Report().PageCount(), 400);
+            EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+        }
     }
 }
 
