@@ -353,6 +353,15 @@ char *TextAttr(char *P, std::string_view Lead, const char16_t *U, qsizetype N, q
     return P;
 }
 
+// ' x="" y="" w="" h=""' of an item's rectangle.
+char *RectAttrs(char *P, const TPackedItem &F)
+{
+    P = NumAttr(P, " x=\"", F.X);
+    P = NumAttr(P, " y=\"", F.Y);
+    P = NumAttr(P, " w=\"", F.W);
+    return NumAttr(P, " h=\"", F.H);
+}
+
 // One item of a page: its fields, its text (Text, of F.TextLength units) and its image bytes
 // (Data, of F.DataLength). An item of a kind the payload has no element for writes nothing.
 void PutItem(TXmlOut &Out, const TPackedItem &F, const char16_t *Text, const char *Data, qsizetype *Replaced)
@@ -363,10 +372,7 @@ void PutItem(TXmlOut &Out, const TPackedItem &F, const char16_t *Text, const cha
     switch (kind) {
     case TQsItemKind::Text:
         p = Put(p, "<t");
-        p = NumAttr(p, " x=\"", F.X);
-        p = NumAttr(p, " y=\"", F.Y);
-        p = NumAttr(p, " w=\"", F.W);
-        p = NumAttr(p, " h=\"", F.H);
+        p = RectAttrs(p, F);
         p = IntAttr(p, " f=\"", F.Font);
         p = IntAttr(p, " ha=\"", F.HAlign);
         p = IntAttr(p, " va=\"", F.VAlign);
@@ -392,10 +398,7 @@ void PutItem(TXmlOut &Out, const TPackedItem &F, const char16_t *Text, const cha
         break;
     case TQsItemKind::Rect:
         p = Put(p, "<r");
-        p = NumAttr(p, " x=\"", F.X);
-        p = NumAttr(p, " y=\"", F.Y);
-        p = NumAttr(p, " w=\"", F.W);
-        p = NumAttr(p, " h=\"", F.H);
+        p = RectAttrs(p, F);
         p = NumAttr(p, " lw=\"", F.PenWidth);
         p = ColorAttr(p, " c=\"", F.Color);
         p = qAlpha(F.Background) ? ColorAttr(p, " fill=\"", F.Background) : Put(p, " fill=\"\"");
@@ -404,10 +407,7 @@ void PutItem(TXmlOut &Out, const TPackedItem &F, const char16_t *Text, const cha
     case TQsItemKind::Image: {
         p = Put(p, "<i");
         p = TextAttr(p, " type=\"", Text, qsizetype(F.TextLength), nullptr);
-        p = NumAttr(p, " x=\"", F.X);
-        p = NumAttr(p, " y=\"", F.Y);
-        p = NumAttr(p, " w=\"", F.W);
-        p = NumAttr(p, " h=\"", F.H);
+        p = RectAttrs(p, F);
         *p++ = '>';
         const QByteArray encoded = QByteArray::fromRawData(Data, qsizetype(F.DataLength)).toBase64();
         p = Put(p, std::string_view(encoded.constData(), size_t(encoded.size())));
@@ -2615,9 +2615,16 @@ bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool
                                  : QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;
     }
-    // And what reached the disk is what was read back.
+    // And what reached the disk is what was read back, compared a piece at a time.
     QFile written(writer.FilePath());
-    if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes) {
+    bool same = written.open(QIODevice::ReadOnly) && written.size() == bytes.size();
+    QByteArray piece(qsizetype(kPieceBytes), Qt::Uninitialized);
+    for (qint64 at = 0; same && at < bytes.size();) {
+        const qint64 got = written.read(piece.data(), std::min<qint64>(piece.size(), bytes.size() - at));
+        same = got > 0 && std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) == 0;
+        at += got;
+    }
+    if (!same) {
         Error = QStringLiteral("无法保存报表文件“%1”：写出的文件读回时与写出的内容不同").arg(FileName);
         return false;
     }
