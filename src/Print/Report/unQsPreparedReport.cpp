@@ -15,6 +15,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -79,8 +81,9 @@ namespace {
 
 const char kMagic[6] = {'Q', 'S', 'V', 'P', 'X', 0x1A};
 constexpr int kHeaderSize = 11;
-// The report file's compression level: zlib's default.
-constexpr int kFileLevel = 6;
+// The report file's compression level: a third less work than zlib's default (6) on the
+// pages' XML, for a file some 8 % larger.
+constexpr int kFileLevel = 5;
 constexpr double kMaxCoord = 1e6;
 // What one element of the payload may take, escapes and attributes included: a text of
 // the longest kind in its worst escaped form, and a picture as Base64.
@@ -1611,8 +1614,13 @@ private:
 // The payload bytes of one piece.
 constexpr size_t kPieceBytes = size_t(1) << 20;
 constexpr size_t kWindowBytes = 32 * 1024;
-// zlib's stream head for a 32 KB window at the default compression.
-constexpr char kZlibHead[2] = {char(0x78), char(0x9C)};
+// zlib's stream head: deflate with a 32 KB window, the level's class as zlib writes it
+// (0 fastest, 1 fast, 2 default, 3 best) and the check bits.
+constexpr char kZlibHead[2] = {char(0x78), [] {
+                                   const int flags = (kFileLevel < 2 ? 0 : kFileLevel < 6 ? 1 : kFileLevel == 6 ? 2 : 3) << 6;
+                                   return char(flags + 31 - (0x78 * 256 + flags) % 31);
+                               }()};
+static_assert((0x78 * 256 + quint8(kZlibHead[1])) % 31 == 0);
 
 struct TPiece
 {
@@ -1640,10 +1648,14 @@ struct TPiece
 class TPieceDeflater
 {
 public:
+    // Where the system gives no thread, the pieces are deflated as they are handed over.
     TPieceDeflater(int Threads, const QList<TQsFontSpec> &Fonts, bool Check) : FFonts(Fonts), FCheck(Check)
     {
-        for (int i = 0; i < Threads; ++i)
-            FThreads.emplace_back([this] { Work(); });
+        try {
+            for (int i = 0; i < Threads; ++i)
+                FThreads.emplace_back([this] { Work(); });
+        } catch (const std::system_error &) {
+        }
     }
     ~TPieceDeflater()
     {
@@ -1660,6 +1672,13 @@ public:
 
     void Add(TPiece *Piece)
     {
+        if (FThreads.empty()) {
+            if (!FInline)
+                FInline = std::make_unique<TWorker>();
+            Run(*FInline, *Piece);
+            Piece->Done = true;
+            return;
+        }
         {
             std::lock_guard lock(FMutex);
             Piece->Done = false;
@@ -1710,6 +1729,9 @@ private:
 
     void Work()
     {
+#if defined(__GLIBC__)
+        pthread_setname_np(pthread_self(), "vpx-deflate");
+#endif
         TWorker worker;
         for (;;) {
             TPiece *piece = nullptr;
@@ -1721,12 +1743,7 @@ private:
                 piece = FQueue.front();
                 FQueue.pop_front();
             }
-            try {
-                piece->Ok = Make(worker, *piece) && (!FCheck || Check(worker, *piece));
-            } catch (const std::bad_alloc &) {
-                piece->Ok = false;
-                piece->Why = QStringLiteral("内存不足");
-            }
+            Run(worker, *piece);
             {
                 std::lock_guard lock(FMutex);
                 piece->Done = true;
@@ -1735,6 +1752,15 @@ private:
         }
     }
 
+    void Run(TWorker &W, TPiece &P) const
+    {
+        try {
+            P.Ok = Make(W, P) && (!FCheck || Check(W, P));
+        } catch (const std::bad_alloc &) {
+            P.Ok = false;
+            P.Why = QStringLiteral("内存不足");
+        }
+    }
     static bool Make(TWorker &W, TPiece &P);
     bool Check(TWorker &W, TPiece &P) const;
 
@@ -1745,6 +1771,7 @@ private:
     std::deque<TPiece *> FQueue;
     bool FStop = false;
     std::vector<std::thread> FThreads;
+    std::unique_ptr<TWorker> FInline;
 };
 
 bool TPieceDeflater::Make(TWorker &W, TPiece &P)
