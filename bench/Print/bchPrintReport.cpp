@@ -176,11 +176,16 @@ void BM_SaveVpx(benchmark::State &State)
     const TQsPreparedReport &report = book.Module->Report.Prepared();
     QTemporaryDir dir;
     QString error;
+    // The file is deflated on worker threads too: the processor time of every thread.
+    const std::clock_t start = std::clock();
     for (auto _ : State)
         benchmark::DoNotOptimize(report.SaveToFile(dir.filePath("book.vpx"), error));
+    State.counters["process_cpu_ms"] =
+        double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC / double(std::max<benchmark::IterationCount>(State.iterations(), 1));
     State.counters["pages"] = report.PageCount();
     State.counters["vpx_MB"] = double(QFileInfo(dir.filePath("book.vpx")).size()) / (1024.0 * 1024.0);
     ReportPeakMemory(State);
+    ReportMachineLoad(State);
     State.counters["payload_MB"] = double(report.ToXml().size()) / (1024.0 * 1024.0);
 }
 

@@ -15,16 +15,25 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 // Every element and attribute name of the report file's payload.
@@ -72,8 +81,9 @@ namespace {
 
 const char kMagic[6] = {'Q', 'S', 'V', 'P', 'X', 0x1A};
 constexpr int kHeaderSize = 11;
-// The report file's compression level: zlib's default.
-constexpr int kFileLevel = 6;
+// The report file's compression level: a third less work than zlib's default (6) on the
+// pages' XML, for a file some 8 % larger.
+constexpr int kFileLevel = 5;
 constexpr double kMaxCoord = 1e6;
 // What one element of the payload may take, escapes and attributes included: a text of
 // the longest kind in its worst escaped form, and a picture as Base64.
@@ -82,263 +92,379 @@ constexpr qint64 kImageBytes = (qint64(QsVpxMaxImageBytes) + 2) / 3 * 4 + 4096;
 
 // ---- Writing ---------------------------------------------------------------------------
 
-void AppendNumber(QByteArray &Out, double V)
+// An item as the page store packs it: its fixed fields (in this machine's byte order: the
+// store is read back only by the process that wrote it), followed there by its text in
+// UTF-16 and its image bytes. The payload is written from these fields too, whether the
+// page is in memory or comes straight from the store.
+struct TPackedItem
+{
+    quint8 Kind, HAlign, VAlign, Frame, Wrap, Pad[3];
+    qint32 Font;
+    quint32 Color, Background;
+    float PenWidth;
+    quint32 TextLength; // UTF-16 code units
+    quint32 DataLength; // bytes
+    double X, Y, W, H;
+};
+static_assert(std::is_trivially_copyable_v<TPackedItem>);
+
+TPackedItem PackedFields(const TQsDisplayItem &It)
+{
+    TPackedItem f{};
+    f.Kind = quint8(It.Kind);
+    f.HAlign = It.HAlign;
+    f.VAlign = It.VAlign;
+    f.Frame = It.Frame;
+    f.Wrap = It.Wrap;
+    f.Font = qint32(It.Font);
+    f.Color = It.Color;
+    f.Background = It.Background;
+    f.PenWidth = It.PenWidth;
+    f.TextLength = quint32(It.Text.size());
+    f.DataLength = quint32(It.Data.size());
+    f.X = It.Rect.x();
+    f.Y = It.Rect.y();
+    f.W = It.Rect.width();
+    f.H = It.Rect.height();
+    return f;
+}
+
+// The payload as it is made: a plain buffer that grows, written through a pointer once room
+// for a whole element is made (Room with the most the element can take, then Done where
+// the writing stopped).
+class TXmlOut
+{
+public:
+    char *Room(size_t Bytes)
+    {
+        if (FCapacity - FSize < Bytes)
+            Grow(Bytes);
+        return FData + FSize;
+    }
+    void Done(char *End) { FSize = size_t(End - FData); }
+    void Append(std::string_view Bytes)
+    {
+        char *p = Room(Bytes.size());
+        std::memcpy(p, Bytes.data(), Bytes.size());
+        Done(p + Bytes.size());
+    }
+    const char *Data() const { return FData; }
+    size_t Size() const { return FSize; }
+    QByteArrayView View(size_t From, size_t To) const { return QByteArrayView(FData + From, qsizetype(To - From)); }
+    // Back to Size bytes, keeping the room.
+    void Truncate(size_t Size) { FSize = std::min(FSize, Size); }
+    // The bytes, given away: the buffer is empty after it.
+    QByteArray Take()
+    {
+        FBytes.resize(qsizetype(FSize));
+        FData = nullptr;
+        FSize = FCapacity = 0;
+        return std::exchange(FBytes, QByteArray());
+    }
+
+private:
+    void Grow(size_t Bytes)
+    {
+        const size_t capacity = std::max({FCapacity * 2, FSize + Bytes, size_t(64 * 1024)});
+        FBytes.resize(qsizetype(capacity)); // the bytes past FSize are written before they are read
+        FData = FBytes.data();
+        FCapacity = capacity;
+    }
+
+    QByteArray FBytes;
+    char *FData = nullptr;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
+// The most one number, a whole number or a colour takes with its attribute's name.
+constexpr size_t kAttrBytes = 48;
+// What an item takes beyond its escaped text and its Base64.
+constexpr size_t kItemBytes = 16 * kAttrBytes;
+
+inline char *Put(char *P, std::string_view S)
+{
+    std::memcpy(P, S.data(), S.size());
+    return P + S.size();
+}
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+char *PutUnsigned(char *P, quint64 V)
+{
+    char digits[20];
+    char *const end = digits + sizeof digits;
+    char *b = end;
+    while (V >= 100) {
+        b -= 2;
+        std::memcpy(b, kDigitPairs + 2 * (V % 100), 2);
+        V /= 100;
+    }
+    if (V >= 10) {
+        b -= 2;
+        std::memcpy(b, kDigitPairs + 2 * V, 2);
+    } else {
+        *--b = char('0' + V);
+    }
+    std::memcpy(P, b, size_t(end - b));
+    return P + (end - b);
+}
+
+char *PutInt(char *P, qint64 V)
+{
+    if (V < 0) {
+        *P++ = '-';
+        return PutUnsigned(P, 0 - quint64(V));
+    }
+    return PutUnsigned(P, quint64(V));
+}
+
+// A number rounded to hundredths, without a trailing zero or point: "-12.5", "3", "0.07".
+char *PutNumber(char *P, double V)
 {
     if (!std::isfinite(V))
         V = 0;
-    qint64 cents = qint64(std::llround(V * 100));
+    const qint64 cents = qint64(std::llround(V * 100));
+    quint64 u = quint64(cents);
     if (cents < 0) {
-        Out.append('-');
-        cents = -cents;
+        *P++ = '-';
+        u = 0 - u;
     }
-    char buf[32];
-    int n = 0;
-    qint64 whole = cents / 100;
-    do {
-        buf[n++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n)
-        Out.append(buf[--n]);
-    const int frac = int(cents % 100);
+    P = PutUnsigned(P, u / 100);
+    const unsigned frac = unsigned(u % 100);
     if (frac) {
-        Out.append('.');
-        Out.append(char('0' + frac / 10));
+        *P++ = '.';
+        *P++ = char('0' + frac / 10);
         if (frac % 10)
-            Out.append(char('0' + frac % 10));
+            *P++ = char('0' + frac % 10);
     }
+    return P;
 }
 
-void AppendInt(QByteArray &Out, qint64 V)
-{
-    Out.append(QByteArray::number(V));
-}
-
-void AppendColor(QByteArray &Out, QRgb C)
+char *PutColor(char *P, QRgb C)
 {
     static const char hex[] = "0123456789abcdef";
-    Out.append('#');
+    *P++ = '#';
     for (int shift = 28; shift >= 0; shift -= 4)
-        Out.append(hex[(C >> shift) & 0xf]);
+        *P++ = hex[(C >> shift) & 0xf];
+    return P;
 }
+
+// ' Name="value"': Lead is ' Name="'.
+inline char *NumAttr(char *P, std::string_view Lead, double V)
+{
+    P = PutNumber(Put(P, Lead), V);
+    *P++ = '"';
+    return P;
+}
+
+inline char *IntAttr(char *P, std::string_view Lead, qint64 V)
+{
+    P = PutInt(Put(P, Lead), V);
+    *P++ = '"';
+    return P;
+}
+
+inline char *ColorAttr(char *P, std::string_view Lead, QRgb C)
+{
+    P = PutColor(Put(P, Lead), C);
+    *P++ = '"';
+    return P;
+}
+
+// The most a text of Units UTF-16 code units takes escaped: "&quot;" for one unit.
+constexpr size_t EscapedBound(size_t Units)
+{
+    return Units * 6;
+}
+
+// The ASCII characters that stand as they are in text content (0) and in an attribute (1).
+constexpr auto kPlainAscii = [] {
+    std::array<std::array<bool, 128>, 2> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        const bool markup = c == '&' || c == '<' || c == '>';
+        plain[0][size_t(c)] = !markup;
+        plain[1][size_t(c)] = !markup && c != '"';
+    }
+    return plain;
+}();
 
 // Text escaped for XML. A character that XML 1.0 cannot carry in any form (a control
 // character other than tab, line feed and carriage return, U+FFFE, U+FFFF, half of a
 // surrogate pair) is written as U+FFFD, so that what the file holds reads back as it
 // stands; Replaced counts them. A carriage return is kept as a character reference, and in
-// an attribute line feeds and tabs too.
-void AppendEscaped(QByteArray &Out, const QString &Text, bool Attribute, qsizetype *Replaced = nullptr)
+// an attribute line feeds and tabs too. Room for EscapedBound(N) bytes is made by the caller.
+char *PutEscaped(char *P, const char16_t *U, qsizetype N, bool Attribute, qsizetype *Replaced)
 {
-    const qsizetype n = Text.size();
-    const char16_t *u = reinterpret_cast<const char16_t *>(Text.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = u[i];
+    const std::array<bool, 128> &plain = kPlainAscii[Attribute ? 1 : 0];
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    for (qsizetype i = 0; i < N;) {
+        // A run of characters that stand as they are.
+        while (i < N && U[i] < 0x80 && plain[U[i]])
+            *P++ = char(U[i++]);
+        if (i == N)
+            break;
+        const char16_t c = U[i++];
         if (c < 0x80) {
             switch (c) {
-            case u'&': Out.append("&amp;"); break;
-            case u'<': Out.append("&lt;"); break;
-            case u'>': Out.append("&gt;"); break;
-            case u'"': Out.append(Attribute ? "&quot;" : "\""); break;
-            case u'\r': Out.append("&#13;"); break;
-            case u'\n': Out.append(Attribute ? "&#10;" : "\n"); break;
-            case u'\t': Out.append(Attribute ? "&#9;" : "\t"); break;
+            case u'&': P = Put(P, "&amp;"); break;
+            case u'<': P = Put(P, "&lt;"); break;
+            case u'>': P = Put(P, "&gt;"); break;
+            case u'"': P = Put(P, "&quot;"); break; // in an attribute: in text it is plain
+            case u'\r': P = Put(P, "&#13;"); break;
+            case u'\n': P = Attribute ? Put(P, "&#10;") : Put(P, "\n"); break;
+            case u'\t': P = Attribute ? Put(P, "&#9;") : Put(P, "\t"); break;
             default:
-                if (c >= 0x20) {
-                    Out.append(char(c));
-                } else {
-                    Out.append("\xEF\xBF\xBD");
-                    if (Replaced)
-                        ++*Replaced;
-                }
+                P = Put(P, kReplacement);
+                if (Replaced)
+                    ++*Replaced;
             }
         } else if (c < 0x800) {
-            Out.append(char(0xC0 | (c >> 6)));
-            Out.append(char(0x80 | (c & 0x3F)));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
-            const char32_t code = QChar::surrogateToUcs4(c, u[++i]);
-            Out.append(char(0xF0 | (code >> 18)));
-            Out.append(char(0x80 | ((code >> 12) & 0x3F)));
-            Out.append(char(0x80 | ((code >> 6) & 0x3F)));
-            Out.append(char(0x80 | (code & 0x3F)));
-        } else if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
-            Out.append("\xEF\xBF\xBD");
+            *P++ = char(0xC0 | (c >> 6));
+            *P++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || (c >= 0xE000 && c < 0xFFFE)) {
+            *P++ = char(0xE0 | (c >> 12));
+            *P++ = char(0x80 | ((c >> 6) & 0x3F));
+            *P++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i < N && QChar::isLowSurrogate(U[i])) {
+            const char32_t code = QChar::surrogateToUcs4(c, U[i++]);
+            *P++ = char(0xF0 | (code >> 18));
+            *P++ = char(0x80 | ((code >> 12) & 0x3F));
+            *P++ = char(0x80 | ((code >> 6) & 0x3F));
+            *P++ = char(0x80 | (code & 0x3F));
+        } else {
+            P = Put(P, kReplacement);
             if (Replaced)
                 ++*Replaced;
-        } else {
-            Out.append(char(0xE0 | (c >> 12)));
-            Out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            Out.append(char(0x80 | (c & 0x3F)));
         }
     }
+    return P;
 }
 
-void Attr(QByteArray &Out, const char *Name, double V)
+inline const char16_t *Units(const QString &Text)
 {
-    Out.append(' ');
-    Out.append(Name);
-    Out.append("=\"");
-    AppendNumber(Out, V);
-    Out.append('"');
+    return reinterpret_cast<const char16_t *>(Text.constData());
 }
 
-void AttrInt(QByteArray &Out, const char *Name, qint64 V)
+// ' Name="text"', with room made for it.
+char *TextAttr(char *P, std::string_view Lead, const char16_t *U, qsizetype N, qsizetype *Replaced)
 {
-    Out.append(' ');
-    Out.append(Name);
-    Out.append("=\"");
-    AppendInt(Out, V);
-    Out.append('"');
+    P = PutEscaped(Put(P, Lead), U, N, true, Replaced);
+    *P++ = '"';
+    return P;
 }
 
-void AttrColor(QByteArray &Out, const char *Name, QRgb C)
+// ' x="" y="" w="" h=""' of an item's rectangle.
+char *RectAttrs(char *P, const TPackedItem &F)
 {
-    Out.append(' ');
-    Out.append(Name);
-    Out.append("=\"");
-    AppendColor(Out, C);
-    Out.append('"');
+    P = NumAttr(P, " x=\"", F.X);
+    P = NumAttr(P, " y=\"", F.Y);
+    P = NumAttr(P, " w=\"", F.W);
+    return NumAttr(P, " h=\"", F.H);
 }
 
-void AttrText(QByteArray &Out, const char *Name, const QString &Text, qsizetype *Replaced = nullptr)
+// One item of a page: its fields, its text (Text, of F.TextLength units) and its image bytes
+// (Data, of F.DataLength). An item of a kind the payload has no element for writes nothing.
+void PutItem(TXmlOut &Out, const TPackedItem &F, const char16_t *Text, const char *Data, qsizetype *Replaced)
 {
-    Out.append(' ');
-    Out.append(Name);
-    Out.append("=\"");
-    AppendEscaped(Out, Text, true, Replaced);
-    Out.append('"');
-}
-
-void AppendPage(QByteArray &Out, const TQsPreparedPage &P, qsizetype *Replaced = nullptr)
-{
-    Out.append("<page");
-    Attr(Out, "w", P.Width);
-    Attr(Out, "h", P.Height);
-    AttrText(Out, "paper", P.Paper, Replaced);
-    AttrInt(Out, "orient", P.Orientation);
-    Out.append(">\n");
-    for (const TQsDisplayItem &it : P.Items) {
-        switch (it.Kind) {
-        case TQsItemKind::Text:
-            Out.append("<t");
-            Attr(Out, "x", it.Rect.x());
-            Attr(Out, "y", it.Rect.y());
-            Attr(Out, "w", it.Rect.width());
-            Attr(Out, "h", it.Rect.height());
-            AttrInt(Out, "f", it.Font);
-            AttrInt(Out, "ha", it.HAlign);
-            AttrInt(Out, "va", it.VAlign);
-            AttrInt(Out, "wrap", it.Wrap ? 1 : 0);
-            AttrColor(Out, "fc", it.Color);
-            if (qAlpha(it.Background))
-                AttrColor(Out, "bg", it.Background);
-            else
-                Out.append(" bg=\"\"");
-            AttrInt(Out, "frame", it.Frame);
-            Attr(Out, "fw", it.PenWidth);
-            Out.append('>');
-            AppendEscaped(Out, it.Text, false, Replaced);
-            Out.append("</t>\n");
-            break;
-        case TQsItemKind::Line:
-            Out.append("<l");
-            Attr(Out, "x1", it.Rect.left());
-            Attr(Out, "y1", it.Rect.top());
-            Attr(Out, "x2", it.Rect.right());
-            Attr(Out, "y2", it.Rect.bottom());
-            Attr(Out, "w", it.PenWidth);
-            AttrColor(Out, "c", it.Color);
-            Out.append("/>\n");
-            break;
-        case TQsItemKind::Rect:
-            Out.append("<r");
-            Attr(Out, "x", it.Rect.x());
-            Attr(Out, "y", it.Rect.y());
-            Attr(Out, "w", it.Rect.width());
-            Attr(Out, "h", it.Rect.height());
-            Attr(Out, "lw", it.PenWidth);
-            AttrColor(Out, "c", it.Color);
-            if (qAlpha(it.Background))
-                AttrColor(Out, "fill", it.Background);
-            else
-                Out.append(" fill=\"\"");
-            Out.append("/>\n");
-            break;
-        case TQsItemKind::Image:
-            Out.append("<i");
-            AttrText(Out, "type", it.Text);
-            Attr(Out, "x", it.Rect.x());
-            Attr(Out, "y", it.Rect.y());
-            Attr(Out, "w", it.Rect.width());
-            Attr(Out, "h", it.Rect.height());
-            Out.append('>');
-            Out.append(it.Data.toBase64());
-            Out.append("</i>\n");
-            break;
-        }
+    const auto kind = TQsItemKind(F.Kind);
+    const size_t base64 = kind == TQsItemKind::Image ? (size_t(F.DataLength) + 2) / 3 * 4 : 0;
+    char *p = Out.Room(kItemBytes + EscapedBound(F.TextLength) + base64);
+    switch (kind) {
+    case TQsItemKind::Text:
+        p = Put(p, "<t");
+        p = RectAttrs(p, F);
+        p = IntAttr(p, " f=\"", F.Font);
+        p = IntAttr(p, " ha=\"", F.HAlign);
+        p = IntAttr(p, " va=\"", F.VAlign);
+        p = Put(p, F.Wrap ? " wrap=\"1\"" : " wrap=\"0\"");
+        p = ColorAttr(p, " fc=\"", F.Color);
+        p = qAlpha(F.Background) ? ColorAttr(p, " bg=\"", F.Background) : Put(p, " bg=\"\"");
+        p = IntAttr(p, " frame=\"", F.Frame);
+        p = NumAttr(p, " fw=\"", F.PenWidth);
+        *p++ = '>';
+        p = PutEscaped(p, Text, qsizetype(F.TextLength), false, Replaced);
+        p = Put(p, "</t>\n");
+        break;
+    case TQsItemKind::Line:
+        // From the top-left to the bottom-right, as QRectF has them.
+        p = Put(p, "<l");
+        p = NumAttr(p, " x1=\"", F.X);
+        p = NumAttr(p, " y1=\"", F.Y);
+        p = NumAttr(p, " x2=\"", F.X + F.W);
+        p = NumAttr(p, " y2=\"", F.Y + F.H);
+        p = NumAttr(p, " w=\"", F.PenWidth);
+        p = ColorAttr(p, " c=\"", F.Color);
+        p = Put(p, "/>\n");
+        break;
+    case TQsItemKind::Rect:
+        p = Put(p, "<r");
+        p = RectAttrs(p, F);
+        p = NumAttr(p, " lw=\"", F.PenWidth);
+        p = ColorAttr(p, " c=\"", F.Color);
+        p = qAlpha(F.Background) ? ColorAttr(p, " fill=\"", F.Background) : Put(p, " fill=\"\"");
+        p = Put(p, "/>\n");
+        break;
+    case TQsItemKind::Image: {
+        p = Put(p, "<i");
+        p = TextAttr(p, " type=\"", Text, qsizetype(F.TextLength), nullptr);
+        p = RectAttrs(p, F);
+        *p++ = '>';
+        const QByteArray encoded = QByteArray::fromRawData(Data, qsizetype(F.DataLength)).toBase64();
+        p = Put(p, std::string_view(encoded.constData(), size_t(encoded.size())));
+        p = Put(p, "</i>\n");
+        break;
     }
-    Out.append("</page>\n");
+    }
+    Out.Done(p);
+}
+
+void PutPageHead(TXmlOut &Out, const TQsPreparedPage &P, qsizetype *Replaced)
+{
+    char *p = Out.Room(8 * kAttrBytes + EscapedBound(size_t(P.Paper.size())));
+    p = Put(p, "<page");
+    p = NumAttr(p, " w=\"", P.Width);
+    p = NumAttr(p, " h=\"", P.Height);
+    p = TextAttr(p, " paper=\"", Units(P.Paper), P.Paper.size(), Replaced);
+    p = IntAttr(p, " orient=\"", P.Orientation);
+    p = Put(p, ">\n");
+    Out.Done(p);
+}
+
+// A page in memory.
+void PutPage(TXmlOut &Out, const TQsPreparedPage &P, qsizetype *Replaced = nullptr)
+{
+    PutPageHead(Out, P, Replaced);
+    for (const TQsDisplayItem &it : P.Items)
+        PutItem(Out, PackedFields(it), Units(it.Text), it.Data.constData(), Replaced);
+    Out.Append("</page>\n");
+}
+
+void PutFonts(TXmlOut &Out, const QList<TQsFontSpec> &Fonts, qsizetype *Replaced)
+{
+    Out.Append("<vpx version=\"1\">\n<fonts>\n");
+    for (int i = 0; i < Fonts.size(); ++i) {
+        const QString &name = Fonts[i].Name;
+        char *p = Out.Room(8 * kAttrBytes + EscapedBound(size_t(name.size())));
+        p = Put(p, "<f");
+        p = IntAttr(p, " id=\"", i);
+        p = TextAttr(p, " name=\"", Units(name), name.size(), Replaced);
+        p = NumAttr(p, " size=\"", Fonts[i].Size);
+        p = IntAttr(p, " style=\"", Fonts[i].Style);
+        p = Put(p, "/>\n");
+        Out.Done(p);
+    }
+    Out.Append("</fonts>\n");
 }
 
 QByteArray FontsXml(const QList<TQsFontSpec> &Fonts, qsizetype *Replaced = nullptr)
 {
-    QByteArray out("<vpx version=\"1\">\n<fonts>\n");
-    for (int i = 0; i < Fonts.size(); ++i) {
-        out.append("<f");
-        AttrInt(out, "id", i);
-        AttrText(out, "name", Fonts[i].Name, Replaced);
-        Attr(out, "size", Fonts[i].Size);
-        AttrInt(out, "style", Fonts[i].Style);
-        out.append("/>\n");
-    }
-    out.append("</fonts>\n");
-    return out;
+    TXmlOut out;
+    PutFonts(out, Fonts, Replaced);
+    return out.Take();
 }
-
-// Deflates pieces of the payload straight into the file.
-class TDeflater
-{
-public:
-    TDeflater(const std::function<bool(const char *, qint64)> &Out, int Level) : FOut(Out)
-    {
-        std::memset(&FZ, 0, sizeof FZ);
-        FOk = deflateInit(&FZ, Level) == Z_OK;
-        FBuffer.resize(256 * 1024);
-    }
-    ~TDeflater() { deflateEnd(&FZ); }
-
-    bool Add(const QByteArray &Data) { return Run(Data, Z_NO_FLUSH); }
-    bool Finish() { return Run(QByteArray(), Z_FINISH); }
-    quint64 Total() const { return FTotal; }
-    bool Ok() const { return FOk; }
-
-private:
-    bool Run(const QByteArray &Data, int Flush)
-    {
-        if (!FOk)
-            return false;
-        FTotal += quint64(Data.size());
-        FZ.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data.constData()));
-        FZ.avail_in = uInt(Data.size());
-        int rc = Z_OK;
-        do {
-            FZ.next_out = reinterpret_cast<Bytef *>(FBuffer.data());
-            FZ.avail_out = uInt(FBuffer.size());
-            rc = deflate(&FZ, Flush);
-            if (rc == Z_STREAM_ERROR)
-                return FOk = false;
-            const qint64 have = FBuffer.size() - qint64(FZ.avail_out);
-            if (have && !FOut(FBuffer.constData(), have))
-                return FOk = false;
-        } while (FZ.avail_out == 0 || (Flush == Z_FINISH && rc != Z_STREAM_END));
-        return true;
-    }
-
-    const std::function<bool(const char *, qint64)> &FOut;
-    z_stream FZ;
-    QByteArray FBuffer;
-    quint64 FTotal = 0;
-    bool FOk = false;
-};
 
 // ---- Reading ---------------------------------------------------------------------------
 
@@ -1472,51 +1598,290 @@ private:
     QString FNoDetail;
 };
 
-// Whether a report file's bytes read back to the pages they were made of: the font table as
-// Fonts writes it, and each page, written again in the engine's form, with the hash of that
-// page's form when it was made. False with the reason.
-bool ReadsBack(const QByteArray &File, const QList<TQsFontSpec> &Fonts, const std::vector<size_t> &PageHashes, QString &Why)
+// ---- The report file's stream -----------------------------------------------------------
+//
+// The payload goes into the file as one zlib stream made of pieces deflated apart, on as
+// many threads as the cores allow, the way parallel gzip tools do it: each piece is raw
+// deflate primed with the 32 KB of payload before it (what an inflater has in its window
+// there) and closed by a sync flush, which leaves it at a byte boundary with its blocks
+// open, so that the pieces joined read as one stream; the last ends the stream. The
+// stream's head and its adler32, combined from the pieces', are written around them.
+//
+// Before a file is said to be saved, every piece is inflated again and compared with the
+// payload it was made of, and its pages are read back by the reader and must come out as
+// they went in, on the thread that deflated it: no second pass over the whole file.
+
+// The payload bytes of one piece.
+constexpr size_t kPieceBytes = size_t(1) << 20;
+constexpr size_t kWindowBytes = 32 * 1024;
+// zlib's stream head: deflate with a 32 KB window, the level's class as zlib writes it
+// (0 fastest, 1 fast, 2 default, 3 best) and the check bits.
+constexpr char kZlibHead[2] = {char(0x78), [] {
+                                   const int flags = (kFileLevel < 2 ? 0 : kFileLevel < 6 ? 1 : kFileLevel == 6 ? 2 : 3) << 6;
+                                   return char(flags + 31 - (0x78 * 256 + flags) % 31);
+                               }()};
+static_assert((0x78 * 256 + quint8(kZlibHead[1])) % 31 == 0);
+
+struct TPiece
 {
-    try {
-        TVpxPayloadReader reader(File, ClaimedLength(File));
-        QList<TQsFontSpec> fonts;
-        if (!reader.ReadHead(fonts)) {
-            Why = reader.Detail();
-            return false;
+    // The font table, then the piece's pages: the reader reads them as a payload of their
+    // own; only the bytes from From on are the piece's part of the file's payload (all of
+    // them in the first piece).
+    TXmlOut Xml;
+    size_t From = 0;
+    size_t PagesFrom = 0;         // where the pages begin in Xml
+    std::vector<size_t> PageEnds; // in Xml
+    int FirstPage = 0;
+    QByteArray Dictionary; // the payload before the piece, to kWindowBytes
+    bool Last = false;
+    bool CheckFonts = false;
+    // Made by the worker.
+    QByteArray Deflated;
+    uLong Adler = 1;
+    size_t Length = 0; // of its part of the payload
+    bool Ok = false;
+    QString Why;
+    bool Done = false;
+};
+
+// Deflates pieces on worker threads, in the order handed over; checks them when asked to.
+class TPieceDeflater
+{
+public:
+    // Where the system gives no thread, the pieces are deflated as they are handed over.
+    TPieceDeflater(int Threads, const QList<TQsFontSpec> &Fonts, bool Check) : FFonts(Fonts), FCheck(Check)
+    {
+        try {
+            for (int i = 0; i < Threads; ++i)
+                FThreads.emplace_back([this] { Work(); });
+        } catch (const std::system_error &) {
         }
-        if (FontsXml(fonts) != FontsXml(Fonts)) {
-            Why = QStringLiteral("字体表读回时不同");
-            return false;
+    }
+    ~TPieceDeflater()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FStop = true;
         }
-        int pagesSoFar = 0;
-        bool done = false;
-        size_t next = 0;
-        QByteArray form;
-        while (!done) {
-            std::vector<TQsPreparedPage> pages;
-            if (!reader.ReadPages(pages, 64, int(fonts.size()), pagesSoFar, done)) {
-                Why = reader.Detail();
-                return false;
+        FWork.notify_all();
+        for (std::thread &t : FThreads)
+            t.join();
+    }
+    TPieceDeflater(const TPieceDeflater &) = delete;
+    TPieceDeflater &operator=(const TPieceDeflater &) = delete;
+
+    void Add(TPiece *Piece)
+    {
+        if (FThreads.empty()) {
+            if (!FInline)
+                FInline = std::make_unique<TWorker>();
+            Run(*FInline, *Piece);
+            Piece->Done = true;
+            return;
+        }
+        {
+            std::lock_guard lock(FMutex);
+            Piece->Done = false;
+            FQueue.push_back(Piece);
+        }
+        FWork.notify_one();
+    }
+    void Wait(TPiece *Piece)
+    {
+        std::unique_lock lock(FMutex);
+        FFinished.wait(lock, [Piece] { return Piece->Done; });
+    }
+
+    // The threads to deflate on: the cores this process may run on, up to four.
+    static int ThreadCount()
+    {
+        int cores = int(std::thread::hardware_concurrency());
+#if defined(__linux__)
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            cores = CPU_COUNT(&set);
+#endif
+        return std::clamp(cores, 1, 4);
+    }
+
+private:
+    struct TWorker
+    {
+        TWorker()
+        {
+            DeflateOk = deflateInit2(&Deflate, kFileLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+            InflateOk = inflateInit2(&Inflate, -15) == Z_OK;
+        }
+        ~TWorker()
+        {
+            if (DeflateOk)
+                deflateEnd(&Deflate);
+            if (InflateOk)
+                inflateEnd(&Inflate);
+        }
+        z_stream Deflate{};
+        z_stream Inflate{};
+        bool DeflateOk = false;
+        bool InflateOk = false;
+        QByteArray Inflated;
+        TXmlOut Form;
+    };
+
+    void Work()
+    {
+#if defined(__GLIBC__)
+        pthread_setname_np(pthread_self(), "vpx-deflate");
+#endif
+        TWorker worker;
+        for (;;) {
+            TPiece *piece = nullptr;
+            {
+                std::unique_lock lock(FMutex);
+                FWork.wait(lock, [this] { return FStop || !FQueue.empty(); });
+                if (FQueue.empty())
+                    return;
+                piece = FQueue.front();
+                FQueue.pop_front();
             }
-            for (const TQsPreparedPage &page : pages) {
-                form.clear();
-                AppendPage(form, page);
-                if (next >= PageHashes.size() || qHash(QByteArrayView(form)) != PageHashes[next]) {
-                    Why = QStringLiteral("第 %1 页读回时不同").arg(next + 1);
-                    return false;
-                }
-                ++next;
+            Run(worker, *piece);
+            {
+                std::lock_guard lock(FMutex);
+                piece->Done = true;
             }
+            FFinished.notify_all();
         }
-        if (next != PageHashes.size()) {
-            Why = QStringLiteral("读回 %1 页，写出 %2 页").arg(next).arg(PageHashes.size());
+    }
+
+    void Run(TWorker &W, TPiece &P) const
+    {
+        try {
+            P.Ok = Make(W, P) && (!FCheck || Check(W, P));
+        } catch (const std::bad_alloc &) {
+            P.Ok = false;
+            P.Why = QStringLiteral("内存不足");
+        }
+    }
+    static bool Make(TWorker &W, TPiece &P);
+    bool Check(TWorker &W, TPiece &P) const;
+
+    const QList<TQsFontSpec> &FFonts;
+    const bool FCheck;
+    std::mutex FMutex;
+    std::condition_variable FWork, FFinished;
+    std::deque<TPiece *> FQueue;
+    bool FStop = false;
+    std::vector<std::thread> FThreads;
+    std::unique_ptr<TWorker> FInline;
+};
+
+bool TPieceDeflater::Make(TWorker &W, TPiece &P)
+{
+    P.Why = QStringLiteral("压缩失败");
+    z_stream &z = W.Deflate;
+    const auto *dictionary = reinterpret_cast<const Bytef *>(P.Dictionary.constData());
+    if (!W.DeflateOk || deflateReset(&z) != Z_OK
+        || (!P.Dictionary.isEmpty() && deflateSetDictionary(&z, dictionary, uInt(P.Dictionary.size())) != Z_OK))
+        return false;
+    const auto *in = reinterpret_cast<const Bytef *>(P.Xml.Data() + P.From);
+    const size_t length = P.Xml.Size() - P.From;
+    P.Adler = adler32_z(1, in, length);
+    P.Length = length;
+    // Room for the worst case and the sync flush's bytes beside it, and more if ever needed.
+    P.Deflated.resize(qsizetype(deflateBound(&z, uLong(length)) + 64));
+    z.next_in = const_cast<Bytef *>(in);
+    z.avail_in = uInt(length);
+    z.next_out = reinterpret_cast<Bytef *>(P.Deflated.data());
+    z.avail_out = uInt(P.Deflated.size());
+    for (;;) {
+        const int rc = deflate(&z, P.Last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             return false;
-        }
-        return true;
-    } catch (const std::bad_alloc &) {
-        Why = QStringLiteral("内存不足");
+        if (P.Last ? rc == Z_STREAM_END : z.avail_out != 0)
+            break;
+        const qsizetype made = P.Deflated.size() - qsizetype(z.avail_out);
+        P.Deflated.resize(P.Deflated.size() * 2);
+        z.next_out = reinterpret_cast<Bytef *>(P.Deflated.data() + made);
+        z.avail_out = uInt(P.Deflated.size() - made);
+    }
+    if (z.avail_in != 0)
+        return false;
+    P.Deflated.resize(P.Deflated.size() - qsizetype(z.avail_out));
+    P.Why.clear();
+    return true;
+}
+
+bool TPieceDeflater::Check(TWorker &W, TPiece &P) const
+{
+    // The piece inflates, after the payload before it, to exactly its part of the payload,
+    // and (the last) ends the stream there.
+    z_stream &z = W.Inflate;
+    P.Why = QStringLiteral("压缩数据无效或长度不符");
+    if (!W.InflateOk || inflateReset(&z) != Z_OK
+        || (!P.Dictionary.isEmpty()
+            && inflateSetDictionary(&z, reinterpret_cast<const Bytef *>(P.Dictionary.constData()), uInt(P.Dictionary.size()))
+                   != Z_OK))
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(P.Deflated.data());
+    z.avail_in = uInt(P.Deflated.size());
+    const char *expected = P.Xml.Data() + P.From;
+    size_t left = P.Xml.Size() - P.From;
+    W.Inflated.resize(256 * 1024);
+    int rc = Z_OK;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef *>(W.Inflated.data());
+        z.avail_out = uInt(W.Inflated.size());
+        rc = inflate(&z, Z_SYNC_FLUSH);
+        const size_t got = size_t(W.Inflated.size()) - z.avail_out;
+        if (got > left || std::memcmp(W.Inflated.constData(), expected, got) != 0)
+            return false;
+        expected += got;
+        left -= got;
+        // The output has room every time: no progress means all the input is taken.
+        if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && z.avail_in == 0))
+            break;
+        if (rc != Z_OK)
+            return false;
+    }
+    if (left != 0 || z.avail_in != 0 || (rc == Z_STREAM_END) != P.Last)
+        return false;
+
+    // The reader reads the pages back as they were written.
+    P.Why.clear();
+    if (!P.Last)
+        P.Xml.Append("</vpx>\n");
+    const QByteArray xml = QByteArray::fromRawData(P.Xml.Data(), qsizetype(P.Xml.Size()));
+    TVpxPayloadReader reader(xml);
+    QList<TQsFontSpec> fonts;
+    if (!reader.ReadHead(fonts)) {
+        P.Why = reader.Detail();
         return false;
     }
+    if (P.CheckFonts && FontsXml(fonts) != FontsXml(FFonts)) {
+        P.Why = QStringLiteral("字体表读回时不同");
+        return false;
+    }
+    std::vector<TQsPreparedPage> pages;
+    int pagesSoFar = P.FirstPage;
+    bool done = false;
+    if (!reader.ReadPages(pages, std::numeric_limits<int>::max(), int(fonts.size()), pagesSoFar, done)) {
+        P.Why = reader.Detail();
+        return false;
+    }
+    size_t from = P.PagesFrom;
+    for (size_t k = 0; k < pages.size() && k < P.PageEnds.size(); ++k) {
+        W.Form.Truncate(0);
+        PutPage(W.Form, pages[k]);
+        if (W.Form.View(0, W.Form.Size()) != P.Xml.View(from, P.PageEnds[k])) {
+            P.Why = QStringLiteral("第 %1 页读回时不同").arg(P.FirstPage + int(k) + 1);
+            return false;
+        }
+        from = P.PageEnds[k];
+    }
+    if (!done || pages.size() != P.PageEnds.size()) {
+        P.Why = QStringLiteral("读回 %1 页，写出 %2 页").arg(P.FirstPage + int(pages.size())).arg(P.FirstPage + int(P.PageEnds.size()));
+        return false;
+    }
+    return true;
 }
 
 QString FontKey(const TQsFontSpec &F)
@@ -1562,21 +1927,47 @@ TQsHeapTopKept::~TQsHeapTopKept()
 
 namespace {
 
-// A page in the store: its items one after the other, each as its fixed fields (in this
-// machine's byte order: the store is read back only by the process that wrote it) followed
-// by its text in UTF-16 and its image bytes, as a zlib stream at the fastest level. The raw
-// length goes first, to inflate into a buffer of the right size.
-struct TPackedItem
+// A page in the store: its item count, then its items one after the other as TPackedItem
+// has them, as a zlib stream at the fastest level. The raw length goes first, to inflate
+// into a buffer of the right size.
+
+// The items of a page's raw bytes, each given to Each with its fields, its text and its
+// image bytes (neither aligned); false, at the first, when the bytes do not hold a whole
+// page, or when Each says so.
+template <class TEach>
+bool ForEachPackedItem(const char *In, const char *End, TEach &&Each)
 {
-    quint8 Kind, HAlign, VAlign, Frame, Wrap, Pad[3];
-    qint32 Font;
-    quint32 Color, Background;
-    float PenWidth;
-    quint32 TextLength; // UTF-16 code units
-    quint32 DataLength; // bytes
-    double X, Y, W, H;
-};
-static_assert(std::is_trivially_copyable_v<TPackedItem>);
+    quint32 count = 0;
+    if (End - In < qsizetype(sizeof count))
+        return false;
+    std::memcpy(&count, In, sizeof count);
+    In += sizeof count;
+    if (count > quint32((End - In) / qsizetype(sizeof(TPackedItem))))
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        TPackedItem f;
+        if (End - In < qsizetype(sizeof f))
+            return false;
+        std::memcpy(&f, In, sizeof f);
+        In += sizeof f;
+        const qsizetype textBytes = qsizetype(f.TextLength) * qsizetype(sizeof(char16_t));
+        if (End - In < textBytes + qsizetype(f.DataLength))
+            return false;
+        if (!Each(f, In, In + textBytes))
+            return false;
+        In += textBytes + qsizetype(f.DataLength);
+    }
+    return In == End;
+}
+
+// The item count of a page's raw bytes, for room to be made before its items are read.
+quint32 PackedItemCount(const QByteArray &Raw)
+{
+    quint32 count = 0;
+    if (Raw.size() >= qsizetype(sizeof count))
+        std::memcpy(&count, Raw.constData(), sizeof count);
+    return std::min<quint32>(count, quint32(Raw.size() / qsizetype(sizeof(TPackedItem))));
+}
 
 // The compressor and decompressor stay from page to page: set up anew for every page, their
 // tables cost far more than packing the page itself.
@@ -1596,6 +1987,9 @@ public:
     // Empty when the page cannot be packed.
     QByteArray Pack(const TQsPreparedPage &P);
     bool Unpack(const QByteArray &Packed, TQsPreparedPage &P);
+    // The raw bytes of a packed page, valid until the next call; null when they do not come
+    // back whole.
+    const QByteArray *Inflate(const QByteArray &Packed);
 
 private:
     libdeflate_compressor *FCompressor = nullptr;
@@ -1617,22 +2011,7 @@ QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
     std::memcpy(out, &count, sizeof count);
     out += sizeof count;
     for (const TQsDisplayItem &it : P.Items) {
-        TPackedItem f{};
-        f.Kind = quint8(it.Kind);
-        f.HAlign = it.HAlign;
-        f.VAlign = it.VAlign;
-        f.Frame = it.Frame;
-        f.Wrap = it.Wrap;
-        f.Font = qint32(it.Font);
-        f.Color = it.Color;
-        f.Background = it.Background;
-        f.PenWidth = it.PenWidth;
-        f.TextLength = quint32(it.Text.size());
-        f.DataLength = quint32(it.Data.size());
-        f.X = it.Rect.x();
-        f.Y = it.Rect.y();
-        f.W = it.Rect.width();
-        f.H = it.Rect.height();
+        const TPackedItem f = PackedFields(it);
         std::memcpy(out, &f, sizeof f);
         out += sizeof f;
         if (f.TextLength) {
@@ -1657,57 +2036,50 @@ QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
     return packed;
 }
 
-bool TPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
+const QByteArray *TPagePacker::Inflate(const QByteArray &Packed)
 {
-    QByteArray &Raw = FRaw;
     quint32 n = 0;
     if (Packed.size() < qsizetype(sizeof n))
-        return false;
+        return nullptr;
     std::memcpy(&n, Packed.constData(), sizeof n);
     if (!FDecompressor && !(FDecompressor = libdeflate_alloc_decompressor()))
-        return false;
-    Raw.resize(qsizetype(n));
+        return nullptr;
+    FRaw.resize(qsizetype(n));
     size_t got = 0;
-    if (libdeflate_zlib_decompress(FDecompressor, Packed.constData() + sizeof n, size_t(Packed.size()) - sizeof n, Raw.data(),
-                                   size_t(n), &got)
+    if (libdeflate_zlib_decompress(FDecompressor, Packed.constData() + sizeof n, size_t(Packed.size()) - sizeof n,
+                                   FRaw.data(), size_t(n), &got)
             != LIBDEFLATE_SUCCESS
         || got != n)
+        return nullptr;
+    return &FRaw;
+}
+
+bool TPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
+{
+    const QByteArray *raw = Inflate(Packed);
+    if (!raw)
         return false;
-    const char *in = Raw.constData();
-    const char *const end = in + n;
-    quint32 count = 0;
-    if (end - in < qsizetype(sizeof count))
-        return false;
-    std::memcpy(&count, in, sizeof count);
-    in += sizeof count;
-    if (count > quint32((end - in) / qsizetype(sizeof(TPackedItem))))
-        return false;
-    P.Items.resize(count);
-    for (TQsDisplayItem &it : P.Items) {
-        TPackedItem f;
-        if (end - in < qsizetype(sizeof f))
-            return false;
-        std::memcpy(&f, in, sizeof f);
-        in += sizeof f;
-        const qsizetype textBytes = qsizetype(f.TextLength) * qsizetype(sizeof(char16_t));
-        if (end - in < textBytes + qsizetype(f.DataLength))
-            return false;
-        it.Kind = TQsItemKind(f.Kind);
-        it.HAlign = f.HAlign;
-        it.VAlign = f.VAlign;
-        it.Frame = f.Frame;
-        it.Wrap = f.Wrap;
-        it.Font = f.Font;
-        it.Color = f.Color;
-        it.Background = f.Background;
-        it.PenWidth = f.PenWidth;
-        it.Rect = QRectF(f.X, f.Y, f.W, f.H);
-        it.Text = f.TextLength ? QString(reinterpret_cast<const QChar *>(in), qsizetype(f.TextLength)) : QString();
-        in += textBytes;
-        it.Data = f.DataLength ? QByteArray(in, qsizetype(f.DataLength)) : QByteArray();
-        in += f.DataLength;
-    }
-    return in == end;
+    P.Items.clear();
+    P.Items.reserve(PackedItemCount(*raw));
+    return ForEachPackedItem(raw->constData(), raw->constData() + raw->size(),
+                             [&](const TPackedItem &f, const char *Text, const char *Data) {
+                                 TQsDisplayItem &it = P.Items.emplace_back();
+                                 it.Kind = TQsItemKind(f.Kind);
+                                 it.HAlign = f.HAlign;
+                                 it.VAlign = f.VAlign;
+                                 it.Frame = f.Frame;
+                                 it.Wrap = f.Wrap;
+                                 it.Font = f.Font;
+                                 it.Color = f.Color;
+                                 it.Background = f.Background;
+                                 it.PenWidth = f.PenWidth;
+                                 it.Rect = QRectF(f.X, f.Y, f.W, f.H);
+                                 if (f.TextLength)
+                                     it.Text = QString(reinterpret_cast<const QChar *>(Text), qsizetype(f.TextLength));
+                                 if (f.DataLength)
+                                     it.Data = QByteArray(Data, qsizetype(f.DataLength));
+                                 return true;
+                             });
 }
 
 } // namespace
@@ -1787,6 +2159,15 @@ struct TQsPreparedReport::TStore
         }
         End = At + done;
         return true;
+    }
+
+    // A page did not come back whole: it is empty, never half, and whoever prints or writes
+    // the pages hears of it.
+    void Lose()
+    {
+        Lost = true;
+        if (Error.isEmpty())
+            Error = QStringLiteral("报表的页无法从临时文件夹读回：%1").arg(PrivateTempFolder());
     }
 
     bool Read(qint64 At, QByteArray &Packed)
@@ -1878,12 +2259,8 @@ void TQsPreparedReport::Touch(int Index) const
         TQsPreparedPage &page = FPages[size_t(Index)];
         QByteArray packed(qsizetype(st.Length), Qt::Uninitialized);
         if (!store.Read(st.Offset, packed) || !store.Packer.Unpack(packed, page)) {
-            // The store went wrong: the page is empty, never half, and whoever prints or
-            // writes the pages hears of it.
             page.Items.clear();
-            store.Lost = true;
-            if (store.Error.isEmpty())
-                store.Error = QStringLiteral("报表的页无法从临时文件夹读回：%1").arg(PrivateTempFolder());
+            store.Lose();
         }
         if (st.Marked)
             for (TQsDisplayItem &it : page.Items)
@@ -2001,30 +2378,75 @@ QString TQsPreparedReport::PageText(int Index) const
     return text;
 }
 
-namespace {
-
-// A report file's payload: its fonts, then its pages, in one buffer; the pages stop once the
-// buffer passes Bound (such a payload is too large to be written). PageHashes takes the hash
-// of each page's form, Replaced counts the characters XML could not hold.
-QByteArray PayloadXml(const TQsPreparedReport &Report, quint64 Bound, std::vector<size_t> *PageHashes = nullptr,
-                      qsizetype *Replaced = nullptr)
+struct TQsPreparedReport::TPayloadWriter
 {
-    QByteArray out = FontsXml(Report.Fonts(), Replaced);
-    for (int i = 0; i < Report.PageCount() && quint64(out.size()) <= Bound; ++i) {
-        const qsizetype before = out.size();
-        AppendPage(out, Report.Page(i), Replaced);
-        if (PageHashes)
-            PageHashes->push_back(qHash(QByteArrayView(out).sliced(before)));
+    explicit TPayloadWriter(const TQsPreparedReport &Report, qsizetype *Replaced = nullptr)
+        : FReport(Report), FReplaced(Replaced)
+    {
     }
-    out.append("</vpx>\n");
-    return out;
-}
+    // Appends page Index to Out: from memory when it is there, else from its packed form,
+    // with the mark replaced as it would be on its way back, and without bringing it back.
+    void Page(TXmlOut &Out, int Index);
 
-} // namespace
+private:
+    const TQsPreparedReport &FReport;
+    qsizetype *FReplaced;
+    QByteArray FPacked;
+    std::u16string FAligned, FMarked;
+};
+
+void TQsPreparedReport::TPayloadWriter::Page(TXmlOut &Out, int Index)
+{
+    const TQsPreparedPage &page = FReport.FPages[size_t(Index)];
+    TStore *store = FReport.FStore.get();
+    if (!store || size_t(Index) >= store->States.size() || store->States[size_t(Index)].Resident) {
+        PutPage(Out, page, FReplaced);
+        return;
+    }
+    const TStore::TState &st = store->States[size_t(Index)];
+    PutPageHead(Out, page, FReplaced);
+    const size_t items = Out.Size();
+    FPacked.resize(qsizetype(st.Length));
+    const QByteArray *raw = store->Read(st.Offset, FPacked) ? store->Packer.Inflate(FPacked) : nullptr;
+    const auto put = [&](TPackedItem f, const char *Text, const char *Data) {
+        std::u16string_view text;
+        if (reinterpret_cast<quintptr>(Text) % alignof(char16_t) == 0) {
+            text = std::u16string_view(reinterpret_cast<const char16_t *>(Text), f.TextLength);
+        } else {
+            FAligned.resize(f.TextLength);
+            std::memcpy(FAligned.data(), Text, size_t(f.TextLength) * sizeof(char16_t));
+            text = FAligned;
+        }
+        if (st.Marked && TQsItemKind(f.Kind) == TQsItemKind::Text && text.find(store->Mark.unicode()) != text.npos) {
+            FMarked.clear();
+            for (const char16_t c : text) {
+                if (c == store->Mark.unicode())
+                    FMarked.append(Units(store->MarkText), size_t(store->MarkText.size()));
+                else
+                    FMarked.push_back(c);
+            }
+            text = FMarked;
+            f.TextLength = quint32(text.size());
+        }
+        PutItem(Out, f, text.data(), Data, FReplaced);
+        return true;
+    };
+    if (!raw || !ForEachPackedItem(raw->constData(), raw->constData() + raw->size(), put)) {
+        Out.Truncate(items);
+        store->Lose();
+    }
+    Out.Append("</page>\n");
+}
 
 QByteArray TQsPreparedReport::ToXml() const
 {
-    return PayloadXml(*this, std::numeric_limits<quint64>::max());
+    TXmlOut out;
+    PutFonts(out, FFonts, nullptr);
+    TPayloadWriter writer(*this);
+    for (int i = 0; i < PageCount(); ++i)
+        writer.Page(out, i);
+    out.Append("</vpx>\n");
+    return out.Take();
 }
 
 bool TQsPreparedReport::WithinFileBounds(QString &Why) const
@@ -2064,61 +2486,136 @@ bool TQsPreparedReport::WithinFileBounds(QString &Why) const
     return true;
 }
 
-QByteArray TQsPreparedReport::FileBytes(QString &Error, std::vector<size_t> *PageHashes, qsizetype *Replaced) const
+QByteArray TQsPreparedReport::FileBytes(QString &Error, bool Check, qsizetype *Replaced) const
 {
     QString why;
     if (!WithinFileBounds(why)) {
         Error = QStringLiteral("报表过大，无法保存为报表文件（%1）。").arg(why);
         return QByteArray();
     }
-    // The pages' XML is deflated as it is made, a megabyte at a time, so that the payload is
-    // never held whole; the compressed file, small beside it, is made in memory, so that its
-    // length goes into the header before a byte reaches the disk.
+    try {
+        return MakeFile(Error, Check, Replaced);
+    } catch (const std::bad_alloc &) {
+        Error = QStringLiteral("内存不足");
+        return QByteArray();
+    }
+}
+
+// The pages' XML is made here a piece at a time and deflated on the workers meanwhile, so
+// that the payload is never held whole; the compressed file, small beside it, is made in
+// memory, so that its length goes into the header before a byte reaches the disk.
+QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Replaced) const
+{
     QByteArray file(kMagic, 6);
     file.append(char(QsVpxVersion));
     file.append(4, '\0');
-    const std::function<bool(const char *, qint64)> out = [&](const char *Data, qint64 Size) {
-        file.append(Data, Size);
-        return true;
-    };
-    TDeflater z(out, kFileLevel);
-    bool ok = z.Add(FontsXml(FFonts, Replaced));
-    QByteArray chunk;
-    for (int i = 0; ok && i < PageCount(); ++i) {
-        const qsizetype before = chunk.size();
-        AppendPage(chunk, Page(i), Replaced);
-        if (PageHashes)
-            PageHashes->push_back(qHash(QByteArrayView(chunk).sliced(before)));
-        if (chunk.size() > 1024 * 1024 || i + 1 == PageCount()) {
-            ok = z.Add(chunk);
-            chunk.clear();
+    file.append(kZlibHead, 2);
+    TXmlOut head;
+    PutFonts(head, FFonts, Replaced);
+    const std::string_view headBytes(head.Data(), head.Size());
+
+    const int threads = TPieceDeflater::ThreadCount();
+    // Enough pieces to keep every worker busy while the next ones are made.
+    std::vector<std::unique_ptr<TPiece>> pieces;
+    std::vector<TPiece *> unused;
+    for (int i = 0; i < 2 * threads + 1; ++i)
+        unused.push_back(pieces.emplace_back(std::make_unique<TPiece>()).get());
+    std::deque<TPiece *> working;
+    TPieceDeflater deflater(threads, FFonts, Check);
+    QByteArray window; // the last kWindowBytes of the payload handed over
+    quint64 total = 0;
+    uLong adler = adler32(0, nullptr, 0);
+    QString failure;
+
+    const auto collect = [&] {
+        TPiece *p = working.front();
+        working.pop_front();
+        deflater.Wait(p);
+        if (failure.isEmpty() && !p->Ok)
+            failure = p->Why.isEmpty() ? QStringLiteral("压缩失败") : p->Why;
+        if (failure.isEmpty()) {
+            file.append(p->Deflated);
+            adler = adler32_combine(adler, p->Adler, z_off_t(p->Length));
         }
-        if (z.Total() > QsVpxMaxPayload)
+        unused.push_back(p);
+    };
+    const auto begin = [&](int FirstPage) {
+        if (unused.empty())
+            collect();
+        TPiece *p = unused.back();
+        unused.pop_back();
+        p->Xml.Truncate(0);
+        p->Xml.Append(headBytes);
+        p->From = FirstPage == 0 ? 0 : head.Size();
+        p->PagesFrom = head.Size();
+        p->PageEnds.clear();
+        p->FirstPage = FirstPage;
+        p->Dictionary = window;
+        p->CheckFonts = FirstPage == 0;
+        p->Last = false;
+        return p;
+    };
+    const auto send = [&](TPiece *P) {
+        const QByteArrayView part = P->Xml.View(P->From, P->Xml.Size());
+        if (part.size() >= qsizetype(kWindowBytes))
+            window = part.last(kWindowBytes).toByteArray();
+        else
+            window = (window + part.toByteArray()).right(kWindowBytes);
+        total += quint64(part.size());
+        working.push_back(P);
+        deflater.Add(P);
+    };
+
+    TPayloadWriter writer(*this, Replaced);
+    TPiece *piece = begin(0);
+    bool tooLarge = false;
+    for (int i = 0; i < PageCount() && failure.isEmpty(); ++i) {
+        writer.Page(piece->Xml, i);
+        piece->PageEnds.push_back(piece->Xml.Size());
+        if (total + (piece->Xml.Size() - piece->From) > QsVpxMaxPayload) {
+            tooLarge = true;
             break;
+        }
+        if (piece->Xml.Size() - piece->From >= kPieceBytes && i + 1 < PageCount()) {
+            send(piece);
+            piece = begin(i + 1);
+        }
     }
-    ok = ok && z.Add(QByteArray("</vpx>\n")) && z.Finish();
+    piece->Xml.Append("</vpx>\n");
+    piece->Last = true;
+    if (!tooLarge && failure.isEmpty())
+        send(piece);
+    while (!working.empty())
+        collect();
     if (PagesLost()) {
         Error = StoreError();
         return QByteArray();
     }
-    if (!ok) {
-        Error = QStringLiteral("压缩失败");
-        return QByteArray();
-    }
-    if (z.Total() > QsVpxMaxPayload) {
+    if (tooLarge || total > QsVpxMaxPayload) {
         Error = QStringLiteral("报表过大，无法保存为报表文件。");
         return QByteArray();
     }
-    const quint32 len = quint32(z.Total());
+    if (!failure.isEmpty()) {
+        Error = Check ? QStringLiteral("要写出的内容无法再读出（%1）").arg(failure) : failure;
+        return QByteArray();
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.append(char(adler >> shift & 0xff));
+    const quint32 len = quint32(total);
     for (int i = 0; i < 4; ++i)
         file[7 + i] = char(len >> (8 * i) & 0xff);
+    // And the reader takes the file's header for what it holds.
+    if (const QString fault = HeaderFault(file, file.size() - kHeaderSize); Check && !fault.isEmpty()) {
+        Error = QStringLiteral("要写出的内容无法再读出（%1）").arg(fault);
+        return QByteArray();
+    }
     return file;
 }
 
 QByteArray TQsPreparedReport::SaveToData() const
 {
     QString error;
-    return FileBytes(error);
+    return FileBytes(error, false);
 }
 
 QString VpxReplacedNotice(qsizetype Count)
@@ -2129,17 +2626,12 @@ QString VpxReplacedNotice(qsizetype Count)
 bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool OverwriteReadOnly) const
 {
     QString err;
-    std::vector<size_t> hashes;
     qsizetype replaced = 0;
-    const QByteArray bytes = FileBytes(err, &hashes, &replaced);
+    // The bytes are read back as they are made, before they replace anything: every page
+    // must come back as it was written.
+    const QByteArray bytes = FileBytes(err, true, &replaced);
     if (bytes.isEmpty()) {
         Error = QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, err);
-        return false;
-    }
-    // The file is read back by the reader before it replaces anything: every page must come
-    // back as it was written.
-    if (!ReadsBack(bytes, FFonts, hashes, err)) {
-        Error = QStringLiteral("无法保存报表文件“%1”：要写出的内容无法再读出（%2）").arg(FileName, err);
         return false;
     }
     TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
@@ -2150,9 +2642,16 @@ bool TQsPreparedReport::SaveToFile(const QString &FileName, QString &Error, bool
                                  : QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;
     }
-    // And what reached the disk is what was read back.
+    // And what reached the disk is what was read back, compared a piece at a time.
     QFile written(writer.FilePath());
-    if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes) {
+    bool same = written.open(QIODevice::ReadOnly) && written.size() == bytes.size();
+    QByteArray piece(qsizetype(kPieceBytes), Qt::Uninitialized);
+    for (qint64 at = 0; same && at < bytes.size();) {
+        const qint64 got = written.read(piece.data(), std::min<qint64>(piece.size(), bytes.size() - at));
+        same = got > 0 && std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) == 0;
+        at += got;
+    }
+    if (!same) {
         Error = QStringLiteral("无法保存报表文件“%1”：写出的文件读回时与写出的内容不同").arg(FileName);
         return false;
     }

@@ -147,12 +147,16 @@ private:
     // Brings page Index into memory and lets the oldest other pages go beyond the window.
     void Touch(int Index) const;
     void Evict(int Index) const;
-    // The whole report file; empty, with the reason, when it cannot be made. PageHashes
-    // gets the hash of each page's part of the payload, Replaced the count of characters
-    // the file cannot hold (written as U+FFFD).
-    QByteArray FileBytes(QString &Error, std::vector<size_t> *PageHashes = nullptr, qsizetype *Replaced = nullptr) const;
+    // The whole report file; empty, with the reason, when it cannot be made. With Check,
+    // every piece of it is read back as it is made, and a file that would not read back as
+    // the pages is refused. Replaced gets the count of characters the file cannot hold
+    // (written as U+FFFD).
+    QByteArray FileBytes(QString &Error, bool Check, qsizetype *Replaced = nullptr) const;
+    QByteArray MakeFile(QString &Error, bool Check, qsizetype *Replaced) const;
 
     struct TStore;
+    // Writes the payload page by page, a page in the store straight from its packed form.
+    struct TPayloadWriter;
     mutable std::vector<TQsPreparedPage> FPages;
     mutable std::unique_ptr<TStore> FStore;
     QList<TQsFontSpec> FFonts;

@@ -3,12 +3,14 @@
 #include "unQsReportRenderer.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -249,11 +251,43 @@ TEST(ReportFile, SavesAndLoadsEveryItem)
     EXPECT_TRUE(back.PageText(1).contains("第 2 页 共 2 页"));
 }
 
-// A report file is its header (the magic, the version, the payload's length) and one zlib
-// stream that inflates to exactly the pages' XML, which every build before this one reads.
-TEST(ReportFile, HoldsThePagesXmlInOneZlibStream)
+// A report of Pages pages, each of Items texts of Length characters (CJK, three bytes each
+// in the file): payloads of a size chosen against the pieces the file is deflated in.
+TQsPreparedReport TextPages(int Pages, int Items, int Length)
 {
-    const TQsPreparedReport report = SampleReport();
+    TQsPreparedReport report;
+    const int font = report.FontIndex(TQsFontSpec{QStringLiteral("宋体"), 9, 0});
+    for (int p = 0; p < Pages; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        for (int i = 0; i < Items; ++i) {
+            TQsDisplayItem it;
+            it.Font = font;
+            it.Rect = QRectF(10, 20 + i, 700, 18);
+            it.Text = QString(Length, QChar(u'量' + (p + i) % 64)) + QStringLiteral("<&>%1").arg(p);
+            page.Items.push_back(it);
+        }
+    }
+    return report;
+}
+
+struct TStreamCase
+{
+    const char *Name;
+    int Pages, Items, Length;
+};
+
+class ReportFileStreams : public ::testing::TestWithParam<TStreamCase>
+{
+};
+
+// A report file is its header (the magic, the version, the payload's length) and one zlib
+// stream that inflates to exactly the pages' XML, which every build before this one reads:
+// the pieces the payload is deflated in join into that stream whatever their number, and
+// wherever a piece ends.
+TEST_P(ReportFileStreams, HoldTheXmlInOneZlibStream)
+{
+    const TStreamCase &c = GetParam();
+    const TQsPreparedReport report = c.Pages ? TextPages(c.Pages, c.Items, c.Length) : SampleReport();
     QTemporaryDir dir;
     const QString path = dir.filePath("报表.vpx");
     QString error;
@@ -261,6 +295,7 @@ TEST(ReportFile, HoldsThePagesXmlInOneZlibStream)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes, report.SaveToData());
     ASSERT_GT(bytes.size(), 11);
     EXPECT_EQ(bytes.left(6), QByteArray("QSVPX\x1a", 6));
     const QByteArray xml = report.ToXml();
@@ -270,12 +305,161 @@ TEST(ReportFile, HoldsThePagesXmlInOneZlibStream)
     QByteArray inflated(xml.size() + 16, '\0');
     uLongf length = uLongf(inflated.size());
     uLong consumed = uLong(bytes.size() - 11);
+    // uncompress2 checks the stream's adler32 too.
     ASSERT_EQ(uncompress2(reinterpret_cast<Bytef *>(inflated.data()), &length,
                           reinterpret_cast<const Bytef *>(bytes.constData() + 11), &consumed),
               Z_OK);
     EXPECT_EQ(consumed, uLong(bytes.size() - 11)); // nothing after the stream
     inflated.resize(qsizetype(length));
-    EXPECT_EQ(inflated, xml);
+    EXPECT_TRUE(inflated == xml);
+    TQsPreparedReport back;
+    ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+    EXPECT_TRUE(back.ToXml() == xml);
+}
+
+// The pieces are of a megabyte of XML, cut after the page that fills one.
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, ReportFileStreams,
+    ::testing::Values(TStreamCase{"two_pages_of_every_item", 0, 0, 0},
+                      TStreamCase{"just_under_a_piece", 1, 5, 60000},
+                      TStreamCase{"one_page_over_a_piece", 1, 6, 60000},
+                      TStreamCase{"a_last_piece_of_one_small_page", 2, 6, 60000},
+                      TStreamCase{"many_pieces", 40, 3, 30000},
+                      TStreamCase{"many_small_pages", 3 * QsPreparedPageWindow, 40, 60}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+// The pages out of memory are written from the store as they stand there, without being
+// brought back, and give the XML of the same pages in memory: every kind of character,
+// texts that lie at odd offsets there (after an image of an odd length), the page count
+// put in for the mark, lines, frames and fills.
+TEST(ReportFile, PagesInTheStoreWriteAsThePagesInMemory)
+{
+    const QChar mark(0xE000);
+    const QStringList classes = QsTest::EveryCharacterClass();
+    const auto fill = [&](TQsPreparedReport &R, int P, const QString &Count) {
+        const int font = R.FontIndex(TQsFontSpec{QStringLiteral("宋体"), 9, 0});
+        TQsPreparedPage &page = R.AddPage(794 + P % 3 * 0.25, 1123, QStringLiteral("A4 ") + classes[P % classes.size()], P % 2);
+        TQsDisplayItem text;
+        text.Font = font;
+        text.Rect = QRectF(10.125, 20 + P, 100, 18.5);
+        text.Text = classes[P % classes.size()] + QStringLiteral("共") + Count + QStringLiteral("页") + Count;
+        text.Frame = quint8(P % 16);
+        text.Background = P % 2 ? 0xff00ff00 : 0;
+        text.Wrap = P % 2;
+        page.Items.push_back(text);
+        TQsDisplayItem image;
+        image.Kind = TQsItemKind::Image;
+        image.Text = QStringLiteral("png");
+        image.Data = QByteArray(1 + 2 * (P % 5), char('a' + P % 26));
+        image.Rect = QRectF(0, 0, 16, 16);
+        page.Items.push_back(image);
+        TQsDisplayItem after = text;
+        after.Text = classes[(P + 7) % classes.size()] + Count;
+        page.Items.push_back(after);
+        TQsDisplayItem line;
+        line.Kind = TQsItemKind::Line;
+        line.Rect = QRectF(QPointF(0, 19.5), QPointF(300 - P, 19.5));
+        line.PenWidth = 0.5;
+        page.Items.push_back(line);
+        TQsDisplayItem rect = line;
+        rect.Kind = TQsItemKind::Rect;
+        rect.Rect = QRectF(1, 2, 3, 4);
+        rect.Background = 0x80ff0000;
+        page.Items.push_back(rect);
+    };
+    const int count = 2 * QsPreparedPageWindow + 5;
+    TQsPreparedReport stored;
+    std::vector<int> all;
+    for (int p = 0; p < count; ++p) {
+        fill(stored, p, QString(mark));
+        all.push_back(p);
+    }
+    stored.ReplaceMark(mark, QString::number(count), all);
+    ASSERT_LT(stored.ResidentPageCount(), count);
+
+    QByteArray expected;
+    for (int p = 0; p < count; ++p) {
+        TQsPreparedReport one;
+        fill(one, p, QString::number(count));
+        const QByteArray xml = one.ToXml();
+        const qsizetype pages = xml.indexOf("<page");
+        if (expected.isEmpty())
+            expected = xml.left(pages);
+        expected += xml.mid(pages, xml.size() - pages - qsizetype(sizeof "</vpx>\n" - 1));
+    }
+    expected += "</vpx>\n";
+    const qint64 restored = stored.RestoredPageCount();
+    EXPECT_TRUE(stored.ToXml() == expected);
+    EXPECT_EQ(stored.RestoredPageCount(), restored); // none brought back for it
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(stored.SaveToFile(dir.filePath("报表.vpx"), error)) << error.toStdString();
+    TQsPreparedReport back;
+    ASSERT_TRUE(back.LoadFromFile(dir.filePath("报表.vpx"), error)) << error.toStdString();
+    EXPECT_TRUE(back.ToXml() == expected);
+}
+
+// Every number goes into the file rounded to hundredths, without trailing zeros; what is
+// not a number at all as 0.
+TEST(ReportFile, WritesNumbersInHundredths)
+{
+    struct TNumber
+    {
+        double Value;
+        const char *Written;
+    };
+    const TNumber numbers[] = {
+        {0, "0"}, {3, "3"}, {-12.5, "-12.5"}, {0.07, "0.07"}, {0.1 + 0.2, "0.3"}, {-0.004, "0"}, {0.005, "0.01"},
+        {1.005, "1"}, {99.995, "100"}, {123456.785, "123456.79"}, {1e6, "1000000"}, {-1e6, "-1000000"},
+        {2.675, "2.68"}, {-0.0, "0"}, {1e-300, "0"}, {0.995, "1"}, {-0.995, "-1"}, {9.999, "10"},
+        {12345678901.23, "12345678901.23"}, {std::nan(""), "0"}, {HUGE_VAL, "0"}, {-HUGE_VAL, "0"}};
+    for (const TNumber &n : numbers) {
+        SCOPED_TRACE(n.Written);
+        TQsPreparedReport report;
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        TQsDisplayItem line;
+        line.Kind = TQsItemKind::Line;
+        line.Rect = QRectF(n.Value, 0, 0, 0);
+        page.Items.push_back(line);
+        EXPECT_TRUE(report.ToXml().contains(QByteArray("<l x1=\"") + n.Written + "\" y1=\"0\""));
+    }
+}
+
+// A page that does not come back whole from the store is never written: the save is refused
+// with the store's message and the file there before stays.
+TEST(ReportFile, APageDamagedInTheStoreIsNotSaved)
+{
+    QTemporaryDir temp;
+    const QByteArray before = qgetenv("TMPDIR");
+    const bool hadBefore = qEnvironmentVariableIsSet("TMPDIR");
+    const auto restore = qScopeGuard([&] { hadBefore ? qputenv("TMPDIR", before) : qunsetenv("TMPDIR"); });
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    TQsPreparedReport report = TextPages(3 * QsPreparedPageWindow, 10, 20);
+    // The store is the one file of the process in the private temporary folder (it may have
+    // no name there).
+    QStringList stores;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().startsWith(PrivateTempFolder()))
+            stores.append(fd.filePath());
+    ASSERT_EQ(stores.size(), 1) << stores.join(' ').toStdString();
+    QFile store(stores[0]);
+    ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+    ASSERT_GT(store.size(), 1000);
+    store.seek(store.size() / 2);
+    store.write(QByteArray(64, '\x5a'));
+    store.close();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("报表.vpx");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous");
+    old.close();
+    QString error;
+    EXPECT_FALSE(report.SaveToFile(path, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("无法从临时文件夹读回"))) << error.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("previous"));
 }
 
 // Every kind of character in a text, a font name and a paper name comes back from the report
