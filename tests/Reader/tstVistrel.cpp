@@ -668,8 +668,9 @@ private:
 // A window started with a file paints its first page before the rest of its start: the
 // tool bar has its place and its size then, its icons come after the page, and so does the
 // file type's registration; the read of the rest after that. A damaged file says so as
-// before and the start goes on; a window closed right after its first paint registers the
-// file type all the same and ends cleanly, its file half read.
+// before and the start goes on; a window closed right after its first paint, or while the
+// registration is under way, registers the file type all the same and ends cleanly, its
+// file half read.
 TEST_F(Reader, TheFirstPageIsPaintedBeforeTheRestOfTheStart)
 {
     const QString longFile = FDir.filePath("长报表.vpx");
@@ -681,10 +682,11 @@ TEST_F(Reader, TheFirstPageIsPaintedBeforeTheRestOfTheStart)
         f.write(QByteArray("QSVPX\x1a\x01") + QByteArray(4000, 'z'));
     }
     const QString desktop = FDir.filePath("data-home/applications/vistrel.desktop");
-    for (const char *kind : {"long file", "damaged file", "closed after the first paint"}) {
+    for (const char *kind : {"long file", "damaged file", "closed after the first paint", "closed as its start ends"}) {
         SCOPED_TRACE(kind);
         const bool isDamaged = std::string(kind) == "damaged file";
         const bool closed = std::string(kind) == "closed after the first paint";
+        const bool closedLater = std::string(kind) == "closed as its start ends";
         QFile::remove(desktop);
         FMessages.Clear();
         auto window = std::make_unique<TfrmVistrel>(QStringList{"/opt/qs/Vistrel", isDamaged ? damaged : longFile});
@@ -704,6 +706,14 @@ TEST_F(Reader, TheFirstPageIsPaintedBeforeTheRestOfTheStart)
             window.reset();
             EXPECT_TRUE(QFile::exists(desktop));
             EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+            continue;
+        }
+        if (closedLater) {
+            // The icons in, the registration just handed to the pool: the window waits for it.
+            while (IconIsEmpty(w.Action("actPrint")->icon()) && clock.elapsed() < 20000)
+                QApplication::processEvents();
+            window.reset();
+            EXPECT_TRUE(QFile::exists(desktop));
             continue;
         }
         while ((w.Loading() || IconIsEmpty(w.Action("actPrint")->icon())) && clock.elapsed() < 20000)
