@@ -213,7 +213,7 @@ void TdmPrint::SetupDatasets()
         // it is the first line of an item (the one that carries the quantity).
         if (kind == 0)
             d.Dataset->OnCheckContinues = [view](TQsUserDataset &D, bool &Continues) {
-                auto *row = dynamic_cast<TQsPrintDataItem *>(static_cast<TQsPrintDataView *>(view)->StreamRow(2 * D.RecNo() + 1));
+                const TQsPrintDataItem *row = static_cast<TQsPrintDataView *>(view)->StreamPrintRow(2 * D.RecNo() + 1);
                 Continues = row && !row->GetShowQuantity();
             };
         d.Dataset->OnFirst = [this](TQsUserDataset &D) {
@@ -267,20 +267,34 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
     if (known == FVariableSources.constEnd()) {
         const TVariable *found = FDictionary.FindVariable(VarName);
         const TSource source = found ? SourceOf(VarName.left(VarName.indexOf(u'_'))) : srNone;
-        known = FVariableSources.insert(VarName, {found, int(source)});
+        TVariableSource resolved;
+        resolved.Variable = found;
+        resolved.Source = int(source);
+        if (found) {
+            resolved.RowFieldName = found->FieldName.trimmed();
+            resolved.RowField = TQsPrintDataItem::FieldOfName(resolved.RowFieldName);
+        }
+        known = FVariableSources.insert(VarName, resolved);
     }
     const TVariable *var = known->Variable;
     if (!var)
         return;
     const QString &field = var->FieldName;
     QVariant v;
+    // A row's field by the name resolved once.
+    const auto rowField = [&known](const TQsPrintDataItem *Row) {
+        QVariant value;
+        if (Row && Row->FieldValue(TQsPrintDataItem::TField(known->RowField), known->RowFieldName, value) == 0)
+            return value;
+        return QVariant();
+    };
     auto pairValue = [&](TQsUserDataset &D, TQsPrintDataView &View) {
         if (D.IsEof())
             return;
         const int r = D.RecNo();
-        v = FieldOf(View.StreamRow(2 * r), field);
+        v = rowField(View.StreamPrintRow(2 * r));
         if (IsEmptyValue(v))
-            v = FieldOf(View.StreamRow(2 * r + 1), field);
+            v = rowField(View.StreamPrintRow(2 * r + 1));
         if (IsEmptyValue(v))
             v = QVariant();
     };

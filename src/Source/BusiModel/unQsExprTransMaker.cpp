@@ -37,12 +37,12 @@ QString AskDisplayRef(IQsExprTransHandler *Handler, const QString &Name, int Mod
     return text;
 }
 
-QString DisplayOperator(const QString &Token)
+QStringView DisplayOperator(QStringView Token)
 {
     if (Token == u"*")
-        return QStringLiteral("×");
+        return u"×";
     if (Token == u"/")
-        return QStringLiteral("÷");
+        return u"÷";
     return Token;
 }
 
@@ -57,9 +57,17 @@ QByteArray DecipherDisplayText(const QString &S)
 int NextFormulaToken(const QString &Text, int &Pos, QString &Token)
 {
     Token.clear();
+    const int start = Pos;
+    const int kind = NextFormulaTokenEnd(Text, Pos);
+    if (kind != ftError)
+        Token = Text.mid(start, Pos - start);
+    return kind;
+}
+
+int NextFormulaTokenEnd(const QString &Text, int &Pos)
+{
     if (Pos < 0 || Pos >= Text.size())
         return ftError;
-    const int start = Pos;
     const QChar c = Text.at(Pos);
     int kind = ftError;
     if (c == u' ' || c == u',') {
@@ -102,9 +110,6 @@ int NextFormulaToken(const QString &Text, int &Pos, QString &Token)
         Pos = open < 0 ? int(Text.size()) : int(open);
         kind = ftFunction;
     }
-    if (kind == ftError)
-        return ftError;
-    Token = Text.mid(start, Pos - start);
     return kind;
 }
 
@@ -188,15 +193,17 @@ void TQsExprTransMaker::TranslateDisplay(IQsExprTransHandler *Row, const QString
     QString open, close;
     RemarkBrackets(Style, open, close);
     QString output;
-    const bool ok = WalkFormula(Expr, output, [&](int kind, const QString &token, int posAfter, QString &out) {
+    const bool ok = WalkFormula(Expr, output, [&](int kind, QStringView token, int posAfter, QString &out) {
         if (kind == ftOperator) {
             out += DisplayOperator(token);
         } else if (kind == ftReference) {
-            out += BracketReplacement(ResolveReference(Row, token, ask), out, Expr, posAfter);
+            const QString reference = token.toString();
+            out += BracketReplacement(ResolveReference(Row, reference, ask), out, Expr, posAfter);
             if (Remarks)
-                out += open + token.mid(1, token.size() - 2).section(u'.', -1) + close;
+                out += open + reference.mid(1, reference.size() - 2).section(u'.', -1) + close;
         } else if (kind == ftIdentifier && Remarks) {
-            out += token + open + AskDisplayRef(Row, token, mode) + close;
+            const QString name = token.toString();
+            out += name + open + AskDisplayRef(Row, name, mode) + close;
         } else {
             out += token;
         }
