@@ -94,6 +94,7 @@ struct TCompiledObject
     bool Fill = false;     // spans the band from its top to its bottom
     bool AtBottom = false; // reaches the band's bottom
     std::vector<int> Above; // objects above it that overlap it across
+    TQsDisplayItem Item;    // its display item as the template has it, made once
 };
 
 struct TCompiledBand
@@ -327,6 +328,8 @@ private:
     double FMasterY = 0;
     bool FMasterMoved = false; // the next page prints the master band as its own record
     std::vector<std::pair<int, int>> FDeferred; // (page, item) holding the total-pages mark
+    std::vector<double> FNeed, FTop, FHeight, FShift; // MakeBand's, per object of the band
+    std::vector<bool> FCollapsed;
 };
 
 const TMeasure *TPreparer::Measure(int Font)
@@ -350,9 +353,13 @@ void TPreparer::Compile()
         for (const TQsReportObject &o : band.Objects) {
             TCompiledObject c;
             c.Obj = &o;
+            c.Item = ObjectDisplayItem(o);
             if (o.Kind == TQsObjectKind::Text) {
                 c.Spec = ObjectFontSpec(o);
                 c.Font = FOut.FontIndex(c.Spec);
+                // The text is made for every copy of the band.
+                c.Item.Text.clear();
+                c.Item.Font = c.Font;
                 c.Segs = ParseText(o.Text);
                 for (const TSeg &s : c.Segs)
                     if (s.Kind != TSegKind::Literal)
@@ -461,16 +468,21 @@ TPreparer::TBandCopy TPreparer::MakeBand(const TCompiledBand &B, bool Continued)
     const size_t n = B.Objects.size();
     copy.Items.resize(n);
     copy.Edges.resize(n);
-    std::vector<double> need(n, 0), top(n, 0), height(n, 0), shift(n, 0);
-    std::vector<bool> collapsed(n, false);
+    // The band's measures, in buffers kept from band to band.
+    FNeed.assign(n, 0);
+    FTop.assign(n, 0);
+    FHeight.assign(n, 0);
+    FShift.assign(n, 0);
+    FCollapsed.assign(n, false);
+    std::vector<double> &need = FNeed, &top = FTop, &height = FHeight, &shift = FShift;
+    std::vector<bool> &collapsed = FCollapsed;
     bool changed = false;
     for (size_t i = 0; i < n; ++i) {
         const TCompiledObject &c = B.Objects[i];
         TQsDisplayItem &it = copy.Items[i];
-        it = ObjectDisplayItem(*c.Obj);
+        it = c.Item;
         if (c.Obj->Kind != TQsObjectKind::Text)
             continue;
-        it.Font = c.Font;
         it.Text = Expand(c, Continued);
         if (it.Text.contains(QChar(kPageMark)) || it.Text.contains(QChar(kTotalPagesMark)))
             copy.HasMarks = true;

@@ -193,23 +193,39 @@ void TQsExprTransMaker::TranslateDisplay(IQsExprTransHandler *Row, const QString
     QString open, close;
     RemarkBrackets(Style, open, close);
     QString output;
+    // Tokens that stand as they are written are copied a stretch at a time: Expr up to
+    // copied is in the output, and from there up to the token being read it is still to go.
+    qsizetype copied = 0;
+    const auto copyUpTo = [&](QString &out, qsizetype End) {
+        if (End > copied)
+            out += QStringView(Expr).mid(copied, End - copied);
+        copied = End;
+    };
     const bool ok = WalkFormula(Expr, output, [&](int kind, QStringView token, int posAfter, QString &out) {
-        if (kind == ftOperator) {
+        const bool shown = kind == ftOperator && (token == u"*" || token == u"/");
+        if (!shown && kind != ftReference && !(kind == ftIdentifier && Remarks))
+            return;
+        copyUpTo(out, posAfter - token.size());
+        copied = posAfter;
+        if (shown) {
             out += DisplayOperator(token);
         } else if (kind == ftReference) {
             const QString reference = token.toString();
             out += BracketReplacement(ResolveReference(Row, reference, ask), out, Expr, posAfter);
-            if (Remarks)
-                out += open + reference.mid(1, reference.size() - 2).section(u'.', -1) + close;
-        } else if (kind == ftIdentifier && Remarks) {
+            if (Remarks) {
+                // The name after the reference's last full stop.
+                const QStringView name = QStringView(reference).mid(1, reference.size() - 2);
+                out += open + name.mid(name.lastIndexOf(u'.') + 1).toString() + close;
+            }
+        } else {
             const QString name = token.toString();
             out += name + open + AskDisplayRef(Row, name, mode) + close;
-        } else {
-            out += token;
         }
     });
-    if (ok)
+    if (ok) {
+        copyUpTo(output, Expr.size());
         Text = output;
+    }
 }
 
 // ---- TQsExprTransMakerEx ----------------------------------------------------------------
