@@ -54,7 +54,7 @@ bool IsEmptyValue(const QVariant &V)
     if (!V.isValid() || V.isNull())
         return true;
     switch (V.typeId()) {
-    case QMetaType::QString: return V.toString().isEmpty();
+    case QMetaType::QString: return static_cast<const QString *>(V.constData())->isEmpty();
     case QMetaType::Bool: return !V.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -280,21 +280,21 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
     if (!var)
         return;
     const QString &field = var->FieldName;
-    QVariant v;
-    // A row's field by the name resolved once.
-    const auto rowField = [&known](const TQsPrintDataItem *Row) {
-        QVariant value;
-        if (Row && Row->FieldValue(TQsPrintDataItem::TField(known->RowField), known->RowFieldName, value) == 0)
-            return value;
-        return QVariant();
+    // The value is made where the caller wants it.
+    QVariant &v = Value;
+    v = QVariant();
+    // A row's field by the name resolved once, or nothing.
+    const auto rowField = [&known](const TQsPrintDataItem *Row, QVariant &Out) {
+        if (!Row || Row->FieldValue(TQsPrintDataItem::TField(known->RowField), known->RowFieldName, Out) != 0)
+            Out = QVariant();
     };
     auto pairValue = [&](TQsUserDataset &D, TQsPrintDataView &View) {
         if (D.IsEof())
             return;
         const int r = D.RecNo();
-        v = rowField(View.StreamPrintRow(2 * r));
+        rowField(View.StreamPrintRow(2 * r), v);
         if (IsEmptyValue(v))
-            v = rowField(View.StreamPrintRow(2 * r + 1));
+            rowField(View.StreamPrintRow(2 * r + 1), v);
         if (IsEmptyValue(v))
             v = QVariant();
     };
@@ -331,7 +331,6 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
         else if (var->DataType == 1)
             v = 0;
     }
-    Value = v;
 }
 
 void TdmPrint::DeclareVariables()

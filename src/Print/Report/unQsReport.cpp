@@ -875,6 +875,9 @@ QString FormatReportValue(const QVariant &Value, const QString &Format, bool Hid
     if (!Value.isValid() || Value.isNull())
         return QString();
     const int type = Value.typeId();
+    // A text with no format prints as it is (what most fields of a book are).
+    if (type == QMetaType::QString && Format.isEmpty() && !HideZero)
+        return *static_cast<const QString *>(Value.constData());
     const bool numeric = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int
                          || type == QMetaType::UInt || type == QMetaType::LongLong || type == QMetaType::ULongLong;
     double number = 0;

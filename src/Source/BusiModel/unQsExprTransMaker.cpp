@@ -202,7 +202,7 @@ void TQsExprTransMaker::TranslateDisplay(IQsExprTransHandler *Row, const QString
         copied = End;
     };
     const bool ok = WalkFormula(Expr, output, [&](int kind, QStringView token, int posAfter, QString &out) {
-        const bool shown = kind == ftOperator && (token == u"*" || token == u"/");
+        const bool shown = kind == ftOperator && token.size() == 1 && (token[0] == u'*' || token[0] == u'/');
         if (!shown && kind != ftReference && !(kind == ftIdentifier && Remarks))
             return;
         copyUpTo(out, posAfter - token.size());
