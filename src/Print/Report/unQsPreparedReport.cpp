@@ -1562,21 +1562,87 @@ TQsHeapTopKept::~TQsHeapTopKept()
 
 namespace {
 
-// A page in the store: its items one after the other, each as its fixed fields (in this
-// machine's byte order: the store is read back only by the process that wrote it) followed
-// by its text in UTF-16 and its image bytes, as a zlib stream at the fastest level. The raw
-// length goes first, to inflate into a buffer of the right size.
-struct TPackedItem
+// A page in the store, as a zlib stream at the fastest level of its raw bytes (in this
+// machine's byte order: the store is read back only by the process that wrote it), the raw
+// length first, to inflate into a buffer of the right size. A page's items repeat a few
+// looks (a band's columns) at a few places (its rows), so the raw bytes hold each look and
+// each place once, in two tables, and each item as its entries in them, followed by its
+// text in UTF-16 and its image bytes:
+//   item count, look count, place count (4 bytes each), the looks, the places, the items.
+struct TPackedLook
 {
     quint8 Kind, HAlign, VAlign, Frame, Wrap, Pad[3];
     qint32 Font;
     quint32 Color, Background;
     float PenWidth;
+    double X, W;
+};
+struct TPackedPlace
+{
+    double Y, H;
+};
+struct TPackedItem
+{
+    quint32 Look, Place;
     quint32 TextLength; // UTF-16 code units
     quint32 DataLength; // bytes
-    double X, Y, W, H;
 };
-static_assert(std::is_trivially_copyable_v<TPackedItem>);
+static_assert(std::is_trivially_copyable_v<TPackedLook> && std::is_trivially_copyable_v<TPackedPlace>
+              && std::is_trivially_copyable_v<TPackedItem>);
+// Compared and hashed as bytes: no byte of them is padding.
+static_assert(sizeof(TPackedLook) == 40 && sizeof(TPackedPlace) == 16 && sizeof(TPackedItem) == 16);
+
+// The distinct values of one table of a page, each numbered by its first use.
+template <class TValue>
+class TPackedTable
+{
+public:
+    void Clear()
+    {
+        Values.clear();
+        std::fill(FSlots.begin(), FSlots.end(), -1);
+    }
+    quint32 IndexOf(const TValue &Value)
+    {
+        if (2 * (Values.size() + 1) > FSlots.size())
+            Grow();
+        const size_t mask = FSlots.size() - 1;
+        for (size_t slot = Hash(Value) & mask;; slot = (slot + 1) & mask) {
+            const int at = FSlots[slot];
+            if (at < 0) {
+                FSlots[slot] = int(Values.size());
+                Values.push_back(Value);
+                return quint32(Values.size() - 1);
+            }
+            if (std::memcmp(&Values[size_t(at)], &Value, sizeof(TValue)) == 0)
+                return quint32(at);
+        }
+    }
+    std::vector<TValue> Values;
+
+private:
+    static size_t Hash(const TValue &Value)
+    {
+        quint64 words[sizeof(TValue) / 8];
+        std::memcpy(words, &Value, sizeof words);
+        quint64 h = 0x9E3779B97F4A7C15ull;
+        for (quint64 w : words)
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        return size_t(h ^ (h >> 29));
+    }
+    void Grow()
+    {
+        FSlots.assign(std::max<size_t>(64, 2 * FSlots.size()), -1);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = 0; i < Values.size(); ++i) {
+            size_t slot = Hash(Values[i]) & mask;
+            while (FSlots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            FSlots[slot] = int(i);
+        }
+    }
+    std::vector<int> FSlots;
+};
 
 // The compressor and decompressor stay from page to page: set up anew for every page, their
 // tables cost far more than packing the page itself.
@@ -1601,38 +1667,51 @@ private:
     libdeflate_compressor *FCompressor = nullptr;
     libdeflate_decompressor *FDecompressor = nullptr;
     QByteArray FRaw; // a page's raw bytes on their way to and from the file
+    TPackedTable<TPackedLook> FLooks;
+    TPackedTable<TPackedPlace> FPlaces;
+    std::vector<TPackedItem> FItems;
 };
 
 QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
 {
-    QByteArray &Raw = FRaw;
-    qsizetype size = qsizetype(sizeof(quint32));
-    for (const TQsDisplayItem &it : P.Items)
+    FLooks.Clear();
+    FPlaces.Clear();
+    FItems.clear();
+    FItems.reserve(P.Items.size());
+    qsizetype size = qsizetype(3 * sizeof(quint32));
+    for (const TQsDisplayItem &it : P.Items) {
+        TPackedLook look{};
+        look.Kind = quint8(it.Kind);
+        look.HAlign = it.HAlign;
+        look.VAlign = it.VAlign;
+        look.Frame = it.Frame;
+        look.Wrap = it.Wrap;
+        look.Font = qint32(it.Font);
+        look.Color = it.Color;
+        look.Background = it.Background;
+        look.PenWidth = it.PenWidth;
+        look.X = it.Rect.x();
+        look.W = it.Rect.width();
+        const TPackedPlace place{it.Rect.y(), it.Rect.height()};
+        FItems.push_back({FLooks.IndexOf(look), FPlaces.IndexOf(place), quint32(it.Text.size()), quint32(it.Data.size())});
         size += qsizetype(sizeof(TPackedItem)) + it.Text.size() * qsizetype(sizeof(char16_t)) + it.Data.size();
+    }
+    size += qsizetype(FLooks.Values.size() * sizeof(TPackedLook) + FPlaces.Values.size() * sizeof(TPackedPlace));
     if (size > qsizetype(std::numeric_limits<quint32>::max()))
         return QByteArray();
+    QByteArray &Raw = FRaw;
     Raw.resize(size);
     char *out = Raw.data();
-    const quint32 count = quint32(P.Items.size());
-    std::memcpy(out, &count, sizeof count);
-    out += sizeof count;
-    for (const TQsDisplayItem &it : P.Items) {
-        TPackedItem f{};
-        f.Kind = quint8(it.Kind);
-        f.HAlign = it.HAlign;
-        f.VAlign = it.VAlign;
-        f.Frame = it.Frame;
-        f.Wrap = it.Wrap;
-        f.Font = qint32(it.Font);
-        f.Color = it.Color;
-        f.Background = it.Background;
-        f.PenWidth = it.PenWidth;
-        f.TextLength = quint32(it.Text.size());
-        f.DataLength = quint32(it.Data.size());
-        f.X = it.Rect.x();
-        f.Y = it.Rect.y();
-        f.W = it.Rect.width();
-        f.H = it.Rect.height();
+    const quint32 counts[3] = {quint32(P.Items.size()), quint32(FLooks.Values.size()), quint32(FPlaces.Values.size())};
+    std::memcpy(out, counts, sizeof counts);
+    out += sizeof counts;
+    std::memcpy(out, FLooks.Values.data(), FLooks.Values.size() * sizeof(TPackedLook));
+    out += FLooks.Values.size() * sizeof(TPackedLook);
+    std::memcpy(out, FPlaces.Values.data(), FPlaces.Values.size() * sizeof(TPackedPlace));
+    out += FPlaces.Values.size() * sizeof(TPackedPlace);
+    for (size_t i = 0; i < P.Items.size(); ++i) {
+        const TQsDisplayItem &it = P.Items[i];
+        const TPackedItem &f = FItems[i];
         std::memcpy(out, &f, sizeof f);
         out += sizeof f;
         if (f.TextLength) {
@@ -1675,13 +1754,21 @@ bool TPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
         return false;
     const char *in = Raw.constData();
     const char *const end = in + n;
-    quint32 count = 0;
-    if (end - in < qsizetype(sizeof count))
+    quint32 counts[3] = {};
+    if (end - in < qsizetype(sizeof counts))
         return false;
-    std::memcpy(&count, in, sizeof count);
-    in += sizeof count;
-    if (count > quint32((end - in) / qsizetype(sizeof(TPackedItem))))
+    std::memcpy(counts, in, sizeof counts);
+    in += sizeof counts;
+    const quint32 count = counts[0], looks = counts[1], places = counts[2];
+    // Every count is bounded by the bytes there are, before anything is made for it.
+    if (qint64(looks) * qint64(sizeof(TPackedLook)) + qint64(places) * qint64(sizeof(TPackedPlace))
+            + qint64(count) * qint64(sizeof(TPackedItem))
+        > qint64(end - in))
         return false;
+    const char *const lookTable = in;
+    in += qsizetype(looks) * qsizetype(sizeof(TPackedLook));
+    const char *const placeTable = in;
+    in += qsizetype(places) * qsizetype(sizeof(TPackedPlace));
     P.Items.resize(count);
     for (TQsDisplayItem &it : P.Items) {
         TPackedItem f;
@@ -1690,18 +1777,22 @@ bool TPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
         std::memcpy(&f, in, sizeof f);
         in += sizeof f;
         const qsizetype textBytes = qsizetype(f.TextLength) * qsizetype(sizeof(char16_t));
-        if (end - in < textBytes + qsizetype(f.DataLength))
+        if (f.Look >= looks || f.Place >= places || end - in < textBytes + qsizetype(f.DataLength))
             return false;
-        it.Kind = TQsItemKind(f.Kind);
-        it.HAlign = f.HAlign;
-        it.VAlign = f.VAlign;
-        it.Frame = f.Frame;
-        it.Wrap = f.Wrap;
-        it.Font = f.Font;
-        it.Color = f.Color;
-        it.Background = f.Background;
-        it.PenWidth = f.PenWidth;
-        it.Rect = QRectF(f.X, f.Y, f.W, f.H);
+        TPackedLook look;
+        std::memcpy(&look, lookTable + qsizetype(f.Look) * qsizetype(sizeof look), sizeof look);
+        TPackedPlace place;
+        std::memcpy(&place, placeTable + qsizetype(f.Place) * qsizetype(sizeof place), sizeof place);
+        it.Kind = TQsItemKind(look.Kind);
+        it.HAlign = look.HAlign;
+        it.VAlign = look.VAlign;
+        it.Frame = look.Frame;
+        it.Wrap = look.Wrap;
+        it.Font = look.Font;
+        it.Color = look.Color;
+        it.Background = look.Background;
+        it.PenWidth = look.PenWidth;
+        it.Rect = QRectF(look.X, place.Y, look.W, place.H);
         it.Text = f.TextLength ? QString(reinterpret_cast<const QChar *>(in), qsizetype(f.TextLength)) : QString();
         in += textBytes;
         it.Data = f.DataLength ? QByteArray(in, qsizetype(f.DataLength)) : QByteArray();
