@@ -300,7 +300,7 @@ private:
     // Fits a text into its cell: a line wider than the cell shrinks the font, and when
     // even the smallest font is too wide the text wraps. Returns the text height needed
     // (0: one line, which any cell shows).
-    double FitText(const TCompiledObject &C, TQsDisplayItem &It);
+    double FitText(const TCompiledObject &C, TQsDisplayItem &It, bool Marks);
     bool RunMaster(QString &Error);
     void RunDetail(TQsUserDataset *Detail);
     double FreshPageRoom() const;
@@ -336,6 +336,8 @@ const TMeasure *TPreparer::Measure(int Font)
 {
     if (!FCanMeasure || Font < 0)
         return nullptr;
+    if (size_t(Font) < FMeasures.size() && FMeasures[size_t(Font)])
+        return FMeasures[size_t(Font)].get();
     if (size_t(Font) >= FMeasures.size())
         FMeasures.resize(size_t(Font) + 1);
     auto &m = FMeasures[size_t(Font)];
@@ -421,7 +423,7 @@ QString TPreparer::Expand(const TCompiledObject &C, bool Continued)
     return text;
 }
 
-double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It)
+double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It, bool Marks)
 {
     const TMeasure *m = Measure(C.Font);
     // A text without a width is not bounded across.
@@ -430,7 +432,7 @@ double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It)
     if (!m || It.Text.isEmpty())
         return It.Text.contains(u'\n') ? (It.Text.count(u'\n') + 1) * 15.0 + 2 : 0;
     const double room = std::max(1.0, C.Obj->Rect.width() - 2 * QsReportTextGap);
-    const bool marks = It.Text.contains(QChar(kPageMark)) || It.Text.contains(QChar(kTotalPagesMark));
+    const bool marks = Marks;
     if (C.Obj->WordWrap) {
         // Wrapped here, once: the renderer draws the lines as they stand.
         It.Text = m->Wrap(It.Text, room);
@@ -438,8 +440,14 @@ double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It)
     } else if (!marks) {
         // A line wider than its cell prints smaller rather than losing its ends.
         double widest = 0;
-        for (QStringView line : QStringView(It.Text).split(u'\n'))
-            widest = std::max(widest, m->Width(line, room));
+        const QStringView text(It.Text);
+        for (qsizetype from = 0;;) {
+            const qsizetype end = text.indexOf(u'\n', from);
+            widest = std::max(widest, m->Width(text.mid(from, end < 0 ? -1 : end - from), room));
+            if (end < 0)
+                break;
+            from = end + 1;
+        }
         if (widest > room) {
             TQsFontSpec spec = C.Spec;
             const double minimum = std::min(spec.Size, kMinShrinkPt);
@@ -484,14 +492,16 @@ TPreparer::TBandCopy TPreparer::MakeBand(const TCompiledBand &B, bool Continued)
         if (c.Obj->Kind != TQsObjectKind::Text)
             continue;
         it.Text = Expand(c, Continued);
-        if (it.Text.contains(QChar(kPageMark)) || it.Text.contains(QChar(kTotalPagesMark)))
+        const bool marks = it.Text.contains(QChar(kPageMark)) || it.Text.contains(QChar(kTotalPagesMark));
+        if (marks)
             copy.HasMarks = true;
-        if (c.Obj->CollapseIfEmpty && it.Text.trimmed().isEmpty()) {
+        // Nothing but blanks (what trimming would leave empty).
+        if (c.Obj->CollapseIfEmpty && std::all_of(it.Text.cbegin(), it.Text.cend(), [](QChar C) { return C.isSpace(); })) {
             collapsed[i] = true;
             changed = true;
             continue;
         }
-        need[i] = FitText(c, it);
+        need[i] = FitText(c, it, marks);
         if (need[i] > c.Obj->Rect.height() + 0.01)
             changed = true;
     }
