@@ -348,7 +348,7 @@ void TQsPrintDataItemList::MakeRowPairs(TQsSubItem *Item, const QStringList &Not
             row->SetNotation(NotationLines[r / 2]);
         if (r % 2 == 1 && (r - 1) / 2 < ExpressionLines.size())
             row->SetCalcExpr(ExpressionLines[(r - 1) / 2]);
-        row->SetOwner(this);
+        row->SetRowList(this);
         FRows.push_back(std::move(row));
     }
 }
@@ -511,7 +511,11 @@ void TQsPrintDataView::AddItemRows(TObject *Item, std::vector<std::unique_ptr<TQ
 
 TObject *TQsPrintDataView::NextRowSource(TRowCursor &Cursor)
 {
-    auto *items = dynamic_cast<IList *>(GetDataObject());
+    if (GetDataObject() != FRowSourceOf) {
+        FRowSourceOf = GetDataObject();
+        FRowSourceItems = dynamic_cast<IList *>(FRowSourceOf);
+    }
+    IList *items = FRowSourceItems;
     if (!items)
         return nullptr;
     while (Cursor.Item < items->Count()) {
@@ -537,6 +541,7 @@ TObject *TQsPrintDataView::NextRowSource(TRowCursor &Cursor)
 
 void TQsPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists, std::vector<TObject *> &Rows)
 {
+    FRowSourceOf = nullptr;
     TRowCursor cursor;
     while (TObject *source = NextRowSource(cursor))
         AddItemRows(source, Lists, Rows);
@@ -544,6 +549,7 @@ void TQsPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemLis
 
 void TQsPrintDataView::StartStream()
 {
+    FRowSourceOf = nullptr;
     ReplaceRows({}, {});
     FStreamLists.clear();
     FStreamCursor = TRowCursor();

@@ -99,6 +99,8 @@ public:
     void StoreTexts(const QString &Notation, const QString &Expression);
 
     TQsPrintDataItemList *RowList() const { return FRowList; }
+    // SetOwner for the list that makes the row.
+    void SetRowList(TQsPrintDataItemList *List) { FRowList = List; }
     TQsSubItem *OwningItem() const;
 
     // The row list is the owner; no ID is taken for a row.
@@ -302,4 +304,7 @@ protected:
     int FStreamFirst = 0;
     int FStreamEnd = 0;
     bool FStreamDone = true;
+    // The data object's item list, looked up once per build or stream.
+    TObject *FRowSourceOf = nullptr;
+    IList *FRowSourceItems = nullptr;
 };
