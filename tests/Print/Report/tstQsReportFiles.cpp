@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <zlib.h>
 
@@ -1229,7 +1228,6 @@ TEST(PreparedPages, EveryFieldOfEveryItemComesBackFromTheStore)
     }
     ASSERT_TRUE(report.StoreError().isEmpty());
     ASSERT_LT(report.ResidentPageCount(), count);
-    const auto bits = [](double V) { return std::bit_cast<quint64>(V); };
     for (int p = 0; p < count; ++p) {
         const TQsPreparedPage &page = report.Page(p);
         ASSERT_EQ(page.Items.size(), p == 7 ? 0u : size_t(items)) << p;
@@ -1237,21 +1235,7 @@ TEST(PreparedPages, EveryFieldOfEveryItemComesBackFromTheStore)
             const TQsDisplayItem &got = page.Items[size_t(i)];
             const TQsDisplayItem want = item(p, i);
             SCOPED_TRACE(testing::Message() << "page " << p << " item " << i);
-            EXPECT_EQ(got.Kind, want.Kind);
-            EXPECT_EQ(got.HAlign, want.HAlign);
-            EXPECT_EQ(got.VAlign, want.VAlign);
-            EXPECT_EQ(got.Frame, want.Frame);
-            EXPECT_EQ(got.Wrap, want.Wrap);
-            EXPECT_EQ(got.Font, want.Font);
-            EXPECT_EQ(got.Color, want.Color);
-            EXPECT_EQ(got.Background, want.Background);
-            EXPECT_EQ(got.PenWidth, want.PenWidth);
-            EXPECT_EQ(bits(got.Rect.x()), bits(want.Rect.x()));
-            EXPECT_EQ(bits(got.Rect.y()), bits(want.Rect.y()));
-            EXPECT_EQ(bits(got.Rect.width()), bits(want.Rect.width()));
-            EXPECT_EQ(bits(got.Rect.height()), bits(want.Rect.height()));
-            EXPECT_EQ(got.Text, want.Text);
-            EXPECT_EQ(got.Data, want.Data);
+            ExpectSameItem(got, want);
         }
     }
     EXPECT_GT(report.RestoredPageCount(), 0);
