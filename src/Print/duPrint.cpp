@@ -54,7 +54,7 @@ bool IsEmptyValue(const QVariant &V)
     if (!V.isValid() || V.isNull())
         return true;
     switch (V.typeId()) {
-    case QMetaType::QString: return V.toString().isEmpty();
+    case QMetaType::QString: return static_cast<const QString *>(V.constData())->isEmpty();
     case QMetaType::Bool: return !V.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -213,7 +213,7 @@ void TdmPrint::SetupDatasets()
         // it is the first line of an item (the one that carries the quantity).
         if (kind == 0)
             d.Dataset->OnCheckContinues = [view](TQsUserDataset &D, bool &Continues) {
-                auto *row = dynamic_cast<TQsPrintDataItem *>(static_cast<TQsPrintDataView *>(view)->StreamRow(2 * D.RecNo() + 1));
+                const TQsPrintDataItem *row = static_cast<TQsPrintDataView *>(view)->StreamPrintRow(2 * D.RecNo() + 1);
                 Continues = row && !row->GetShowQuantity();
             };
         d.Dataset->OnFirst = [this](TQsUserDataset &D) {
@@ -267,20 +267,34 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
     if (known == FVariableSources.constEnd()) {
         const TVariable *found = FDictionary.FindVariable(VarName);
         const TSource source = found ? SourceOf(VarName.left(VarName.indexOf(u'_'))) : srNone;
-        known = FVariableSources.insert(VarName, {found, int(source)});
+        TVariableSource resolved;
+        resolved.Variable = found;
+        resolved.Source = int(source);
+        if (found) {
+            resolved.RowFieldName = found->FieldName.trimmed();
+            resolved.RowField = TQsPrintDataItem::FieldOfName(resolved.RowFieldName);
+        }
+        known = FVariableSources.insert(VarName, resolved);
     }
     const TVariable *var = known->Variable;
     if (!var)
         return;
     const QString &field = var->FieldName;
-    QVariant v;
+    // The value is made where the caller wants it.
+    QVariant &v = Value;
+    v = QVariant();
+    // A row's field by the name resolved once, or nothing.
+    const auto rowField = [&known](const TQsPrintDataItem *Row, QVariant &Out) {
+        if (!Row || Row->FieldValue(TQsPrintDataItem::TField(known->RowField), known->RowFieldName, Out) != 0)
+            Out = QVariant();
+    };
     auto pairValue = [&](TQsUserDataset &D, TQsPrintDataView &View) {
         if (D.IsEof())
             return;
         const int r = D.RecNo();
-        v = FieldOf(View.StreamRow(2 * r), field);
+        rowField(View.StreamPrintRow(2 * r), v);
         if (IsEmptyValue(v))
-            v = FieldOf(View.StreamRow(2 * r + 1), field);
+            rowField(View.StreamPrintRow(2 * r + 1), v);
         if (IsEmptyValue(v))
             v = QVariant();
     };
@@ -317,7 +331,6 @@ void TdmPrint::ReportGetValue(const QString &VarName, QVariant &Value)
         else if (var->DataType == 1)
             v = 0;
     }
-    Value = v;
 }
 
 void TdmPrint::DeclareVariables()

@@ -114,6 +114,9 @@ private:
     {
         const TVariable *Variable = nullptr;
         int Source = 0;
+        // The variable's field as the calculation book's rows answer it.
+        QString RowFieldName;
+        int RowField = 0;
     };
     QHash<QString, TVariableSource> FVariableSources;
 };

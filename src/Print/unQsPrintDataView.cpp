@@ -146,47 +146,84 @@ void TQsPrintDataItem::SetSelected(bool Value)
         item->SetSelected(Value);
 }
 
-int TQsPrintDataItem::GetPropValue(const QString &Name, QVariant &Value) const
+TQsPrintDataItem::TField TQsPrintDataItem::FieldOfName(const QString &TrimmedName)
 {
-    const QString name = Name.trimmed();
-    // A book asks every row for its fields: names of another length are passed over without
-    // a comparison (folding the case of a name keeps its length).
+    // Names of another length are passed over without a comparison (folding the case of a
+    // name keeps its length).
     auto is = [&](const char *N) {
         const QLatin1String n(N);
-        return name.size() == n.size() && name.compare(n, Qt::CaseInsensitive) == 0;
+        return TrimmedName.size() == n.size() && TrimmedName.compare(n, Qt::CaseInsensitive) == 0;
     };
-    if (is("ExprNotain")) {
-        Value = ReadExprNotain();
-        return 0;
-    }
-    if (is("Notation")) {
-        Value = FNotation;
-        return 0;
-    }
-    if (is("CalcExpr")) {
-        Value = GetCalcExpr();
-        return 0;
-    }
-    if (is("Quantity")) {
+    if (is("ExprNotain"))
+        return pfExprNotain;
+    if (is("Notation"))
+        return pfNotation;
+    if (is("CalcExpr"))
+        return pfCalcExpr;
+    if (is("Quantity"))
+        return pfQuantity;
+    if (is("[!PrjName") || is("PrjName"))
+        return pfPrjName;
+    if (is("[!Name") || is("Name"))
+        return pfName;
+    // The row's own text properties, which its property table would find first.
+    if (is("IndexCode"))
+        return pfIndexCode;
+    if (is("ItemCode"))
+        return pfItemCode;
+    if (is("ItemName"))
+        return pfItemName;
+    if (is("Units"))
+        return pfUnits;
+    if (is("Section"))
+        return pfSection;
+    if (is("Quota"))
+        return pfQuota;
+    if (is("QuotaCode"))
+        return pfQuotaCode;
+    if (is("QuotaName"))
+        return pfQuotaName;
+    return pfOther;
+}
+
+int TQsPrintDataItem::FieldValue(TField Field, const QString &TrimmedName, QVariant &Value) const
+{
+    switch (Field) {
+    case pfExprNotain: Value = ReadExprNotain(); return 0;
+    case pfNotation: Value = FNotation; return 0;
+    case pfCalcExpr: Value = GetCalcExpr(); return 0;
+    case pfQuantity:
         if (!FShowQuantity)
             return 1;
         Value = FQuantity;
         return 0;
-    }
-    if (is("[!PrjName") || is("PrjName")) {
-        Value = FPrjName;
-        return 0;
-    }
-    if (is("[!Name") || is("Name")) {
-        Value = FSubName;
-        return 0;
+    case pfPrjName: Value = FPrjName; return 0;
+    case pfName: Value = FSubName; return 0;
+    default: break;
     }
     if (!FIsShowPropertites)
         return 1;
-    if (TQsBaseItem::GetPropValue(name, Value) == 0)
+    switch (Field) {
+    case pfIndexCode: Value = GetIndexCode(); return 0;
+    case pfItemCode: Value = FItemCode; return 0;
+    case pfItemName: Value = FItemName; return 0;
+    case pfUnits: Value = FUnits; return 0;
+    case pfSection: Value = FSection; return 0;
+    case pfQuota: Value = FQuota; return 0;
+    case pfQuotaCode: Value = FQuotaCode; return 0;
+    case pfQuotaName: Value = FQuotaName; return 0;
+    default: break;
+    }
+    if (TQsBaseItem::GetPropValue(TrimmedName, Value) == 0)
         return 0;
     const TQsSubItem *item = OwningItem();
-    return item ? item->GetPropValue(name, Value) : 1;
+    return item ? item->GetPropValue(TrimmedName, Value) : 1;
+}
+
+int TQsPrintDataItem::GetPropValue(const QString &Name, QVariant &Value) const
+{
+    const QString name = Name.trimmed();
+    return FieldValue(FieldOfName(name), name, Value);
 }
 
 int TQsPrintDataItem::GetPropEditValue(const QString &Name, QVariant &Value) const
@@ -311,7 +348,7 @@ void TQsPrintDataItemList::MakeRowPairs(TQsSubItem *Item, const QStringList &Not
             row->SetNotation(NotationLines[r / 2]);
         if (r % 2 == 1 && (r - 1) / 2 < ExpressionLines.size())
             row->SetCalcExpr(ExpressionLines[(r - 1) / 2]);
-        row->SetOwner(this);
+        row->SetRowList(this);
         FRows.push_back(std::move(row));
     }
 }
@@ -474,7 +511,11 @@ void TQsPrintDataView::AddItemRows(TObject *Item, std::vector<std::unique_ptr<TQ
 
 TObject *TQsPrintDataView::NextRowSource(TRowCursor &Cursor)
 {
-    auto *items = dynamic_cast<IList *>(GetDataObject());
+    if (GetDataObject() != FRowSourceOf) {
+        FRowSourceOf = GetDataObject();
+        FRowSourceItems = dynamic_cast<IList *>(FRowSourceOf);
+    }
+    IList *items = FRowSourceItems;
     if (!items)
         return nullptr;
     while (Cursor.Item < items->Count()) {
@@ -500,6 +541,7 @@ TObject *TQsPrintDataView::NextRowSource(TRowCursor &Cursor)
 
 void TQsPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemList>> &Lists, std::vector<TObject *> &Rows)
 {
+    FRowSourceOf = nullptr;
     TRowCursor cursor;
     while (TObject *source = NextRowSource(cursor))
         AddItemRows(source, Lists, Rows);
@@ -507,6 +549,7 @@ void TQsPrintDataView::BuildRows(std::vector<std::unique_ptr<TQsPrintDataItemLis
 
 void TQsPrintDataView::StartStream()
 {
+    FRowSourceOf = nullptr;
     ReplaceRows({}, {});
     FStreamLists.clear();
     FStreamCursor = TRowCursor();
@@ -514,7 +557,7 @@ void TQsPrintDataView::StartStream()
     FStreamDone = false;
 }
 
-TObject *TQsPrintDataView::StreamRow(int Index)
+TQsPrintDataItem *TQsPrintDataView::StreamPrintRow(int Index)
 {
     // The reader moves on a record (two rows) at a time and reads only the record it stands
     // on; the lists wholly this far behind it go.

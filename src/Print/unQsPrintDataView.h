@@ -99,6 +99,8 @@ public:
     void StoreTexts(const QString &Notation, const QString &Expression);
 
     TQsPrintDataItemList *RowList() const { return FRowList; }
+    // SetOwner for the list that makes the row.
+    void SetRowList(TQsPrintDataItemList *List) { FRowList = List; }
     TQsSubItem *OwningItem() const;
 
     // The row list is the owner; no ID is taken for a row.
@@ -114,6 +116,28 @@ public:
 
     // Field access by name (trimmed, any case); 1 for names the row does not answer.
     int GetPropValue(const QString &Name, QVariant &Value) const override;
+    // The same in two steps, for a reader that asks every row for the same few names: the
+    // name is resolved once (FieldOfName, on the name trimmed), then each row answers
+    // FieldValue(field, that trimmed name) as GetPropValue answers the name.
+    enum TField : quint8 {
+        pfOther, // answered through the row's properties and its item's
+        pfExprNotain,
+        pfNotation,
+        pfCalcExpr,
+        pfQuantity,
+        pfPrjName,
+        pfName,
+        pfIndexCode,
+        pfItemCode,
+        pfItemName,
+        pfUnits,
+        pfSection,
+        pfQuota,
+        pfQuotaCode,
+        pfQuotaName,
+    };
+    static TField FieldOfName(const QString &TrimmedName);
+    int FieldValue(TField Field, const QString &TrimmedName, QVariant &Value) const;
     int GetPropEditValue(const QString &Name, QVariant &Value) const override;
     int SetPropValue(const QString &Name, const QVariant &Value) override;
 
@@ -237,7 +261,8 @@ public:
     // them, and lets go of those well behind it. Null past the last row and for a row let
     // go. The view's own row list (GetRowCount, GetRowObject) stays empty meanwhile.
     void StartStream();
-    TObject *StreamRow(int Index);
+    TObject *StreamRow(int Index) { return StreamPrintRow(Index); }
+    TQsPrintDataItem *StreamPrintRow(int Index);
     // Rows held by the stream now (for tests).
     int StreamHeldRows() const { return FStreamEnd - FStreamFirst; }
 
@@ -279,4 +304,7 @@ protected:
     int FStreamFirst = 0;
     int FStreamEnd = 0;
     bool FStreamDone = true;
+    // The data object's item list, looked up once per build or stream.
+    TObject *FRowSourceOf = nullptr;
+    IList *FRowSourceItems = nullptr;
 };

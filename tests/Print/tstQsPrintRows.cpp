@@ -2,6 +2,7 @@
 #include "gloQsConst.h"
 #include "tstQsItemTree.h"
 #include "unBusiEnvInitial.h"
+#include "unEditProps.h"
 #include "unGbkCodec.h"
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace QsItemTree;
 
@@ -198,6 +201,48 @@ TEST_F(PrintRows, ASummedItemPrintsItsQuantityUnlessSumExpressionsAreShown)
     DispSubSpecSumExpr = true;
     view.Rebuild();
     EXPECT_EQ(static_cast<TQsPrintDataItem *>(view.GetRowObject(1))->GetCalcExpr(), "10＋2.5");
+}
+
+// A row's fields by a name resolved once are what the row's properties give by that name,
+// on the row that carries the item's fields and on the one that does not, in any case and
+// with blanks around the name.
+TEST_F(PrintRows, FieldsByAResolvedNameAreWhatTheRowsPropertiesGive)
+{
+    TQsSubItem *a = AddQuota(Section, "挖土方", "1.5*2+[注]3");
+    a->SetItemCode("A1-1");
+    a->SetUnits("m3");
+    a->SetSection("J-1");
+    a->SetQuota("A1-1|人工挖土方");
+    a->SetNotation("基础");
+    Recalculate(Project);
+    TQsPrintDataWithRemarkView view;
+    view.SetLineWidth(150);
+    view.SetDataObject(Section);
+    view.Rebuild();
+    ASSERT_EQ(view.GetRowCount(), 2);
+    const char *const properties[] = {"IndexCode", "ItemCode", " itemname", "UNITS ", "Section", "Quota", "QuotaCode",
+                                      "quotaname"};
+    for (int r = 0; r < 2; ++r) {
+        const auto *row = static_cast<const TQsPrintDataItem *>(view.GetRowObject(r));
+        for (const char *name : properties) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " " << name);
+            const QString trimmed = QString::fromUtf8(name).trimmed();
+            QVariant fast, plain;
+            const int fastResult = row->FieldValue(TQsPrintDataItem::FieldOfName(trimmed), trimmed, fast);
+            EXPECT_NE(TQsPrintDataItem::FieldOfName(trimmed), TQsPrintDataItem::pfOther);
+            // The plain way: the row's property table, on the row that shows the item.
+            const int plainResult = row->GetIsShowPropertites() ? ReadPropValue(row, trimmed, plain) : 1;
+            EXPECT_EQ(fastResult, plainResult);
+            EXPECT_EQ(fast, plain);
+            QVariant byName;
+            EXPECT_EQ(row->GetPropValue(QString::fromUtf8(name), byName), plainResult);
+            EXPECT_EQ(byName, plain);
+        }
+    }
+    EXPECT_EQ(TQsPrintDataItem::FieldOfName(QStringLiteral("ItemNameEx")), TQsPrintDataItem::pfOther);
+    EXPECT_EQ(Field(view.GetRowObject(1), "ItemCode"), "A1-1");
+    EXPECT_EQ(Field(view.GetRowObject(1), "QuotaName"), "人工挖土方");
+    EXPECT_EQ(Field(view.GetRowObject(0), "ItemCode"), "<1>");
 }
 
 TEST_F(PrintRows, WidthZeroGivesOneEmptyPairPerItem)
@@ -439,6 +484,59 @@ TEST_F(PrintModule, TheSummaryIsTheModulesOwnNumberedAndEachViewIsBuiltOnce)
     // One item in the first section, three in the third: each seen once.
     EXPECT_EQ(filtered, 4);
     Module->ViewVertical()->OnRowFilter = nullptr;
+}
+
+// A module that prepares again after the project changed gives the pages a module made
+// afresh gives, with every calculation-book template (both wrap widths, with and without
+// the notation, the audit form) and the summary: after a changed quantity, a deleted row,
+// a long notation, another remark bracket style and a renamed item.
+TEST_F(PrintModule, PreparingAgainAfterAnEditGivesWhatAFreshModuleGives)
+{
+    for (int i = 0; i < 30; ++i) {
+        TQsSubItem *row = AddQuota(First, QStringLiteral("混凝土 %1").arg(i),
+                                   QStringLiteral("1.2*[长]%1*0.5+(2.4-0.3)*%2/3").arg(i + 1).arg(i % 7 + 1));
+        row->SetItemCode(QStringLiteral("A4-%1").arg(i));
+        row->SetUnits("m3");
+        row->SetNotation(i % 3 ? QStringLiteral("柱 %1").arg(i) : QString());
+    }
+    Recalculate(Project);
+    auto row = [this](int I) { return static_cast<TQsSubItem *>(First->GetItem(I)); };
+    const std::vector<std::pair<const char *, std::function<void()>>> edits = {
+        {"a changed quantity", [&] { row(3)->SetCalcExpression(QStringLiteral("7.25*4")); }},
+        {"a deleted row", [&] { First->Delete(5); }},
+        {"a long notation", [&] { row(2)->SetNotation(QString(QStringLiteral("很长的注释 ")).repeated(12)); }},
+        {"another bracket style", [&] { Project.SetRemarkBracketStyle(rbsFullWidthBrace); }},
+        {"a renamed item", [&] { row(4)->SetItemName(QString(QStringLiteral("改名后的定额名称")).repeated(4)); }},
+    };
+    const char *const templates[] = {"计算书/工程量计算书", "计算书/工程量计算书(横向)", "计算书/工程量计算书(无注释)",
+                                     "计算书/工程量计算书(横向无注释)", "计算书/工程量计算书_审核",
+                                     "汇总表/分部工程量汇总表"};
+    auto prepare = [](TdmPrint &M, const QString &Template) {
+        const QString name = Template.section(u'/', 0, 0);
+        M.SetCurrentReportName(QStringLiteral("【%1】%2").arg(name, Template.section(u'/', 1)));
+        EXPECT_TRUE(M.LoadTemplate(QsTest::ProgramDataPath("报表/打印模板库/" + Template + ".fr3"))) << M.LastError().toStdString();
+        M.Report.SetReportDate(QDate(2024, 5, 7));
+        EXPECT_TRUE(M.PrepareReport()) << M.LastError().toStdString();
+        return M.Report.Prepared().ToXml();
+    };
+    std::vector<QByteArray> before;
+    for (const char *t : templates)
+        before.push_back(prepare(*Module, QString::fromUtf8(t)));
+    for (const auto &[what, edit] : edits) {
+        edit();
+        Recalculate(Project);
+        for (size_t t = 0; t < std::size(templates); ++t) {
+            SCOPED_TRACE(testing::Message() << what << ", " << templates[t]);
+            const QByteArray again = prepare(*Module, QString::fromUtf8(templates[t]));
+            TdmPrint fresh(QsTest::ProgramDataPath("报表/打印模板库/Print.dict"));
+            fresh.SetProject(&Project);
+            EXPECT_EQ(again, prepare(fresh, QString::fromUtf8(templates[t])));
+            // The edit shows in the book.
+            if (t == 0)
+                EXPECT_NE(again, before[t]);
+            before[t] = again;
+        }
+    }
 }
 
 TEST_F(PrintModule, LoadTemplateDeclaresTheDictionaryAndRefusesDamagedFiles)

@@ -92,9 +92,8 @@ constexpr qint64 kImageBytes = (qint64(QsVpxMaxImageBytes) + 2) / 3 * 4 + 4096;
 
 // ---- Writing ---------------------------------------------------------------------------
 
-// An item as the page store packs it: its fixed fields (in this machine's byte order: the
-// store is read back only by the process that wrote it), followed there by its text in
-// UTF-16 and its image bytes. The payload is written from these fields too, whether the
+// An item's fixed fields, as the page store gives them back (it keeps them in tables of a
+// page's looks and places, below). The payload is written from these fields, whether the
 // page is in memory or comes straight from the store.
 struct TPackedItem
 {
@@ -1927,35 +1926,141 @@ TQsHeapTopKept::~TQsHeapTopKept()
 
 namespace {
 
-// A page in the store: its item count, then its items one after the other as TPackedItem
-// has them, as a zlib stream at the fastest level. The raw length goes first, to inflate
-// into a buffer of the right size.
+// A page in the store, as a zlib stream at the fastest level of its raw bytes (in this
+// machine's byte order: the store is read back only by the process that wrote it), the raw
+// length first, to inflate into a buffer of the right size. A page's items repeat a few
+// looks (a band's columns) at a few places (its rows), so the raw bytes hold each look and
+// each place once, in two tables, and each item as its entries in them, followed by its
+// text in UTF-16 and its image bytes:
+//   item count, look count, place count (4 bytes each), the looks, the places, the items.
+struct TPackedLook
+{
+    quint8 Kind, HAlign, VAlign, Frame, Wrap, Pad[3];
+    qint32 Font;
+    quint32 Color, Background;
+    float PenWidth;
+    double X, W;
+};
+struct TPackedPlace
+{
+    double Y, H;
+};
+struct TPackedEntry
+{
+    quint32 Look, Place;
+    quint32 TextLength; // UTF-16 code units
+    quint32 DataLength; // bytes
+};
+static_assert(std::is_trivially_copyable_v<TPackedLook> && std::is_trivially_copyable_v<TPackedPlace>
+              && std::is_trivially_copyable_v<TPackedEntry>);
+// Compared and hashed as bytes: no byte of them is padding.
+static_assert(sizeof(TPackedLook) == 40 && sizeof(TPackedPlace) == 16 && sizeof(TPackedEntry) == 16);
 
-// The items of a page's raw bytes, each given to Each with its fields, its text and its
-// image bytes (neither aligned); false, at the first, when the bytes do not hold a whole
-// page, or when Each says so.
+// The distinct values of one table of a page, each numbered by its first use.
+template <class TValue>
+class TPackedTable
+{
+public:
+    void Clear()
+    {
+        Values.clear();
+        std::fill(FSlots.begin(), FSlots.end(), -1);
+    }
+    quint32 IndexOf(const TValue &Value)
+    {
+        if (2 * (Values.size() + 1) > FSlots.size())
+            Grow();
+        const size_t mask = FSlots.size() - 1;
+        for (size_t slot = Hash(Value) & mask;; slot = (slot + 1) & mask) {
+            const int at = FSlots[slot];
+            if (at < 0) {
+                FSlots[slot] = int(Values.size());
+                Values.push_back(Value);
+                return quint32(Values.size() - 1);
+            }
+            if (std::memcmp(&Values[size_t(at)], &Value, sizeof(TValue)) == 0)
+                return quint32(at);
+        }
+    }
+    std::vector<TValue> Values;
+
+private:
+    static size_t Hash(const TValue &Value)
+    {
+        quint64 words[sizeof(TValue) / 8];
+        std::memcpy(words, &Value, sizeof words);
+        quint64 h = 0x9E3779B97F4A7C15ull;
+        for (quint64 w : words)
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        return size_t(h ^ (h >> 29));
+    }
+    void Grow()
+    {
+        FSlots.assign(std::max<size_t>(64, 2 * FSlots.size()), -1);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = 0; i < Values.size(); ++i) {
+            size_t slot = Hash(Values[i]) & mask;
+            while (FSlots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            FSlots[slot] = int(i);
+        }
+    }
+    std::vector<int> FSlots;
+};
+
+// The items of a page's raw bytes, each given to Each with its fields (as TPackedItem has
+// them), its text and its image bytes (neither aligned); false, at the first, when the bytes
+// do not hold a whole page, or when Each says so.
 template <class TEach>
 bool ForEachPackedItem(const char *In, const char *End, TEach &&Each)
 {
-    quint32 count = 0;
-    if (End - In < qsizetype(sizeof count))
+    quint32 counts[3] = {};
+    if (End - In < qsizetype(sizeof counts))
         return false;
-    std::memcpy(&count, In, sizeof count);
-    In += sizeof count;
-    if (count > quint32((End - In) / qsizetype(sizeof(TPackedItem))))
+    std::memcpy(counts, In, sizeof counts);
+    In += sizeof counts;
+    const quint32 count = counts[0], looks = counts[1], places = counts[2];
+    // Every count is bounded by the bytes there are, before anything is made for it.
+    if (qint64(looks) * qint64(sizeof(TPackedLook)) + qint64(places) * qint64(sizeof(TPackedPlace))
+            + qint64(count) * qint64(sizeof(TPackedEntry))
+        > qint64(End - In))
         return false;
+    const char *const lookTable = In;
+    In += qsizetype(looks) * qsizetype(sizeof(TPackedLook));
+    const char *const placeTable = In;
+    In += qsizetype(places) * qsizetype(sizeof(TPackedPlace));
     for (quint32 i = 0; i < count; ++i) {
-        TPackedItem f;
-        if (End - In < qsizetype(sizeof f))
+        TPackedEntry e;
+        if (End - In < qsizetype(sizeof e))
             return false;
-        std::memcpy(&f, In, sizeof f);
-        In += sizeof f;
-        const qsizetype textBytes = qsizetype(f.TextLength) * qsizetype(sizeof(char16_t));
-        if (End - In < textBytes + qsizetype(f.DataLength))
+        std::memcpy(&e, In, sizeof e);
+        In += sizeof e;
+        const qsizetype textBytes = qsizetype(e.TextLength) * qsizetype(sizeof(char16_t));
+        if (e.Look >= looks || e.Place >= places || End - In < textBytes + qsizetype(e.DataLength))
             return false;
+        TPackedLook look;
+        std::memcpy(&look, lookTable + qsizetype(e.Look) * qsizetype(sizeof look), sizeof look);
+        TPackedPlace place;
+        std::memcpy(&place, placeTable + qsizetype(e.Place) * qsizetype(sizeof place), sizeof place);
+        TPackedItem f{};
+        f.Kind = look.Kind;
+        f.HAlign = look.HAlign;
+        f.VAlign = look.VAlign;
+        f.Frame = look.Frame;
+        f.Wrap = look.Wrap;
+        f.Font = look.Font;
+        f.Color = look.Color;
+        f.Background = look.Background;
+        f.PenWidth = look.PenWidth;
+        f.TextLength = e.TextLength;
+        f.DataLength = e.DataLength;
+        f.X = look.X;
+        f.Y = place.Y;
+        f.W = look.W;
+        f.H = place.H;
         if (!Each(f, In, In + textBytes))
             return false;
-        In += textBytes + qsizetype(f.DataLength);
+        In += textBytes + qsizetype(e.DataLength);
     }
     return In == End;
 }
@@ -1966,7 +2071,7 @@ quint32 PackedItemCount(const QByteArray &Raw)
     quint32 count = 0;
     if (Raw.size() >= qsizetype(sizeof count))
         std::memcpy(&count, Raw.constData(), sizeof count);
-    return std::min<quint32>(count, quint32(Raw.size() / qsizetype(sizeof(TPackedItem))));
+    return std::min<quint32>(count, quint32(Raw.size() / qsizetype(sizeof(TPackedEntry))));
 }
 
 // The compressor and decompressor stay from page to page: set up anew for every page, their
@@ -1995,23 +2100,51 @@ private:
     libdeflate_compressor *FCompressor = nullptr;
     libdeflate_decompressor *FDecompressor = nullptr;
     QByteArray FRaw; // a page's raw bytes on their way to and from the file
+    TPackedTable<TPackedLook> FLooks;
+    TPackedTable<TPackedPlace> FPlaces;
+    std::vector<TPackedEntry> FItems;
 };
 
 QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
 {
-    QByteArray &Raw = FRaw;
-    qsizetype size = qsizetype(sizeof(quint32));
-    for (const TQsDisplayItem &it : P.Items)
-        size += qsizetype(sizeof(TPackedItem)) + it.Text.size() * qsizetype(sizeof(char16_t)) + it.Data.size();
+    FLooks.Clear();
+    FPlaces.Clear();
+    FItems.clear();
+    FItems.reserve(P.Items.size());
+    qsizetype size = qsizetype(3 * sizeof(quint32));
+    for (const TQsDisplayItem &it : P.Items) {
+        TPackedLook look{};
+        look.Kind = quint8(it.Kind);
+        look.HAlign = it.HAlign;
+        look.VAlign = it.VAlign;
+        look.Frame = it.Frame;
+        look.Wrap = it.Wrap;
+        look.Font = qint32(it.Font);
+        look.Color = it.Color;
+        look.Background = it.Background;
+        look.PenWidth = it.PenWidth;
+        look.X = it.Rect.x();
+        look.W = it.Rect.width();
+        const TPackedPlace place{it.Rect.y(), it.Rect.height()};
+        FItems.push_back({FLooks.IndexOf(look), FPlaces.IndexOf(place), quint32(it.Text.size()), quint32(it.Data.size())});
+        size += qsizetype(sizeof(TPackedEntry)) + it.Text.size() * qsizetype(sizeof(char16_t)) + it.Data.size();
+    }
+    size += qsizetype(FLooks.Values.size() * sizeof(TPackedLook) + FPlaces.Values.size() * sizeof(TPackedPlace));
     if (size > qsizetype(std::numeric_limits<quint32>::max()))
         return QByteArray();
+    QByteArray &Raw = FRaw;
     Raw.resize(size);
     char *out = Raw.data();
-    const quint32 count = quint32(P.Items.size());
-    std::memcpy(out, &count, sizeof count);
-    out += sizeof count;
-    for (const TQsDisplayItem &it : P.Items) {
-        const TPackedItem f = PackedFields(it);
+    const quint32 counts[3] = {quint32(P.Items.size()), quint32(FLooks.Values.size()), quint32(FPlaces.Values.size())};
+    std::memcpy(out, counts, sizeof counts);
+    out += sizeof counts;
+    std::memcpy(out, FLooks.Values.data(), FLooks.Values.size() * sizeof(TPackedLook));
+    out += FLooks.Values.size() * sizeof(TPackedLook);
+    std::memcpy(out, FPlaces.Values.data(), FPlaces.Values.size() * sizeof(TPackedPlace));
+    out += FPlaces.Values.size() * sizeof(TPackedPlace);
+    for (size_t i = 0; i < P.Items.size(); ++i) {
+        const TQsDisplayItem &it = P.Items[i];
+        const TPackedEntry &f = FItems[i];
         std::memcpy(out, &f, sizeof f);
         out += sizeof f;
         if (f.TextLength) {

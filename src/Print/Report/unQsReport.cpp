@@ -94,6 +94,7 @@ struct TCompiledObject
     bool Fill = false;     // spans the band from its top to its bottom
     bool AtBottom = false; // reaches the band's bottom
     std::vector<int> Above; // objects above it that overlap it across
+    TQsDisplayItem Item;    // its display item as the template has it, made once
 };
 
 struct TCompiledBand
@@ -299,7 +300,7 @@ private:
     // Fits a text into its cell: a line wider than the cell shrinks the font, and when
     // even the smallest font is too wide the text wraps. Returns the text height needed
     // (0: one line, which any cell shows).
-    double FitText(const TCompiledObject &C, TQsDisplayItem &It);
+    double FitText(const TCompiledObject &C, TQsDisplayItem &It, bool Marks);
     bool RunMaster(QString &Error);
     void RunDetail(TQsUserDataset *Detail);
     double FreshPageRoom() const;
@@ -327,12 +328,16 @@ private:
     double FMasterY = 0;
     bool FMasterMoved = false; // the next page prints the master band as its own record
     std::vector<std::pair<int, int>> FDeferred; // (page, item) holding the total-pages mark
+    std::vector<double> FNeed, FTop, FHeight, FShift; // MakeBand's, per object of the band
+    std::vector<bool> FCollapsed;
 };
 
 const TMeasure *TPreparer::Measure(int Font)
 {
     if (!FCanMeasure || Font < 0)
         return nullptr;
+    if (size_t(Font) < FMeasures.size() && FMeasures[size_t(Font)])
+        return FMeasures[size_t(Font)].get();
     if (size_t(Font) >= FMeasures.size())
         FMeasures.resize(size_t(Font) + 1);
     auto &m = FMeasures[size_t(Font)];
@@ -350,9 +355,13 @@ void TPreparer::Compile()
         for (const TQsReportObject &o : band.Objects) {
             TCompiledObject c;
             c.Obj = &o;
+            c.Item = ObjectDisplayItem(o);
             if (o.Kind == TQsObjectKind::Text) {
                 c.Spec = ObjectFontSpec(o);
                 c.Font = FOut.FontIndex(c.Spec);
+                // The text is made for every copy of the band.
+                c.Item.Text.clear();
+                c.Item.Font = c.Font;
                 c.Segs = ParseText(o.Text);
                 for (const TSeg &s : c.Segs)
                     if (s.Kind != TSegKind::Literal)
@@ -414,7 +423,7 @@ QString TPreparer::Expand(const TCompiledObject &C, bool Continued)
     return text;
 }
 
-double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It)
+double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It, bool Marks)
 {
     const TMeasure *m = Measure(C.Font);
     // A text without a width is not bounded across.
@@ -423,7 +432,7 @@ double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It)
     if (!m || It.Text.isEmpty())
         return It.Text.contains(u'\n') ? (It.Text.count(u'\n') + 1) * 15.0 + 2 : 0;
     const double room = std::max(1.0, C.Obj->Rect.width() - 2 * QsReportTextGap);
-    const bool marks = It.Text.contains(QChar(kPageMark)) || It.Text.contains(QChar(kTotalPagesMark));
+    const bool marks = Marks;
     if (C.Obj->WordWrap) {
         // Wrapped here, once: the renderer draws the lines as they stand.
         It.Text = m->Wrap(It.Text, room);
@@ -431,8 +440,14 @@ double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It)
     } else if (!marks) {
         // A line wider than its cell prints smaller rather than losing its ends.
         double widest = 0;
-        for (QStringView line : QStringView(It.Text).split(u'\n'))
-            widest = std::max(widest, m->Width(line, room));
+        const QStringView text(It.Text);
+        for (qsizetype from = 0;;) {
+            const qsizetype end = text.indexOf(u'\n', from);
+            widest = std::max(widest, m->Width(text.mid(from, end < 0 ? -1 : end - from), room));
+            if (end < 0)
+                break;
+            from = end + 1;
+        }
         if (widest > room) {
             TQsFontSpec spec = C.Spec;
             const double minimum = std::min(spec.Size, kMinShrinkPt);
@@ -461,25 +476,32 @@ TPreparer::TBandCopy TPreparer::MakeBand(const TCompiledBand &B, bool Continued)
     const size_t n = B.Objects.size();
     copy.Items.resize(n);
     copy.Edges.resize(n);
-    std::vector<double> need(n, 0), top(n, 0), height(n, 0), shift(n, 0);
-    std::vector<bool> collapsed(n, false);
+    // The band's measures, in buffers kept from band to band.
+    FNeed.assign(n, 0);
+    FTop.assign(n, 0);
+    FHeight.assign(n, 0);
+    FShift.assign(n, 0);
+    FCollapsed.assign(n, false);
+    std::vector<double> &need = FNeed, &top = FTop, &height = FHeight, &shift = FShift;
+    std::vector<bool> &collapsed = FCollapsed;
     bool changed = false;
     for (size_t i = 0; i < n; ++i) {
         const TCompiledObject &c = B.Objects[i];
         TQsDisplayItem &it = copy.Items[i];
-        it = ObjectDisplayItem(*c.Obj);
+        it = c.Item;
         if (c.Obj->Kind != TQsObjectKind::Text)
             continue;
-        it.Font = c.Font;
         it.Text = Expand(c, Continued);
-        if (it.Text.contains(QChar(kPageMark)) || it.Text.contains(QChar(kTotalPagesMark)))
+        const bool marks = it.Text.contains(QChar(kPageMark)) || it.Text.contains(QChar(kTotalPagesMark));
+        if (marks)
             copy.HasMarks = true;
-        if (c.Obj->CollapseIfEmpty && it.Text.trimmed().isEmpty()) {
+        // Nothing but blanks (what trimming would leave empty).
+        if (c.Obj->CollapseIfEmpty && std::all_of(it.Text.cbegin(), it.Text.cend(), [](QChar C) { return C.isSpace(); })) {
             collapsed[i] = true;
             changed = true;
             continue;
         }
-        need[i] = FitText(c, it);
+        need[i] = FitText(c, it, marks);
         if (need[i] > c.Obj->Rect.height() + 0.01)
             changed = true;
     }
@@ -863,6 +885,9 @@ QString FormatReportValue(const QVariant &Value, const QString &Format, bool Hid
     if (!Value.isValid() || Value.isNull())
         return QString();
     const int type = Value.typeId();
+    // A text with no format prints as it is (what most fields of a book are).
+    if (type == QMetaType::QString && Format.isEmpty() && !HideZero)
+        return *static_cast<const QString *>(Value.constData());
     const bool numeric = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int
                          || type == QMetaType::UInt || type == QMetaType::LongLong || type == QMetaType::ULongLong;
     double number = 0;

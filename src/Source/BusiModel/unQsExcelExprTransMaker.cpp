@@ -15,11 +15,11 @@ void TQsExcelExprTransMakerEx::Translate(IQsExcelExprTransHandler *Row, const QS
         return text;
     };
     QString output;
-    const bool ok = WalkFormula(Expr, output, [&](int kind, const QString &token, int posAfter, QString &out) {
+    const bool ok = WalkFormula(Expr, output, [&](int kind, QStringView token, int posAfter, QString &out) {
         if (kind == ftReference)
-            out += BracketReplacement(ResolveReference(Row, token, ask), out, Expr, posAfter);
+            out += BracketReplacement(ResolveReference(Row, token.toString(), ask), out, Expr, posAfter);
         else if (kind == ftFunction)
-            out += ExcelFuncNameOf(token);
+            out += ExcelFuncNameOf(token.toString());
         else
             out += token;
     });

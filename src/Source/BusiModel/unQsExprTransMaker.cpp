@@ -37,12 +37,12 @@ QString AskDisplayRef(IQsExprTransHandler *Handler, const QString &Name, int Mod
     return text;
 }
 
-QString DisplayOperator(const QString &Token)
+QStringView DisplayOperator(QStringView Token)
 {
     if (Token == u"*")
-        return QStringLiteral("×");
+        return u"×";
     if (Token == u"/")
-        return QStringLiteral("÷");
+        return u"÷";
     return Token;
 }
 
@@ -57,9 +57,17 @@ QByteArray DecipherDisplayText(const QString &S)
 int NextFormulaToken(const QString &Text, int &Pos, QString &Token)
 {
     Token.clear();
+    const int start = Pos;
+    const int kind = NextFormulaTokenEnd(Text, Pos);
+    if (kind != ftError)
+        Token = Text.mid(start, Pos - start);
+    return kind;
+}
+
+int NextFormulaTokenEnd(const QString &Text, int &Pos)
+{
     if (Pos < 0 || Pos >= Text.size())
         return ftError;
-    const int start = Pos;
     const QChar c = Text.at(Pos);
     int kind = ftError;
     if (c == u' ' || c == u',') {
@@ -102,9 +110,6 @@ int NextFormulaToken(const QString &Text, int &Pos, QString &Token)
         Pos = open < 0 ? int(Text.size()) : int(open);
         kind = ftFunction;
     }
-    if (kind == ftError)
-        return ftError;
-    Token = Text.mid(start, Pos - start);
     return kind;
 }
 
@@ -188,21 +193,39 @@ void TQsExprTransMaker::TranslateDisplay(IQsExprTransHandler *Row, const QString
     QString open, close;
     RemarkBrackets(Style, open, close);
     QString output;
-    const bool ok = WalkFormula(Expr, output, [&](int kind, const QString &token, int posAfter, QString &out) {
-        if (kind == ftOperator) {
+    // Tokens that stand as they are written are copied a stretch at a time: Expr up to
+    // copied is in the output, and from there up to the token being read it is still to go.
+    qsizetype copied = 0;
+    const auto copyUpTo = [&](QString &out, qsizetype End) {
+        if (End > copied)
+            out += QStringView(Expr).mid(copied, End - copied);
+        copied = End;
+    };
+    const bool ok = WalkFormula(Expr, output, [&](int kind, QStringView token, int posAfter, QString &out) {
+        const bool shown = kind == ftOperator && token.size() == 1 && (token[0] == u'*' || token[0] == u'/');
+        if (!shown && kind != ftReference && !(kind == ftIdentifier && Remarks))
+            return;
+        copyUpTo(out, posAfter - token.size());
+        copied = posAfter;
+        if (shown) {
             out += DisplayOperator(token);
         } else if (kind == ftReference) {
-            out += BracketReplacement(ResolveReference(Row, token, ask), out, Expr, posAfter);
-            if (Remarks)
-                out += open + token.mid(1, token.size() - 2).section(u'.', -1) + close;
-        } else if (kind == ftIdentifier && Remarks) {
-            out += token + open + AskDisplayRef(Row, token, mode) + close;
+            const QString reference = token.toString();
+            out += BracketReplacement(ResolveReference(Row, reference, ask), out, Expr, posAfter);
+            if (Remarks) {
+                // The name after the reference's last full stop.
+                const QStringView name = QStringView(reference).mid(1, reference.size() - 2);
+                out += open + name.mid(name.lastIndexOf(u'.') + 1).toString() + close;
+            }
         } else {
-            out += token;
+            const QString name = token.toString();
+            out += name + open + AskDisplayRef(Row, name, mode) + close;
         }
     });
-    if (ok)
+    if (ok) {
+        copyUpTo(output, Expr.size());
         Text = output;
+    }
 }
 
 // ---- TQsExprTransMakerEx ----------------------------------------------------------------

@@ -53,6 +53,8 @@ enum TQsFormulaToken : int {
 // no token begins with (a Chinese character among them), for a number with two full
 // stops and for a reference that does not close.
 int NextFormulaToken(const QString &Text, int &Pos, QString &Token);
+// The same without making the token: it is Text from the Pos given up to the Pos left.
+int NextFormulaTokenEnd(const QString &Text, int &Pos);
 // A "+" or "-" outside every round bracket.
 bool HasTopLevelSign(const QString &S);
 
@@ -104,7 +106,8 @@ protected:
     static QString BracketReplacement(const QString &R, const QString &Written, const QString &Expr, int PosAfter);
 
     // Runs over the tokens of Expr; Emit(Kind, Token, PosAfter, Output) appends the
-    // translation of each. False (Output then meaningless) at a token of kind ftError.
+    // translation of each, Token a view into Expr. False (Output then meaningless) at a
+    // token of kind ftError.
     template <class TEmit>
     static bool WalkFormula(const QString &Expr, QString &Output, TEmit &&Emit);
 
@@ -154,13 +157,15 @@ template <class TEmit>
 bool TQsExprTransMaker::WalkFormula(const QString &Expr, QString &Output, TEmit &&Emit)
 {
     Output.clear();
+    // Most tokens are copied as they stand: room for them all at once.
+    Output.reserve(Expr.size() + Expr.size() / 4 + 16);
     int pos = 0;
-    QString token;
     while (pos < Expr.size()) {
-        const int kind = NextFormulaToken(Expr, pos, token);
+        const int start = pos;
+        const int kind = NextFormulaTokenEnd(Expr, pos);
         if (kind == ftError)
             return false;
-        Emit(kind, token, pos, Output);
+        Emit(kind, QStringView(Expr).mid(start, pos - start), pos, Output);
     }
     return true;
 }

@@ -1369,3 +1369,59 @@ TEST(PreparedPages, AFullTemporaryFolderStopsThePreparationAndLosesNoPage)
     }
     EXPECT_GT(cases.Ran(), 0) << "no small file system can be made here";
 }
+
+// Every field of every kind of item leaves memory and comes back bit for bit: many looks and
+// places on one page (more than the tables start with), items that share them, a signed
+// zero, texts with a surrogate pair, a NUL and none at all, image bytes, and a page without
+// items.
+TEST(PreparedPages, EveryFieldOfEveryItemComesBackFromTheStore)
+{
+    auto item = [](int P, int I) {
+        TQsDisplayItem it;
+        it.Kind = TQsItemKind(I % 4);
+        it.HAlign = quint8(I % 3);
+        it.VAlign = quint8((I / 3) % 3);
+        it.Frame = quint8(I % 16);
+        it.Wrap = I % 5 == 0;
+        it.Font = I % 7;
+        it.Color = 0xff000000u | quint32(I * 2654435761u % 0xffffff);
+        it.Background = I % 6 ? 0 : 0x80ffee00u;
+        it.PenWidth = float(I % 4) * 0.5f;
+        // A column of its own for one item in three, a row of its own for one in five.
+        const double x = I % 3 ? 10 * (I % 9) : 1000 + I * 0.125;
+        const double y = I % 5 ? 20.25 * (I / 5) + P : -0.0;
+        it.Rect = QRectF(x, y, I % 2 ? 100 : 33.3, I % 11 ? 18 : 0.1 * I);
+        if (I % 13 == 4)
+            it.Text = QString();
+        else if (I % 13 == 5)
+            it.Text = QStringLiteral("𠀋a") + QChar(0) + QStringLiteral("b");
+        else
+            it.Text = QStringLiteral("第%1页第%2项").arg(P).arg(I % 17);
+        if (it.Kind == TQsItemKind::Image)
+            it.Data = QByteArray(I % 50, char(I));
+        return it;
+    };
+    const int count = QsPreparedPageWindow + 20;
+    const int items = 300;
+    TQsPreparedReport report;
+    for (int p = 0; p < count; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        if (p != 7)
+            for (int i = 0; i < items; ++i)
+                page.Items.push_back(item(p, i));
+    }
+    ASSERT_TRUE(report.StoreError().isEmpty());
+    ASSERT_LT(report.ResidentPageCount(), count);
+    for (int p = 0; p < count; ++p) {
+        const TQsPreparedPage &page = report.Page(p);
+        ASSERT_EQ(page.Items.size(), p == 7 ? 0u : size_t(items)) << p;
+        for (int i = 0; i < int(page.Items.size()); ++i) {
+            const TQsDisplayItem &got = page.Items[size_t(i)];
+            const TQsDisplayItem want = item(p, i);
+            SCOPED_TRACE(testing::Message() << "page " << p << " item " << i);
+            ExpectSameItem(got, want);
+        }
+    }
+    EXPECT_GT(report.RestoredPageCount(), 0);
+    EXPECT_FALSE(report.PagesLost());
+}

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -62,6 +65,28 @@ inline QStringList AllTexts(const TQsPreparedReport &R)
     for (int p = 0; p < R.PageCount(); ++p)
         texts << PageTexts(R, p);
     return texts;
+}
+
+// Every field of a display item as it was made, its rectangle to the bit.
+inline void ExpectSameItem(const TQsDisplayItem &Got, const TQsDisplayItem &Want)
+{
+    const auto bits = [](double V) { return std::bit_cast<quint64>(V); };
+    EXPECT_EQ(Got.Kind, Want.Kind);
+    EXPECT_EQ(Got.HAlign, Want.HAlign);
+    EXPECT_EQ(Got.VAlign, Want.VAlign);
+    EXPECT_EQ(Got.Frame, Want.Frame);
+    EXPECT_EQ(Got.Wrap, Want.Wrap);
+    EXPECT_EQ(Got.Font, Want.Font);
+    EXPECT_EQ(Got.Color, Want.Color);
+    EXPECT_EQ(Got.Background, Want.Background);
+    EXPECT_EQ(Got.PenWidth, Want.PenWidth);
+    EXPECT_EQ(bits(Got.Rect.x()), bits(Want.Rect.x()));
+    EXPECT_EQ(bits(Got.Rect.y()), bits(Want.Rect.y()));
+    EXPECT_EQ(bits(Got.Rect.width()), bits(Want.Rect.width()));
+    EXPECT_EQ(bits(Got.Rect.height()), bits(Want.Rect.height()));
+    EXPECT_EQ(Got.Text, Want.Text);
+    EXPECT_EQ(Got.Text.isNull(), Want.Text.isNull());
+    EXPECT_EQ(Got.Data, Want.Data);
 }
 
 } // namespace QsReportTest

@@ -7,6 +7,7 @@
 #include "unQsPdfDeflate.h"
 #include "unQsPdfWriter.h"
 #include "unQsReport.h"
+#include "tstQsReportFixture.h"
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
 
@@ -444,22 +445,8 @@ TEST(PreparedPages, ComeBackFromTheStoreWithEveryField)
         const TQsPreparedPage &page = report.Page(p);
         ASSERT_EQ(page.Items.size(), want.size()) << p;
         for (size_t i = 0; i < want.size(); ++i) {
-            const TQsDisplayItem &a = page.Items[i], &b = want[i];
-            EXPECT_EQ(a.Kind, b.Kind) << p << ' ' << i;
-            EXPECT_EQ(a.HAlign, b.HAlign);
-            EXPECT_EQ(a.VAlign, b.VAlign);
-            EXPECT_EQ(a.Frame, b.Frame);
-            EXPECT_EQ(a.Wrap, b.Wrap);
-            EXPECT_EQ(a.Font, b.Font);
-            EXPECT_EQ(a.Color, b.Color);
-            EXPECT_EQ(a.Background, b.Background);
-            EXPECT_EQ(a.PenWidth, b.PenWidth);
-            EXPECT_EQ(a.Rect, b.Rect);
-            EXPECT_EQ(a.Rect.x(), b.Rect.x());
-            EXPECT_EQ(a.Rect.height(), b.Rect.height());
-            EXPECT_EQ(a.Text, b.Text);
-            EXPECT_EQ(a.Text.isNull(), b.Text.isNull());
-            EXPECT_EQ(a.Data, b.Data);
+            SCOPED_TRACE(testing::Message() << p << ' ' << i);
+            QsReportTest::ExpectSameItem(page.Items[i], want[i]);
         }
     }
 }
