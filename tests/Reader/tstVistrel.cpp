@@ -807,12 +807,14 @@ TEST_F(Reader, CommandsOnALongFileWaitBehindAProgressWindow)
 // answering meanwhile; Esc there stops the print and leaves no file.
 TEST_F(Reader, PrintingALongFileShowsItsProgressAndCanBeStopped)
 {
-    const QString path = FDir.filePath("八页.vpx");
-    ASSERT_EQ(WriteLongReport(path, 8, 2), QString());
+    // Enough pages that the print takes several slices however fast the pages are written.
+    constexpr int kPages = 1500;
+    const QString path = FDir.filePath("一千五百页.vpx");
+    ASSERT_EQ(WriteLongReport(path, kPages, 2), QString());
     const auto window = Start({path});
     TfrmVistrel &w = *window;
     WaitLoaded(w);
-    ASSERT_EQ(w.Report().PageCount(), 8);
+    ASSERT_EQ(w.Report().PageCount(), kPages);
     const QString pdf = FDir.filePath("打印.pdf");
     int dialogs = 0;
     w.OnPrintDialog = [&](QPrinter &Printer) {
@@ -830,7 +832,7 @@ TEST_F(Reader, PrintingALongFileShowsItsProgressAndCanBeStopped)
     });
     // A timer of the window's runs while the pages are still going out.
     QTimer::singleShot(0, &w, [&] {
-        answered = !printed.empty() && printed.back() < 8;
+        answered = !printed.empty() && printed.back() < kPages;
         w.Preview()->repaint();
     });
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
@@ -849,8 +851,8 @@ TEST_F(Reader, PrintingALongFileShowsItsProgressAndCanBeStopped)
     QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
-    ASSERT_EQ(pages.size(), 8);
-    for (int p = 0; p < 8; ++p)
+    ASSERT_EQ(pages.size(), kPages);
+    for (int p = 0; p < kPages; ++p)
         for (int l = 1; l <= 2; ++l)
             EXPECT_TRUE(pages[p].contains(QStringLiteral("第%1页 第%2行 人工挖基坑").arg(p + 1).arg(l)))
                 << p + 1 << ": " << pages[p].toStdString();
