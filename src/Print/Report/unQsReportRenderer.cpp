@@ -652,6 +652,28 @@ void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning,
         }
         return;
     }
+    if (!Positioning && Type == 4 && format == 1) {
+        // A ligature forms only where all its glyphs follow one another: a text without its
+        // second glyph keeps its first. A set with a ligature of one glyph is its coverage.
+        const int sets = Be16(T, At + 4);
+        for (int s = 0; s < sets; ++s) {
+            const qsizetype set = At + Be16(T, At + 6 + 2 * s);
+            const int ligatures = Be16(T, set);
+            bool single = false;
+            for (int l = 0; l < ligatures; ++l) {
+                const qsizetype ligature = set + Be16(T, set + 2 + 2 * l);
+                if (Be16(T, ligature + 2) < 2)
+                    single = true;
+                else if (const quint16 second = Be16(T, ligature + 4); second < Glyphs.size())
+                    Glyphs[second] = true;
+            }
+            if (single) {
+                MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
+                return;
+            }
+        }
+        return;
+    }
     if (!Positioning && Type == 8) { // reverse chained: its coverage, its context
         MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
         qsizetype at = At + 4;

@@ -182,6 +182,8 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
                              QStringLiteral("15×8.59＋_MAX(1.98,3.80)×1.39[楼梯]"),
                              QStringLiteral("12345.678"),
                              QStringLiteral("m3"),
+                             // letters that start a ligature with a mark that does not follow
+                             QStringLiteral("_MIN(2.61,5.37)×3.94 AEIMNOU aeimnou ij"),
                              QStringLiteral("AVATAR fi ffl Wave"),
                              QStringLiteral("m³ ×÷ ±°℃ ①②"),
                              QStringLiteral("第 1 页 共 3 页"),
