@@ -2113,20 +2113,21 @@ QByteArray TPagePacker::Pack(const TQsPreparedPage &P)
     FItems.reserve(P.Items.size());
     qsizetype size = qsizetype(3 * sizeof(quint32));
     for (const TQsDisplayItem &it : P.Items) {
+        const TPackedItem f = PackedFields(it);
         TPackedLook look{};
-        look.Kind = quint8(it.Kind);
-        look.HAlign = it.HAlign;
-        look.VAlign = it.VAlign;
-        look.Frame = it.Frame;
-        look.Wrap = it.Wrap;
-        look.Font = qint32(it.Font);
-        look.Color = it.Color;
-        look.Background = it.Background;
-        look.PenWidth = it.PenWidth;
-        look.X = it.Rect.x();
-        look.W = it.Rect.width();
-        const TPackedPlace place{it.Rect.y(), it.Rect.height()};
-        FItems.push_back({FLooks.IndexOf(look), FPlaces.IndexOf(place), quint32(it.Text.size()), quint32(it.Data.size())});
+        look.Kind = f.Kind;
+        look.HAlign = f.HAlign;
+        look.VAlign = f.VAlign;
+        look.Frame = f.Frame;
+        look.Wrap = f.Wrap;
+        look.Font = f.Font;
+        look.Color = f.Color;
+        look.Background = f.Background;
+        look.PenWidth = f.PenWidth;
+        look.X = f.X;
+        look.W = f.W;
+        const TPackedPlace place{f.Y, f.H};
+        FItems.push_back({FLooks.IndexOf(look), FPlaces.IndexOf(place), f.TextLength, f.DataLength});
         size += qsizetype(sizeof(TPackedEntry)) + it.Text.size() * qsizetype(sizeof(char16_t)) + it.Data.size();
     }
     size += qsizetype(FLooks.Values.size() * sizeof(TPackedLook) + FPlaces.Values.size() * sizeof(TPackedPlace));

@@ -86,9 +86,9 @@ void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPa
     DrawWaitingFrames(P, state);
 }
 
-// Draws pages onto a paged device: the page size follows each page.
-bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int From, int To, QString &Error,
-               const std::function<bool(int Done, int Total)> &AfterPage = {})
+// Pages From..To, counted from 1, within the report (0 or less: from the first, to the last);
+// false, with Error, when none is left.
+bool ClampPageRange(const TQsPreparedReport &Report, int &From, int &To, QString &Error)
 {
     const int count = Report.PageCount();
     if (From < 1)
@@ -99,6 +99,15 @@ bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int F
         Error = QStringLiteral("没有可输出的页。");
         return false;
     }
+    return true;
+}
+
+// Draws pages onto a paged device: the page size follows each page.
+bool DrawPages(QPagedPaintDevice &Device, const TQsPreparedReport &Report, int From, int To, QString &Error,
+               const std::function<bool(int Done, int Total)> &AfterPage = {})
+{
+    if (!ClampPageRange(Report, From, To, Error))
+        return false;
     const TQsHeapTopKept heap;
     const TQsPdfDeflateScope packing;
     Device.setPageLayout(LayoutOf(Report.Page(From - 1)));
@@ -951,15 +960,8 @@ namespace {
 bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int From, int To, QString &Error,
                    const std::function<bool(int Done, int Total)> &AfterPage = {})
 {
-    const int count = Report.PageCount();
-    if (From < 1)
-        From = 1;
-    if (To < 1 || To > count)
-        To = count;
-    if (count == 0 || From > To) {
-        Error = QStringLiteral("没有可输出的页。");
+    if (!ClampPageRange(Report, From, To, Error))
         return false;
-    }
     const TQsHeapTopKept heap;
     TQsPdfWriter pdf([&](const char *Data, size_t Size) { return Writer.Write(QByteArray::fromRawData(Data, qsizetype(Size))); },
                      QStringLiteral("Tabulon2009"));
