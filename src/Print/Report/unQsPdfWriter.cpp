@@ -1101,43 +1101,49 @@ QByteArray Subset(const QRawFont &Raw, const QRawFont &Outlines, std::vector<qui
         Used.resize(size_t(count) + 1, 0);
     Used[0] = 1;
     QByteArray newGlyf, newLoca(qsizetype(count + 1) * 4, 0);
-    TFaceFile file;
-    if (file.Open(Raw)) {
-        // The glyphs used, and those they are made of, as the face's file has them.
+    // Adds to Used the glyphs the used ones are made of; Parts(G, Into) gives glyph G's.
+    const auto addComponents = [&](const auto &Parts) {
         std::vector<quint32> todo;
         for (int g = 0; g < count; ++g)
             if (Used[size_t(g)])
                 todo.push_back(quint32(g));
-        std::vector<QByteArray> glyphs(static_cast<size_t>(count));
+        std::vector<quint32> parts;
         while (!todo.empty()) {
             const quint32 g = todo.back();
             todo.pop_back();
-            glyphs[g] = file.Glyph(g);
-            std::vector<quint32> parts;
-            AddComponents(glyphs[g], 0, quint32(glyphs[g].size()), parts);
+            parts.clear();
+            Parts(g, parts);
             for (quint32 p : parts)
                 if (p < quint32(count) && !Used[p]) {
                     Used[p] = 1;
                     todo.push_back(p);
                 }
         }
-        for (int g = 0; g < count; ++g) {
-            qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
-            newGlyf += glyphs[size_t(g)];
-            while (newGlyf.size() & 3)
-                newGlyf.append('\0');
-        }
-    } else if (Outlines.isValid()) {
-        // No file of the face: each glyph used is made from its outline (as the font engine
-        // gives it, hinted at a size of a pixel a unit: within a unit of the face's own).
+    };
+    // The outline table of the used glyphs, Bytes(G) giving glyph G's, and its index.
+    const auto writeGlyphs = [&](const auto &Bytes) {
         for (int g = 0; g < count; ++g) {
             qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
             if (!Used[size_t(g)])
                 continue;
-            newGlyf += GlyphOfOutline(Outlines.pathForGlyph(quint32(g)), 0);
+            newGlyf += Bytes(g);
             while (newGlyf.size() & 3)
                 newGlyf.append('\0');
         }
+    };
+    TFaceFile file;
+    if (file.Open(Raw)) {
+        // The glyphs used, and those they are made of, as the face's file has them.
+        std::vector<QByteArray> glyphs(static_cast<size_t>(count));
+        addComponents([&](quint32 G, std::vector<quint32> &Into) {
+            glyphs[G] = file.Glyph(G);
+            AddComponents(glyphs[G], 0, quint32(glyphs[G].size()), Into);
+        });
+        writeGlyphs([&](int G) { return glyphs[size_t(G)]; });
+    } else if (Outlines.isValid()) {
+        // No file of the face: each glyph used is made from its outline (as the font engine
+        // gives it, hinted at a size of a pixel a unit: within a unit of the face's own).
+        writeGlyphs([&](int G) { return GlyphOfOutline(Outlines.pathForGlyph(quint32(G)), 0); });
     } else {
         // No plain face to take outlines from: the glyphs used, and those they are made of,
         // are copied from the outline table.
@@ -1147,33 +1153,17 @@ QByteArray Subset(const QRawFont &Raw, const QRawFont &Outlines, std::vector<qui
         const auto offset = [&](int G) -> quint32 {
             return longLoca ? U32(loca, qsizetype(G) * 4) : quint32(U16(loca, qsizetype(G) * 2)) * 2;
         };
-        std::vector<quint32> todo;
-        for (int g = 0; g < count; ++g)
-            if (Used[size_t(g)])
-                todo.push_back(quint32(g));
-        while (!todo.empty()) {
-            const quint32 g = todo.back();
-            todo.pop_back();
-            std::vector<quint32> parts;
-            const quint32 begin = offset(int(g)), end = offset(int(g) + 1);
+        addComponents([&](quint32 G, std::vector<quint32> &Into) {
+            const quint32 begin = offset(int(G)), end = offset(int(G) + 1);
             if (end <= quint32(glyf.size()))
-                AddComponents(glyf, begin, end, parts);
-            for (quint32 p : parts)
-                if (p < quint32(count) && !Used[p]) {
-                    Used[p] = 1;
-                    todo.push_back(p);
-                }
-        }
-        for (int g = 0; g < count; ++g) {
-            qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
-            if (!Used[size_t(g)])
-                continue;
-            const quint32 begin = offset(g), end = offset(g + 1);
-            if (end > begin && end <= quint32(glyf.size()))
-                newGlyf.append(glyf.constData() + begin, qsizetype(end - begin));
-            while (newGlyf.size() & 3)
-                newGlyf.append('\0');
-        }
+                AddComponents(glyf, begin, end, Into);
+        });
+        writeGlyphs([&](int G) {
+            const quint32 begin = offset(G), end = offset(G + 1);
+            return end > begin && end <= quint32(glyf.size())
+                       ? QByteArray::fromRawData(glyf.constData() + begin, qsizetype(end - begin))
+                       : QByteArray();
+        });
     }
     qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(count) * 4);
     // The metrics of the glyphs left out are emptied: the file's widths are its own.

@@ -632,6 +632,18 @@ void MarkCoverage(const QByteArray &T, qsizetype At, std::vector<bool> &Glyphs)
     }
 }
 
+// The glyphs of Lists lists of coverage tables one after the other from At (each a count,
+// then the tables' offsets from the subtable at Subtable).
+void MarkCoverageLists(const QByteArray &T, qsizetype Subtable, qsizetype At, int Lists, std::vector<bool> &Glyphs)
+{
+    for (int list = 0; list < Lists; ++list) {
+        const int n = Be16(T, At);
+        for (int i = 0; i < n; ++i)
+            MarkCoverage(T, Subtable + Be16(T, At + 2 + 2 * i), Glyphs);
+        At += 2 + 2 * n;
+    }
+}
+
 // The glyphs a lookup subtable may act on: every glyph its coverage tables name (for the
 // attachment of marks, only the marks).
 void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning, std::vector<bool> &Glyphs, int Depth = 0)
@@ -651,13 +663,7 @@ void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning,
             for (int i = 0; i < n; ++i)
                 MarkCoverage(T, At + Be16(T, At + 6 + 2 * i), Glyphs);
         } else {
-            qsizetype at = At + 2;
-            for (int part = 0; part < 3; ++part) {
-                const int n = Be16(T, at);
-                for (int i = 0; i < n; ++i)
-                    MarkCoverage(T, At + Be16(T, at + 2 + 2 * i), Glyphs);
-                at += 2 + 2 * n;
-            }
+            MarkCoverageLists(T, At, At + 2, 3, Glyphs); // backtrack, input, lookahead
         }
         return;
     }
@@ -685,13 +691,7 @@ void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning,
     }
     if (!Positioning && Type == 8) { // reverse chained: its coverage, its context
         MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
-        qsizetype at = At + 4;
-        for (int part = 0; part < 2; ++part) {
-            const int n = Be16(T, at);
-            for (int i = 0; i < n; ++i)
-                MarkCoverage(T, At + Be16(T, at + 2 + 2 * i), Glyphs);
-            at += 2 + 2 * n;
-        }
+        MarkCoverageLists(T, At, At + 4, 2, Glyphs); // backtrack, lookahead
         return;
     }
     MarkCoverage(T, At + Be16(T, At + 2), Glyphs);

@@ -970,7 +970,7 @@ TEST(ReportFile, TheFirstPagesOfALongFileReadOnlyWhatTheyNeed)
 TEST(PreparedPages, StreamThroughAWindowAndComeBackWhole)
 {
     const int count = 3 * QsPreparedPageWindow + 7;
-    auto fill = [count](TQsPreparedReport &R) {
+    auto fill = [](TQsPreparedReport &R) {
         const int f = R.FontIndex({QStringLiteral("宋体"), 9, 0});
         for (int p = 0; p < count; ++p) {
             TQsPreparedPage &page = R.AddPage(794, 1123, QStringLiteral("A4"), 0);
