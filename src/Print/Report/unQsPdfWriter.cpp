@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QPainterPath>
+#include <QPdfWriter>
 #include <QPainterPathStroker>
 #include <QPen>
 #include <QStringList>
@@ -16,6 +18,7 @@
 #include <QtEndian>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,9 +145,25 @@ struct TFace
     int Name = 0; // "/F<Name>" in the resources
     int UnitsPerEm = 1000;
     bool HasOutlines = false; // TrueType outlines to embed; otherwise glyphs are drawn as paths
-    std::vector<quint8> Used;
+    // The glyphs in the file's font are numbered as they are first drawn (0 is the face's
+    // glyph 0), as a PDF device numbers them: Number by the face's glyph (0: not drawn yet),
+    // Glyphs by number.
+    std::vector<quint16> Number;
+    std::vector<quint32> Glyphs{0};
     QByteArray Key;
     QRawFont Outlines; // the face plain, for its outlines (see WriteFace)
+
+    quint16 NumberOf(quint32 Glyph)
+    {
+        if (Glyph == 0 || Glyph >= Number.size())
+            return 0; // a glyph the face has not: its glyph 0
+        quint16 &n = Number[Glyph];
+        if (!n && Glyphs.size() < 0xFFFF) {
+            n = quint16(Glyphs.size());
+            Glyphs.push_back(Glyph);
+        }
+        return n;
+    }
 };
 
 // A font engine met in the glyph runs: a face at a size, with the boldness or slant the
@@ -686,8 +705,10 @@ void TQsPdfWriter::DrawImage(const QRectF &Rect, const QImage &Image, const QByt
 
 TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
 {
+    // A face of a file, whatever style it is drawn in and however its family was asked for
+    // (a device keeps one font for each).
     QByteArray key = Raw.fontTable("head");
-    key += Raw.familyName().toUtf8() + '\0' + Raw.styleName().toUtf8();
+    key += Raw.familyName().toLower().toUtf8();
     for (auto &face : Faces)
         if (face->Key == key)
             return *face;
@@ -700,8 +721,11 @@ TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
     const QByteArray maxp = Raw.fontTable("maxp");
     // Outlines of its own: a glyph location table (the outlines, far larger, are read glyph
     // by glyph when the file ends).
-    face->HasOutlines = !head.isEmpty() && !maxp.isEmpty() && !Raw.fontTable("loca").isEmpty();
-    face->Used.assign(size_t(U16(maxp, 4)) + 1, 0);
+    // A face whose licence allows no embedding (or only of bitmaps) is drawn as paths.
+    const quint16 embedding = U16(Raw.fontTable("OS/2"), 8);
+    face->HasOutlines = !head.isEmpty() && !maxp.isEmpty() && !Raw.fontTable("loca").isEmpty() && embedding != 2
+                        && !(embedding & 0x200);
+    face->Number.assign(size_t(std::max<int>(U16(maxp, 4), 1)), 0);
     Faces.push_back(std::move(face));
     return *Faces.back();
 }
@@ -789,11 +813,8 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
                 const double y = (oy + qRound(positions[i].y() * 64)) / 64.0;
                 if (engine.Italic)
                     x += .3 * y;
-                const quint32 g = glyphs[i];
-                if (g < face.Used.size())
-                    face.Used[g] = 1;
                 c.Real(x - LastX).Real(lastY - y) << "Td <";
-                c.Hex4(g) << "> Tj\n";
+                c.Hex4(face.NumberOf(glyphs[i])) << "> Tj\n";
                 LastX = x;
                 lastY = y;
             }
@@ -1321,6 +1342,68 @@ QByteArray PostScriptName(const QRawFont &Raw)
     return family.isEmpty() ? QByteArray("Font") : family;
 }
 
+// The font a PDF device embeds for a face's glyphs drawn in this order. The device makes its
+// outlines again from the face's (at 2,048 units per em, its curves as it splits them), and
+// a reader draws what the font holds: the same font draws the same pictures. Empty where the
+// device embeds none (a face it draws as paths, a face of no file) or gives another font.
+QByteArray DeviceFontProgram(const QRawFont &Raw, const std::vector<quint32> &Glyphs)
+{
+    if (Glyphs.size() < 2 || !Raw.isValid())
+        return QByteArray();
+    QBuffer buffer;
+    if (!buffer.open(QIODevice::WriteOnly))
+        return QByteArray();
+    {
+        QPdfWriter pdf(&buffer);
+        QPainter painter;
+        if (!painter.begin(&pdf))
+            return QByteArray();
+        QGlyphRun run;
+        run.setRawFont(Raw);
+        run.setGlyphIndexes(QList<quint32>(Glyphs.begin() + 1, Glyphs.end()));
+        run.setPositions(QList<QPointF>(qsizetype(Glyphs.size() - 1), QPointF(0, 0)));
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.end();
+    }
+    const QByteArray pdf = buffer.data();
+    const qsizetype ref = pdf.indexOf("/FontFile2 ");
+    if (ref < 0 || pdf.indexOf("/FontFile2 ", ref + 1) >= 0)
+        return QByteArray();
+    const int object = std::atoi(pdf.constData() + ref + 11);
+    const qsizetype at = pdf.indexOf('\n' + QByteArray::number(object) + " 0 obj\n");
+    const qsizetype stream = at < 0 ? -1 : pdf.indexOf(">>\nstream\n", at);
+    if (stream < 0)
+        return QByteArray();
+    const QByteArray dict = pdf.mid(at, stream - at);
+    const qsizetype lengthAt = dict.indexOf("/Length1 ");
+    const long long length = lengthAt < 0 ? 0 : std::atoll(dict.constData() + lengthAt + 9);
+    if (length < 12 || length > (64 << 20))
+        return QByteArray();
+    const qsizetype begin = stream + 10;
+    QByteArray font;
+    if (dict.contains("/FlateDecode")) {
+        font.resize(qsizetype(length));
+        uLongf made = uLongf(length);
+        uLong taken = uLong(pdf.size() - begin);
+        if (uncompress2(reinterpret_cast<Bytef *>(font.data()), &made, reinterpret_cast<const Bytef *>(pdf.constData() + begin),
+                        &taken) != Z_OK
+            || made != uLongf(length))
+            return QByteArray();
+    } else if (pdf.size() - begin >= length) {
+        font = pdf.mid(begin, qsizetype(length));
+    } else {
+        return QByteArray();
+    }
+    // A TrueType font of as many glyphs as were drawn, and glyph 0.
+    const int tables = U16(font, 4);
+    if (U32(font, 0) != 0x00010000 || tables > 64)
+        return QByteArray();
+    for (int i = 0; i < tables; ++i)
+        if (font.mid(12 + 16 * i, 4) == "maxp")
+            return U16(font, qsizetype(U32(font, 12 + 16 * i + 8)) + 4) == Glyphs.size() ? font : QByteArray();
+    return QByteArray();
+}
+
 } // namespace
 
 void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
@@ -1328,10 +1411,12 @@ void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
     const int type0 = NewObject(), cid = NewObject(), descriptor = NewObject(), file = NewObject(), unicode = NewObject();
     FontObjects.push_back(type0);
     const QRawFont &raw = Face.Raw;
-    std::vector<quint8> used = Face.Used;
-    {
-        // The face plain (neither emboldened nor slanted) and unhinted, at a size of its
-        // units per em: its outlines are the face's own, in font units.
+    const std::vector<quint32> &glyphs = Face.Glyphs;
+    QByteArray font = DeviceFontProgram(raw, glyphs);
+    int glyphMap = 0; // the glyphs' numbers to the font's glyphs, where they are not the same
+    if (font.isEmpty()) {
+        // The face's own outlines at their own indexes, the face plain (neither emboldened
+        // nor slanted) and unhinted at a size of its units per em.
         QFont plain(raw.familyName());
         plain.setStyleName(raw.styleName());
         plain.setPixelSize(Face.UnitsPerEm);
@@ -1342,8 +1427,12 @@ void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
             && candidate.familyName().compare(raw.familyName(), Qt::CaseInsensitive) == 0
             && candidate.fontTable("head") == raw.fontTable("head"))
             Face.Outlines = candidate;
+        std::vector<quint8> used(Face.Number.size() + 1, 0);
+        for (quint32 g : glyphs)
+            used[g] = 1;
+        font = Subset(raw, Face.Outlines, used);
+        glyphMap = NewObject();
     }
-    const QByteArray font = Subset(raw, Face.Outlines, used);
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),
                      post = raw.fontTable("post"), os2 = raw.fontTable("OS/2");
     const double scale = 1000.0 / Face.UnitsPerEm;
@@ -1372,27 +1461,23 @@ void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
     b.Int(unicode) << "0 R>>\n";
     WriteObject(type0, b);
 
-    // Widths of the glyphs used, in thousandths of the em.
+    // Widths of the glyphs, in thousandths of the em, by number.
     const int metrics = std::max<int>(1, U16(hhea, 34));
     const auto advance = [&](size_t G) { return int(U16(hmtx, qsizetype(std::min<size_t>(G, size_t(metrics - 1))) * 4)); };
     b.Clear();
     b << "<< /Type /Font\n/Subtype /CIDFontType2\n/BaseFont /" << name
       << "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n/FontDescriptor ";
-    b.Int(descriptor) << "0 R\n/CIDToGIDMap /Identity\n/W [";
-    for (size_t g = 0; g < used.size();) {
-        if (!used[g]) {
-            ++g;
-            continue;
-        }
-        b.Int((long long)g) << '[';
-        while (g < used.size() && used[g]) {
-            const double w = advance(g) * 2048.0 / Face.UnitsPerEm;
-            b.Int(qRound(qRound(w) * 1000.0 / 2048.0));
-            ++g;
-        }
-        b << "]\n";
+    b.Int(descriptor) << "0 R\n/CIDToGIDMap ";
+    if (glyphMap)
+        b.Int(glyphMap) << "0 R";
+    else
+        b << "/Identity";
+    b << "\n/W [0 [";
+    for (quint32 g : glyphs) {
+        const double w = advance(g) * 2048.0 / Face.UnitsPerEm;
+        b.Int(qRound(qRound(w) * 1000.0 / 2048.0));
     }
-    b << "]\n>>\n";
+    b << "]\n]\n>>\n";
     WriteObject(cid, b);
 
     b.Clear();
@@ -1407,24 +1492,30 @@ void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
     WriteObject(descriptor, b);
 
     WriteStream(file, "/Length1 " + QByteArray::number(font.size()) + "\n", font.constData(), size_t(font.size()), true);
+    if (glyphMap) {
+        QByteArray map(qsizetype(glyphs.size()) * 2, 0);
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            qToBigEndian<quint16>(quint16(glyphs[i]), map.data() + qsizetype(i) * 2);
+        WriteStream(glyphMap, QByteArray(), map.constData(), size_t(map.size()), true);
+    }
 
     // The characters of the glyphs, for text extraction.
-    const std::vector<quint16> glyphChars = CharactersOfGlyphs(raw.fontTable("cmap"), used.size());
+    const std::vector<quint16> glyphChars = CharactersOfGlyphs(raw.fontTable("cmap"), Face.Number.size());
     TBytes map;
     map << "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     std::vector<size_t> mapped;
-    for (size_t g = 1; g < used.size(); ++g)
-        if (Face.Used[g] && glyphChars[g])
-            mapped.push_back(g);
+    for (size_t n = 1; n < glyphs.size(); ++n)
+        if (glyphChars[glyphs[n]])
+            mapped.push_back(n);
     for (size_t i = 0; i < mapped.size(); i += 100) {
         const size_t n = std::min<size_t>(100, mapped.size() - i);
         map.Int((long long)n) << "beginbfchar\n";
         for (size_t k = i; k < i + n; ++k) {
             map << '<';
             map.Hex4(unsigned(mapped[k])) << "> <";
-            map.Hex4(glyphChars[mapped[k]]) << ">\n";
+            map.Hex4(glyphChars[glyphs[mapped[k]]]) << ">\n";
         }
         map << "endbfchar\n";
     }

@@ -790,8 +790,8 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
         if (!line.isEmpty())
             EXPECT_TRUE(line.contains(" yes yes yes ")) << line.toStdString();
 
-    // The pictures: lines, fills and pictures to the pixel; glyph edges may differ by a
-    // shade (the device embeds outlines it redraws, the writer the face's own), never more.
+    // The pictures, to the pixel: lines, fills, pictures, and the glyphs (the fonts are the
+    // ones the device embeds).
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
         const TPagePicture a = PagePicture(device, page, dir.filePath(QStringLiteral("device-%1").arg(page)));
@@ -806,8 +806,7 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
             differing += d > 0;
             largest = std::max(largest, d);
         }
-        EXPECT_LE(largest, 32) << differing << " channels differ";
-        EXPECT_LT(differing, a.Pixels.size() / 50);
+        EXPECT_EQ(largest, 0) << differing << " channels differ";
     }
 }
 
