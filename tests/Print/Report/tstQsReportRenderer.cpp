@@ -21,7 +21,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QFont>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -808,6 +810,78 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
         }
         EXPECT_EQ(largest, 0) << differing << " channels differ";
     }
+}
+
+// A face the device embeds no font for (one made from bytes in memory, which it draws as
+// paths) goes in as the face's own glyphs, its numbers mapped to them: the same text, and
+// the same glyphs as the face's file draws but along their edges (the device's font has
+// outlines it makes again).
+TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftotext and pdftoppm are not installed";
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+    if (!file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the Liberation faces are not installed (scripts/setup installs them)";
+    const QRawFont inMemory(file.readAll(), 40);
+    QFont asked(QStringLiteral("Liberation Sans"));
+    asked.setPixelSize(40);
+    const QRawFont ofFile = QRawFont::fromFont(asked);
+    ASSERT_TRUE(inMemory.isValid());
+    ASSERT_EQ(ofFile.familyName(), inMemory.familyName());
+    QTemporaryDir dir;
+    // Glyphs first drawn out of their order in the face, and some drawn twice, at the same
+    // places in both.
+    const QList<quint32> glyphs = ofFile.glyphIndexesForString(QStringLiteral("Zebra quota 0.125 m3 Zebra"));
+    QList<QPointF> positions;
+    QPointF at;
+    for (const QPointF &a : ofFile.advancesForGlyphIndexes(glyphs)) {
+        positions << at;
+        at += a;
+    }
+    const auto write = [&](const QRawFont &Raw, const QString &Name) {
+        QGlyphRun run;
+        run.setRawFont(Raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        QFile out(dir.filePath(Name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        TQsPdfWriter writer([&](const char *Data, size_t Size) { return out.write(Data, qint64(Size)) == qint64(Size); },
+                            QStringLiteral("Tabulon2009"));
+        writer.StartPage(595, 842);
+        writer.DrawGlyphRun(QPointF(40, 120), run, false);
+        EXPECT_TRUE(writer.EndPage());
+        EXPECT_TRUE(writer.Finish());
+        return dir.filePath(Name);
+    };
+    const QString memory = write(inMemory, QStringLiteral("memory.pdf")), face = write(ofFile, QStringLiteral("file.pdf"));
+    // QS_REPORT_OUT keeps the two files.
+    if (const QString keep = qEnvironmentVariable("QS_REPORT_OUT"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        for (const QString &name : {QStringLiteral("memory.pdf"), QStringLiteral("file.pdf")}) {
+            QFile::remove(keep + QStringLiteral("/face-") + name);
+            QFile::copy(dir.filePath(name), keep + QStringLiteral("/face-") + name);
+        }
+    }
+    const QByteArray text = RunReader(QStringLiteral("pdftotext"), {memory, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains("Zebra quota 0.125 m3 Zebra")) << text.toStdString();
+    EXPECT_EQ(text.toStdString(), RunReader(QStringLiteral("pdftotext"), {face, QStringLiteral("-")}).toStdString());
+    const QByteArray fonts = RunReader(QStringLiteral("pdffonts"), {memory});
+    EXPECT_TRUE(fonts.contains(" yes yes yes ")) << fonts.toStdString();
+    const TPagePicture a = PagePicture(face, 1, dir.filePath(QStringLiteral("file")));
+    const TPagePicture b = PagePicture(memory, 1, dir.filePath(QStringLiteral("memory")));
+    ASSERT_GT(a.Width, 0);
+    ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
+    // Where each is inked: the same glyphs differ only along their edges.
+    int inked = 0, inkedOnce = 0;
+    for (qsizetype i = 0; i < a.Pixels.size(); ++i) {
+        const bool inA = uchar(a.Pixels[i]) < 128, inB = uchar(b.Pixels[i]) < 128;
+        inked += inB;
+        inkedOnce += inA != inB;
+    }
+    EXPECT_GT(inked, 3000); // the glyphs are drawn
+    EXPECT_LT(inkedOnce, inked / 4);
 }
 
 // A number in a page stream is written as a PDF device writes it: nine digits at most, the
