@@ -1767,7 +1767,8 @@ bool TPieceDeflater::CheckPages(TWorker &W, TPiece &P) const
         P.Why = QStringLiteral("字体表读回时不同");
         return false;
     }
-    // A page at a time, into the worker's page, whose room serves the next.
+    // A page at a time: what one page took is freed for the next while it is still in the
+    // cache, rather than a whole piece's pages being made in fresh memory.
     int pagesSoFar = P.FirstPage;
     bool done = false;
     size_t from = P.PagesFrom;
