@@ -179,7 +179,10 @@ void BM_SaveVpx(benchmark::State &State)
     // The file is deflated on worker threads too: the processor time of every thread.
     const std::clock_t start = std::clock();
     for (auto _ : State)
-        benchmark::DoNotOptimize(report.SaveToFile(dir.filePath("book.vpx"), error));
+        if (!report.SaveToFile(dir.filePath("book.vpx"), error)) {
+            State.SkipWithError(error.toStdString().c_str());
+            break;
+        }
     State.counters["process_cpu_ms"] =
         double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC / double(std::max<benchmark::IterationCount>(State.iterations(), 1));
     State.counters["pages"] = report.PageCount();

@@ -1,6 +1,7 @@
 #include "unQsPreparedReport.h"
 
 #include "unPlatformPaths.h"
+#include "unQsStreamPieces.h"
 #include "unSafeWrite.h"
 
 #include <QBuffer>
@@ -81,9 +82,8 @@ namespace {
 
 const char kMagic[6] = {'Q', 'S', 'V', 'P', 'X', 0x1A};
 constexpr int kHeaderSize = 11;
-// The report file's compression level: a third less work than zlib's default (6) on the
-// pages' XML, for a file some 8 % larger.
-constexpr int kFileLevel = 5;
+// The report file's compression level (libdeflate's).
+constexpr int kFileLevel = 6;
 constexpr double kMaxCoord = 1e6;
 // What one element of the payload may take, escapes and attributes included: a text of
 // the longest kind in its worst escaped form, and a picture as Base64.
@@ -1600,19 +1600,14 @@ private:
 // ---- The report file's stream -----------------------------------------------------------
 //
 // The payload goes into the file as one zlib stream made of pieces deflated apart, on as
-// many threads as the cores allow, the way parallel gzip tools do it: each piece is raw
-// deflate primed with the 32 KB of payload before it (what an inflater has in its window
-// there) and closed by a sync flush, which leaves it at a byte boundary with its blocks
-// open, so that the pieces joined read as one stream; the last ends the stream. The
-// stream's head and its adler32, combined from the pieces', are written around them.
-//
-// Before a file is said to be saved, every piece is inflated again and compared with the
-// payload it was made of, and its pages are read back by the reader and must come out as
-// they went in, on the thread that deflated it: no second pass over the whole file.
+// many threads as the cores allow (TQsStreamPieceMaker), and joined in order; the stream's
+// head and its adler32, combined from the pieces', are written around them. Each piece is
+// inflated again as it is made and compared with the payload it was made of; before a file
+// is said to be saved, every piece's pages are read back by the reader too and must come
+// out as they went in, on the thread that deflated it: no second pass over the whole file.
 
 // The payload bytes of one piece.
-constexpr size_t kPieceBytes = size_t(1) << 20;
-constexpr size_t kWindowBytes = 32 * 1024;
+constexpr size_t kPieceBytes = QsVpxPieceBytes;
 // zlib's stream head: deflate with a 32 KB window, the level's class as zlib writes it
 // (0 fastest, 1 fast, 2 default, 3 best) and the check bits.
 constexpr char kZlibHead[2] = {char(0x78), [] {
@@ -1631,12 +1626,10 @@ struct TPiece
     size_t PagesFrom = 0;         // where the pages begin in Xml
     std::vector<size_t> PageEnds; // in Xml
     int FirstPage = 0;
-    QByteArray Dictionary; // the payload before the piece, to kWindowBytes
     bool Last = false;
     bool CheckFonts = false;
     // Made by the worker.
-    QByteArray Deflated;
-    uLong Adler = 1;
+    TQsStreamPiece Stream;
     size_t Length = 0; // of its part of the payload
     bool Ok = false;
     QString Why;
@@ -1706,24 +1699,9 @@ public:
 private:
     struct TWorker
     {
-        TWorker()
-        {
-            DeflateOk = deflateInit2(&Deflate, kFileLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-            InflateOk = inflateInit2(&Inflate, -15) == Z_OK;
-        }
-        ~TWorker()
-        {
-            if (DeflateOk)
-                deflateEnd(&Deflate);
-            if (InflateOk)
-                inflateEnd(&Inflate);
-        }
-        z_stream Deflate{};
-        z_stream Inflate{};
-        bool DeflateOk = false;
-        bool InflateOk = false;
-        QByteArray Inflated;
+        TQsStreamPieceMaker Maker{kFileLevel};
         TXmlOut Form;
+        std::vector<TQsPreparedPage> Pages;
     };
 
     void Work()
@@ -1754,14 +1732,14 @@ private:
     void Run(TWorker &W, TPiece &P) const
     {
         try {
-            P.Ok = Make(W, P) && (!FCheck || Check(W, P));
+            P.Length = P.Xml.Size() - P.From;
+            P.Ok = W.Maker.Make(P.Xml.Data() + P.From, P.Length, P.Last, P.Stream, P.Why) && (!FCheck || CheckPages(W, P));
         } catch (const std::bad_alloc &) {
             P.Ok = false;
             P.Why = QStringLiteral("内存不足");
         }
     }
-    static bool Make(TWorker &W, TPiece &P);
-    bool Check(TWorker &W, TPiece &P) const;
+    bool CheckPages(TWorker &W, TPiece &P) const;
 
     const QList<TQsFontSpec> &FFonts;
     const bool FCheck;
@@ -1773,79 +1751,9 @@ private:
     std::unique_ptr<TWorker> FInline;
 };
 
-bool TPieceDeflater::Make(TWorker &W, TPiece &P)
+bool TPieceDeflater::CheckPages(TWorker &W, TPiece &P) const
 {
-    P.Why = QStringLiteral("压缩失败");
-    z_stream &z = W.Deflate;
-    const auto *dictionary = reinterpret_cast<const Bytef *>(P.Dictionary.constData());
-    if (!W.DeflateOk || deflateReset(&z) != Z_OK
-        || (!P.Dictionary.isEmpty() && deflateSetDictionary(&z, dictionary, uInt(P.Dictionary.size())) != Z_OK))
-        return false;
-    const auto *in = reinterpret_cast<const Bytef *>(P.Xml.Data() + P.From);
-    const size_t length = P.Xml.Size() - P.From;
-    P.Adler = adler32_z(1, in, length);
-    P.Length = length;
-    // Room for the worst case and the sync flush's bytes beside it, and more if ever needed.
-    P.Deflated.resize(qsizetype(deflateBound(&z, uLong(length)) + 64));
-    z.next_in = const_cast<Bytef *>(in);
-    z.avail_in = uInt(length);
-    z.next_out = reinterpret_cast<Bytef *>(P.Deflated.data());
-    z.avail_out = uInt(P.Deflated.size());
-    for (;;) {
-        const int rc = deflate(&z, P.Last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            return false;
-        if (P.Last ? rc == Z_STREAM_END : z.avail_out != 0)
-            break;
-        const qsizetype made = P.Deflated.size() - qsizetype(z.avail_out);
-        P.Deflated.resize(P.Deflated.size() * 2);
-        z.next_out = reinterpret_cast<Bytef *>(P.Deflated.data() + made);
-        z.avail_out = uInt(P.Deflated.size() - made);
-    }
-    if (z.avail_in != 0)
-        return false;
-    P.Deflated.resize(P.Deflated.size() - qsizetype(z.avail_out));
-    P.Why.clear();
-    return true;
-}
-
-bool TPieceDeflater::Check(TWorker &W, TPiece &P) const
-{
-    // The piece inflates, after the payload before it, to exactly its part of the payload,
-    // and (the last) ends the stream there.
-    z_stream &z = W.Inflate;
-    P.Why = QStringLiteral("压缩数据无效或长度不符");
-    if (!W.InflateOk || inflateReset(&z) != Z_OK
-        || (!P.Dictionary.isEmpty()
-            && inflateSetDictionary(&z, reinterpret_cast<const Bytef *>(P.Dictionary.constData()), uInt(P.Dictionary.size()))
-                   != Z_OK))
-        return false;
-    z.next_in = reinterpret_cast<Bytef *>(P.Deflated.data());
-    z.avail_in = uInt(P.Deflated.size());
-    const char *expected = P.Xml.Data() + P.From;
-    size_t left = P.Xml.Size() - P.From;
-    W.Inflated.resize(256 * 1024);
-    int rc = Z_OK;
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef *>(W.Inflated.data());
-        z.avail_out = uInt(W.Inflated.size());
-        rc = inflate(&z, Z_SYNC_FLUSH);
-        const size_t got = size_t(W.Inflated.size()) - z.avail_out;
-        if (got > left || std::memcmp(W.Inflated.constData(), expected, got) != 0)
-            return false;
-        expected += got;
-        left -= got;
-        // The output has room every time: no progress means all the input is taken.
-        if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && z.avail_in == 0))
-            break;
-        if (rc != Z_OK)
-            return false;
-    }
-    if (left != 0 || z.avail_in != 0 || (rc == Z_STREAM_END) != P.Last)
-        return false;
-
     // The reader reads the pages back as they were written.
-    P.Why.clear();
     if (!P.Last)
         P.Xml.Append("</vpx>\n");
     const QByteArray xml = QByteArray::fromRawData(P.Xml.Data(), qsizetype(P.Xml.Size()));
@@ -1859,25 +1767,30 @@ bool TPieceDeflater::Check(TWorker &W, TPiece &P) const
         P.Why = QStringLiteral("字体表读回时不同");
         return false;
     }
-    std::vector<TQsPreparedPage> pages;
+    // A page at a time: what one page took is freed for the next while it is still in the
+    // cache, rather than a whole piece's pages being made in fresh memory.
     int pagesSoFar = P.FirstPage;
     bool done = false;
-    if (!reader.ReadPages(pages, std::numeric_limits<int>::max(), int(fonts.size()), pagesSoFar, done)) {
-        P.Why = reader.Detail();
-        return false;
-    }
     size_t from = P.PagesFrom;
-    for (size_t k = 0; k < pages.size() && k < P.PageEnds.size(); ++k) {
+    size_t k = 0;
+    for (;;) {
+        W.Pages.clear();
+        if (!reader.ReadPages(W.Pages, 1, int(fonts.size()), pagesSoFar, done)) {
+            P.Why = reader.Detail();
+            return false;
+        }
+        if (W.Pages.empty() || k == P.PageEnds.size())
+            break;
         W.Form.Truncate(0);
-        PutPage(W.Form, pages[k]);
+        PutPage(W.Form, W.Pages.front());
         if (W.Form.View(0, W.Form.Size()) != P.Xml.View(from, P.PageEnds[k])) {
             P.Why = QStringLiteral("第 %1 页读回时不同").arg(P.FirstPage + int(k) + 1);
             return false;
         }
-        from = P.PageEnds[k];
+        from = P.PageEnds[k++];
     }
-    if (!done || pages.size() != P.PageEnds.size()) {
-        P.Why = QStringLiteral("读回 %1 页，写出 %2 页").arg(P.FirstPage + int(pages.size())).arg(P.FirstPage + int(P.PageEnds.size()));
+    if (!done || !W.Pages.empty() || k != P.PageEnds.size()) {
+        P.Why = QStringLiteral("读回 %1 页，写出 %2 页").arg(pagesSoFar).arg(P.FirstPage + int(P.PageEnds.size()));
         return false;
     }
     return true;
@@ -2656,7 +2569,6 @@ QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Re
         unused.push_back(pieces.emplace_back(std::make_unique<TPiece>()).get());
     std::deque<TPiece *> working;
     TPieceDeflater deflater(threads, FFonts, Check);
-    QByteArray window; // the last kWindowBytes of the payload handed over
     quint64 total = 0;
     uLong adler = adler32(0, nullptr, 0);
     QString failure;
@@ -2668,8 +2580,8 @@ QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Re
         if (failure.isEmpty() && !p->Ok)
             failure = p->Why.isEmpty() ? QStringLiteral("压缩失败") : p->Why;
         if (failure.isEmpty()) {
-            file.append(p->Deflated);
-            adler = adler32_combine(adler, p->Adler, z_off_t(p->Length));
+            file.append(p->Stream.Bytes.constData(), qsizetype(p->Stream.Size));
+            adler = adler32_combine(adler, p->Stream.Adler, z_off_t(p->Length));
         }
         unused.push_back(p);
     };
@@ -2684,18 +2596,12 @@ QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Re
         p->PagesFrom = head.Size();
         p->PageEnds.clear();
         p->FirstPage = FirstPage;
-        p->Dictionary = window;
         p->CheckFonts = FirstPage == 0;
         p->Last = false;
         return p;
     };
     const auto send = [&](TPiece *P) {
-        const QByteArrayView part = P->Xml.View(P->From, P->Xml.Size());
-        if (part.size() >= qsizetype(kWindowBytes))
-            window = part.last(kWindowBytes).toByteArray();
-        else
-            window = (window + part.toByteArray()).right(kWindowBytes);
-        total += quint64(part.size());
+        total += quint64(P->Xml.Size() - P->From);
         working.push_back(P);
         deflater.Add(P);
     };

@@ -198,6 +198,9 @@ inline constexpr qint64 QsVpxMaxPageImageBytes = 32 << 20;
 inline constexpr qint64 QsVpxMaxInflation = 100;
 inline constexpr qint64 QsVpxInflationAllowance = 16 << 20;
 inline constexpr quint8 QsVpxVersion = 1;
+// The payload is deflated in pieces of about this many bytes, cut after the page that
+// fills one.
+inline constexpr size_t QsVpxPieceBytes = size_t(1) << 20;
 
 // Reads a report file a few pages at a time, so that a viewer shows the first pages while
 // the rest comes in: the header and the font table on opening, then pages as asked. Every

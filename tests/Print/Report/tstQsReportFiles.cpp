@@ -1,6 +1,7 @@
 #include "tstQsReportFixture.h"
 
 #include "unQsReportRenderer.h"
+#include "unQsStreamPieces.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <sched.h>
 #include <zlib.h>
 
 
@@ -270,10 +273,73 @@ TQsPreparedReport TextPages(int Pages, int Items, int Length)
     return report;
 }
 
+// A page of one picture of Bytes random bytes (random bytes pack to nothing less).
+TQsPreparedReport RandomPicturePage(int Bytes, quint32 Seed)
+{
+    TQsPreparedReport report;
+    TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+    TQsDisplayItem image;
+    image.Kind = TQsItemKind::Image;
+    image.Text = QStringLiteral("png");
+    image.Rect = QRectF(0, 0, 400, 300);
+    quint32 seed = Seed;
+    image.Data.resize(Bytes);
+    for (char &c : image.Data) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 23);
+    }
+    page.Items.push_back(image);
+    return report;
+}
+
+// Inflates a zlib stream a few bytes in and out at a time, as a reader that takes the file
+// in small reads does; empty unless the stream ends, with its checksum, at the last byte.
+QByteArray InflateInSmallSteps(const QByteArray &Stream, qsizetype Limit)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    char buffer[13];
+    qsizetype at = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK && out.size() <= Limit) {
+        const qsizetype in = std::min<qsizetype>(7, Stream.size() - at);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Stream.constData() + at));
+        z.avail_in = uInt(in);
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        at += in - qsizetype(z.avail_in);
+        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        if (rc == Z_BUF_ERROR && in > 0)
+            rc = Z_OK;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && at == Stream.size() ? out : QByteArray();
+}
+
+// Runs Make with the calling thread, and so the save's workers, on one processor.
+template <class TMake>
+auto OnOneProcessor(const TMake &Make)
+{
+    cpu_set_t before, one;
+    EXPECT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const auto restore = qScopeGuard([&] { sched_setaffinity(0, sizeof before, &before); });
+    return Make();
+}
+
 struct TStreamCase
 {
     const char *Name;
-    int Pages, Items, Length;
+    std::function<TQsPreparedReport()> Make;
 };
 
 class ReportFileStreams : public ::testing::TestWithParam<TStreamCase>
@@ -281,13 +347,13 @@ class ReportFileStreams : public ::testing::TestWithParam<TStreamCase>
 };
 
 // A report file is its header (the magic, the version, the payload's length) and one zlib
-// stream that inflates to exactly the pages' XML, which every build before this one reads:
-// the pieces the payload is deflated in join into that stream whatever their number, and
-// wherever a piece ends.
+// stream that inflates to exactly the pages' XML, which every build before this one reads,
+// at once or a few bytes at a time: the pieces the payload is deflated in join into that
+// stream whatever their number and content, and wherever a piece ends. The file is the same
+// whatever number of threads made it.
 TEST_P(ReportFileStreams, HoldTheXmlInOneZlibStream)
 {
-    const TStreamCase &c = GetParam();
-    const TQsPreparedReport report = c.Pages ? TextPages(c.Pages, c.Items, c.Length) : SampleReport();
+    const TQsPreparedReport report = GetParam().Make();
     QTemporaryDir dir;
     const QString path = dir.filePath("报表.vpx");
     QString error;
@@ -296,6 +362,7 @@ TEST_P(ReportFileStreams, HoldTheXmlInOneZlibStream)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes, report.SaveToData());
+    EXPECT_EQ(bytes, OnOneProcessor([&] { return report.SaveToData(); }));
     ASSERT_GT(bytes.size(), 11);
     EXPECT_EQ(bytes.left(6), QByteArray("QSVPX\x1a", 6));
     const QByteArray xml = report.ToXml();
@@ -312,20 +379,132 @@ TEST_P(ReportFileStreams, HoldTheXmlInOneZlibStream)
     EXPECT_EQ(consumed, uLong(bytes.size() - 11)); // nothing after the stream
     inflated.resize(qsizetype(length));
     EXPECT_TRUE(inflated == xml);
+    EXPECT_TRUE(InflateInSmallSteps(bytes.mid(11), xml.size()) == xml);
     TQsPreparedReport back;
     ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
     EXPECT_TRUE(back.ToXml() == xml);
 }
 
-// The pieces are of a megabyte of XML, cut after the page that fills one.
+// The pieces are of QsVpxPieceBytes of XML, cut after the page that fills one; a text of
+// 60,000 CJK characters takes 180,000 bytes.
+constexpr int kTextBytes = 3 * 60000;
+constexpr int kTextsInAPiece = int(QsVpxPieceBytes / kTextBytes);
+static_assert(kTextsInAPiece * (kTextBytes + 200) < int(QsVpxPieceBytes) && (kTextsInAPiece + 1) * kTextBytes > int(QsVpxPieceBytes));
+
 INSTANTIATE_TEST_SUITE_P(
     Pieces, ReportFileStreams,
-    ::testing::Values(TStreamCase{"two_pages_of_every_item", 0, 0, 0},
-                      TStreamCase{"just_under_a_piece", 1, 5, 60000},
-                      TStreamCase{"one_page_over_a_piece", 1, 6, 60000},
-                      TStreamCase{"a_last_piece_of_one_small_page", 2, 6, 60000},
-                      TStreamCase{"many_pieces", 40, 3, 30000},
-                      TStreamCase{"many_small_pages", 3 * QsPreparedPageWindow, 40, 60}),
+    ::testing::Values(
+        TStreamCase{"two_pages_of_every_item", [] { return SampleReport(); }},
+        TStreamCase{"just_under_a_piece", [] { return TextPages(1, kTextsInAPiece, 60000); }},
+        // A page is never cut: one larger than a piece is a piece.
+        TStreamCase{"one_page_over_a_piece", [] { return TextPages(1, kTextsInAPiece + 1, 60000); }},
+        TStreamCase{"just_over_a_piece_then_one_small_page",
+                    [] {
+                        TQsPreparedReport report = TextPages(kTextsInAPiece + 1, 1, 60000);
+                        report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+                        return report;
+                    }},
+        TStreamCase{"many_pieces", [] { return TextPages(40, 3, 30000); }},
+        TStreamCase{"many_small_pages", [] { return TextPages(3 * QsPreparedPageWindow, 40, 60); }},
+        TStreamCase{"pictures_of_random_bytes_over_three_pieces",
+                    [] {
+                        TQsPreparedReport report = RandomPicturePage(int(QsVpxPieceBytes), 1);
+                        for (int i = 0; i < 3; ++i)
+                            report.AddPage(794, 1123, QStringLiteral("A4"), 0).Items =
+                                RandomPicturePage(int(QsVpxPieceBytes / 2) + i, quint32(2 + i)).Page(0).Items;
+                        return report;
+                    }}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+// Pieces made apart and joined, with the stream's head before them and the adler32 combined
+// from theirs after, inflate through zlib to exactly the bytes they were made of, at once
+// and a few bytes at a time: whatever the kind of the pieces' last blocks (stored, of the
+// fixed codes, of codes of their own), wherever in its last byte a piece's last block ends,
+// a piece of one block or of many whose last refers back into the blocks before it, an
+// empty piece.
+struct TPieceCase
+{
+    const char *Name;
+    int Level;
+    std::vector<int> Sizes;
+    char Kind; // 'r' random bytes, 'w' random words, 'l' random letters
+};
+
+class StreamPieces : public ::testing::TestWithParam<TPieceCase>
+{
+};
+
+TEST_P(StreamPieces, JoinIntoOneZlibStream)
+{
+    const TPieceCase &c = GetParam();
+    quint32 seed = 5;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    static const char *const words[] = {"工程量", "计算式", "<t x=\"", "\" y=\"", "</t>", "0.5", "C30", "m3", "砼"};
+    QByteArray whole;
+    std::vector<std::pair<qsizetype, qsizetype>> parts;
+    for (const int size : c.Sizes) {
+        const qsizetype from = whole.size();
+        while (whole.size() - from < size) {
+            if (c.Kind == 'r')
+                whole += char(next() >> 7);
+            else if (c.Kind == 'l')
+                whole += char('a' + next() % 26);
+            else
+                whole += words[next() % std::size(words)];
+        }
+        whole.resize(from + size);
+        parts.emplace_back(from, size);
+    }
+    TQsStreamPieceMaker maker(c.Level);
+    QByteArray stream("\x78\x9c", 2);
+    uLong adler = adler32(0, nullptr, 0);
+    TQsStreamPiece piece;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        QString why;
+        ASSERT_TRUE(maker.Make(whole.constData() + parts[i].first, size_t(parts[i].second), i + 1 == parts.size(), piece, why))
+            << why.toStdString();
+        EXPECT_EQ(piece.Adler, adler32_z(1, reinterpret_cast<const Bytef *>(whole.constData() + parts[i].first), size_t(parts[i].second)));
+        stream.append(piece.Bytes.constData(), qsizetype(piece.Size));
+        adler = adler32_combine(adler, piece.Adler, z_off_t(parts[i].second));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.append(char(adler >> shift & 0xff));
+    QByteArray inflated(whole.size() + 16, '\0');
+    uLongf length = uLongf(inflated.size());
+    uLong consumed = uLong(stream.size());
+    ASSERT_EQ(uncompress2(reinterpret_cast<Bytef *>(inflated.data()), &length,
+                          reinterpret_cast<const Bytef *>(stream.constData()), &consumed),
+              Z_OK);
+    EXPECT_EQ(consumed, uLong(stream.size()));
+    inflated.resize(qsizetype(length));
+    EXPECT_TRUE(inflated == whole);
+    EXPECT_TRUE(InflateInSmallSteps(stream, whole.size()) == whole);
+}
+
+// Pieces of 1 to 64 bytes of letters end their last block at every bit of a byte and are of
+// every kind: stored below a few dozen bytes, then of the fixed codes, then codes of their own.
+std::vector<int> OneToSixtyFour()
+{
+    std::vector<int> sizes;
+    for (int n = 1; n <= 64; ++n)
+        sizes.push_back(n);
+    return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, StreamPieces,
+    ::testing::Values(TPieceCase{"random_bytes_in_stored_blocks", 6, {100000, 65535, 3, 200000}, 'r'},
+                      TPieceCase{"stored_only", 0, {70000, 1, 65536, 5}, 'w'},
+                      TPieceCase{"small_pieces_of_every_kind_and_end", 6, OneToSixtyFour(), 'l'},
+                      TPieceCase{"one_block_each", 6, {5000, 7000, 3000}, 'w'},
+                      TPieceCase{"many_blocks_each", 6, {1 << 20, 700000, 1 << 20}, 'w'},
+                      TPieceCase{"fastest", 1, {300000, 300000}, 'w'},
+                      TPieceCase{"best", 12, {300000, 1000}, 'w'},
+                      TPieceCase{"an_empty_piece_between", 6, {1000, 0, 1000, 0}, 'w'}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 // The pages out of memory are written from the store as they stand there, without being
