@@ -274,11 +274,15 @@ double ProcessCpuMs()
 }
 
 // The reader's windows register the report file type with the desktop as they start: here
-// in a folder of the benchmark's own, not as the user's reader.
-void KeepDesktopFilesAside()
+// in a folder of the benchmark's own, not as the user's reader. The application is set up
+// as the reader sets up its own before its window (its font above all, which the window's
+// widgets measure in before they join it): the window then starts as in the reader.
+void StartAsTheReader()
 {
     static QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    static const bool setUp = (SetUpReaderApplication(), true);
+    (void)setUp;
 }
 
 // The reader's window is made and shown, opens the book's report file and paints its first
@@ -296,7 +300,7 @@ void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
     const QString path = BookReportFile(State, dir);
-    KeepDesktopFilesAside();
+    StartAsTheReader();
     double fullMs = 0, cpuMs = 0, waitMs = 0, openMs = 0, paintMs = 0, firstRunMs = -1, firstRunCpuMs = -1;
     int pages = 0, slices = 0;
     for (auto _ : State) {
@@ -342,7 +346,7 @@ void BM_ReaderGoesToTheLastPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
     const QString path = BookReportFile(State, dir);
-    KeepDesktopFilesAside();
+    StartAsTheReader();
     double waitMs = 0;
     int pages = 0, shown = 0;
     for (auto _ : State) {
