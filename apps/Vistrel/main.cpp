@@ -2,7 +2,6 @@
 #include "unDesktopFiles.h"
 #include "unPrivateTemp.h"
 #include "unQsMessageBox.h"
-#include "unQsReport.h"
 #include "unVrCommonInfo.h"
 
 #include <QApplication>
@@ -18,11 +17,7 @@ int main(int argc, char **argv)
     TQsMessageBoxService messages;
     // What killed runs left in the private temporary folder goes when no other copy runs.
     ClaimPrivateTempFolder();
-    InstallStandardDialogTexts();
-    InstallReportFontSubstitutes();
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    SetUpReaderApplication();
 
     TfrmVistrel window(QApplication::arguments());
     // The screen's size first, for a desktop whose window manager does not maximize.

@@ -249,15 +249,18 @@ protected:
 // The timed part of BM_ReaderOpensToTheFirstPage, a function of its own so that a profiler
 // or an instruction count can take it alone (valgrind --tool=callgrind
 // --toggle-collect='*OpenToTheFirstPage*').
-[[gnu::noinline]] std::unique_ptr<TfrmVistrel> OpenToTheFirstPage(const QString &Path, double &OpenMs, double &PaintMs)
+[[gnu::noinline]] std::unique_ptr<TfrmVistrel> OpenToTheFirstPage(const QString &Path, double &MakingMs, double &OpenMs,
+                                                                  double &PaintMs)
 {
+    QElapsedTimer step;
+    step.start();
     auto window = std::make_unique<TfrmVistrel>();
     window->resize(1366, 768);
     window->show();
     TPaintSeen painted;
     window->Preview()->viewport()->installEventFilter(&painted);
-    QElapsedTimer step;
-    step.start();
+    MakingMs = double(step.nsecsElapsed()) / 1e6;
+    step.restart();
     window->OpenReportFile(Path);
     OpenMs = double(step.nsecsElapsed()) / 1e6;
     step.restart();
@@ -277,39 +280,50 @@ double ProcessCpuMs()
 }
 
 // The reader's windows register the report file type with the desktop as they start: here
-// in a folder of the benchmark's own, not as the user's reader.
-void KeepDesktopFilesAside()
+// in a folder of the benchmark's own, not as the user's reader. The application is set up
+// as the reader sets up its own before its window (its font above all, which the window's
+// widgets measure in before they join it): the window then starts as in the reader.
+void StartAsTheReader()
 {
     static QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    static const bool setUp = (SetUpReaderApplication(), true);
+    (void)setUp;
 }
 
 // The reader's window is made and shown, opens the book's report file and paints its first
 // page from its event loop (the timed figure, up to the end of the loop's turn that painted
 // it): open_ms is the file's open, a turn of the loop of its own in the program, and
-// paint_ms what comes after it up to the first page painted. Then the rest of the file is
+// paint_ms what comes after it up to the first page painted (the first paint's event loop
+// turn, the paint event itself most of it). Then the rest of the file is
 // read as the window reads it, slice by slice from its event loop: full_read_ms (wall) and
 // full_read_cpu_ms, the slices, and the longest the window's event loop waited meanwhile
 // (longest_wait_ms), the rest of the window's start included. The window is closed untimed.
 // The first run in a process pays for the fonts and the glyphs: first_run_ms is its timed
 // figure, a fresh process's when this benchmark runs alone (its filter naming one shape),
 // and first_run_cpu_ms the processor time the process spent meanwhile (on a busy machine
-// the wall time counts the waits for a processor as well).
+// the wall time counts the waits for a processor as well); of it, first_making_ms is the
+// window's making and showing, first_open_ms the file's open and first_paint_ms the first
+// paint.
 void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
     const QString path = BookReportFile(State, dir);
-    KeepDesktopFilesAside();
-    double fullMs = 0, cpuMs = 0, waitMs = 0, openMs = 0, paintMs = 0, firstRunMs = -1, firstRunCpuMs = -1;
+    StartAsTheReader();
+    double fullMs = 0, cpuMs = 0, waitMs = 0, makingMs = 0, openMs = 0, paintMs = 0, firstRunMs = -1, firstRunCpuMs = -1;
+    double firstMakingMs = 0, firstOpenMs = 0, firstPaintMs = 0;
     int pages = 0, slices = 0;
     for (auto _ : State) {
         QElapsedTimer timed;
         timed.start();
         const double cpuStart = ProcessCpuMs();
-        auto window = OpenToTheFirstPage(path, openMs, paintMs);
+        auto window = OpenToTheFirstPage(path, makingMs, openMs, paintMs);
         if (firstRunMs < 0) {
             firstRunMs = double(timed.nsecsElapsed()) / 1e6;
             firstRunCpuMs = ProcessCpuMs() - cpuStart;
+            firstMakingMs = makingMs;
+            firstOpenMs = openMs;
+            firstPaintMs = paintMs;
         }
         State.PauseTiming();
         slices = 0;
@@ -329,6 +343,9 @@ void BM_ReaderOpensToTheFirstPage(benchmark::State &State)
     State.counters["open_ms"] = openMs;
     State.counters["first_run_ms"] = firstRunMs;
     State.counters["first_run_cpu_ms"] = firstRunCpuMs;
+    State.counters["first_making_ms"] = firstMakingMs;
+    State.counters["first_open_ms"] = firstOpenMs;
+    State.counters["first_paint_ms"] = firstPaintMs;
     State.counters["paint_ms"] = paintMs;
     State.counters["full_read_ms"] = fullMs;
     State.counters["full_read_cpu_ms"] = cpuMs;
@@ -345,7 +362,7 @@ void BM_ReaderGoesToTheLastPage(benchmark::State &State)
 {
     static QTemporaryDir dir;
     const QString path = BookReportFile(State, dir);
-    KeepDesktopFilesAside();
+    StartAsTheReader();
     double waitMs = 0;
     int pages = 0, shown = 0;
     for (auto _ : State) {

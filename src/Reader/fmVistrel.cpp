@@ -4,6 +4,8 @@
 #include "unDesktopFiles.h"
 #include "unMessageService.h"
 #include "unQsReportPreview.h"
+#include "unQsMessageBox.h"
+#include "unQsReport.h"
 #include "unQsReportRenderer.h"
 #include "unVrCommonInfo.h"
 #include "unVrRules.h"
@@ -820,6 +822,15 @@ void TfrmVistrel::ShowAbout()
 {
     TfrmAbout about(this);
     about.exec();
+}
+
+void SetUpReaderApplication()
+{
+    InstallStandardDialogTexts();
+    InstallReportFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
 }
 
 void ScheduleReaderScreenshotsIfAsked(TfrmVistrel *Window)

@@ -149,6 +149,12 @@ private:
     QHash<QString, QAction *> FActions;
 };
 
+// What the program sets up once its application is made, before its window: Qt's own
+// dialogs and buttons in Chinese, the report fonts' substitutes, and the window's font as
+// the application's (a widget that measures its text before it joins the window, a line
+// edit as it is made, a drop-down list, measures in it).
+void SetUpReaderApplication();
+
 // With QS_SCREENSHOT_DIR set, the window takes its picture (reader.png, and
 // reader-thumbnails.png with the thumbnails shown) once the command-line file has opened,
 // then the program quits. scripts/screenshot runs it so under Xvfb.

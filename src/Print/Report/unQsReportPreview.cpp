@@ -18,34 +18,122 @@ namespace {
 constexpr double kGap = 12;        // between pages and around them, view pixels
 constexpr int kThumbWidth = 120;
 
-// Draws page Index of Report. A figure that the preparation fills in once every page is made
-// (the page total) stands in the private use area until then: such a page is drawn from a
-// copy that shows "…" in its place.
-void DrawShownPage(const TQsPreparedReport &Report, QPainter &P, int Index, double Scale, const TQsFindHit &Hit = {})
+// A figure that the preparation fills in once every page is made (the page total) stands
+// in the private use area until then.
+bool WaitsForTotal(const TQsDisplayItem &It)
+{
+    return It.Kind == TQsItemKind::Text
+           && std::any_of(It.Text.begin(), It.Text.end(), [](QChar C) { return C.category() == QChar::Other_PrivateUse; });
+}
+
+// The lines a text item's text can take: without wrapping, one and one more per line
+// break; wrapped, at most one per character.
+int TextLinesAtMost(const TQsDisplayItem &It)
+{
+    if (It.Wrap)
+        return std::max(1, int(It.Text.size()));
+    int lines = 1;
+    for (const QChar c : It.Text)
+        if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            ++lines;
+    return lines;
+}
+
+// True when what It draws may fall between Top and Bottom (page pixels). Fills, frames
+// and lines stay within their rectangle and their pen; a text, which is not clipped to its
+// cell, is bounded by its alignment and its lines, each taken at three times its font's
+// size, with as much again for glyphs that reach past their line.
+bool ItemMayReach(const TQsPreparedReport &Report, const TQsDisplayItem &It, double Top, double Bottom, double Slack)
+{
+    const QRectF &r = It.Rect;
+    const double pen = std::max(0.0, double(It.PenWidth));
+    double top = std::min(r.top(), r.bottom()) - pen - Slack;
+    double bottom = std::max(r.top(), r.bottom()) + pen + Slack;
+    if (It.Kind == TQsItemKind::Text && !It.Text.isEmpty()) {
+        const bool hasFont = It.Font >= 0 && It.Font < Report.Fonts().size();
+        const double em = (hasFont ? Report.Fonts()[It.Font].Size : 72.0) * 96.0 / 72.0;
+        const double line = 3 * std::max(em, 1.0);
+        const double height = std::max(r.height(), TextLinesAtMost(It) * line);
+        double from = r.top(), to = r.top() + height;
+        if (It.VAlign == 2) {
+            from = r.bottom() - height;
+            to = r.bottom();
+        } else if (It.VAlign != 0) {
+            from = r.center().y() - height / 2;
+            to = r.center().y() + height / 2;
+        }
+        top = std::min(top, from - line - Slack);
+        bottom = std::max(bottom, to + line + Slack);
+    }
+    // What cannot be placed (a bound that is no number) is drawn as it always was.
+    return !(bottom < Top || top > Bottom);
+}
+
+// Whatever paints an area is drawn over the frames before it, which are drawn first: an
+// item left out that would have done so leaves a mark that draws nothing in its place.
+bool PaintsOverFrames(const TQsDisplayItem &It, bool Highlight)
+{
+    return It.Kind != TQsItemKind::Text || qAlpha(It.Background) || Highlight;
+}
+
+// Draws page Index of Report, or of it what may show between Top and Bottom (page pixels;
+// the rest is not drawn, which is what a page taller than the view saves). Slack: how far
+// past its rectangle an item's pixels may reach, in page pixels. Until every page is made,
+// a figure that waits for the last one shows "…" in its place.
+void DrawShownPage(const TQsPreparedReport &Report, QPainter &P, int Index, double Scale, const TQsFindHit &Hit = {},
+                   double Top = -std::numeric_limits<double>::infinity(),
+                   double Bottom = std::numeric_limits<double>::infinity(), double Slack = 0)
 {
     const TQsPreparedPage &page = Report.Page(Index);
-    const auto waiting = [](const TQsDisplayItem &It) {
-        return It.Kind == TQsItemKind::Text
-               && std::any_of(It.Text.begin(), It.Text.end(), [](QChar C) { return C.category() == QChar::Other_PrivateUse; });
-    };
-    if (std::none_of(page.Items.begin(), page.Items.end(), waiting)) {
+    const int hitItem = Hit.Page == Index ? Hit.Item : -1;
+    const bool whole = Top <= 0 && Bottom >= page.Height;
+    std::vector<int> kept;
+    bool waiting = false, leftOut = false;
+    if (!whole)
+        kept.reserve(page.Items.size());
+    for (size_t i = 0; i < page.Items.size(); ++i) {
+        const TQsDisplayItem &it = page.Items[i];
+        if (whole || ItemMayReach(Report, it, Top, Bottom, Slack)) {
+            waiting = waiting || WaitsForTotal(it);
+            if (!whole)
+                kept.push_back(int(i));
+        } else {
+            leftOut = true;
+            // -1 stands for the mark of an item left out that paints over the frames.
+            if (PaintsOverFrames(it, int(i) == hitItem) && (kept.empty() || kept.back() != -1))
+                kept.push_back(-1);
+        }
+    }
+    if (!waiting && !leftOut) {
         TQsReportRenderer(Report).DrawPage(P, Index, Scale, Hit);
         return;
     }
     TQsPreparedReport shown;
     for (const TQsFontSpec &font : Report.Fonts())
         shown.FontIndex(font);
-    TQsPreparedPage &copy = shown.AddPage(page.Width, page.Height, page.Paper, page.Orientation) = page;
-    for (TQsDisplayItem &item : copy.Items)
-        if (waiting(item))
-            for (QChar &ch : item.Text)
-                if (ch.category() == QChar::Other_PrivateUse)
-                    ch = u'…';
-    TQsFindHit hit = Hit;
-    if (hit.Page == Index)
-        hit.Page = 0;
-    else
-        hit = TQsFindHit();
+    TQsPreparedPage &copy = shown.AddPage(page.Width, page.Height, page.Paper, page.Orientation);
+    TQsFindHit hit;
+    if (leftOut) {
+        TQsDisplayItem mark;
+        mark.Kind = TQsItemKind::Rect;
+        mark.PenWidth = 0;
+        copy.Items.reserve(kept.size());
+        for (const int i : kept) {
+            if (i == hitItem)
+                hit = {0, int(copy.Items.size())};
+            copy.Items.push_back(i < 0 ? mark : page.Items[size_t(i)]);
+        }
+    } else {
+        copy.Items = page.Items;
+        if (hitItem >= 0)
+            hit = {0, hitItem};
+    }
+    if (waiting)
+        for (TQsDisplayItem &item : copy.Items)
+            if (WaitsForTotal(item))
+                for (QChar &ch : item.Text)
+                    if (ch.category() == QChar::Other_PrivateUse)
+                        ch = u'…';
     TQsReportRenderer(shown).DrawPage(P, 0, Scale, hit);
 }
 } // namespace
@@ -198,13 +286,16 @@ void TQsReportPreview::UpdatePageNo()
     }
 }
 
-void TQsReportPreview::paintEvent(QPaintEvent *)
+void TQsReportPreview::paintEvent(QPaintEvent *Event)
 {
     QPainter p(viewport());
     if (!FReport)
         return;
     const double top = verticalScrollBar()->value();
     const double bottom = top + viewport()->height();
+    // Of each page, what the paint shows (the part of the view it repaints), with room for
+    // a pen's antialiased edge.
+    const QRect shown = Event->rect();
     // Only the pages in sight: the first one is found by halving the page list.
     for (int i = FirstPageInView(FTops, FBottoms, top); i < PageCount(); ++i) {
         const double y = PageTop(i);
@@ -216,7 +307,9 @@ void TQsReportPreview::paintEvent(QPaintEvent *)
         p.save();
         p.translate(kGap - horizontalScrollBar()->value(), y - top);
         p.fillRect(QRectF(3, 3, page.Width * FZoom, page.Height * FZoom), QColor(0, 0, 0, 60));
-        DrawShownPage(*FReport, p, i, FZoom, FHit);
+        const double offset = y - top;
+        DrawShownPage(*FReport, p, i, FZoom, FHit, (shown.top() - offset) / FZoom, (shown.bottom() + 1 - offset) / FZoom,
+                      2 / FZoom);
         p.restore();
     }
 }

@@ -130,6 +130,123 @@ TEST(ReportPreview, EveryPageOfALongReportIsDrawnAtEveryZoom)
     }
 }
 
+// A tall page whose items reach past their cells: framed rows (some painted), texts taller
+// than their cells above and below them, lines across the page, thick frames, the find's
+// hit, a figure that waits for the page total, and texts drawn late in the list over
+// frames that a painted cell further down draws first.
+TQsPreparedReport TallPage()
+{
+    TQsPreparedReport report;
+    const int font = report.FontIndex({QStringLiteral("宋体"), 10, 0});
+    const int big = report.FontIndex({QStringLiteral("黑体"), 16, 1});
+    TQsPreparedPage &page = report.AddPage(794, 1200, QStringLiteral("A4"), 0);
+    const auto text = [&](QRectF Rect, const QString &Text, quint8 VAlign, bool Wrap = false, quint8 Frame = 0,
+                          QRgb Background = 0) {
+        TQsDisplayItem it;
+        it.Font = font;
+        it.Rect = Rect;
+        it.Text = Text;
+        it.VAlign = VAlign;
+        it.Wrap = Wrap;
+        it.Frame = Frame;
+        it.Background = Background;
+        page.Items.push_back(it);
+        return int(page.Items.size()) - 1;
+    };
+    for (int row = 0; row < 28; ++row) {
+        const double y = 20 + 40 * row;
+        text(QRectF(20, y, 120, 40), QStringLiteral("%1").arg(row + 1), 1, false, 15,
+             row % 7 == 3 ? qRgb(220, 235, 255) : 0);
+        text(QRectF(140, y, 500, 40), QStringLiteral("第%1行 人工挖基坑 3.75×8.60＋1.00×2").arg(row + 1), 1, false, 15);
+    }
+    const QString lines = QStringLiteral("上一\n上二\n上三\n上四\n上五\n上六\n上七\n上八");
+    const QString wrapped = QStringLiteral("很长的一段文字在窄格里折成许多行向上下伸出格子 15×8.59＋MAX(1.98,3.80)");
+    for (const double y : {180.0, 470.0, 760.0, 1050.0}) {
+        text(QRectF(660, y, 120, 14), lines, 2);              // reaches up from its cell
+        text(QRectF(660, y - 120, 40, 16), wrapped, 1, true);  // both ways
+        text(QRectF(700, y - 150, 30, 10), wrapped, 0, true);  // down
+    }
+    // Lines across the page (upright: a slanting one is cut by the view's edge a pixel
+    // apart from where a taller view cuts it).
+    for (const QRectF &across : {QRectF(10, 30, 0, 1150), QRectF(785, 1190, 0, -1185)}) {
+        TQsDisplayItem line;
+        line.Kind = TQsItemKind::Line;
+        line.Rect = across;
+        line.PenWidth = 2;
+        page.Items.push_back(line);
+    }
+    for (const double y : {118.0, 612.0}) {
+        TQsDisplayItem frame;
+        frame.Kind = TQsItemKind::Rect;
+        frame.Rect = QRectF(30, y, 700, 3);
+        frame.PenWidth = 20;
+        page.Items.push_back(frame);
+    }
+    TQsDisplayItem title;
+    title.Font = big;
+    title.Rect = QRectF(200, 300, 400, 30);
+    title.Text = QStringLiteral("工程量计算书 第 \uE000 页");
+    title.HAlign = 1;
+    page.Items.push_back(title);
+    // Last in the list: framed cells near the top, a painted cell at the foot of the page
+    // (what draws their frames), then texts over those frames.
+    for (const double y : {60.0, 560.0})
+        text(QRectF(400, y, 200, 30), QString(), 1, false, 15);
+    text(QRectF(20, 1170, 300, 20), QStringLiteral("底部"), 1, false, 0, qRgb(255, 240, 200));
+    for (const double y : {90.0, 590.0})
+        text(QRectF(420, y - 6, 160, 12), QStringLiteral("压在框线上的字 ABC"), 1);
+    return report;
+}
+
+// What the view does not show of a page is not drawn: every pixel it shows is the pixel of
+// the whole page drawn, whatever the zoom, the scroll, the part repainted and the find's hit.
+TEST(ReportPreview, WhatIsOutOfSightIsNotDrawnAndNothingInSightChanges)
+{
+    const TQsPreparedReport report = TallPage();
+    for (const double zoom : {0.6, 1.0, 1.7}) {
+        // The whole page in one view, and a view of a few rows.
+        TQsReportPreview whole, part;
+        for (TQsReportPreview *preview : {&whole, &part}) {
+            preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        whole.resize(900, int(1200 * zoom) + 60);
+        part.resize(900, 260);
+        for (TQsReportPreview *preview : {&whole, &part}) {
+            preview->show();
+            preview->SetReport(&report);
+            preview->SetZoom(zoom);
+        }
+        for (const bool hit : {false, true}) {
+            if (hit) {
+                ASSERT_TRUE(whole.Find(QStringLiteral("底部")));
+                ASSERT_TRUE(part.Find(QStringLiteral("底部")));
+            }
+            whole.verticalScrollBar()->setValue(0);
+            const QImage all = whole.viewport()->grab().toImage();
+            const int width = part.viewport()->width();
+            for (const int scroll : {0, 37, 255, 480, 731, 1000, 1700}) {
+                if (scroll > part.verticalScrollBar()->maximum())
+                    continue;
+                part.verticalScrollBar()->setValue(scroll);
+                for (const QRect shown : {part.viewport()->rect(), QRect(0, 90, width, 31)}) {
+                    SCOPED_TRACE(QStringLiteral("zoom %1, scroll %2, rows %3-%4%5")
+                                     .arg(zoom).arg(scroll).arg(shown.top()).arg(shown.bottom())
+                                     .arg(hit ? ", with the hit" : "").toStdString());
+                    const QImage seen = part.viewport()->grab(shown).toImage();
+                    const QImage expected = all.copy(shown.translated(0, scroll));
+                    ASSERT_EQ(seen.size(), expected.size());
+                    int differ = 0;
+                    for (int y = 0; y < seen.height(); ++y)
+                        for (int x = 0; x < seen.width(); ++x)
+                            differ += seen.pixel(x, y) != expected.pixel(x, y);
+                    EXPECT_EQ(differ, 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(ReportPreview, ThumbnailsAreDrawnWhenAsked)
 {
     const TQsPreparedReport report = Pages(2000);
