@@ -83,7 +83,7 @@ namespace {
 const char kMagic[6] = {'Q', 'S', 'V', 'P', 'X', 0x1A};
 constexpr int kHeaderSize = 11;
 // The report file's compression level (libdeflate's).
-constexpr int kFileLevel = 6;
+constexpr int kFileLevel = 5;
 constexpr double kMaxCoord = 1e6;
 // What one element of the payload may take, escapes and attributes included: a text of
 // the longest kind in its worst escaped form, and a picture as Base64.
@@ -150,6 +150,12 @@ public:
     const char *Data() const { return FData; }
     size_t Size() const { return FSize; }
     QByteArrayView View(size_t From, size_t To) const { return QByteArrayView(FData + From, qsizetype(To - From)); }
+    // Room for Bytes in all, made at once.
+    void Reserve(size_t Bytes)
+    {
+        if (FCapacity < Bytes)
+            Grow(Bytes - FSize);
+    }
     // Back to Size bytes, keeping the room.
     void Truncate(size_t Size) { FSize = std::min(FSize, Size); }
     // The bytes, given away: the buffer is empty after it.
@@ -220,12 +226,23 @@ char *PutInt(char *P, qint64 V)
     return PutUnsigned(P, quint64(V));
 }
 
+// std::llround without the library call: the whole part and the exact remainder beside it
+// (below 2^52 a double's fraction is kept whole by the subtraction); past that, the call.
+inline qint64 RoundHalfAway(double V)
+{
+    if (!(std::fabs(V) < 4503599627370496.0))
+        return qint64(std::llround(V));
+    const qint64 n = qint64(V); // toward zero
+    const double rest = V - double(n);
+    return rest >= 0.5 ? n + 1 : rest <= -0.5 ? n - 1 : n;
+}
+
 // A number rounded to hundredths, without a trailing zero or point: "-12.5", "3", "0.07".
 char *PutNumber(char *P, double V)
 {
     if (!std::isfinite(V))
         V = 0;
-    const qint64 cents = qint64(std::llround(V * 100));
+    const qint64 cents = RoundHalfAway(V * 100);
     quint64 u = quint64(cents);
     if (cents < 0) {
         *P++ = '-';
@@ -1608,6 +1625,8 @@ private:
 
 // The payload bytes of one piece.
 constexpr size_t kPieceBytes = QsVpxPieceBytes;
+// The most room made for the file ahead of its bytes.
+constexpr qsizetype kMaxFileRoom = 256 * 1024 * 1024;
 // zlib's stream head: deflate with a 32 KB window, the level's class as zlib writes it
 // (0 fastest, 1 fast, 2 default, 3 best) and the check bits.
 constexpr char kZlibHead[2] = {char(0x78), [] {
@@ -2570,6 +2589,7 @@ QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Re
     std::deque<TPiece *> working;
     TPieceDeflater deflater(threads, FFonts, Check);
     quint64 total = 0;
+    size_t pagesIn = 0; // in the pieces collected
     uLong adler = adler32(0, nullptr, 0);
     QString failure;
 
@@ -2580,6 +2600,17 @@ QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Re
         if (failure.isEmpty() && !p->Ok)
             failure = p->Why.isEmpty() ? QStringLiteral("压缩失败") : p->Why;
         if (failure.isEmpty()) {
+            // The room for the whole file is made once, from how the first piece came out:
+            // growing it by doubling would copy it and touch fresh memory each time.
+            pagesIn += p->PageEnds.size();
+            if (pagesIn == p->PageEnds.size() && pagesIn < size_t(PageCount())) {
+                const double guess = double(file.size() + qsizetype(p->Stream.Size)) * PageCount() / double(pagesIn) * 1.25;
+                try {
+                    file.reserve(qsizetype(std::min(guess, double(kMaxFileRoom))));
+                } catch (const std::bad_alloc &) {
+                    // Then it grows as it goes.
+                }
+            }
             file.append(p->Stream.Bytes.constData(), qsizetype(p->Stream.Size));
             adler = adler32_combine(adler, p->Stream.Adler, z_off_t(p->Length));
         }
@@ -2591,6 +2622,7 @@ QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Re
         TPiece *p = unused.back();
         unused.pop_back();
         p->Xml.Truncate(0);
+        p->Xml.Reserve(kPieceBytes + kPieceBytes / 2);
         p->Xml.Append(headBytes);
         p->From = FirstPage == 0 ? 0 : head.Size();
         p->PagesFrom = head.Size();
