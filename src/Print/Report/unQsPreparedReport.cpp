@@ -197,10 +197,19 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                "8081828384858687888990919293949596979899";
 
+// Written in place from its last digit, its length counted first: no copy of a length
+// known only at run time, which would be a call for every number.
 char *PutUnsigned(char *P, quint64 V)
 {
-    char digits[20];
-    char *const end = digits + sizeof digits;
+    static constexpr quint64 kTens[] = {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
+                                        1000000000u, 10000000000u, 100000000000u, 1000000000000u,
+                                        10000000000000u, 100000000000000u, 1000000000000000u,
+                                        10000000000000000u, 100000000000000000u, 1000000000000000000u,
+                                        10000000000000000000u};
+    size_t n = 1;
+    while (n < 20 && V >= kTens[n - 1])
+        ++n;
+    char *const end = P + n;
     char *b = end;
     while (V >= 100) {
         b -= 2;
@@ -213,8 +222,7 @@ char *PutUnsigned(char *P, quint64 V)
     } else {
         *--b = char('0' + V);
     }
-    std::memcpy(P, b, size_t(end - b));
-    return P + (end - b);
+    return end;
 }
 
 char *PutInt(char *P, qint64 V)
@@ -1223,8 +1231,11 @@ bool TVpxFastReader::Attributes(const char *&P, const char *End, std::initialize
         if (End - P < qsizetype(n) + 4 || P[0] != ' ' || std::memcmp(P + 1, name.data(), n) != 0 || P[n + 1] != '=' || P[n + 2] != '"')
             return false;
         P += n + 3;
-        const char *close = static_cast<const char *>(std::memchr(P, '"', size_t(End - P)));
-        if (!close)
+        // Values are short: a loop of its own is quicker than a call for each.
+        const char *close = P;
+        while (close < End && *close != '"')
+            ++close;
+        if (close == End)
             return false;
         Values[k] = {P, close, k};
         ++k;
