@@ -2684,6 +2684,8 @@ QByteArray TQsPreparedReport::MakeFile(QString &Error, bool Check, qsizetype *Re
     }
     for (int shift = 24; shift >= 0; shift -= 8)
         file.append(char(adler >> shift & 0xff));
+    // What the guess made beyond the file is given back (in place: nothing is copied).
+    file.squeeze();
     const quint32 len = quint32(total);
     for (int i = 0; i < 4; ++i)
         file[7 + i] = char(len >> (8 * i) & 0xff);
