@@ -2,7 +2,11 @@
 
 #include "unQsReportPreview.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -245,6 +249,71 @@ TEST(ReportPreview, WhatIsOutOfSightIsNotDrawnAndNothingInSightChanges)
             }
         }
     }
+}
+
+// Scrolled as a user scrolls it (a line at a time with the arrow keys down the whole page,
+// the wheel, the scroll bar's handle dragged), the view draws of the page only what it
+// shows: what is on the screen at every step is the page drawn whole at that scroll.
+TEST(ReportPreview, ScrolledByKeysTheWheelAndTheHandleTheScreenShowsThePageWhole)
+{
+    const TQsPreparedReport report = TallPage();
+    TQsReportPreview preview;
+    preview.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    preview.resize(900, 300);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    preview.SetReport(&report);
+    preview.SetZoom(1.3);
+    preview.setFocus();
+    QScrollBar *bar = preview.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1000);
+
+    QWidget *view = preview.viewport();
+    const auto screenShowsThePageWhole = [&](const QString &Step) {
+        QApplication::processEvents();
+        SCOPED_TRACE(QStringLiteral("%1, scroll %2").arg(Step).arg(bar->value()).toStdString());
+        const QPoint at = view->mapTo(&preview, QPoint(0, 0));
+        const QImage screen = preview.screen()
+                                  ->grabWindow(preview.winId(), at.x(), at.y(), view->width(), view->height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        // The whole page drawn, the view's part of it cut out.
+        TQsReportPreview whole;
+        whole.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        whole.resize(900, 1200 * 1.3 + 60);
+        whole.SetReport(&report);
+        whole.SetZoom(1.3);
+        const QImage all = whole.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = all.copy(QRect(QPoint(0, bar->value()), view->size()));
+        ASSERT_EQ(screen.size(), expected.size());
+        int differ = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                differ += screen.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    };
+    while (bar->value() < bar->maximum()) {
+        const int before = bar->value();
+        QTest::keyClick(&preview, Qt::Key_Down);
+        ASSERT_GT(bar->value(), before);
+        screenShowsThePageWhole(QStringLiteral("a line down"));
+    }
+    for (const int notches : {1, 2, 3, 5}) {
+        const QPoint centre = view->rect().center();
+        QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        screenShowsThePageWhole(QStringLiteral("wheel %1 up").arg(notches));
+    }
+    const QPoint from(bar->width() / 2, bar->height() / 3);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dy = 4; dy <= 40; dy += 4) {
+        const QPointF to(from + QPoint(0, dy));
+        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        screenShowsThePageWhole(QStringLiteral("handle dragged %1 pixels").arg(dy));
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 40));
 }
 
 TEST(ReportPreview, ThumbnailsAreDrawnWhenAsked)
