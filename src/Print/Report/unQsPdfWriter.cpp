@@ -1,5 +1,7 @@
 #include "unQsPdfWriter.h"
 
+#include "unQsFontTables.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -87,27 +90,37 @@ public:
         char buf[24];
         return Add(buf, size_t(IntDigits(V, buf) - buf));
     }
+    // Outline's segments (each point scaled by Scale, then moved by Offset) as path operators;
+    // Close closes each subpath but the last before the next begins.
+    TBytes &Path(const QPainterPath &Outline, double Scale, const QPointF &Offset, bool Close)
+    {
+        for (int i = 0; i < Outline.elementCount(); ++i) {
+            const QPainterPath::Element e = Outline.elementAt(i);
+            const auto point = [&](const QPainterPath::Element &P) -> TBytes & {
+                return Real(P.x * Scale + Offset.x()).Real(P.y * Scale + Offset.y());
+            };
+            if (e.type == QPainterPath::MoveToElement) {
+                if (Close && i > 0)
+                    *this << "h\n";
+                point(e) << "m\n";
+            } else if (e.type == QPainterPath::LineToElement) {
+                point(e) << "l\n";
+            } else if (e.type == QPainterPath::CurveToElement && i + 2 < Outline.elementCount()) {
+                point(e);
+                point(Outline.elementAt(i + 1));
+                point(Outline.elementAt(i + 2)) << "c\n";
+                i += 2;
+            }
+        }
+        return *this;
+    }
     TBytes &Hex4(unsigned V)
     {
         static const char digits[] = "0123456789ABCDEF";
         const char buf[4] = {digits[(V >> 12) & 15], digits[(V >> 8) & 15], digits[(V >> 4) & 15], digits[V & 15]};
         return Add(buf, 4);
     }
-    static char *IntDigits(long long V, char *Out)
-    {
-        unsigned long long u = V < 0 ? 0ull - (unsigned long long)V : (unsigned long long)V;
-        if (V < 0)
-            *Out++ = '-';
-        char tmp[24];
-        int n = 0;
-        do {
-            tmp[n++] = char('0' + u % 10);
-            u /= 10;
-        } while (u);
-        while (n)
-            *Out++ = tmp[--n];
-        return Out;
-    }
+    static char *IntDigits(long long V, char *Out) { return std::to_chars(Out, Out + 21, V).ptr; }
 
 private:
     std::string FData;
@@ -125,18 +138,9 @@ int ToFixed(double V)
     return int(V * 64.0);
 }
 
-quint16 U16(const QByteArray &T, qsizetype At)
-{
-    return At + 2 <= T.size() ? qFromBigEndian<quint16>(T.constData() + At) : 0;
-}
-qint16 S16(const QByteArray &T, qsizetype At)
-{
-    return qint16(U16(T, At));
-}
-quint32 U32(const QByteArray &T, qsizetype At)
-{
-    return At + 4 <= T.size() ? qFromBigEndian<quint32>(T.constData() + At) : 0;
-}
+using QsFontTable::S16;
+using QsFontTable::U16;
+using QsFontTable::U32;
 
 // A font face as embedded: its tables are read when the file ends.
 struct TFace
@@ -396,31 +400,7 @@ struct TQsPdfWriter::TImpl
         Content << "q\n";
         FillKnown = false;
         SetFill(Pen);
-        bool first = true;
-        for (int i = 0; i < outline.elementCount(); ++i) {
-            const QPainterPath::Element e = outline.elementAt(i);
-            switch (e.type) {
-            case QPainterPath::MoveToElement:
-                if (!first)
-                    Content << "h\n";
-                first = false;
-                Content.Real(e.x * PageScale).Real(e.y * PageScale) << "m\n";
-                break;
-            case QPainterPath::LineToElement:
-                Content.Real(e.x * PageScale).Real(e.y * PageScale) << "l\n";
-                break;
-            case QPainterPath::CurveToElement: {
-                const QPainterPath::Element c2 = outline.elementAt(i + 1), to = outline.elementAt(i + 2);
-                Content.Real(e.x * PageScale).Real(e.y * PageScale);
-                Content.Real(c2.x * PageScale).Real(c2.y * PageScale);
-                Content.Real(to.x * PageScale).Real(to.y * PageScale) << "c\n";
-                i += 2;
-                break;
-            }
-            default:
-                break;
-            }
-        }
+        Content.Path(outline, PageScale, QPointF(), true);
         Content << "h f\nQ\n";
         FillKnown = StrokeKnown = false;
     }
@@ -707,8 +687,8 @@ TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
 {
     // A face of a file, whatever style it is drawn in and however its family was asked for
     // (a device keeps one font for each).
-    QByteArray key = Raw.fontTable("head");
-    key += Raw.familyName().toLower().toUtf8();
+    const QByteArray head = Raw.fontTable("head");
+    const QByteArray key = head + Raw.familyName().toLower().toUtf8();
     for (auto &face : Faces)
         if (face->Key == key)
             return *face;
@@ -716,7 +696,6 @@ TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
     face->Raw = Raw;
     face->Key = key;
     face->Name = ++FaceNames;
-    const QByteArray head = Raw.fontTable("head");
     face->UnitsPerEm = std::max<int>(16, U16(head, 18));
     const QByteArray maxp = Raw.fontTable("maxp");
     // Outlines of its own: a glyph location table (the outlines, far larger, are read glyph
@@ -783,20 +762,9 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     if (!face.HasOutlines) {
         // No outlines to embed: the glyphs' shapes are filled where they stand.
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            QPainterPath path = Run.rawFont().pathForGlyph(glyphs[i]);
+            const QPainterPath path = Run.rawFont().pathForGlyph(glyphs[i]);
             const double x = (ox + qRound(positions[i].x() * 64)) / 64.0, y = (oy + qRound(positions[i].y() * 64)) / 64.0;
-            for (int e = 0; e < path.elementCount(); ++e) {
-                const QPainterPath::Element el = path.elementAt(e);
-                if (el.type == QPainterPath::MoveToElement) {
-                    c.Real(el.x + x).Real(el.y + y) << "m\n";
-                } else if (el.type == QPainterPath::LineToElement) {
-                    c.Real(el.x + x).Real(el.y + y) << "l\n";
-                } else if (el.type == QPainterPath::CurveToElement) {
-                    const QPainterPath::Element b = path.elementAt(e + 1), d = path.elementAt(e + 2);
-                    c.Real(el.x + x).Real(el.y + y).Real(b.x + x).Real(b.y + y).Real(d.x + x).Real(d.y + y) << "c\n";
-                    e += 2;
-                }
-            }
+            c.Path(path, 1, QPointF(x, y), false);
             if (path.elementCount())
                 c << "f\n";
         }
@@ -859,6 +827,13 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
 // ---- the end of the file
 
 namespace {
+
+// Where glyph G's outline begins in the outline table, by the glyph location table (of
+// long or short offsets, as the font header says).
+quint32 GlyphOffset(const QByteArray &Loca, bool Long, quint32 G)
+{
+    return Long ? U32(Loca, qsizetype(G) * 4) : quint32(U16(Loca, qsizetype(G) * 2)) * 2;
+}
 
 // The glyphs a composite glyph is made of.
 void AddComponents(const QByteArray &Glyf, quint32 Begin, quint32 End, std::vector<quint32> &Out)
@@ -983,10 +958,7 @@ private:
             return QByteArray();
         return Read(found->first, found->second);
     }
-    quint32 Offset(quint32 G) const
-    {
-        return FLongLoca ? U32(FLoca, qsizetype(G) * 4) : quint32(U16(FLoca, qsizetype(G) * 2)) * 2;
-    }
+    quint32 Offset(quint32 G) const { return GlyphOffset(FLoca, FLongLoca, G); }
     QFile FFile;
     QHash<QByteArray, std::pair<quint32, quint32>> FTables; // tag -> offset, length
     QByteArray FLoca;
@@ -1171,9 +1143,7 @@ QByteArray Subset(const QRawFont &Raw, const QRawFont &Outlines, std::vector<qui
         const QByteArray loca = Raw.fontTable("loca");
         const QByteArray glyf = Raw.fontTable("glyf");
         const bool longLoca = S16(head, 50) != 0;
-        const auto offset = [&](int G) -> quint32 {
-            return longLoca ? U32(loca, qsizetype(G) * 4) : quint32(U16(loca, qsizetype(G) * 2)) * 2;
-        };
+        const auto offset = [&](int G) { return GlyphOffset(loca, longLoca, quint32(G)); };
         addComponents([&](quint32 G, std::vector<quint32> &Into) {
             const quint32 begin = offset(int(G)), end = offset(int(G) + 1);
             if (end <= quint32(glyf.size()))

@@ -1,5 +1,6 @@
 #include "unQsReportRenderer.h"
 
+#include "unQsFontTables.h"
 #include "unQsPdfDeflate.h"
 #include "unQsPdfWriter.h"
 #include "unQsReport.h"
@@ -9,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
-#include <QtEndian>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -603,29 +603,23 @@ bool ShortcutsOn = true;
 bool ShortcutsChecked = false;
 qint64 ShortcutsMissed = 0;
 
-quint16 Be16(const QByteArray &T, qsizetype At)
-{
-    return At >= 0 && At + 2 <= T.size() ? qFromBigEndian<quint16>(T.constData() + At) : 0;
-}
-quint32 Be32(const QByteArray &T, qsizetype At)
-{
-    return At >= 0 && At + 4 <= T.size() ? qFromBigEndian<quint32>(T.constData() + At) : 0;
-}
+using QsFontTable::U16;
+using QsFontTable::U32;
 
 // The glyphs of a coverage table.
 void MarkCoverage(const QByteArray &T, qsizetype At, std::vector<bool> &Glyphs)
 {
-    const quint16 format = Be16(T, At), count = Be16(T, At + 2);
+    const quint16 format = U16(T, At), count = U16(T, At + 2);
     const auto mark = [&](quint32 G) {
         if (G < Glyphs.size())
             Glyphs[G] = true;
     };
     if (format == 1) {
         for (int i = 0; i < count; ++i)
-            mark(Be16(T, At + 4 + 2 * i));
+            mark(U16(T, At + 4 + 2 * i));
     } else if (format == 2) {
         for (int i = 0; i < count; ++i) {
-            const quint32 from = Be16(T, At + 4 + 6 * i), to = Be16(T, At + 6 + 6 * i);
+            const quint32 from = U16(T, At + 4 + 6 * i), to = U16(T, At + 6 + 6 * i);
             for (quint32 g = from; g <= to && g < Glyphs.size(); ++g)
                 Glyphs[g] = true;
         }
@@ -637,9 +631,9 @@ void MarkCoverage(const QByteArray &T, qsizetype At, std::vector<bool> &Glyphs)
 void MarkCoverageLists(const QByteArray &T, qsizetype Subtable, qsizetype At, int Lists, std::vector<bool> &Glyphs)
 {
     for (int list = 0; list < Lists; ++list) {
-        const int n = Be16(T, At);
+        const int n = U16(T, At);
         for (int i = 0; i < n; ++i)
-            MarkCoverage(T, Subtable + Be16(T, At + 2 + 2 * i), Glyphs);
+            MarkCoverage(T, Subtable + U16(T, At + 2 + 2 * i), Glyphs);
         At += 2 + 2 * n;
     }
 }
@@ -650,18 +644,18 @@ void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning,
 {
     if (Depth > 2)
         return;
-    const quint16 format = Be16(T, At);
+    const quint16 format = U16(T, At);
     const int extension = Positioning ? 9 : 7;
     const int context = Positioning ? 7 : 5, chained = Positioning ? 8 : 6;
     if (Type == extension) {
-        MarkSubtable(T, At + qsizetype(Be32(T, At + 4)), Be16(T, At + 2), Positioning, Glyphs, Depth + 1);
+        MarkSubtable(T, At + qsizetype(U32(T, At + 4)), U16(T, At + 2), Positioning, Glyphs, Depth + 1);
         return;
     }
     if ((Type == context || Type == chained) && format == 3) {
         if (Type == context) {
-            const int n = Be16(T, At + 2);
+            const int n = U16(T, At + 2);
             for (int i = 0; i < n; ++i)
-                MarkCoverage(T, At + Be16(T, At + 6 + 2 * i), Glyphs);
+                MarkCoverage(T, At + U16(T, At + 6 + 2 * i), Glyphs);
         } else {
             MarkCoverageLists(T, At, At + 2, 3, Glyphs); // backtrack, input, lookahead
         }
@@ -670,31 +664,31 @@ void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning,
     if (!Positioning && Type == 4 && format == 1) {
         // A ligature forms only where all its glyphs follow one another: a text without its
         // second glyph keeps its first. A set with a ligature of one glyph is its coverage.
-        const int sets = Be16(T, At + 4);
+        const int sets = U16(T, At + 4);
         for (int s = 0; s < sets; ++s) {
-            const qsizetype set = At + Be16(T, At + 6 + 2 * s);
-            const int ligatures = Be16(T, set);
+            const qsizetype set = At + U16(T, At + 6 + 2 * s);
+            const int ligatures = U16(T, set);
             bool single = false;
             for (int l = 0; l < ligatures; ++l) {
-                const qsizetype ligature = set + Be16(T, set + 2 + 2 * l);
-                if (Be16(T, ligature + 2) < 2)
+                const qsizetype ligature = set + U16(T, set + 2 + 2 * l);
+                if (U16(T, ligature + 2) < 2)
                     single = true;
-                else if (const quint16 second = Be16(T, ligature + 4); second < Glyphs.size())
+                else if (const quint16 second = U16(T, ligature + 4); second < Glyphs.size())
                     Glyphs[second] = true;
             }
             if (single) {
-                MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
+                MarkCoverage(T, At + U16(T, At + 2), Glyphs);
                 return;
             }
         }
         return;
     }
     if (!Positioning && Type == 8) { // reverse chained: its coverage, its context
-        MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
+        MarkCoverage(T, At + U16(T, At + 2), Glyphs);
         MarkCoverageLists(T, At, At + 4, 2, Glyphs); // backtrack, lookahead
         return;
     }
-    MarkCoverage(T, At + Be16(T, At + 2), Glyphs);
+    MarkCoverage(T, At + U16(T, At + 2), Glyphs);
 }
 
 // The glyphs that the features a shaper applies to horizontal text by default may touch.
@@ -705,8 +699,8 @@ void MarkFeatures(const QByteArray &T, bool Positioning, std::vector<bool> &Glyp
     static const char *const substituting[] = {"ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga", "rvrn",
                                                "abvs", "blws", "pres", "psts", "akhn", "nukt", "half", "pref"};
     static const char *const positioning[] = {"kern", "mark", "mkmk", "curs", "dist", "abvm", "blwm"};
-    const qsizetype features = Be16(T, 6), lookups = Be16(T, 8);
-    const int featureCount = Be16(T, features);
+    const qsizetype features = U16(T, 6), lookups = U16(T, 8);
+    const int featureCount = U16(T, features);
     for (int f = 0; f < featureCount; ++f) {
         const QByteArray tag = T.mid(features + 2 + 6 * f, 4);
         bool applied = false;
@@ -719,15 +713,15 @@ void MarkFeatures(const QByteArray &T, bool Positioning, std::vector<bool> &Glyp
         }
         if (!applied)
             continue;
-        const qsizetype feature = features + Be16(T, features + 6 + 6 * f);
-        const int n = Be16(T, feature + 2);
+        const qsizetype feature = features + U16(T, features + 6 + 6 * f);
+        const int n = U16(T, feature + 2);
         for (int k = 0; k < n; ++k) {
-            const int index = Be16(T, feature + 4 + 2 * k);
-            const qsizetype lookup = lookups + Be16(T, lookups + 2 + 2 * index);
-            const int type = Be16(T, lookup);
-            const int subtables = Be16(T, lookup + 4);
+            const int index = U16(T, feature + 4 + 2 * k);
+            const qsizetype lookup = lookups + U16(T, lookups + 2 + 2 * index);
+            const int type = U16(T, lookup);
+            const int subtables = U16(T, lookup + 4);
             for (int st = 0; st < subtables; ++st)
-                MarkSubtable(T, lookup + Be16(T, lookup + 6 + 2 * st), type, Positioning, Glyphs);
+                MarkSubtable(T, lookup + U16(T, lookup + 6 + 2 * st), type, Positioning, Glyphs);
         }
     }
 }
@@ -770,7 +764,7 @@ struct TQsTextLayoutCache::TSimpleFont
             if (!Raw.fontTable(tag).isEmpty())
                 return;
         const QByteArray maxp = Raw.fontTable("maxp");
-        Touched.assign(size_t(Be16(maxp, 4)) + 1, false);
+        Touched.assign(size_t(U16(maxp, 4)) + 1, false);
         MarkFeatures(Raw.fontTable("GSUB"), false, Touched);
         MarkFeatures(Raw.fontTable("GPOS"), true, Touched);
         const QFontMetricsF fm(Font);
