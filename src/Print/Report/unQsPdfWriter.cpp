@@ -155,7 +155,6 @@ struct TFace
     std::vector<quint16> Number;
     std::vector<quint32> Glyphs{0};
     QByteArray Key;
-    QRawFont Outlines; // the face plain, for its outlines (see WriteFace)
 
     quint16 NumberOf(quint32 Glyph)
     {
@@ -965,125 +964,9 @@ private:
     bool FLongLoca = false;
 };
 
-// A TrueType glyph of an outline in font units (a path of the face at a pixel size equal to
-// its units per em, y pointing down, as the face's quadratic segments come raised to cubic
-// ones). Shear slants it (x moves by Shear times y).
-QByteArray GlyphOfOutline(const QPainterPath &Path, double Shear)
-{
-    struct TPoint
-    {
-        int X, Y;
-        bool On;
-        double Fx = 0, Fy = 0; // before rounding
-    };
-    std::vector<TPoint> points;
-    std::vector<int> ends;
-    const auto unit = [&](double X, double Y) {
-        const double y = -Y;
-        return std::pair<int, int>(qRound(X - Shear * y), qRound(y));
-    };
-    size_t contourStart = 0;
-    const auto closeContour = [&] {
-        if (points.size() > contourStart + 1 && points.back().On && points.back().X == points[contourStart].X
-            && points.back().Y == points[contourStart].Y)
-            points.pop_back();
-        // A point on the curve halfway between two control points is the one the format
-        // implies there (it may lie on half a unit): left out, as the face has it.
-        const size_t n = points.size() - contourStart;
-        if (n >= 3) {
-            std::vector<TPoint> kept;
-            for (size_t i = 0; i < n; ++i) {
-                const TPoint &p = points[contourStart + i];
-                const TPoint &a = points[contourStart + (i + n - 1) % n], &b = points[contourStart + (i + 1) % n];
-                if (p.On && !a.On && !b.On && std::abs((a.Fx + b.Fx) / 2 - p.Fx) < 1e-3 && std::abs((a.Fy + b.Fy) / 2 - p.Fy) < 1e-3)
-                    continue;
-                kept.push_back(p);
-            }
-            points.resize(contourStart);
-            points.insert(points.end(), kept.begin(), kept.end());
-        }
-        if (points.size() > contourStart)
-            ends.push_back(int(points.size()) - 1);
-        contourStart = points.size();
-    };
-    QPointF last;
-    for (int i = 0; i < Path.elementCount(); ++i) {
-        const QPainterPath::Element e = Path.elementAt(i);
-        if (e.type == QPainterPath::MoveToElement) {
-            closeContour();
-            const auto [x, y] = unit(e.x, e.y);
-            points.push_back({x, y, true, e.x - Shear * -e.y, -e.y});
-            last = QPointF(e.x, e.y);
-        } else if (e.type == QPainterPath::LineToElement) {
-            const auto [x, y] = unit(e.x, e.y);
-            points.push_back({x, y, true, e.x - Shear * -e.y, -e.y});
-            last = QPointF(e.x, e.y);
-        } else if (e.type == QPainterPath::CurveToElement && i + 2 < Path.elementCount()) {
-            const QPainterPath::Element c2 = Path.elementAt(i + 1), to = Path.elementAt(i + 2);
-            // The quadratic control point the cubic was raised from, from either end.
-            const QPointF q1 = (QPointF(e.x, e.y) * 3 - last) / 2, q2 = (QPointF(c2.x, c2.y) * 3 - QPointF(to.x, to.y)) / 2;
-            const QPointF q = (q1 + q2) / 2;
-            const auto [qx, qy] = unit(q.x(), q.y());
-            const auto [x, y] = unit(to.x, to.y);
-            points.push_back({qx, qy, false, q.x() - Shear * -q.y(), -q.y()});
-            points.push_back({x, y, true, to.x - Shear * -to.y, -to.y});
-            last = QPointF(to.x, to.y);
-            i += 2;
-        }
-    }
-    closeContour();
-    if (points.empty() || ends.empty() || points.size() > 60000)
-        return QByteArray();
-    int xMin = points[0].X, xMax = xMin, yMin = points[0].Y, yMax = yMin;
-    for (const TPoint &p : points) {
-        xMin = std::min(xMin, p.X);
-        xMax = std::max(xMax, p.X);
-        yMin = std::min(yMin, p.Y);
-        yMax = std::max(yMax, p.Y);
-    }
-    QByteArray flags, xs, ys;
-    const auto put16 = [](QByteArray &B, int V) {
-        B += char((V >> 8) & 0xff);
-        B += char(V & 0xff);
-    };
-    int px = 0, py = 0;
-    for (const TPoint &p : points) {
-        quint8 flag = p.On ? 1 : 0;
-        const int dx = p.X - px, dy = p.Y - py;
-        if (dx == 0)
-            flag |= 0x10;
-        else if (dx > -256 && dx < 256) {
-            flag |= 0x02 | (dx > 0 ? 0x10 : 0);
-            xs += char(std::abs(dx));
-        } else
-            put16(xs, dx);
-        if (dy == 0)
-            flag |= 0x20;
-        else if (dy > -256 && dy < 256) {
-            flag |= 0x04 | (dy > 0 ? 0x20 : 0);
-            ys += char(std::abs(dy));
-        } else
-            put16(ys, dy);
-        flags += char(flag);
-        px = p.X;
-        py = p.Y;
-    }
-    QByteArray glyph;
-    put16(glyph, int(ends.size()));
-    put16(glyph, xMin);
-    put16(glyph, yMin);
-    put16(glyph, xMax);
-    put16(glyph, yMax);
-    for (int end : ends)
-        put16(glyph, end);
-    put16(glyph, 0); // no instructions
-    glyph += flags + xs + ys;
-    return glyph;
-}
-
 // The face as a TrueType font of the glyphs Used (and the glyphs they are made of) at their
 // own indexes: every other glyph is left empty.
-QByteArray Subset(const QRawFont &Raw, const QRawFont &Outlines, std::vector<quint8> &Used)
+QByteArray Subset(const QRawFont &Raw, std::vector<quint8> &Used)
 {
     QByteArray head = Raw.fontTable("head");
     const QByteArray maxp = Raw.fontTable("maxp");
@@ -1133,13 +1016,9 @@ QByteArray Subset(const QRawFont &Raw, const QRawFont &Outlines, std::vector<qui
             AddComponents(glyphs[G], 0, quint32(glyphs[G].size()), Into);
         });
         writeGlyphs([&](int G) { return glyphs[size_t(G)]; });
-    } else if (Outlines.isValid()) {
-        // No file of the face: each glyph used is made from its outline (as the font engine
-        // gives it, hinted at a size of a pixel a unit: within a unit of the face's own).
-        writeGlyphs([&](int G) { return GlyphOfOutline(Outlines.pathForGlyph(quint32(G)), 0); });
     } else {
-        // No plain face to take outlines from: the glyphs used, and those they are made of,
-        // are copied from the outline table.
+        // No file of the face (one loaded from memory): the glyphs used, and those they are
+        // made of, are copied from the outline table, which the font engine gives whole.
         const QByteArray loca = Raw.fontTable("loca");
         const QByteArray glyf = Raw.fontTable("glyf");
         const bool longLoca = S16(head, 50) != 0;
@@ -1385,22 +1264,11 @@ void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
     QByteArray font = DeviceFontProgram(raw, glyphs);
     int glyphMap = 0; // the glyphs' numbers to the font's glyphs, where they are not the same
     if (font.isEmpty()) {
-        // The face's own outlines at their own indexes, the face plain (neither emboldened
-        // nor slanted) and unhinted at a size of its units per em.
-        QFont plain(raw.familyName());
-        plain.setStyleName(raw.styleName());
-        plain.setPixelSize(Face.UnitsPerEm);
-        plain.setHintingPreference(QFont::PreferNoHinting);
-        plain.setStyleStrategy(QFont::NoFontMerging);
-        const QRawFont candidate = QRawFont::fromFont(plain);
-        if (candidate.isValid() && candidate.weight() < QFont::DemiBold && candidate.style() == QFont::StyleNormal
-            && candidate.familyName().compare(raw.familyName(), Qt::CaseInsensitive) == 0
-            && candidate.fontTable("head") == raw.fontTable("head"))
-            Face.Outlines = candidate;
+        // The face's own outlines at their own indexes.
         std::vector<quint8> used(Face.Number.size() + 1, 0);
         for (quint32 g : glyphs)
             used[g] = 1;
-        font = Subset(raw, Face.Outlines, used);
+        font = Subset(raw, used);
         glyphMap = NewObject();
     }
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),

@@ -25,6 +25,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QImage>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -815,7 +816,9 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
 // A face the device embeds no font for (one made from bytes in memory, which it draws as
 // paths) goes in as the face's own glyphs, its numbers mapped to them: the same text, and
 // the same glyphs as the face's file draws but along their edges (the device's font has
-// outlines it makes again).
+// outlines it makes again). The glyphs come from the file the font engine has open when it
+// is the face's, else from the face's outline table (bytes of a face no file on the disk
+// holds: the file's, their header's date changed).
 TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
@@ -824,12 +827,15 @@ TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
     QFile file(QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
     if (!file.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "the Liberation faces are not installed (scripts/setup installs them)";
-    const QRawFont inMemory(file.readAll(), 40);
+    const QByteArray bytes = file.readAll();
+    QByteArray changed = bytes;
+    for (int i = 0, n = qFromBigEndian<quint16>(bytes.constData() + 4); i < n; ++i)
+        if (bytes.mid(12 + 16 * i, 4) == "head")
+            changed[qFromBigEndian<quint32>(bytes.constData() + 12 + 16 * i + 8) + 35] ^= 1; // modified, its last byte
+    ASSERT_NE(changed, bytes);
     QFont asked(QStringLiteral("Liberation Sans"));
     asked.setPixelSize(40);
     const QRawFont ofFile = QRawFont::fromFont(asked);
-    ASSERT_TRUE(inMemory.isValid());
-    ASSERT_EQ(ofFile.familyName(), inMemory.familyName());
     QTemporaryDir dir;
     // Glyphs first drawn out of their order in the face, and some drawn twice, at the same
     // places in both.
@@ -855,33 +861,44 @@ TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
         EXPECT_TRUE(writer.Finish());
         return dir.filePath(Name);
     };
-    const QString memory = write(inMemory, QStringLiteral("memory.pdf")), face = write(ofFile, QStringLiteral("file.pdf"));
-    // QS_REPORT_OUT keeps the two files.
-    if (const QString keep = qEnvironmentVariable("QS_REPORT_OUT"); !keep.isEmpty()) {
-        QDir().mkpath(keep);
-        for (const QString &name : {QStringLiteral("memory.pdf"), QStringLiteral("file.pdf")}) {
-            QFile::remove(keep + QStringLiteral("/face-") + name);
-            QFile::copy(dir.filePath(name), keep + QStringLiteral("/face-") + name);
+    const struct
+    {
+        const char *What;
+        const QByteArray &Bytes;
+    } faces[] = {{"the face's file open", bytes}, {"no file of the face", changed}};
+    for (const auto &[what, faceBytes] : faces) {
+        SCOPED_TRACE(what);
+        const QRawFont inMemory(faceBytes, 40);
+        ASSERT_TRUE(inMemory.isValid());
+        ASSERT_EQ(ofFile.familyName(), inMemory.familyName());
+        const QString memory = write(inMemory, QStringLiteral("memory.pdf")), face = write(ofFile, QStringLiteral("file.pdf"));
+        // QS_REPORT_OUT keeps the two files.
+        if (const QString keep = qEnvironmentVariable("QS_REPORT_OUT"); !keep.isEmpty()) {
+            QDir().mkpath(keep);
+            for (const QString &name : {QStringLiteral("memory.pdf"), QStringLiteral("file.pdf")}) {
+                QFile::remove(keep + QStringLiteral("/face-") + name);
+                QFile::copy(dir.filePath(name), keep + QStringLiteral("/face-") + name);
+            }
         }
+        const QByteArray text = RunReader(QStringLiteral("pdftotext"), {memory, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains("Zebra quota 0.125 m3 Zebra")) << text.toStdString();
+        EXPECT_EQ(text.toStdString(), RunReader(QStringLiteral("pdftotext"), {face, QStringLiteral("-")}).toStdString());
+        const QByteArray fonts = RunReader(QStringLiteral("pdffonts"), {memory});
+        EXPECT_TRUE(fonts.contains(" yes yes yes ")) << fonts.toStdString();
+        const TPagePicture a = PagePicture(face, 1, dir.filePath(QStringLiteral("file")));
+        const TPagePicture b = PagePicture(memory, 1, dir.filePath(QStringLiteral("memory")));
+        ASSERT_GT(a.Width, 0);
+        ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
+        // Where each is inked: the same glyphs differ only along their edges.
+        int inked = 0, inkedOnce = 0;
+        for (qsizetype i = 0; i < a.Pixels.size(); ++i) {
+            const bool inA = uchar(a.Pixels[i]) < 128, inB = uchar(b.Pixels[i]) < 128;
+            inked += inB;
+            inkedOnce += inA != inB;
+        }
+        EXPECT_GT(inked, 3000); // the glyphs are drawn
+        EXPECT_LT(inkedOnce, inked / 4);
     }
-    const QByteArray text = RunReader(QStringLiteral("pdftotext"), {memory, QStringLiteral("-")});
-    EXPECT_TRUE(text.contains("Zebra quota 0.125 m3 Zebra")) << text.toStdString();
-    EXPECT_EQ(text.toStdString(), RunReader(QStringLiteral("pdftotext"), {face, QStringLiteral("-")}).toStdString());
-    const QByteArray fonts = RunReader(QStringLiteral("pdffonts"), {memory});
-    EXPECT_TRUE(fonts.contains(" yes yes yes ")) << fonts.toStdString();
-    const TPagePicture a = PagePicture(face, 1, dir.filePath(QStringLiteral("file")));
-    const TPagePicture b = PagePicture(memory, 1, dir.filePath(QStringLiteral("memory")));
-    ASSERT_GT(a.Width, 0);
-    ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
-    // Where each is inked: the same glyphs differ only along their edges.
-    int inked = 0, inkedOnce = 0;
-    for (qsizetype i = 0; i < a.Pixels.size(); ++i) {
-        const bool inA = uchar(a.Pixels[i]) < 128, inB = uchar(b.Pixels[i]) < 128;
-        inked += inB;
-        inkedOnce += inA != inB;
-    }
-    EXPECT_GT(inked, 3000); // the glyphs are drawn
-    EXPECT_LT(inkedOnce, inked / 4);
 }
 
 // A number in a page stream is written as a PDF device writes it: nine digits at most, the
