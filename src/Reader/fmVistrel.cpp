@@ -238,6 +238,13 @@ void TfrmVistrel::BuildToolBar()
     FZoomBox->setToolTip(QStringLiteral("缩放比例"));
     FZoomBox->lineEdit()->installEventFilter(this);
     connect(FZoomBox, &QComboBox::activated, this, &TfrmVistrel::ZoomBoxChosen);
+    // A zoom that changes by itself (a fitted one the window's size changes, the wheel over
+    // the pages) shows in the box, unless the box names the fit or is being typed into.
+    connect(FPreview, &TQsReportPreview::ZoomChanged, this, [this] {
+        const QString text = FZoomBox->currentText();
+        if (!FZoomBox->hasFocus() && text != kPageWidth && text != kWholePage)
+            FZoomBox->setEditText(ZoomText());
+    });
     connect(FZoomBox->lineEdit(), &QLineEdit::returnPressed, this, &TfrmVistrel::ZoomBoxEntered);
     bar->addWidget(FZoomBox);
     bar->addAction(Action("actZoomOut"));

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,60 @@ TEST_F(Reader, ZoomsByStepsAndByTheZoomBox)
     emit w.ZoomBox()->activated(w.ZoomBox()->findText("50%"));
     EXPECT_DOUBLE_EQ(w.Preview()->Zoom(), 0.5);
     EXPECT_TRUE(w.Preview()->hasFocus());
+}
+
+// The zoom box shows the zoom the pages are drawn at, however it came: a fitted zoom that
+// the thumbnails or a narrower window change, the wheel with Ctrl over the pages. A fit
+// chosen from the box keeps its name there; a text being typed into the box stays.
+TEST_F(Reader, TheZoomBoxShowsTheZoomTheWheelOrTheWindowsSizeMade)
+{
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    WaitLoaded(w);
+    QComboBox *box = w.ZoomBox();
+    const auto shown = [&] { return QStringLiteral("%1%").arg(qRound(w.Preview()->Zoom() * 100)); };
+    ASSERT_EQ(w.Preview()->ZoomMode(), TQsZoomMode::PageWidth);
+    ASSERT_EQ(box->currentText(), shown());
+    const QString opened = box->currentText();
+
+    // The thumbnails take room from the pages, which the width fits again.
+    QTest::mouseClick(w.findChild<QToolBar *>("ToolBarTop")->widgetForAction(w.Action("actThumbnail")), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.Thumbnails()->isVisible());
+    EXPECT_NE(box->currentText(), opened);
+    EXPECT_EQ(box->currentText(), shown());
+    w.resize(760, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentText(), shown());
+
+    // Ctrl and the wheel over the pages.
+    const double before = w.Preview()->Zoom();
+    QWidget *pages = w.Preview()->viewport();
+    const QPoint centre = pages->rect().center();
+    QWheelEvent wheel(centre, pages->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pages, &wheel);
+    EXPECT_GT(w.Preview()->Zoom(), before);
+    EXPECT_EQ(box->currentText(), shown());
+
+    // A fit chosen from the box keeps its name when the window changes its fit.
+    const int whole = box->findText("展示整页");
+    box->setCurrentIndex(whole);
+    emit box->activated(whole);
+    ASSERT_EQ(w.Preview()->ZoomMode(), TQsZoomMode::WholePage);
+    w.resize(900, 650);
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentText(), "展示整页");
+
+    // What is being typed into the box stays while the zoom changes under it.
+    box->lineEdit()->setFocus();
+    QTest::qWait(1);
+    box->lineEdit()->clear();
+    TypeText(box->lineEdit(), QStringLiteral("12"));
+    w.resize(800, 650);
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentText(), "12");
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
 }
 
 TEST_F(Reader, FindsATextAndTheNextOne)

@@ -187,9 +187,12 @@ void TQsReportPreview::SetZoom(double Factor)
 {
     FMode = TQsZoomMode::Factor;
     const int page = FPageNo;
+    const double before = FZoom;
     FZoom = qBound(QsPreviewMinZoom, Factor, QsPreviewMaxZoom);
     UpdateLayout();
     GoToPage(page);
+    if (FZoom != before)
+        emit ZoomChanged(FZoom);
 }
 
 void TQsReportPreview::SetZoomMode(TQsZoomMode Mode)
@@ -258,6 +261,8 @@ void TQsReportPreview::UpdateLayout(int From)
     verticalScrollBar()->setPageStep(room.height());
     horizontalScrollBar()->setRange(0, std::max(0, int(FWidest * FZoom + 2 * kGap) - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
+    if (FZoom != zoom)
+        emit ZoomChanged(FZoom);
 }
 
 void TQsReportPreview::GoToPage(int PageNo)

@@ -88,6 +88,9 @@ public:
 
 signals:
     void PageChanged(int PageNo);
+    // The pages are drawn at another zoom: one set, or a fitted one that the view's size
+    // or a wider or taller page changed.
+    void ZoomChanged(double Zoom);
     void PageSetupChanged(const QPageLayout &Layout);
 
 protected:

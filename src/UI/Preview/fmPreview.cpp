@@ -365,6 +365,8 @@ void TfrmPreview::CreateLayout()
     mnuZoom = new QMenu(this);
     mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
     auto *zoomGroup = new QActionGroup(mnuZoom);
+    // A zoom of none of the choices (the wheel with Ctrl over the pages) marks none.
+    zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     // The mark stands on what the view shows: the page's width at the start.
     for (int percent : {PageWidthZoom, 200, 150, 100, 75, 50, 25}) {
         const bool width = percent == PageWidthZoom;
@@ -511,6 +513,20 @@ void TfrmPreview::CreateLayout()
     pagesLayout->setContentsMargins(0, 0, 0, 0);
     Preview = new TQsReportPreview(pages);
     Preview->setObjectName(QStringLiteral("Preview"));
+    // A zoom set on the pages themselves (the wheel with Ctrl) shows on the zoom button, and
+    // the menu marks its choice if it is one.
+    connect(Preview, &TQsReportPreview::ZoomChanged, this, [this](double Zoom) {
+        if (Preview->ZoomMode() != TQsZoomMode::Factor)
+            return;
+        const int percent = qRound(Zoom * 100);
+        if (FZoomChoice)
+            FZoomChoice->setChecked(false);
+        FZoomChoice = mnuZoom->findChild<QAction *>(QStringLiteral("mnuZoom%1").arg(percent));
+        if (FZoomChoice)
+            FZoomChoice->setChecked(true);
+        actZoom->setText(QStringLiteral("%1%").arg(percent));
+        actZoom->setIconText(actZoom->text());
+    });
     TQsThumbnailView *thumbs = Preview->CreateThumbnails(pages);
     thumbs->setObjectName(QStringLiteral("PreviewThumbnails"));
     pagesLayout->addWidget(thumbs);
@@ -1141,6 +1157,8 @@ void TfrmPreview::ZoomTo(int Percent)
                                                           : QStringLiteral("mnuZoom%1").arg(Percent));
     if (!clbPrnList->currentItem() || Preview->PageCount() == 0) {
         // Nothing on screen: the mark stays where it was.
+        if (choice && choice != FZoomChoice)
+            choice->setChecked(false);
         if (FZoomChoice)
             FZoomChoice->setChecked(true);
         return;

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -310,6 +311,44 @@ TEST_F(Preview, TheZoomMenuMarksWhatTheViewShows)
     EXPECT_TRUE(choice("mnuZoomPageWidth")->isChecked());
     EXPECT_FALSE(choice("mnuZoom150")->isChecked());
     EXPECT_EQ(Window->btnZoom->text(), QStringLiteral("页宽(&W)"));
+
+    // The wheel with Ctrl over the pages: the button shows the zoom it makes, and the menu
+    // marks none when it is none of the choices, and the choice when it is one.
+    const auto wheel = [&](int Notches) {
+        QWidget *view = pages->viewport();
+        const QPoint centre = view->rect().center();
+        QWheelEvent event(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120 * Notches), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    };
+    const auto marks = [&] {
+        QStringList marked;
+        for (QAction *action : Window->mnuZoom->actions())
+            if (action->isChecked())
+                marked << action->text();
+        return marked;
+    };
+    wheel(1);
+    EXPECT_EQ(pages->ZoomMode(), TQsZoomMode::Factor);
+    EXPECT_EQ(Window->btnZoom->text(), QStringLiteral("%1%").arg(qRound(pages->Zoom() * 100)));
+    EXPECT_EQ(marks(), QStringList());
+    inMenu([&](QMenu *Menu) {
+        Menu->setActiveAction(choice("mnuZoom100"));
+        QTest::keyClick(Menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("100%")});
+    wheel(1);
+    EXPECT_EQ(Window->btnZoom->text(), QStringLiteral("110%"));
+    EXPECT_EQ(marks(), QStringList());
+    wheel(-1);
+    EXPECT_EQ(Window->btnZoom->text(), QStringLiteral("100%"));
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("100%")});
+    // The choice in force chosen again keeps its mark.
+    inMenu([&](QMenu *Menu) {
+        Menu->setActiveAction(choice("mnuZoom100"));
+        QTest::keyClick(Menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("100%")});
 }
 
 TEST_F(Preview, TheSubSectionCheckListFiltersTheReportWithoutMarkingTheProject)
