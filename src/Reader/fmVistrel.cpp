@@ -806,6 +806,7 @@ void TfrmVistrel::Print()
     FInSlices = true;
     bool cancelled = false;
     bool printed = false;
+    QString error;
     {
         TSliceProgress progress(this, QStringLiteral("PrintProgress"), QStringLiteral("正在打印报表，请稍候……"));
         QElapsedTimer slice;
@@ -817,12 +818,12 @@ void TfrmVistrel::Print()
             cancelled = !progress.Next(int(qint64(Done) * 1000 / std::max(1, Total)));
             slice.restart();
             return !cancelled;
-        });
+        }, &error);
     }
     EndSlices();
     // As the main program's preview says it.
     if (!printed && !cancelled)
-        ShowInformation(QStringLiteral("打印失败，请检查打印机设置！"));
+        ShowInformation(error.isEmpty() ? QStringLiteral("打印失败，请检查打印机设置！") : error);
 }
 
 void TfrmVistrel::ShowAbout()

@@ -1,5 +1,6 @@
 #include "fmAbout.h"
 #include "fmVistrel.h"
+#include "qsTestSupport.h"
 #include "unDesktopFiles.h"
 #include "unMessageService.h"
 #include "unQsMessageBox.h"
@@ -856,6 +857,27 @@ TEST_F(Reader, CommandsOnALongFileWaitBehindAProgressWindow)
     EXPECT_FALSE(w.FindText(QStringLiteral("不在报表里"), false));
     EXPECT_FALSE(w.Loading());
     EXPECT_EQ(FMessages.Texts(), QStringList({QStringLiteral("没有找到“不在报表里”。")}));
+}
+
+// A print to a PDF file on a disk that fills up says that the disk is full, not that the
+// printer is set up wrong, and leaves no part of a file.
+TEST_F(Reader, PrintingToAFileOnAFullDiskSaysSoAndLeavesNoFile)
+{
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    WaitLoaded(w);
+    QDir().mkpath(FDir.filePath("out"));
+    const QString pdf = FDir.filePath("out/打印.pdf");
+    w.OnPrintDialog = [&](QPrinter &Printer) {
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(pdf);
+        return true;
+    };
+    QsTest::WithFileSizeLimit(2048, [&] { QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier); });
+    ASSERT_EQ(FMessages.Texts().size(), 1) << FMessages.Texts().join('|').toStdString();
+    EXPECT_TRUE(FMessages.Texts()[0].startsWith(QStringLiteral("磁盘空间不足"))) << FMessages.Texts()[0].toStdString();
+    EXPECT_TRUE(FMessages.Texts()[0].contains(QStringLiteral("打印.pdf"))) << FMessages.Texts()[0].toStdString();
+    EXPECT_TRUE(QDir(FDir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Print after the read: the pages go to the printer behind a progress window, the window

@@ -999,16 +999,18 @@ bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int
     return pdf.Finish();
 }
 
-} // namespace
-
-bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int From, int To, bool OverwriteReadOnly) const
+// The PDF file FileName of pages From..To; a file stopped half way (AfterPage's false) or
+// not written whole leaves nothing behind, and Error says why (a full disk as the project
+// save says it).
+bool WritePdfFile(const QString &FileName, const TQsPreparedReport &Report, int From, int To, QString &Error,
+                  bool OverwriteReadOnly, const std::function<bool(int Done, int Total)> &AfterPage = {})
 {
     TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
     if (!writer.Open()) {
         Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;
     }
-    const bool ok = WritePdfPages(writer, FReport, From, To, Error);
+    const bool ok = WritePdfPages(writer, Report, From, To, Error, AfterPage);
     if (!ok || !writer.Commit()) {
         // The writer's own failure first: a full disk says so, as the project save does.
         if (!writer.ErrorString().isEmpty())
@@ -1021,7 +1023,15 @@ bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int Fr
     return true;
 }
 
-bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Done, int Total)> &AfterPage) const
+} // namespace
+
+bool TQsReportRenderer::WritePdf(const QString &FileName, QString &Error, int From, int To, bool OverwriteReadOnly) const
+{
+    return WritePdfFile(FileName, FReport, From, To, Error, OverwriteReadOnly);
+}
+
+bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Done, int Total)> &AfterPage,
+                              QString *Error) const
 {
     Printer.setFullPage(true);
     int from = 0, to = 0;
@@ -1033,14 +1043,11 @@ bool TQsReportRenderer::Print(QPrinter &Printer, const std::function<bool(int Do
     if (Printer.outputFormat() == QPrinter::PdfFormat && !Printer.outputFileName().isEmpty()) {
         // A print to a PDF file is written by the renderer's own writer; a print stopped half
         // way, or one whose pages did not come back, leaves no part of a file behind.
-        TSafeFileWriter writer(Printer.outputFileName());
-        if (!writer.Open())
-            return false;
-        if (!WritePdfPages(writer, FReport, from, to, error, AfterPage) || !writer.Commit()) {
-            writer.Abort();
-            return false;
-        }
-        return true;
+        if (WritePdfFile(Printer.outputFileName(), FReport, from, to, error, false, AfterPage))
+            return true;
+        if (Error)
+            *Error = error;
+        return false;
     }
     if (!AfterPage) {
         const bool printed = DrawPages(Printer, FReport, from, to, error);

@@ -49,8 +49,10 @@ public:
     // printer writes one copy). False when the printer could not start. AfterPage, when
     // given, hears of every page printed (the pages done, the pages to print); its false
     // stops the print, and the job is aborted.
-    // A print to a PDF file is written by the program's own PDF writer, as WritePdf writes.
-    bool Print(QPrinter &Printer, const std::function<bool(int Done, int Total)> &AfterPage = {}) const;
+    // A print to a PDF file is written by the program's own PDF writer, as WritePdf writes;
+    // when that file cannot be written whole, Error (if given) says why.
+    bool Print(QPrinter &Printer, const std::function<bool(int Done, int Total)> &AfterPage = {},
+               QString *Error = nullptr) const;
 
     // Pages From..To (counted from 1; 0 for no bound) drawn with a painter on Device, the
     // page size following each page, as on a printer. The PDF files the program writes come

@@ -1270,14 +1270,15 @@ bool TfrmPreview::PrintPages()
 {
     const TQsPreparedReport &pages = Module().Report.Prepared();
     bool ok = false;
+    QString error; // a PDF file's, which says more than the printer's message
     try {
         TProgressScope progress(QStringLiteral("正在打印报表，请稍候...."));
-        ok = TQsReportRenderer(pages).Print(Printer());
+        ok = TQsReportRenderer(pages).Print(Printer(), {}, &error);
     } catch (const std::exception &) {
         ok = false;
     }
     if (!ok)
-        ShowInformation(QStringLiteral("打印失败，请检查打印机设置！"));
+        ShowInformation(error.isEmpty() ? QStringLiteral("打印失败，请检查打印机设置！") : error);
     return ok;
 }
 

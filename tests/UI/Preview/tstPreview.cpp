@@ -387,6 +387,20 @@ TEST_F(Preview, PrintingTheWholeListShowsOneDialogAndWritesAFilePerReport)
     EXPECT_EQ(Window->CurrentEntry(), SummaryEntry);
 }
 
+// A print to a PDF file on a disk that fills up says that the disk is full, not that the
+// printer is set up wrong, and leaves no part of a file.
+TEST_F(Preview, PrintingToAFileOnAFullDiskSaysSoAndLeavesNoFile)
+{
+    RememberList({BookEntry});
+    Open();
+    ClickEntry(0);
+    QsTest::WithFileSizeLimit(2048, [&] { Print(0); });
+    ASSERT_EQ(Messages.Texts().size(), 1) << Messages.Texts().join('|').toStdString();
+    EXPECT_TRUE(Messages.Texts()[0].startsWith(QStringLiteral("磁盘空间不足"))) << Messages.Texts()[0].toStdString();
+    EXPECT_TRUE(Messages.Texts()[0].contains(QStringLiteral("job.pdf"))) << Messages.Texts()[0].toStdString();
+    EXPECT_TRUE(QDir(Dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(Preview, CancellingTheFirstPrintDialogStopsTheRun)
 {
     RememberList({CoverEntry, BookEntry, SummaryEntry});
