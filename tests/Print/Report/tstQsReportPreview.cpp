@@ -202,6 +202,16 @@ TQsPreparedReport TallPage()
     return report;
 }
 
+// The pixels of two pictures of one size that are not the same.
+int PixelsThatDiffer(const QImage &A, const QImage &B)
+{
+    int differ = 0;
+    for (int y = 0; y < A.height(); ++y)
+        for (int x = 0; x < A.width(); ++x)
+            differ += A.pixel(x, y) != B.pixel(x, y);
+    return differ;
+}
+
 // What the view does not show of a page is not drawn: every pixel it shows is the pixel of
 // the whole page drawn, whatever the zoom, the scroll, the part repainted and the find's hit.
 TEST(ReportPreview, WhatIsOutOfSightIsNotDrawnAndNothingInSightChanges)
@@ -240,11 +250,7 @@ TEST(ReportPreview, WhatIsOutOfSightIsNotDrawnAndNothingInSightChanges)
                     const QImage seen = part.viewport()->grab(shown).toImage();
                     const QImage expected = all.copy(shown.translated(0, scroll));
                     ASSERT_EQ(seen.size(), expected.size());
-                    int differ = 0;
-                    for (int y = 0; y < seen.height(); ++y)
-                        for (int x = 0; x < seen.width(); ++x)
-                            differ += seen.pixel(x, y) != expected.pixel(x, y);
-                    EXPECT_EQ(differ, 0);
+                    EXPECT_EQ(PixelsThatDiffer(seen, expected), 0);
                 }
             }
         }
@@ -286,11 +292,7 @@ TEST(ReportPreview, ScrolledByKeysTheWheelAndTheHandleTheScreenShowsThePageWhole
         const QImage all = whole.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage expected = all.copy(QRect(QPoint(0, bar->value()), view->size()));
         ASSERT_EQ(screen.size(), expected.size());
-        int differ = 0;
-        for (int y = 0; y < screen.height(); ++y)
-            for (int x = 0; x < screen.width(); ++x)
-                differ += screen.pixel(x, y) != expected.pixel(x, y);
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(PixelsThatDiffer(screen, expected), 0);
     };
     while (bar->value() < bar->maximum()) {
         const int before = bar->value();
