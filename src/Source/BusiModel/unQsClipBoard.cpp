@@ -2,6 +2,7 @@
 
 #include "unQsBaseItemFactory.h"
 #include "unQsError.h"
+#include "unQsSubItem.h"
 
 #include <QSet>
 
@@ -25,6 +26,7 @@ void TQsClipBoard::Clear()
     FCopies.clear();
     FCopySrcRoot = nullptr;
     FIsCutItem = false;
+    FMovePending = false;
 }
 
 TQsBaseItem *TQsClipBoard::CopyItem(int Index) const
@@ -132,9 +134,15 @@ int TQsClipBoard::Cut(const QList<TObject *> &Items)
         planned.insert(object);
         removals.push_back({owner, object});
     }
+    // The clones keep what a move carries and a copy leaves: the symbols.
+    for (int i = 0; i < Items.size(); ++i)
+        if (const auto *source = dynamic_cast<const TQsSubItem *>(Items[i]))
+            if (auto *clone = dynamic_cast<TQsSubItem *>(FCopies[size_t(i)].get()))
+                clone->KeepSymbolsOf(*source);
     for (const TRemoval &removal : removals)
         removal.Owner->Remove(removal.Item);
     FIsCutItem = true;
+    FMovePending = true;
     return 0;
 }
 
@@ -173,9 +181,15 @@ int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem
             continue; // refused by the list: freed here
         item.release();
         ++inserted;
+        if (FMovePending)
+            if (auto *row = dynamic_cast<TQsSubItem *>(pasted))
+                if (const auto *clone = dynamic_cast<const TQsSubItem *>(copy.get()))
+                    row->TakeSymbolsOf(*clone);
         FPasted.emplace_back(pasted);
         if (OnAfterPasteItemAssign)
             OnAfterPasteItemAssign(this, copy.get(), Target, pasted);
     }
+    if (inserted > 0)
+        FMovePending = false;
     return 0;
 }

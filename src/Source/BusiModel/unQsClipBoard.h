@@ -42,7 +42,9 @@ public:
     // to it stay. A class the factory cannot create is skipped.
     int Copy(const QList<TObject *> &Items);
     // Copy, then the objects are removed from their owners (an owning owner frees them).
-    // Nothing is removed unless every object was cloned and every owner can remove it: a
+    // A cut is a move: the first paste after it gives the rows the symbols they defined
+    // (theirs and their sub-specs'); a later paste of the same clones is a copy and gives
+    // none, so that one symbol is not defined twice. Nothing is removed unless every object was cloned and every owner can remove it: a
     // cut that copied only part of the selection (a raised class mismatch, a skipped class)
     // or cannot remove an object answers -1, or raises, with the selection left in place;
     // the clones taken stay as after a copy.
@@ -69,6 +71,8 @@ public:
     int InsertIndex() const { return FInsertIndex; }
     bool SelectionPaste() const { return FSelectionPaste; }
     bool IsCutItem() const { return FIsCutItem; }
+    // A cut whose rows have not been pasted yet: the next paste moves them.
+    bool MovePending() const { return FMovePending; }
     int PasteMode() const { return FPasteMode; }
 
     TQsAfterCopyItemAssignEvent OnAfterCopyItemAssign;
@@ -90,4 +94,5 @@ private:
     int FInsertIndex = -1;
     bool FSelectionPaste = true;
     bool FIsCutItem = false;
+    bool FMovePending = false;
 };

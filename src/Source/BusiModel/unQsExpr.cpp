@@ -195,21 +195,72 @@ void TQsExpr::SetText(const QString &S)
     FGivenBecame = FText;
 }
 
-void TQsExpr::SetRemarkType(quint8 Style)
+TRemarkSymbol RemarkSymbolOf(int Style)
 {
     switch (Style) {
     case 0:
-        FRemarkSymbol = {QStringLiteral("{"), QStringLiteral("}")};
-        break;
+        return {QStringLiteral("{"), QStringLiteral("}")};
     case 1:
-        FRemarkSymbol = {QStringLiteral("｛"), QStringLiteral("｝")};
-        break;
+        return {QStringLiteral("｛"), QStringLiteral("｝")};
     case 2:
-        FRemarkSymbol = {QStringLiteral("["), QStringLiteral("]")};
-        break;
+        return {QStringLiteral("["), QStringLiteral("]")};
     default:
-        break;
+        return {};
     }
+}
+
+bool CarryRemarks(const QString &Text, int From, int To, QString &Carried)
+{
+    const TRemarkSymbol from = RemarkSymbolOf(From);
+    const TRemarkSymbol to = RemarkSymbolOf(To);
+    if (from == to) {
+        Carried = Text;
+        return true;
+    }
+    // Without brackets of its own the new style could not hold the remarks.
+    if (to.Open.isEmpty())
+        return false;
+    const QChar open = from.Open.isEmpty() ? QChar() : from.Open[0];
+    const QChar close = from.Close.isEmpty() ? QChar() : from.Close[0];
+    const QChar newOpen = to.Open[0];
+    const QChar newClose = to.Close[0];
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar ch = Text[i];
+        if (!open.isNull() && ch == open) {
+            // A remark runs to the next closing bracket, or to the end where none follows
+            // (an error, which stays one).
+            const qsizetype end = Text.indexOf(close, i + 1);
+            const QStringView remark = QStringView(Text).mid(i + 1, (end < 0 ? Text.size() : end) - i - 1);
+            if (remark.contains(newClose))
+                return false;
+            out += newOpen;
+            out += remark;
+            if (end < 0)
+                break;
+            out += newClose;
+            i = end;
+        } else if (!close.isNull() && ch == close) {
+            // A closing bracket outside a remark is an error, and the new one is too.
+            out += newClose;
+        } else if (ch == newOpen) {
+            out += u'(';
+        } else if (ch == newClose) {
+            out += u')';
+        } else {
+            out += ch;
+        }
+    }
+    Carried = out;
+    return true;
+}
+
+void TQsExpr::SetRemarkType(quint8 Style)
+{
+    // Any other style leaves the pair as it is.
+    if (const TRemarkSymbol symbol = RemarkSymbolOf(Style); !symbol.Open.isEmpty())
+        FRemarkSymbol = symbol;
 }
 
 TCalcObj *TQsExpr::Calculator() const

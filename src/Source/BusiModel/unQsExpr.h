@@ -110,6 +110,17 @@ private:
     QString FGivenBecame;
 };
 
+// The remark brackets of a style: 0 "{" "}", 1 "｛" "｝", 2 "[" "]"; any other style has none
+// (nothing is a remark).
+TRemarkSymbol RemarkSymbolOf(int Style);
+
+// Text, written for the remark brackets of style From, written for those of style To with
+// the same quantity and the same error: each remark between To's brackets, and each of
+// To's brackets that stood outside a remark (a grouping bracket, which the calculation
+// reads as a round one) as the round bracket of its side. False, Carried untouched, when
+// a remark holds To's closing bracket: it would end the remark there.
+bool CarryRemarks(const QString &Text, int From, int To, QString &Carried);
+
 // Rounding to a power of ten, half away from zero: Digit -2 rounds to hundredths, 0 to
 // units, 1 to tens. The fraction left after the digits is judged in steps of 1e-7, so
 // 1.005 (100.49999999999999 hundredths) rounds up to 1.01; a value within 1e-10 of zero

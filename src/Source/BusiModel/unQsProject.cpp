@@ -5,6 +5,7 @@
 #include "unGbkCodec.h"
 #include "unNumberText.h"
 #include "unQsError.h"
+#include "unQsExpr.h"
 #include "unQsSAXHandler.h"
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
@@ -18,6 +19,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -417,6 +419,45 @@ int TQsProject::GetRemarkBracketStyle() const
     default:
         return -1;
     }
+}
+
+bool TQsProject::ChangeRemarkBracketStyle(int Style, QList<TQsSubItem *> *Uncarried)
+{
+    if (RemarkSymbolOf(Style).Open.isEmpty())
+        return false;
+    const int from = GetRemarkBracketStyle();
+    // Every text is carried before the first one is stored.
+    std::vector<std::pair<TQsSubItem *, QString>> carried;
+    bool whole = true;
+    const auto carry = [&](TQsSubItem *Row) {
+        QString text;
+        if (!CarryRemarks(Row->StoredCalcExpression(), from, Style, text)) {
+            whole = false;
+            if (Uncarried)
+                Uncarried->append(Row);
+        } else if (text != Row->StoredCalcExpression()) {
+            carried.emplace_back(Row, text);
+        }
+    };
+    TQsSubSectionList *sections = GetSections();
+    for (int s = 0; sections && s < sections->Count(); ++s) {
+        TQsSubSection *section = sections->Section(s);
+        for (int r = 0; section && r < section->Count(); ++r) {
+            TQsSubItem *row = section->Row(r);
+            carry(row);
+            for (int k = 0; k < row->Count(); ++k)
+                carry(row->SubSpec(k));
+        }
+    }
+    if (!whole)
+        return false;
+    for (const auto &[row, text] : carried)
+        row->StoreCalcExpression(text);
+    FRemarkBracketStyle = Style;
+    NotifyChange(this, ndDown);
+    Calculate();
+    SetModified(true);
+    return true;
 }
 
 TQsSubSectionList *TQsProject::GetSections() const

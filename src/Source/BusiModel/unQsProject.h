@@ -76,6 +76,7 @@ inline constexpr QStringView FileVersionWhenMissing = u"1.00.0000";
 inline constexpr QStringView ExeVersionWhenMissing = u"未知";
 } // namespace QsProjectXml
 
+class TQsSubItem;
 class TQsSubSectionList;
 
 // The remark bracket pairs of expressions: "{" "}", "｛" "｝", "[" "]".
@@ -239,6 +240,12 @@ public:
     // 0, 1 or 2; -1 for any other stored value.
     int GetRemarkBracketStyle() const;
     void SetRemarkBracketStyle(int Value) { FRemarkBracketStyle = Value; }
+    // The style changed as the user changes it: every stored expression of the project's
+    // rows and sub-specs (remarks, same-quota markers) carried into the new brackets, the
+    // style set, and everything calculated again, so that every quantity and error stays
+    // what it was. Nothing changes when a text cannot be carried (CarryRemarks): false,
+    // with those rows in Uncarried. A style that is no style (not 0, 1 or 2) is refused.
+    bool ChangeRemarkBracketStyle(int Style, QList<TQsSubItem *> *Uncarried = nullptr);
     // No project keeps a building area.
     double GetBuildingArea() const { return 0; }
     QString GetExeVersion() const { return FExeVersion; }

@@ -720,6 +720,22 @@ void TQsSubItem::Assign(const TObject *Source)
     }
 }
 
+void TQsSubItem::KeepSymbolsOf(const TQsSubItem &Source)
+{
+    FSymbol = Source.FSymbol;
+    for (size_t i = 0; i < FSubSpecs.size() && i < Source.FSubSpecs.size(); ++i)
+        static_cast<TQsSubItem *>(FSubSpecs[i])->FSymbol = static_cast<const TQsSubItem *>(Source.FSubSpecs[i])->FSymbol;
+}
+
+void TQsSubItem::TakeSymbolsOf(const TQsSubItem &Clone)
+{
+    if (!Clone.FSymbol.isEmpty())
+        SetSymbol(Clone.FSymbol);
+    for (size_t i = 0; i < FSubSpecs.size() && i < Clone.FSubSpecs.size(); ++i)
+        if (const QString &symbol = static_cast<const TQsSubItem *>(Clone.FSubSpecs[i])->FSymbol; !symbol.isEmpty())
+            FSubSpecs[i]->SetSymbol(symbol);
+}
+
 bool TQsSubItem::Equals(const TObject *Other) const
 {
     const auto *other = dynamic_cast<const TQsSubItem *>(Other);

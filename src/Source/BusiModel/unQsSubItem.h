@@ -319,6 +319,13 @@ public:
     void Assign(const TObject *Source) override;
     // The same copy without the sub-specs.
     void AssignFields(const TQsSubItem *Source);
+    // A move through the program's clipboard. The clone of a cut row, outside any project,
+    // keeps the symbols of the row and of its sub-specs (position by position), which a copy
+    // never takes...
+    void KeepSymbolsOf(const TQsSubItem &Source);
+    // ...and the row pasted from that clone takes them over in its new place, registered
+    // there as if typed.
+    void TakeSymbolsOf(const TQsSubItem &Clone);
     // Same ID and as many sub-specs, equal position by position.
     bool Equals(const TObject *Other) const override;
     void EnsureID() override;

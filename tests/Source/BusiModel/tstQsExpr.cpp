@@ -206,6 +206,75 @@ TEST_F(QsExpr, EvaluatesTheTextStrippedOfRemarksWithRoundBrackets)
     EXPECT_GT(calculated, 600) << "most generated texts are expressions";
 }
 
+// A text carried from one remark style to another calculates in the new style as it did in
+// the old one (result, value, whether it waited on a name), over generated texts of remarks,
+// the other styles' marks as brackets, strays and remarks never closed; a text refused
+// holds a remark with the new closing bracket in it. A project whose stored style is no
+// style has no remarks, and every bracket of the new style there becomes a round one.
+TEST_F(QsExpr, CarriedRemarksCalculateAsBefore)
+{
+    const QString marks[3][2] = {{QStringLiteral("{"), QStringLiteral("}")},
+                                 {QStringLiteral("｛"), QStringLiteral("｝")},
+                                 {QStringLiteral("["), QStringLiteral("]")}};
+    quint32 seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    int carried = 0;
+    int refused = 0;
+    for (int from = -1; from < 3; ++from)
+        for (int to = 0; to < 3; ++to) {
+            if (from == to)
+                continue;
+            QStringList pieces = {QStringLiteral("+2*1.5"), QStringLiteral("*（3-.25）"), QStringLiteral("*宽"),
+                                  QStringLiteral("-(2)^2")};
+            for (int other = 0; other < 3; ++other) {
+                pieces << QStringLiteral("+") + marks[other][0] + QStringLiteral("长-1") + marks[other][1] +
+                              QStringLiteral("*3");
+                pieces << marks[other][0] << marks[other][1];
+                if (from >= 0)
+                    pieces << marks[from][0] + QStringLiteral("注") + marks[other][0] + marks[other][1] + marks[from][1];
+            }
+            for (int round = 0; round < 200; ++round) {
+                QString text = QStringLiteral("1");
+                for (int n = int(next() % 12); n > 0; --n)
+                    text += pieces[qsizetype(next() % quint32(pieces.size()))];
+                QString result;
+                if (!CarryRemarks(text, from, to, result)) {
+                    ++refused;
+                    ASSERT_GE(from, 0) << text.toStdString();
+                    // Some remark (to the next closing mark, or to the end) holds the new one.
+                    bool holds = false;
+                    for (qsizetype at = text.indexOf(marks[from][0]); at >= 0 && !holds;) {
+                        const qsizetype end = text.indexOf(marks[from][1], at + 1);
+                        holds = text.mid(at + 1, end < 0 ? -1 : end - at - 1).contains(marks[to][1]);
+                        at = end < 0 ? -1 : text.indexOf(marks[from][0], end + 1);
+                    }
+                    EXPECT_TRUE(holds) << text.toStdString();
+                    continue;
+                }
+                ++carried;
+                TQsExpr before;
+                Configure(before, from, ckVarList);
+                before.SetText(text);
+                TQsExpr after;
+                Configure(after, to, ckVarList);
+                after.SetText(result);
+                ASSERT_EQ(after.Calculate(&Project), before.Calculate(&Project))
+                    << text.toStdString() << " -> " << result.toStdString();
+                EXPECT_EQ(after.GetCalculated(), before.GetCalculated()) << text.toStdString();
+                if (before.GetCalculated())
+                    EXPECT_EQ(after.GetValue(), before.GetValue()) << text.toStdString();
+            }
+        }
+    EXPECT_GT(carried, 1000);
+    EXPECT_GT(refused, 20);
+
+    QString text;
+    ASSERT_TRUE(CarryRemarks(QStringLiteral("45[同定额]+{2}*3[长]"), 2, 0, text));
+    EXPECT_EQ(text, QStringLiteral("45{同定额}+(2)*3{长}"));
+    ASSERT_TRUE(CarryRemarks(QStringLiteral("[2]*{3}"), -1, 0, text));
+    EXPECT_EQ(text, QStringLiteral("[2]*(3)"));
+}
+
 TEST_F(QsExpr, ChoosesTheCalculatorBySwitches)
 {
     TValueScope scope{{QStringLiteral("A"), 2}};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -292,6 +293,101 @@ TEST_F(PastedRows, ACutOrADeletionCalculatesAsTheWholeProject)
     for (const Case &c : cases) {
         Build();
         c.Run(*this);
+        ExpectAsFullCalculation(A(), c.Name);
+    }
+}
+
+// A cut and a paste is a move: the rows keep the symbols they and their sub-specs define,
+// and every row that reads one keeps its quantity. A copy defines nothing, and neither
+// does a second paste of the same cut (one symbol is not defined twice).
+TEST_F(PastedRows, ACutAndPasteMovesTheSymbolsACopyDoesNot)
+{
+    struct TState
+    {
+        double Quantity;
+        TQsCalcError Error;
+        bool Calculated;
+        bool operator==(const TState &) const = default;
+    };
+    using TStates = std::map<const TQsSubItem *, TState>;
+    const auto states = [](TQsProject &Project) {
+        TStates all;
+        const auto add = [&all](TQsSubItem *Row) {
+            all[Row] = {Row->GetQuantity(), Row->CalcError(), Row->GetCalculated()};
+        };
+        for (int s = 0; s < Sections(Project)->Count(); ++s)
+            for (int r = 0; r < Section(Project, s)->Count(); ++r) {
+                TQsSubItem *row = Section(Project, s)->Row(r);
+                add(row);
+                for (int k = 0; k < row->Count(); ++k)
+                    add(row->SubSpec(k));
+            }
+        return all;
+    };
+    const auto symbols = [](const QList<TQsSubItem *> &Rows) {
+        QStringList found;
+        for (const TQsSubItem *row : Rows) {
+            found << row->GetSymbol();
+            for (int k = 0; k < row->Count(); ++k)
+                found << row->SubSpec(k)->GetSymbol();
+        }
+        return found;
+    };
+    struct Case
+    {
+        const char *Name;
+        std::vector<int> Rows;
+        bool Cut;
+        bool PasteTwice;
+        QStringList Symbols; // of the rows of the (last) paste and their sub-specs, in order
+    };
+    const Case cases[] = {
+        {"a row read in both sub-sections, cut", {1}, true, false, {"a"}},
+        {"a row and an item whose sub-spec defines a symbol, cut", {5, 6}, true, false, {"c", "s", "t", ""}},
+        {"a row read in both sub-sections, copied", {1}, false, false, {""}},
+        {"a cut pasted a second time", {1}, true, true, {""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Build();
+        // One more symbol, on a sub-spec, read in the other sub-section; the empty bill
+        // row on top, which would take its number from whatever row comes below it,
+        // gets one of its own.
+        Earth(6)->SubSpec(0)->SetSymbol(QStringLiteral("t"));
+        Earth(0)->SetCalcExpression(QStringLiteral("1"));
+        AddQuota(Section(A(), 1), QStringLiteral("R4"), QStringLiteral("t*2"));
+        Recalculate(A());
+        ASSERT_DOUBLE_EQ(Section(A(), 1)->Row(0)->GetQuantity(), 48) << "R1 reads c = b + a = 16";
+        ASSERT_DOUBLE_EQ(Section(A(), 1)->Row(3)->GetQuantity(), 2) << "R4 reads t = 1";
+        const TStates before = states(A());
+        std::vector<TState> moved;
+        for (int row : c.Rows)
+            moved.push_back(before.at(Earth(row)));
+
+        ASSERT_EQ(c.Cut ? Clip.Cut(EarthRows(c.Rows)) : Clip.Copy(EarthRows(c.Rows)), 0);
+        A().Calculate();
+        TQsSubSection *brick = Section(A(), 1);
+        ASSERT_EQ(Clip.Paste(brick, false, brick->Row(0)), 0);
+        if (c.PasteTwice) {
+            NotifyPastedRows(Pasted(Clip));
+            A().Calculate();
+            EXPECT_EQ(symbols(Pasted(Clip)), QStringList{QStringLiteral("a")});
+            ASSERT_EQ(Clip.Paste(Section(A(), 0), false, nullptr), 0);
+        }
+        NotifyPastedRows(Pasted(Clip));
+        A().Calculate();
+        EXPECT_EQ(symbols(Pasted(Clip)), c.Symbols);
+
+        // Every row that stayed where it was is as it was; the pasted rows have the
+        // quantities of the rows they came from.
+        const TStates after = states(A());
+        for (const auto &[row, state] : after)
+            if (before.count(row))
+                EXPECT_EQ(state, before.at(row)) << qPrintable(row->GetItemName());
+        const QList<TQsSubItem *> pasted = Pasted(Clip);
+        ASSERT_EQ(size_t(pasted.size()), moved.size());
+        for (size_t i = 0; i < moved.size(); ++i)
+            EXPECT_EQ(after.at(pasted[qsizetype(i)]), moved[i]) << qPrintable(pasted[qsizetype(i)]->GetItemName());
         ExpectAsFullCalculation(A(), c.Name);
     }
 }

@@ -15,6 +15,13 @@
 #include "unQsSymbolTable.h"
 #include "unQsWorkBook.h"
 #include "unQsWorkBookList.h"
+#include "unQsWorkCellList.h"
+#include "unQsWorkCol.h"
+#include "unQsWorkColList.h"
+#include "unQsWorkRow.h"
+#include "unQsWorkRowList.h"
+#include "unQsWorkSheet.h"
+#include "unQsExpr.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -490,6 +497,162 @@ TEST_F(ProjectFileTest, ReopenedItemKnowsItsWorkBook)
     section->Delete(section->IndexOf(wall));
     EXPECT_EQ(read.GetWorkBookList()->Count(), 0);
     EXPECT_TRUE(ProjectText(read).contains("<WorkBookList/>"));
+}
+
+// ---- The remark brackets changed -------------------------------------------------------------
+
+namespace {
+
+// Text with "<" ">" for the remark brackets of Style and "«" "»" for those of the style after
+// it, which in Style's books are grouping brackets (the calculation reads them as round).
+QString InStyle(const char *Text, int Style)
+{
+    const TRemarkSymbol remark = RemarkSymbolOf(Style);
+    const TRemarkSymbol grouping = RemarkSymbolOf((Style + 1) % 3);
+    QString text = QString::fromUtf8(Text);
+    text.replace(u'<', remark.Open).replace(u'>', remark.Close);
+    text.replace(u'«', grouping.Open).replace(u'»', grouping.Close);
+    return text;
+}
+
+struct TShown
+{
+    QString Place;
+    double Quantity = 0;
+    int Error = ceCorrect;
+    bool operator==(const TShown &) const = default;
+};
+
+void PrintTo(const TShown &Row, std::ostream *os)
+{
+    *os << Row.Place.toStdString() << " = " << Row.Quantity << " (error " << Row.Error << ")";
+}
+
+std::vector<TShown> Shown(TQsProject &Project)
+{
+    std::vector<TShown> shown;
+    for (const TRowResult &row : Results(Project))
+        shown.push_back({row.Place, row.Quantity, row.Error});
+    return shown;
+}
+
+QStringList StoredTexts(TQsProject &Project)
+{
+    QStringList texts;
+    TQsSubSectionList *sections = Project.GetSections();
+    for (int s = 0; s < sections->Count(); ++s)
+        for (int r = 0; r < sections->Section(s)->Count(); ++r) {
+            TQsSubItem *row = sections->Section(s)->Row(r);
+            texts << row->StoredCalcExpression();
+            for (int k = 0; k < row->Count(); ++k)
+                texts << row->SubSpec(k)->StoredCalcExpression();
+        }
+    return texts;
+}
+
+} // namespace
+
+// A project written in one remark style and changed to each other one: remarks, the
+// same-quota markers, grouping brackets that are the new remark brackets, texts in error
+// and a work book's item give every quantity and error they gave, after the change and
+// after the project is saved and opened again. A text that cannot be carried stops the
+// change before anything changes.
+TEST_F(ProjectFileTest, ChangingTheRemarkStyleKeepsEveryQuantityAndError)
+{
+    for (int from = 0; from < 3; ++from)
+        for (int to = 0; to < 3; ++to) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(testing::Message() << "style " << from << " to " << to);
+            TQsDocument document;
+            TQsProject &project = *document.GetProject();
+            project.SetRemarkBracketStyle(from);
+            TQsSubSection *walls = AddSection(project, QStringLiteral("砌筑"));
+            // A bill row whose marker takes the 45 of the row below.
+            AddBill(walls, QStringLiteral("010401003001"), QStringLiteral("实心砖墙"))
+                ->SetCalcExpression(InStyle("45<同定额>", from));
+            AddQuota(walls, QStringLiteral("A1-1"), QStringLiteral("12.5*3.6"), QStringLiteral("QM"));
+            // An empty bill row takes its number (and the marker) from below when calculated.
+            AddBill(walls, QStringLiteral("010101001001"), QStringLiteral("平整场地"));
+            AddQuota(walls, QStringLiteral("人工平整场地"), InStyle("12.5*8.4<长×宽>", from));
+            AddQuota(walls, QStringLiteral("门洞扣减"), InStyle("QM*0.24-1.8*2.1<门洞>", from));
+            AddQuota(walls, QStringLiteral("圈梁"), InStyle("«2+3»*QM<两道>", from));
+            AddQuota(walls, QStringLiteral("未闭合"), InStyle("3*2<未闭合", from));
+            AddQuota(walls, QStringLiteral("多余括号"), InStyle("3>*2", from));
+            TQsSubItem *footing = AddBill(walls, QStringLiteral("010401001001"), QStringLiteral("砖基础"));
+            AddSubSpec(footing, InStyle("QM/9<每段>", from));
+            AddSubSpec(footing, QStringLiteral("2.4*0.365*3"));
+            // An item a work book made: each row's rounded value, its figures as a remark.
+            TQsSubSection *sheets = AddSection(project, QStringLiteral("基础"));
+            TQsSubItem *generated = AddQuota(sheets, QStringLiteral("独立基础J1结果1"),
+                                             InStyle("23.23<(2.2×2.2×0.4×12)>+5.18<(1.2×1.2×0.3×12)>", from));
+            auto *book = new TQsWorkBook();
+            book->SetOwner(project.GetWorkBookList());
+            project.GetWorkBookList()->Add(book);
+            book->InitDefaultBook();
+            TQsWorkSheet *sheet = book->GetFirstSheet();
+            sheet->GetWorkColList()->Column(4)->SetExpr(QStringLiteral("[参数1]*[参数2]*[参数3]*12"));
+            const char *const cells[2][3] = {{"2.2", "2.2", "0.4"}, {"1.2", "1.2", "0.3"}};
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 3; ++c)
+                    sheet->GetWorkRowList()->Row(r)->GetWorkCellList()->SetCellExpr(c + 1, QString::fromLatin1(cells[r][c]));
+            book->AddLinkedItem(generated);
+            generated->SetWorkBook(book);
+            generated->SetWorkBookIDPath(book->GetIDPath());
+            Recalculate(project);
+            book->NotifyChange(nullptr, ndDown);
+            book->Calculate();
+
+            const std::vector<TShown> before = Shown(project);
+            ASSERT_DOUBLE_EQ(FindRow(project, QStringLiteral("实心砖墙"))->GetQuantity(), 45);
+            ASSERT_DOUBLE_EQ(FindRow(project, QStringLiteral("平整场地"))->GetQuantity(), 105);
+            ASSERT_DOUBLE_EQ(FindRow(project, QStringLiteral("门洞扣减"))->GetQuantity(), 7.02);
+            ASSERT_DOUBLE_EQ(FindRow(project, QStringLiteral("圈梁"))->GetQuantity(), 225);
+            ASSERT_EQ(FindRow(project, QStringLiteral("未闭合"))->CalcError(), ceExprError);
+            ASSERT_EQ(FindRow(project, QStringLiteral("多余括号"))->CalcError(), ceExprError);
+            ASSERT_DOUBLE_EQ(footing->GetQuantity(), 7.63);
+            ASSERT_DOUBLE_EQ(generated->GetQuantity(), 28.41);
+            ASSERT_DOUBLE_EQ(book->GetColumnSum(QStringLiteral("结果1")), 28.41);
+
+            // A remark that holds the new closing bracket cannot be carried: it is named,
+            // and nothing changes.
+            const QString closing = RemarkSymbolOf(to).Close;
+            TQsSubItem *note = AddQuota(walls, QStringLiteral("见图"), InStyle("3<见图", from) + closing + InStyle("1>", from));
+            Recalculate(project);
+            const QStringList texts = StoredTexts(project);
+            const std::vector<TShown> withNote = Shown(project);
+            QList<TQsSubItem *> uncarried;
+            EXPECT_FALSE(project.ChangeRemarkBracketStyle(to, &uncarried));
+            EXPECT_EQ(uncarried, QList<TQsSubItem *>{note});
+            EXPECT_EQ(project.GetRemarkBracketStyle(), from);
+            EXPECT_EQ(StoredTexts(project), texts);
+            EXPECT_EQ(Shown(project), withNote);
+            walls->Delete(walls->IndexOf(note));
+            Recalculate(project);
+
+            project.SetModified(false);
+            ASSERT_TRUE(project.ChangeRemarkBracketStyle(to, &uncarried));
+            EXPECT_EQ(project.GetRemarkBracketStyle(), to);
+            EXPECT_TRUE(project.GetModified());
+            EXPECT_EQ(Shown(project), before);
+            const TRemarkSymbol now = RemarkSymbolOf(to);
+            EXPECT_EQ(FindRow(project, QStringLiteral("实心砖墙"))->GetCalcExpression(),
+                      QStringLiteral("45") + now.Open + QStringLiteral("同定额") + now.Close);
+            EXPECT_EQ(sheet->GetWorkColList()->Column(4)->GetExpr(), QStringLiteral("[参数1]*[参数2]*[参数3]*12"));
+            EXPECT_DOUBLE_EQ(book->GetColumnSum(QStringLiteral("结果1")), 28.41);
+
+            const QString file = Path(QStringLiteral("remarks-%1-%2.qsf").arg(from).arg(to));
+            int notSaved = -1;
+            ASSERT_EQ(document.Save(file, notSaved), dsOk) << document.LastError().toStdString();
+            TQsDocument reopened;
+            ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
+            TQsProject &read = *reopened.GetProject();
+            EXPECT_EQ(read.GetRemarkBracketStyle(), to);
+            EXPECT_EQ(Shown(read), before);
+            Recalculate(read);
+            EXPECT_EQ(Shown(read), before);
+        }
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
 }
 
 // ---- The hand-written plain file -----------------------------------------------------------
