@@ -455,7 +455,6 @@ bool TQsProject::ChangeRemarkBracketStyle(int Style, QList<TQsSubItem *> *Uncarr
         row->StoreCalcExpression(text);
     FRemarkBracketStyle = Style;
     NotifyChange(this, ndDown);
-    Calculate();
     SetModified(true);
     return true;
 }

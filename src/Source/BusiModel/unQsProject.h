@@ -242,9 +242,10 @@ public:
     void SetRemarkBracketStyle(int Value) { FRemarkBracketStyle = Value; }
     // The style changed as the user changes it: every stored expression of the project's
     // rows and sub-specs (remarks, same-quota markers) carried into the new brackets, the
-    // style set, and everything calculated again, so that every quantity and error stays
-    // what it was. Nothing changes when a text cannot be carried (CarryRemarks): false,
-    // with those rows in Uncarried. A style that is no style (not 0, 1 or 2) is refused.
+    // style set, the project modified and every row to be calculated again; the next
+    // calculation gives every quantity and error as before. Nothing changes when a text
+    // cannot be carried (CarryRemarks): false, with those rows in Uncarried. A style that
+    // is no style (not 0, 1 or 2) is refused.
     bool ChangeRemarkBracketStyle(int Style, QList<TQsSubItem *> *Uncarried = nullptr);
     // No project keeps a building area.
     double GetBuildingArea() const { return 0; }

@@ -1,6 +1,7 @@
 #include "unQsWorkCell.h"
 
 #include "unNumberText.h"
+#include "unQsExprTransMaker.h"
 #include "unQsSAXHandler.h"
 #include "unQsWorkCellList.h"
 #include "unQsWorkRow.h"
@@ -119,7 +120,7 @@ QString TQsWorkCell::GetValueText() const
     return type == ctResult ? QStringLiteral("0") : QString();
 }
 
-QString TQsWorkCell::GetMathExpr() const
+QString TQsWorkCell::DisplayText() const
 {
     TQsWorkCol *col = GetWorkCol();
     if (!col)
@@ -132,9 +133,38 @@ QString TQsWorkCell::GetMathExpr() const
     } else {
         text = FExpression->GetText();
     }
+    return text;
+}
+
+QString TQsWorkCell::GetMathExpr() const
+{
+    const QString text = DisplayText();
     if (text.isEmpty() || IsPlainNumber(text))
         return text;
     return u'(' + text + u')';
+}
+
+QString TQsWorkCell::GetItemExpr(int RemarkStyle) const
+{
+    const QString shown = DisplayText();
+    const QString math = shown.isEmpty() || IsPlainNumber(shown) ? shown : u'(' + shown + u')';
+    if (math.isEmpty() || GetColType() != ctResult || !FCalculated || FCalcError != ceCorrect)
+        return math;
+    // The display expression expands the cells it reads to their figures, rounded or not,
+    // and the column's rounding applies to the cell only: read as an item reads it, it may
+    // give another number than the one the sheet shows and adds up in its total row.
+    TQsExpr asItem;
+    asItem.SetRemarkType(quint8(RemarkStyle));
+    asItem.SetText(ExprSignsToAscii(math));
+    if (asItem.Calculate(nullptr) == 0 && !asItem.GetHasErrField() && FloatToStr(asItem.GetValue()) == GetValueText())
+        return math;
+    QString number = FloatToPlainStr(FExpression->GetValue());
+    if (number.startsWith(u'-'))
+        number = u'(' + number + u')';
+    const TRemarkSymbol brackets = RemarkSymbolOf(RemarkStyle);
+    if (brackets.Open.isEmpty() || shown.contains(brackets.Open) || shown.contains(brackets.Close))
+        return number;
+    return number + brackets.Open + shown + brackets.Close;
 }
 
 TQsCalcError TQsWorkCell::GetCalcError() const

@@ -56,6 +56,12 @@ public:
     // The display expression, bracketed unless it is a plain number, so that it can stand
     // inside the display expression of a result cell that uses this cell.
     QString GetMathExpr() const;
+    // The expression an item generated from this result cell takes, so that the item adds
+    // up what the sheet shows: the display expression while it gives the value the sheet
+    // shows; where the column's rounding (or a rounded cell it reads) makes them differ,
+    // the value as shown, followed by the display expression as a remark in the brackets
+    // of RemarkStyle (left out when it holds them).
+    QString GetItemExpr(int RemarkStyle) const;
     bool GetInCalc() const { return FInCalc; }
     // True while the cell's display expression is being built (a reference cycle meets it).
     bool GetInMathExpr() const { return FInMathExpr; }
@@ -85,6 +91,9 @@ public:
     int SaxEndElement(const QString &TagName, int &Action) override;
 
 private:
+    // The display expression before it is bracketed.
+    QString DisplayText() const;
+
     bool FCalculated = false;
     bool FInCalc = false;
     mutable bool FInMathExpr = false;

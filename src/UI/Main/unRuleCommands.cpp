@@ -8,12 +8,15 @@
 #include "fmSysPrecisions.h"
 #include "fmMain.h"
 #include "CorvexGrid.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsProjectExports.h"
 #include "unQsProjectWiring.h"
 
 #include "UnQsColorList.h"
 #include "gloQsConst.h"
 #include "unMessageService.h"
 #include "unQsPrecisionlist.h"
+#include "unQsExpr.h"
 #include "unQsProject.h"
 
 #include <QApplication>
@@ -86,7 +89,21 @@ void CalcStyleCommand(TfrmProject *Window, QWidget *Parent)
     dialog.SetStyle(project->GetRemarkBracketStyle());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    project->SetRemarkBracketStyle(dialog.Style());
+    // What the open editor holds is written in the old brackets: it is stored first and
+    // carried with the rest.
+    if (Window->cvgCalcBook->EditorMode())
+        Window->cvgCalcBook->SetEditorMode(false);
+    QList<TQsSubItem *> uncarried;
+    if (!project->ChangeRemarkBracketStyle(dialog.Style(), &uncarried)) {
+        if (!uncarried.isEmpty()) {
+            const TRemarkSymbol brackets = RemarkSymbolOf(dialog.Style());
+            ShowInformation(QStringLiteral("以下项目的注释中已有字符“%1”，改用“%2”作注释符号后注释会在那里结束，"
+                                           "计算结果将改变，因此注释符号没有修改：\r")
+                                .arg(brackets.Close, dialog.cbbStyle->currentText()) +
+                            ItemLines(uncarried) + QStringLiteral("\r请先修改这些注释。"));
+        }
+        return;
+    }
     RecalculateAndRefresh(*Window);
 }
 

@@ -14,7 +14,9 @@ void SystemPrecisionsCommand(QWidget *Parent);
 // "界面颜色设置": on OK the program's colour list is saved to its colour definition file
 // and every window repaints with it. True when the rules changed.
 bool ColorDefineCommand(QWidget *Parent);
-// "注释符号": on OK the project takes the brackets, is recalculated and refreshed.
+// "注释符号": on OK every stored expression of the project is carried into the chosen
+// brackets, the project takes them, is recalculated and refreshed; when a remark cannot be
+// carried the items are named and nothing changes.
 void CalcStyleCommand(TfrmProject *Window, QWidget *Parent);
 
 #include <functional>

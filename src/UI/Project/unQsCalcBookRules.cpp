@@ -209,7 +209,7 @@ TCalcBookShortcut CalcBookShortcut(int Key, Qt::KeyboardModifiers Modifiers, boo
             return TCalcBookShortcut::PasteSubItem;
         if (PasteSubSpecEnabled)
             return TCalcBookShortcut::PasteSubSpec;
-        return TCalcBookShortcut::None;
+        return TCalcBookShortcut::PasteNothing;
     }
     if (Key == Qt::Key_Delete && Modifiers == Qt::NoModifier && !Editing)
         return TCalcBookShortcut::DeleteItems;

@@ -125,6 +125,7 @@ enum class TCalcBookShortcut {
     CutItems,      // "剪切子目/子规格"
     PasteSubItem,  // "粘贴子目"
     PasteSubSpec,  // "粘贴子规格"
+    PasteNothing,  // Ctrl+V where the row takes none of the copied items (or none are copied)
     DeleteItems,   // "删除子目/子规格"
 };
 // Ctrl+C, Ctrl+X, Ctrl+V and Delete. Outside editor mode Ctrl+X cuts the checked items as

@@ -49,7 +49,7 @@ bool HasGoodQuantity(TQsSubItem *Item)
 
 QString ItemText(const TQsSubSection *Section, const TQsSubItem *Item)
 {
-    QString text = QStringLiteral("【") + Section->GetName() + QStringLiteral("】");
+    QString text = Section ? QStringLiteral("【") + Section->GetName() + QStringLiteral("】") : QString();
     const QString code = Item->GetItemCode();
     if (!code.isEmpty())
         text += code + u' ';
@@ -61,19 +61,17 @@ QString ItemText(const TQsSubSection *Section, const TQsSubItem *Item)
 // quantity are written as 0. False when the user says no.
 bool ReadyToExport(TQsProject *Project)
 {
-    if (!Project->GetCalculated()) {
-        TProgressScope progress(SCalculating);
-        Project->Calculate();
-    }
-    int total = 0;
-    const QStringList bad = ItemsWithoutQuantity(Project, NamedBadItems, &total);
-    if (bad.isEmpty())
-        return true;
-    QString text = QStringLiteral("以下项目计算有误或未能计算，导出时其工程量将写为0：\r") + bad.join(u'\r');
-    if (total > bad.size())
-        text += QStringLiteral("\r……共%1项").arg(total);
-    text += QStringLiteral("\r是否仍然导出？");
-    return ConfirmYesNo(text, false);
+    return ConfirmItemsWithoutQuantity(Project, QStringLiteral("以下项目计算有误或未能计算，导出时其工程量将写为0："),
+                                       QStringLiteral("是否仍然导出？"));
+}
+
+// The named entries, then how many there are in all when that is more.
+QString JoinNamed(const QStringList &Named, int Total)
+{
+    QString text = Named.join(u'\r');
+    if (Total > Named.size())
+        text += QStringLiteral("\r……共%1项").arg(Total);
+    return text;
 }
 
 // A private temporary file for one export (unpredictable name, mode 0600), removed when
@@ -230,6 +228,35 @@ QStringList ItemsWithoutQuantity(TQsProject *Project, int Limit, int *Total)
     if (Total)
         *Total = total;
     return found;
+}
+
+QString ItemLines(const QList<TQsSubItem *> &Items)
+{
+    QStringList named;
+    for (TQsSubItem *item : Items) {
+        if (named.size() == NamedBadItems)
+            break;
+        const auto *spec = dynamic_cast<const TQsSubSpec *>(item);
+        const TQsSubItem *row = spec ? spec->OwnerItem() : item;
+        const TQsSubSection *section = row ? row->GetSubSection() : nullptr;
+        named << ItemText(section, item);
+    }
+    return JoinNamed(named, int(Items.size()));
+}
+
+bool ConfirmItemsWithoutQuantity(TQsProject *Project, const QString &Lead, const QString &Question)
+{
+    if (!Project)
+        return true;
+    if (!Project->GetCalculated()) {
+        TProgressScope progress(SCalculating);
+        Project->Calculate();
+    }
+    int total = 0;
+    const QStringList bad = ItemsWithoutQuantity(Project, NamedBadItems, &total);
+    if (bad.isEmpty())
+        return true;
+    return ConfirmYesNo(Lead + u'\r' + JoinNamed(bad, total) + u'\r' + Question, false);
 }
 
 QString ExportStartFolder(TQsProjectExport Export, const QString &ProjectFolder)

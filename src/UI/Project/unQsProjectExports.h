@@ -14,10 +14,12 @@
 // save dialog opens in the folder of the last export of the same kind.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class QWidget;
 class TQsProject;
+class TQsSubItem;
 
 enum class TQsProjectExport { Bill2005, Bill2008, Bill2011, TenderList, Exchange };
 
@@ -41,6 +43,13 @@ QString WithExportExtension(const QString &FileName, const QString &Extension);
 // calculated. Each entry is "【sub-section】code name"; at most Limit entries, Total gets
 // how many there are.
 QStringList ItemsWithoutQuantity(TQsProject *Project, int Limit, int *Total = nullptr);
+// Items as a message lists them: one "【sub-section】code name" a line (the expression for an
+// item without a name), the first five, then "……共n项" when there are more.
+QString ItemLines(const QList<TQsSubItem *> &Items);
+// Has the project calculated when it is not; when items have no good quantity, asks Lead,
+// the list of them (as ItemLines) and Question, No the default. False when the user says no.
+// The exports ask "导出时其工程量将写为0"; a print asks before its preview opens.
+bool ConfirmItemsWithoutQuantity(TQsProject *Project, const QString &Lead, const QString &Question);
 
 // The folder the export's save dialog opens in: the folder of the last export of that
 // kind while it exists, else ProjectFolder (the folder of the project's file; empty for a

@@ -202,12 +202,15 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
     connect(FActions->pmSubItem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareItemMenu);
     // The book's own keys for the item commands run them as the menus do.
     W->cvgCalcBook->OnShortcut = [this](TCalcBookShortcut Shortcut) {
-        const char *name = Shortcut == TCalcBookShortcut::CopyItems      ? "actCopyItem"
-                           : Shortcut == TCalcBookShortcut::CutItems     ? "actCutItem"
-                           : Shortcut == TCalcBookShortcut::PasteSubItem ? "actPasteSubItem"
-                           : Shortcut == TCalcBookShortcut::PasteSubSpec ? "actPasteSubSpec"
-                           : Shortcut == TCalcBookShortcut::DeleteItems  ? "actDeleteItem"
-                                                                         : nullptr;
+        if (Shortcut == TCalcBookShortcut::PasteSubItem || Shortcut == TCalcBookShortcut::PasteSubSpec
+            || Shortcut == TCalcBookShortcut::PasteNothing) {
+            PasteByKey(Shortcut);
+            return;
+        }
+        const char *name = Shortcut == TCalcBookShortcut::CopyItems     ? "actCopyItem"
+                           : Shortcut == TCalcBookShortcut::CutItems    ? "actCutItem"
+                           : Shortcut == TCalcBookShortcut::DeleteItems ? "actDeleteItem"
+                                                                        : nullptr;
         if (name)
             W->RunCommand(QString::fromLatin1(name));
     };

@@ -26,6 +26,7 @@ class TQsProjectActions;
 class TQsSubItem;
 class TQsSubSection;
 class TfrmProject;
+enum class TCalcBookShortcut;
 
 class TQsProjectWiring : public QObject
 {
@@ -118,6 +119,10 @@ public:
     void CutItems();
     void PasteSubItems();
     void PasteSubSpecs();
+    // Ctrl+V on the book outside the editor: the copied items only while the system
+    // clipboard still holds what the book's copy or cut put there; otherwise a message
+    // says what the clipboard holds that the book cannot paste.
+    void PasteByKey(TCalcBookShortcut Shortcut);
     // After another window put new items in the place of items of Section that it freed:
     // the rows, the nodes and the details show Section's items as they stand now.
     void AfterItemsReplaced(TQsSubSection *Section);
@@ -125,6 +130,8 @@ public:
     void ExpandAll(bool Expand);
     void TickAll(bool Tick);
     void CopyResult();
+    // The current item's quantity as "复制结果" puts it on the clipboard; empty on a blank row.
+    QString ResultText() const;
     void CopyExpression();
     // A code typed or chosen for Item, looked up in the library within the navigator's
     // specialty and chapter: name, quota, unit and specialty filled; a bill item takes the

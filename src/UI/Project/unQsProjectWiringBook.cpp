@@ -44,10 +44,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
@@ -107,6 +109,55 @@ QList<TQsSubItem *> PastedRows(const TQsClipBoard &Clip)
 TQsSubItem *OwnItem(const TQsCurrentRow &Row)
 {
     return Row.Kind == TQsRowKind::SubItem || Row.Kind == TQsRowKind::SubSpec ? Row.Item : nullptr;
+}
+
+// A copy or cut of items puts a mark of its own on the system clipboard beside the text;
+// the mark of the last one is kept, and while the clipboard shows it nobody has copied
+// anything since. A process of its own, and a count, tell one copy from every other.
+const QString BookItemsFormat = QStringLiteral("application/x-qs-calcbook-items");
+
+QByteArray &LastBookItemsMark()
+{
+    static QByteArray mark;
+    return mark;
+}
+
+void PutBookItemsOnClipboard(const QString &Text)
+{
+    static quint64 copies = 0;
+    LastBookItemsMark() = QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++copies);
+    auto *data = new QMimeData;
+    if (!Text.isEmpty())
+        data->setText(Text);
+    data->setData(BookItemsFormat, LastBookItemsMark());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool ClipboardHoldsBookItems()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && !LastBookItemsMark().isEmpty() && data->data(BookItemsFormat) == LastBookItemsMark();
+}
+
+// What the book says when the clipboard holds something else than its own items.
+QString CannotPasteMessage()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QString text = data && data->hasText() ? data->text() : QString();
+    // The start of it, on one line, so that the user knows it again.
+    constexpr int Shown = 20;
+    QString start = text.left(Shown);
+    for (QChar &ch : start)
+        if (ch.category() == QChar::Other_Control)
+            ch = u' ';
+    start = start.simplified();
+    if (start.isEmpty())
+        return QStringLiteral("剪贴板里没有计算书复制的子目，不能粘贴。");
+    if (text.size() > Shown)
+        start += u'…';
+    return QStringLiteral("剪贴板里是其他程序复制的内容“%1”，不是计算书复制的子目，不能粘贴为子目。"
+                          "要把文字粘贴到单元格里，请先进入单元格编辑。")
+        .arg(start);
 }
 
 } // namespace
@@ -402,7 +453,8 @@ void TQsProjectWiring::CopyItems()
     if (!RememberCheckState)
         for (TQsSubItem *item : ticked)
             item->SetSelected(false);
-    CopyResult();
+    // The current item's quantity, as "复制结果" gives it, with the book's mark.
+    PutBookItemsOnClipboard(ResultText());
     PrepareItemMenu();
     W->cvgCalcBook->update();
 }
@@ -428,6 +480,7 @@ void TQsProjectWiring::CutItems()
         for (TQsSubItem *spec : items)
             if (TQsSubItem *owner = OwnerItem(spec); owner && !owners.contains(owner))
                 owners.append(owner);
+    const QString quantityText = ResultText();
     int result = -1;
     try {
         result = clip->Cut(QList<TObject *>(items.cbegin(), items.cend()));
@@ -438,6 +491,7 @@ void TQsProjectWiring::CutItems()
         for (TQsSubItem *owner : owners)
             owner->NotifyChange(owner, ndDown);
         Project()->SetModified(true);
+        PutBookItemsOnClipboard(quantityText);
     }
     Project()->Calculate();
     RefreshBook(nullptr);
@@ -464,6 +518,20 @@ void TQsProjectWiring::PasteSubItems()
     NotifyPastedRows(pasted);
     AfterItemChange(pasted.value(0));
     RecolorEditor();
+}
+
+void TQsProjectWiring::PasteByKey(TCalcBookShortcut Shortcut)
+{
+    // Another program's copy since the book's: Ctrl+V means that, which the book cannot
+    // take, and not the items copied before it.
+    if (!ClipboardHoldsBookItems()) {
+        ShowInformation(CannotPasteMessage());
+        return;
+    }
+    if (Shortcut == TCalcBookShortcut::PasteSubItem)
+        W->RunCommand(QStringLiteral("actPasteSubItem"));
+    else if (Shortcut == TCalcBookShortcut::PasteSubSpec)
+        W->RunCommand(QStringLiteral("actPasteSubSpec"));
 }
 
 void TQsProjectWiring::PasteSubSpecs()
@@ -543,10 +611,16 @@ void TQsProjectWiring::TickAll(bool Tick)
     PrepareItemMenu();
 }
 
+QString TQsProjectWiring::ResultText() const
+{
+    const TQsSubItem *item = OwnItem(CurrentRow());
+    return item ? FloatToStr(item->ReadQuantity()) : QString();
+}
+
 void TQsProjectWiring::CopyResult()
 {
-    if (TQsSubItem *item = OwnItem(CurrentRow()))
-        QGuiApplication::clipboard()->setText(FloatToStr(item->ReadQuantity()));
+    if (const QString text = ResultText(); !text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 TQsSubItem *TQsProjectWiring::ApplyItemCode(TQsSubItem *Item, const QString &Code)
@@ -817,6 +891,11 @@ void TQsProjectWiring::ConnectActions()
     });
     on("AcPrint", [this] {
         EndBookEditing();
+        // The preview prints and exports the reports: items without a good quantity are
+        // named before, as the tender exports name them.
+        if (!ConfirmItemsWithoutQuantity(Project(), QStringLiteral("以下项目计算有误或未能计算，打印或导出报表时其工程量将为0："),
+                                         QStringLiteral("是否仍然打印或导出？")))
+            return;
         TfrmPreview preview(W);
         preview.LoadProject(W->GetProject());
         preview.ShowTemplateTab();

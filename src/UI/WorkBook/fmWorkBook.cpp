@@ -1913,6 +1913,9 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
     }
 
     const QString prefix = sheet->GetName().trimmed();
+    // Each row's term gives what the sheet shows in that row, so the item's quantity is the
+    // total row's figure in either mode.
+    const int remarks = Project() ? Project()->GetRemarkBracketStyle() : int(rbsSquare);
     for (TQsWorkCol *col : results) {
         const int colIndex = cols->IndexOf(col);
         auto *item = new TQsSubItem();
@@ -1930,7 +1933,7 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
             QStringList terms;
             for (int r = 0; r < rows->Count(); ++r)
                 if (const TQsWorkCell *cell = rows->Row(r)->GetWorkCellList()->Cell(colIndex))
-                    terms.append(cell->GetMathExpr());
+                    terms.append(cell->GetItemExpr(remarks));
             item->SetCalcExpression(terms.join(u'+'));
         }
         if (Mode == 1) {
@@ -1942,7 +1945,7 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
                 spec->SetOwner(item);
                 item->Add(spec);
                 spec->SetUnits(col->GetUnits());
-                spec->SetCalcExpression(cell->GetMathExpr());
+                spec->SetCalcExpression(cell->GetItemExpr(remarks));
             }
         }
         item->SetWorkBook(book);

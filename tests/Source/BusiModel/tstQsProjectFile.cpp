@@ -634,6 +634,8 @@ TEST_F(ProjectFileTest, ChangingTheRemarkStyleKeepsEveryQuantityAndError)
             ASSERT_TRUE(project.ChangeRemarkBracketStyle(to, &uncarried));
             EXPECT_EQ(project.GetRemarkBracketStyle(), to);
             EXPECT_TRUE(project.GetModified());
+            EXPECT_FALSE(project.GetCalculated());
+            project.Calculate();
             EXPECT_EQ(Shown(project), before);
             const TRemarkSymbol now = RemarkSymbolOf(to);
             EXPECT_EQ(FindRow(project, QStringLiteral("实心砖墙"))->GetCalcExpression(),

@@ -17,6 +17,7 @@
 #include "gloQsConst.h"
 #include "unBusiEnvInitial.h"
 #include "unGbkCodec.h"
+#include "unNumberText.h"
 #include "unPlatformPaths.h"
 #include "unQsClipBoard.h"
 #include "unQsDocument.h"
@@ -454,6 +455,40 @@ TEST_F(MainCommandsTest, ThePrintCommandOpensThePreviewOfTheActiveProject)
     EXPECT_EQ(Caption, QStringLiteral("打印预览"));
 }
 
+// A print of a book with items in error names them first, as the tender exports do: "否"
+// opens no preview, "是" opens it.
+TEST_F(MainCommandsTest, ThePrintCommandNamesTheItemsInErrorFirst)
+{
+    Window = Start();
+    Window->OpenProjectFile(MakeProject(QStringLiteral("bad.qsf"), QStringLiteral("丁"), 2, [](TQsProject *P) {
+        P->GetSections()->Section(0)->Row(0)->SetCalcExpression(QStringLiteral("2*(3"));
+        P->GetSections()->Section(1)->Row(0)->SetCalcExpression(QStringLiteral("MMJ*2"));
+    }));
+    ASSERT_NE(Window->ActiveProject(), nullptr);
+    Window->UpdateActions();
+    int Previews = 0;
+    const auto Count = [&] {
+        QsTest::WhenModal([&](QWidget *W) {
+            Previews += qobject_cast<TfrmPreview *>(W) != nullptr;
+            qobject_cast<QDialog *>(W)->reject();
+        });
+    };
+    const QString Question = QStringLiteral("以下项目计算有误或未能计算，打印或导出报表时其工程量将为0：\r【分部1】4-1 砖墙\r"
+                                            "【分部2】4-2 砖墙\r是否仍然打印或导出？");
+    FMessages.Answer({mrNo});
+    Count();
+    Window->Command(QStringLiteral("AcPrint"))->trigger();
+    EXPECT_EQ(FMessages.Texts(), QStringList{Question});
+    EXPECT_EQ(Previews, 0);
+    QApplication::processEvents();
+
+    FMessages.Clear();
+    FMessages.Answer({mrYes});
+    Window->Command(QStringLiteral("AcPrint"))->trigger();
+    EXPECT_EQ(FMessages.Texts().value(0), Question);
+    EXPECT_EQ(Previews, 1);
+}
+
 // The ribbon's 2011 export proposes its own name and writes the 2011 guideline; the 2008
 // export after it writes the 2008 one again: no switch outlives the command.
 TEST_F(MainCommandsTest, The2011ListThenThe2008ListThroughTheRibbon)
@@ -651,6 +686,77 @@ TEST_F(RuleCommandsTest, TheSettingsDialogOpensTheSystemPrecisions)
     FMessages.Answer({mrOk, mrYes});
     Window->Command(QStringLiteral("actDefParam"))->trigger();
     EXPECT_TRUE(Shown);
+}
+
+// "注释符号" on a book with rows: the bill row's same-quota marker and the remarks go into
+// the new brackets with the change, and every quantity stays; a remark that holds the
+// new closing bracket is named and the brackets stay as they were.
+TEST_F(RuleCommandsTest, TheBracketsCarryTheBookAlong)
+{
+    Window = Start();
+    Window->OpenProjectFile(MakeProject(QStringLiteral("remarks.qsf"), QStringLiteral("丙"), 1, [](TQsProject *P) {
+        TQsSubSection *section = P->GetSections()->Section(0);
+        TQsSubItem *wall = section->Row(0);
+        wall->SetCalcExpression(QStringLiteral("12.5*3.6"));
+        wall->SetSymbol(QStringLiteral("QM"));
+        auto *bill = new TQsSubItem;
+        bill->SetOwner(section);
+        bill->SetImpTypeValue(itListing);
+        bill->SetItemName(QStringLiteral("实心砖墙"));
+        section->Insert(0, bill);
+        bill->SetCalcExpression(QStringLiteral("45[同定额]"));
+        auto *door = new TQsSubItem;
+        door->SetOwner(section);
+        door->SetItemName(QStringLiteral("门洞扣减"));
+        section->Add(door);
+        door->SetCalcExpression(QStringLiteral("QM*0.24-1.8*2.1[门洞]"));
+    }));
+    TfrmProject *Project = Window->ActiveProject();
+    ASSERT_NE(Project, nullptr);
+    Window->UpdateActions();
+    TQsSubSection *Section = FirstSection(Project);
+    const auto quantities = [Section] {
+        QStringList shown;
+        for (int r = 0; r < Section->Count(); ++r)
+            shown << QStringLiteral("%1 %2").arg(FloatToStr(Section->Row(r)->GetQuantity())).arg(int(Section->Row(r)->CalcError()));
+        return shown;
+    };
+    const QStringList Before{QStringLiteral("45 0"), QStringLiteral("45 0"), QStringLiteral("7.02 0")};
+    ASSERT_EQ(quantities(), Before);
+    const auto choose = [](int Key) {
+        QsTest::WhenModal([Key](QWidget *W) {
+            auto *Dialog = qobject_cast<TfrmCalcStyle *>(W);
+            ASSERT_NE(Dialog, nullptr);
+            Dialog->cbbStyle->setFocus();
+            QTest::keyClick(Dialog->cbbStyle, Qt::Key(Key));
+            QTest::mouseClick(Dialog->btnOK, Qt::LeftButton);
+        });
+    };
+    choose(Qt::Key_Home);
+    Window->Command(QStringLiteral("actCalcStyle"))->trigger();
+    EXPECT_EQ(Project->GetProject()->GetRemarkBracketStyle(), 0);
+    EXPECT_EQ(quantities(), Before);
+    EXPECT_EQ(Section->Row(0)->GetCalcExpression(), QStringLiteral("45{同定额}"));
+    EXPECT_EQ(Section->Row(2)->GetCalcExpression(), QStringLiteral("QM*0.24-1.8*2.1{门洞}"));
+    EXPECT_TRUE(Project->GetProject()->GetModified());
+    EXPECT_TRUE(FMessages.Texts().isEmpty()) << FMessages.Texts().join(u'\n').toStdString();
+
+    // A new value of the row below reaches the bill row in its new brackets.
+    Section->Row(1)->SetCalcExpression(QStringLiteral("10*3.6"));
+    Project->RecalculateAll();
+    EXPECT_EQ(quantities(), (QStringList{QStringLiteral("36 0"), QStringLiteral("36 0"), QStringLiteral("4.86 0")}));
+
+    Section->Row(2)->SetCalcExpression(QStringLiteral("QM*0.24-1.8*2.1{见图]1}"));
+    Project->RecalculateAll();
+    const QStringList Kept = quantities();
+    choose(Qt::Key_End);
+    Window->Command(QStringLiteral("actCalcStyle"))->trigger();
+    EXPECT_EQ(Project->GetProject()->GetRemarkBracketStyle(), 0);
+    EXPECT_EQ(Section->Row(2)->StoredCalcExpression(), QStringLiteral("QM*0.24-1.8*2.1{见图]1}"));
+    EXPECT_EQ(quantities(), Kept);
+    EXPECT_EQ(FMessages.Texts(),
+              QStringList{QStringLiteral("以下项目的注释中已有字符“]”，改用“[...]”作注释符号后注释会在那里结束，计算结果将改变，"
+                                         "因此注释符号没有修改：\r【分部1】门洞扣减\r请先修改这些注释。")});
 }
 
 // "注释符号" stores the chosen brackets in the project; "界面颜色设置" saves the colour

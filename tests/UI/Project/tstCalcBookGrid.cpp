@@ -203,7 +203,8 @@ TEST_F(CalcBookGridTest, ShortcutsOutsideTheEditorActOnItems)
     QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
     const std::vector<TCalcBookShortcut> Expected = {TCalcBookShortcut::CutItems, TCalcBookShortcut::CopyItems,
                                                      TCalcBookShortcut::PasteSubItem,
-                                                     TCalcBookShortcut::DeleteItems, TCalcBookShortcut::PasteSubSpec};
+                                                     TCalcBookShortcut::DeleteItems, TCalcBookShortcut::PasteSubSpec,
+                                                     TCalcBookShortcut::PasteNothing};
     EXPECT_EQ(Shortcuts, Expected);
     // In the editor the editor keeps them.
     Shortcuts.clear();

@@ -251,7 +251,7 @@ TEST(CalcBookCommandStates, Shortcuts)
         {"the editor cuts by itself", Qt::Key_X, Ctrl, true, false, false, S::None},
         {"paste items first", Qt::Key_V, Ctrl, false, true, true, S::PasteSubItem},
         {"paste sub-specs next", Qt::Key_V, Ctrl, false, false, true, S::PasteSubSpec},
-        {"nothing to paste", Qt::Key_V, Ctrl, false, false, false, S::None},
+        {"nothing to paste", Qt::Key_V, Ctrl, false, false, false, S::PasteNothing},
         {"the editor pastes by itself", Qt::Key_V, Ctrl, true, true, true, S::None},
         {"delete items", Qt::Key_Delete, Qt::NoModifier, false, false, false, S::DeleteItems},
         {"delete in the editor", Qt::Key_Delete, Qt::NoModifier, true, false, false, S::None},

@@ -455,6 +455,72 @@ TEST_F(ProjectItemCommands, TheBooksKeysRunTheItemCommands)
     EXPECT_EQ(DetailNames().size(), 3);
 }
 
+// Ctrl+V pastes the book's items only while the system clipboard holds what the book's
+// copy or cut put there: after another program's copy it says what it cannot paste and
+// pastes nothing, the items copied before it included.
+TEST_F(ProjectItemCommands, CtrlVAfterAnotherProgramsCopyPastesNoItems)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
+    TQsCalcBookGrid *Grid = Window->cvgCalcBook;
+    Grid->setFocus();
+    GoTo(Row(0));
+    QTest::keyClick(Grid, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(SubItemClipBoard->IsEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("20"));
+    GoTo(Row(2));
+    QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(Section(0)->Count(), 4);
+    EXPECT_TRUE(Messages.Texts().isEmpty());
+
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Copy;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"two spreadsheet cells", [] { QGuiApplication::clipboard()->setText(QStringLiteral("2.5\t4")); },
+         QStringLiteral("剪贴板里是其他程序复制的内容“2.5 4”，不是计算书复制的子目，不能粘贴为子目。"
+                        "要把文字粘贴到单元格里，请先进入单元格编辑。")},
+        {"a long text on lines",
+         [] { QGuiApplication::clipboard()->setText(QStringLiteral("垫层 C15混凝土\n100厚，每边宽出基础100mm\n")); },
+         QStringLiteral("剪贴板里是其他程序复制的内容“垫层 C15混凝土 100厚，每边宽出基…”，不是计算书复制的子目，"
+                        "不能粘贴为子目。要把文字粘贴到单元格里，请先进入单元格编辑。")},
+        {"nothing that is text", [] { QGuiApplication::clipboard()->clear(); },
+         QStringLiteral("剪贴板里没有计算书复制的子目，不能粘贴。")},
+        {"the book's own quantity copied again by another program",
+         [] { QGuiApplication::clipboard()->setText(QStringLiteral("20")); },
+         QStringLiteral("剪贴板里是其他程序复制的内容“20”，不是计算书复制的子目，不能粘贴为子目。"
+                        "要把文字粘贴到单元格里，请先进入单元格编辑。")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.Clear();
+        Project()->SetModified(false);
+        c.Copy();
+        GoTo(Row(2));
+        QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Messages.Texts(), QStringList{c.Message});
+        EXPECT_EQ(Section(0)->Count(), 4);
+        EXPECT_FALSE(Project()->GetModified());
+        EXPECT_FALSE(Grid->EditorMode());
+    }
+
+    // The menu's "粘贴子目" names the book's items and still pastes them; a cut puts the
+    // book's mark on the clipboard again, and Ctrl+V pastes once more.
+    Messages.Clear();
+    GoTo(Row(2));
+    Run("actPasteSubItem");
+    EXPECT_EQ(Section(0)->Count(), 5);
+    GoTo(Row(4));
+    QTest::keyClick(Grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Section(0)->Count(), 4);
+    GoTo(Row(0));
+    QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Section(0)->Count(), 5);
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+}
+
 // "定位定额" needs the code line of a quota item on the book's page.
 TEST_F(ProjectItemCommands, AQuotaRowIsTheCodeLineOfAQuotaItem)
 {

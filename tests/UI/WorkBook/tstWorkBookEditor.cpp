@@ -138,15 +138,25 @@ protected:
         QsTest::TypeText(Editor->edtExpr, Text);
         QTest::keyClick(Editor->edtExpr, Qt::Key_Return);
     }
-    // A book with data: 长 and 宽 with a product, two rows, linked to Item.
-    TQsWorkBook *LinkedBook()
+    // A default book of the project (seven columns, two rows) whose sheet is Name, linked
+    // to Item.
+    TQsWorkBook *BookOfItem(const QString &Name)
     {
         auto *book = new TQsWorkBook();
         book->SetOwner(Books());
         Books()->Add(book);
         book->InitDefaultBook();
+        book->GetFirstSheet()->SetName(Name);
+        book->AddLinkedItem(Item);
+        Item->SetWorkBook(book);
+        Item->SetWorkBookIDPath(book->GetIDPath());
+        return book;
+    }
+    // A book with data: 长 and 宽 with a product, two rows, linked to Item.
+    TQsWorkBook *LinkedBook()
+    {
+        TQsWorkBook *book = BookOfItem(QStringLiteral("墙"));
         TQsWorkSheet *sheet = book->GetFirstSheet();
-        sheet->SetName(QStringLiteral("墙"));
         TQsWorkColList *cols = sheet->GetWorkColList();
         cols->Column(1)->SetCode(QStringLiteral("长"));
         cols->Column(2)->SetCode(QStringLiteral("宽"));
@@ -159,9 +169,6 @@ protected:
         rows->Row(1)->GetWorkCellList()->SetCellExpr(2, QStringLiteral("5"));
         book->NotifyChange(nullptr, ndDown);
         book->Calculate();
-        book->AddLinkedItem(Item);
-        Item->SetWorkBook(book);
-        Item->SetWorkBookIDPath(book->GetIDPath());
         return book;
     }
     QStringList SectionNames() const
@@ -356,6 +363,82 @@ TEST_F(WorkBookEditor, GenerationInBothModesAndRegenerationInPlace)
     EXPECT_EQ(renewed->SubSpec(0)->ReadCalcExpression(), QStringLiteral("(3*4)"));
     EXPECT_EQ(renewed->SubSpec(1)->ReadCalcExpression(), QStringLiteral("(2*5)"));
     EXPECT_DOUBLE_EQ(renewed->GetQuantity(), 22);
+}
+
+// The item a sheet generates is the sheet's total as its total row shows it, in either
+// mode, where the columns round each row (2.2×2.2×0.4×12 = 23.232 shows 23.23) and where a
+// result reads another rounded result: the rows' shown values add up, each term keeping its
+// figures as a remark.
+TEST_F(WorkBookEditor, TheGeneratedItemIsTheTotalTheSheetShows)
+{
+    TQsWorkBook *book = BookOfItem(QStringLiteral("独立基础J1"));
+    TQsWorkSheet *sheet = book->GetFirstSheet();
+    TQsWorkColList *cols = sheet->GetWorkColList();
+    cols->Column(4)->SetExpr(QStringLiteral("[参数1]*[参数2]*[参数3]*12"));
+    cols->Column(5)->SetExpr(QStringLiteral("[结果1]*2"));
+    const char *const cells[2][3] = {{"2.2", "2.2", "0.4"}, {"1.2", "1.2", "0.3"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            sheet->GetWorkRowList()->Row(r)->GetWorkCellList()->SetCellExpr(c + 1, QString::fromLatin1(cells[r][c]));
+
+    struct TCase
+    {
+        int Digits;
+        int Mode;
+        const char *Totals[2]; // as the total row shows them
+        const char *Expression; // of the first item in mode 0
+    };
+    const TCase cases[] = {
+        {2, 0, {"28.41", "56.82"}, "23.23[2.2*2.2*0.4*12]+5.18[1.2*1.2*0.3*12]"},
+        {2, 1, {"28.41", "56.82"}, nullptr},
+        {0, 0, {"28", "56"}, "23[2.2*2.2*0.4*12]+5[1.2*1.2*0.3*12]"},
+        {0, 1, {"28", "56"}, nullptr},
+    };
+    TObject *opening = Item;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "digits " << c.Digits << ", mode " << c.Mode);
+        for (int col : {4, 5})
+            cols->Column(col)->SetDigits(c.Digits);
+        book->NotifyChange(nullptr, ndDown);
+        book->Calculate();
+        Open(opening);
+        Grid()->viewport()->repaint();
+        const int totalRow = TfrmWorkBook::GridRowOf(sheet->GetWorkRowList()->Count());
+        ASSERT_TRUE(Editor->IsTotalRow(totalRow));
+        QStringList shown;
+        for (int gridCol : {5, 6}) {
+            QTest::mouseMove(Grid()->viewport(), Grid()->CellRect(gridCol, totalRow).center());
+            shown << Grid()->viewport()->toolTip();
+        }
+        ASSERT_EQ(shown, (QStringList{QString::fromLatin1(c.Totals[0]), QString::fromLatin1(c.Totals[1])}));
+
+        Messages.Clear();
+        Messages.Answer({mrYes});
+        (c.Mode == 0 ? Editor->actGenSubItemWithoutSubspec : Editor->actGenSubItemWithSubspec)->trigger();
+        ASSERT_EQ(Editor->result(), int(QDialog::Accepted)) << Messages.Texts().join(u'\n').toStdString();
+        Recalculate(Project);
+        ASSERT_EQ(SectionNames(), QStringList({QStringLiteral("前"), QStringLiteral("独立基础J1结果1"),
+                                               QStringLiteral("独立基础J1结果2"), QStringLiteral("后")}));
+        for (int i = 0; i < 2; ++i) {
+            TQsSubItem *made = Section->Row(1 + i);
+            EXPECT_EQ(made->CalcError(), ceCorrect);
+            EXPECT_EQ(FloatToStr(made->GetQuantity()), shown[i]) << qPrintable(made->ReadCalcExpression());
+            EXPECT_EQ(made->Count(), c.Mode == 0 ? 0 : 2);
+        }
+        if (c.Expression)
+            EXPECT_EQ(Section->Row(1)->ReadCalcExpression(), QString::fromUtf8(c.Expression));
+        opening = Section->Row(1);
+    }
+
+    // Figures that the rounding leaves as they are stay the expression itself.
+    for (int col : {4, 5})
+        cols->Column(col)->SetDigits(3);
+    book->NotifyChange(nullptr, ndDown);
+    book->Calculate();
+    Open(opening);
+    Messages.Answer({mrYes});
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(Section->Row(1)->ReadCalcExpression(), QStringLiteral("(2.2*2.2*0.4*12)+(1.2*1.2*0.3*12)"));
 }
 
 // A refused generation links nothing and removes nothing: a calculation error, nothing
