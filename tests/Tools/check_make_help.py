@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Runs the help pages' maker (tools/MakeHelp) on a small document that holds what the
 pages need and checks the page it makes: the title and the headings' anchors, links within
-the page naming the anchor as written, other addresses as they stand, the picture copied
-beside the page, the lines of a paragraph joined as a reader sees them (no blank between
-Chinese lines), raw HTML shown as text, code blocks kept line by line; and a picture in a
-document made without a picture folder is refused.
+the page naming the anchor as written, other addresses as they stand, a link to another
+document leading to that document's page, the picture copied beside the page, the lines of
+a paragraph joined as a reader sees them (no blank between Chinese lines), raw HTML shown as
+text, code blocks kept line by line; and a picture in a document made without a picture
+folder is refused.
   check_make_help.py <MakeHelp>
 Exit 1 with a line per fault."""
 import pathlib
@@ -19,7 +20,7 @@ DOCUMENT = """# 指南 & 说明
 第二行中文，Latin
 words here.
 
-见 [窗口](#窗口-a) 与 [外部](https://example.com/a%20b?x=1&y=2)。
+见 [窗口](#窗口-a)、[外部](https://example.com/a%20b?x=1&y=2) 和 [版本说明](changes.md#第二版)。
 
 ## 窗口 A
 
@@ -40,6 +41,7 @@ EXPECTED = [re.escape(part) for part in [
     '<h2 id="窗口-a">窗口 A</h2>',
     '<a href="#窗口-a">窗口</a>',
     '<a href="https://example.com/a%20b?x=1&amp;y=2">外部</a>',
+    '<a href="版本说明.html#第二版">版本说明</a>',
     '<img src="图片/窗口.png" alt="窗口图">',
     "&lt;b&gt;不是标记&lt;/b&gt; <strong>粗体</strong> <code>代码</code>",
 ]] + [
@@ -59,7 +61,8 @@ def main():
         document = work / "docs" / "guide.md"
         document.write_text(DOCUMENT, encoding="utf-8")
         page = work / "bin" / "帮助.html"
-        run = subprocess.run([maker, str(document), str(page), "图片"], capture_output=True, text=True)
+        run = subprocess.run([maker, str(document), str(page), "图片", "--page", "changes.md=版本说明.html"],
+                             capture_output=True, text=True)
         if run.returncode != 0:
             faults.append(f"MakeHelp failed: {run.stderr.strip()}")
         else:

@@ -1,5 +1,5 @@
 // Makes a document of docs/ into the HTML page the desktop opens from the program folder:
-//   MakeHelp <document.md> <page.html> [<picture folder>]
+//   MakeHelp <document.md> <page.html> [<picture folder>] [--page <other.md>=<other.html>]...
 // The Markdown is turned into HTML by md4c (raw HTML in a document is shown as text), and
 // the page is then made what a reader of the program folder needs:
 // - every picture the document shows is copied into the picture folder beside the page
@@ -8,6 +8,8 @@
 // - headings get the anchors a Markdown viewer gives them, so the document's own links
 //   ("#计算书") lead to them in the page too, and those links name the anchor as it is
 //   written rather than percent-encoded;
+// - a link to another document that has a page of its own beside this one (each named by
+//   --page, relative to the document's folder) leads to that page;
 // - the lines of a paragraph are joined as the reader sees them: a blank between words of
 //   Latin script, none between Chinese characters.
 
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
@@ -34,6 +37,7 @@ struct TPage
     QString PageFolder;       // the page's folder
     QString PictureFolder;    // relative to PageFolder; empty: no pictures allowed
     QStringList Copied;       // pictures copied so far, by their source path
+    QHash<QString, QString> Pages; // the pages of other documents, by the document's path
 };
 
 // Each match of Pattern in Html replaced by what Replace makes of it.
@@ -182,8 +186,13 @@ QString Body(TPage &Page, const QByteArray &Markdown, QString &Title)
         return QStringLiteral("<img src=\"") + PictureSource(Page, PictureFile(Match.captured(1))).toHtmlEscaped() + u'"';
     });
     static const QRegularExpression Link(QStringLiteral("<a href=\"([^\"]*)\""));
-    return Replaced(Html, Link, [](const QRegularExpressionMatch &Match) {
-        return QStringLiteral("<a href=\"") + Address(Match.captured(1)).toHtmlEscaped() + u'"';
+    return Replaced(Html, Link, [&Page](const QRegularExpressionMatch &Match) {
+        QString Target = Address(Match.captured(1));
+        const qsizetype Hash = Target.indexOf(u'#');
+        const QString Document = QDir::cleanPath(Page.SourceFolder + u'/' + Target.left(Hash));
+        if (Hash != 0 && Page.Pages.contains(Document))
+            Target = Page.Pages.value(Document) + (Hash > 0 ? Target.mid(Hash) : QString());
+        return QStringLiteral("<a href=\"") + Target.toHtmlEscaped() + u'"';
     });
 }
 
@@ -199,9 +208,18 @@ h1, h2 { border-bottom: 1px solid #ddd; }
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList Args = app.arguments();
-    if (Args.size() < 3 || Args.size() > 4) {
-        std::fputs("usage: MakeHelp <document.md> <page.html> [<picture folder>]\n", stderr);
+    QStringList Args = app.arguments();
+    QStringList OtherPages;
+    for (qsizetype i = 1; i + 1 < Args.size();) {
+        if (Args[i] == u"--page" && Args[i + 1].contains(u'=')) {
+            OtherPages << Args[i + 1];
+            Args.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    if (Args.size() < 3 || Args.size() > 4 || Args.contains(QStringLiteral("--page"))) {
+        std::fputs("usage: MakeHelp <document.md> <page.html> [<picture folder>] [--page <other.md>=<other.html>]...\n", stderr);
         return 2;
     }
     try {
@@ -213,6 +231,10 @@ int main(int argc, char *argv[])
         Page.SourceFolder = QFileInfo(Args[1]).absolutePath();
         Page.PageFolder = QFileInfo(Args[2]).absolutePath();
         Page.PictureFolder = Args.value(3);
+        for (const QString &Other : OtherPages) {
+            const qsizetype Equals = Other.indexOf(u'=');
+            Page.Pages.insert(QDir::cleanPath(Page.SourceFolder + u'/' + Other.left(Equals)), Other.mid(Equals + 1));
+        }
         if (!Page.PictureFolder.isEmpty())
             QDir(Page.PageFolder + u'/' + Page.PictureFolder).removeRecursively();   // no picture left from before
         QString Title;
