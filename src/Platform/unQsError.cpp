@@ -4,7 +4,7 @@ EQsError::EQsError(const QString &message) : FMessage(message), FUtf8(message.to
 
 void QsAssertFail(const QString &message, const char *unit, int line)
 {
-    throw EAssertionFailed(QStringLiteral("%1 (%2, line %3)").arg(message, QString::fromUtf8(unit)).arg(line));
+    throw EAssertionFailed(QStringLiteral("%1 (%2, line %3)").arg(message, QString::fromUtf8(unit), QString::number(line)));
 }
 
 void RaiseListIndexError(qsizetype index)

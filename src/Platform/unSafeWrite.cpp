@@ -189,6 +189,13 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     return true;
 }
 
+QString SharedTemporaryPath(const QString &Target, quint32 Mark)
+{
+    // Put together, not filled in: a "%1" of the target's own path stays as it is.
+    return Target + QLatin1Char('~') + QString::number(::getpid()) + QLatin1Char('-')
+           + QStringLiteral("%1").arg(Mark, 8, 16, QLatin1Char('0'));
+}
+
 bool TSafeFileWriter::OpenTemporary(mode_t mode, int &fd)
 {
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -197,10 +204,7 @@ bool TSafeFileWriter::OpenTemporary(mode_t mode, int &fd)
         // beside the target is removed, since it may be another program's file in progress.
         // RemoveDeadWritersTemporaries knows the pattern.
         for (int attempt = 0; attempt < 100; ++attempt) {
-            FTempPath = QStringLiteral("%1~%2-%3")
-                            .arg(FPath)
-                            .arg(::getpid())
-                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            FTempPath = SharedTemporaryPath(FPath, QRandomGenerator::global()->generate());
             fd = ::open(QFile::encodeName(FTempPath).constData(), Flags, mode);
             if (fd >= 0)
                 return true;

@@ -117,6 +117,10 @@ private:
     TWriteFailure FFailure = TWriteFailure::None;
 };
 
+// The name a writer of a shared target gives its temporary: the target's, "~", this
+// process's number, "-" and Mark in eight hexadecimal digits.
+QString SharedTemporaryPath(const QString &Target, quint32 Mark);
+
 // Removes from Folder the temporaries that writers of shared targets left there when their
 // process ended before they were done (killed, or crashed): each bears its writer's process
 // number, and one whose process runs still, or that another user's process may own, stays.

@@ -501,6 +501,21 @@ TEST(SafeWrite, WritersOfASharedFileHaveTemporariesOfTheirOwn)
     EXPECT_EQ(ReadAll(target), QByteArray("other"));
 }
 
+// The temporary's name is put together from the target's path as it stands: a folder or
+// file name with "%1" or "%2" in it keeps the temporary beside the target.
+TEST(SafeWrite, ASharedTargetsTemporaryLiesBesideItWhateverItsPathHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("第%1版")));
+    const QString target = dir.filePath(QStringLiteral("第%1版/计算书%2.xml"));
+    TSafeFileWriter writer(target, {.SharedTarget = true});
+    ASSERT_TRUE(writer.Open(3) && writer.Write("new")) << writer.ErrorString().toStdString();
+    EXPECT_TRUE(writer.TempPath().startsWith(target + QLatin1Char('~'))) << writer.TempPath().toStdString();
+    ASSERT_TRUE(writer.Commit()) << writer.ErrorString().toStdString();
+    EXPECT_EQ(ReadAll(target), QByteArray("new"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("第%1版"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("计算书%2.xml")});
+}
+
 TEST(PlatformPaths, PrivateTempFolderIsOwnedAndClosed)
 {
     const QString folder = PrivateTempFolder();

@@ -1,19 +1,30 @@
 // Makes a document of docs/ into the HTML page the desktop opens from the program folder:
-//   MakeHelp <document.md> <page.html> [<picture folder>]
-// Every picture the document shows is copied into the picture folder beside the page (its
-// name relative to the page) and shown from there; without a picture folder the document
-// shows none. The document is the small Markdown the documents are written in: headings,
-// paragraphs, lists of "- " items, fenced code blocks, code spans, links, pictures, **bold**
-// and backslash escapes. Headings get the anchors a Markdown viewer gives them, so the
-// document's own links ("#计算书") lead to them in the page too.
+//   MakeHelp <document.md> <page.html> [<picture folder>] [--page <other.md>=<other.html>]...
+// The Markdown is turned into HTML by md4c (raw HTML in a document is shown as text), and
+// the page is then made what a reader of the program folder needs:
+// - every picture the document shows is copied into the picture folder beside the page
+//   and shown from there (its name relative to the page); without a picture folder the
+//   document shows none;
+// - headings get the anchors a Markdown viewer gives them, so the document's own links
+//   ("#计算书") lead to them in the page too, and those links name the anchor as it is
+//   written rather than percent-encoded;
+// - a link to another document that has a page of its own beside this one (each named by
+//   --page, relative to the document's folder) leads to that page;
+// - the lines of a paragraph are joined as the reader sees them: a blank between words of
+//   Latin script, none between Chinese characters.
 
+#include <md4c-html.h>
+
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstdio>
 #include <stdexcept>
@@ -26,20 +37,48 @@ struct TPage
     QString PageFolder;       // the page's folder
     QString PictureFolder;    // relative to PageFolder; empty: no pictures allowed
     QStringList Copied;       // pictures copied so far, by their source path
+    QHash<QString, QString> Pages; // the pages of other documents, by the document's path
 };
 
-QString Escape(const QString &Text)
+// Each match of Pattern in Html replaced by what Replace makes of it.
+template <typename TReplace>
+QString Replaced(const QString &Html, const QRegularExpression &Pattern, TReplace Replace)
 {
-    return Text.toHtmlEscaped();
+    QString Out;
+    qsizetype From = 0;
+    for (auto it = Pattern.globalMatch(Html); it.hasNext();) {
+        const QRegularExpressionMatch Match = it.next();
+        Out += QStringView(Html).sliced(From, Match.capturedStart() - From);
+        Out += Replace(Match);
+        From = Match.capturedEnd();
+    }
+    return Out + Html.sliced(From);
 }
 
-bool IsAsciiPunctuation(QChar Ch)
+// HTML text back to the characters it stands for (what md4c writes: the four named
+// entities and numeric references), in one pass, so that nothing is read twice.
+QString Unescaped(const QString &Html)
 {
-    return Ch.unicode() < 128 && (Ch.isPunct() || QStringView(u"$+<=>^`|~").contains(Ch));
+    static const QRegularExpression Entity(QStringLiteral("&(?:#([0-9]+)|#[xX]([0-9A-Fa-f]+)|(quot|lt|gt|amp));"));
+    return Replaced(Html, Entity, [](const QRegularExpressionMatch &Match) {
+        if (Match.hasCaptured(3)) {
+            const QString name = Match.captured(3);
+            return QString(name == u"quot" ? u'"' : name == u"lt" ? u'<' : name == u"gt" ? u'>' : u'&');
+        }
+        const char32_t code = Match.hasCaptured(1) ? Match.captured(1).toUInt() : Match.captured(2).toUInt(nullptr, 16);
+        return QString::fromUcs4(&code, 1);
+    });
 }
 
-// The anchor a Markdown viewer gives a heading: lower case, punctuation dropped, each blank
-// a hyphen.
+// The text of an HTML fragment, its tags left out (still HTML-escaped).
+QString TagsRemoved(QString Html)
+{
+    static const QRegularExpression Tag(QStringLiteral("<[^>]*>"));
+    return Html.remove(Tag);
+}
+
+// The anchor a Markdown viewer gives a heading: its text in lower case, punctuation
+// dropped, each blank a hyphen.
 QString Anchor(const QString &Text)
 {
     QString Id;
@@ -50,6 +89,31 @@ QString Anchor(const QString &Text)
             Id += Ch;
     }
     return Id;
+}
+
+// A link's address as the document wrote it: md4c percent-encodes every byte beyond ASCII
+// (an encoding the document wrote itself, which is ASCII, stays as it is).
+QString Address(const QString &Html)
+{
+    const QByteArray Encoded = Unescaped(Html).toUtf8();
+    QByteArray Out;
+    for (qsizetype i = 0; i < Encoded.size(); ++i) {
+        bool Hex = false;
+        const int Byte = i + 2 < Encoded.size() && Encoded[i] == '%' ? Encoded.mid(i + 1, 2).toInt(&Hex, 16) : 0;
+        if (Hex && Byte >= 0x80) {
+            Out += char(Byte);
+            i += 2;
+        } else {
+            Out += Encoded[i];
+        }
+    }
+    return QString::fromUtf8(Out);
+}
+
+// A picture's file, relative to the document.
+QString PictureFile(const QString &Html)
+{
+    return QUrl::fromPercentEncoding(Unescaped(Html).toUtf8());
 }
 
 QString PictureSource(TPage &Page, const QString &Target)
@@ -71,122 +135,65 @@ QString PictureSource(TPage &Page, const QString &Target)
     return Shown;
 }
 
-// The text of a paragraph, list item or heading in HTML.
-QString Inline(TPage &Page, const QString &Text)
+// The line breaks md4c keeps inside a paragraph, outside preformatted blocks: none where
+// Chinese text meets Chinese text on both sides, a blank wherever Latin script is on
+// either side (HTML shows a line break as a blank).
+QString JoinedLines(const QString &Html)
 {
-    static const QRegularExpression Link(QStringLiteral(R"(^(!?)\[([^\]]*)\]\(([^)\s]+)\))"));
-    QString Html;
-    bool Bold = false;
-    for (qsizetype i = 0; i < Text.size();) {
-        const QChar Ch = Text[i];
-        if (Ch == u'\\' && i + 1 < Text.size() && IsAsciiPunctuation(Text[i + 1])) {
-            Html += Escape(Text[i + 1]);
-            i += 2;
-        } else if (Ch == u'`') {
-            const qsizetype End = Text.indexOf(u'`', i + 1);
-            if (End < 0) {
-                Html += Escape(Text.mid(i));
-                break;
-            }
-            Html += QStringLiteral("<code>") + Escape(Text.mid(i + 1, End - i - 1)) + QStringLiteral("</code>");
-            i = End + 1;
-        } else if (Ch == u'*' && Text.mid(i, 2) == QStringLiteral("**")) {
-            Html += Bold ? QStringLiteral("</strong>") : QStringLiteral("<strong>");
-            Bold = !Bold;
-            i += 2;
-        } else if (const QRegularExpressionMatch Match =
-                       Ch == u'[' || Ch == u'!' ? Link.match(Text.mid(i)) : QRegularExpressionMatch();
-                   Match.hasMatch()) {
-            const QString Target = Match.captured(3);
-            if (Match.captured(1) == u"!") {
-                Html += QStringLiteral("<img src=\"%1\" alt=\"%2\">")
-                            .arg(Escape(PictureSource(Page, Target)), Escape(Match.captured(2)));
-            } else {
-                Html += QStringLiteral("<a href=\"%1\">%2</a>").arg(Escape(Target), Inline(Page, Match.captured(2)));
-            }
-            i += Match.capturedLength(0);
-        } else {
-            Html += Escape(Ch);
-            ++i;
+    static const QRegularExpression Pre(QStringLiteral("<pre[ >].*?</pre>"), QRegularExpression::DotMatchesEverythingOption);
+    const auto Join = [](QStringView Text) {
+        QString Out;
+        Out.reserve(Text.size());
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            if (Text[i] == u'\n' && i > 0 && i + 1 < Text.size() && Text[i - 1].unicode() >= 128 && Text[i + 1].unicode() >= 128)
+                continue;
+            Out += Text[i];
         }
+        return Out;
+    };
+    QString Out;
+    qsizetype From = 0;
+    for (auto it = Pre.globalMatch(Html); it.hasNext();) {
+        const QRegularExpressionMatch Match = it.next();
+        Out += Join(QStringView(Html).sliced(From, Match.capturedStart() - From));
+        Out += Match.captured(0);
+        From = Match.capturedEnd();
     }
-    if (Bold)
-        Html += QStringLiteral("</strong>");
-    return Html;
+    return Out + Join(QStringView(Html).sliced(From));
 }
 
-// Lines of one paragraph joined as the reader sees them: a blank between words of Latin
-// script, none between Chinese characters.
-QString Joined(const QStringList &Lines)
+QString Body(TPage &Page, const QByteArray &Markdown, QString &Title)
 {
-    QString Text;
-    for (const QString &Line : Lines) {
-        const QString Part = Line.trimmed();
-        if (!Text.isEmpty() && !Part.isEmpty() && (Text.back().unicode() < 128 || Part.front().unicode() < 128))
-            Text += u' ';
-        Text += Part;
-    }
-    return Text;
-}
+    QByteArray Rendered;
+    const auto Collect = [](const MD_CHAR *Text, MD_SIZE Size, void *Into) {
+        static_cast<QByteArray *>(Into)->append(Text, qsizetype(Size));
+    };
+    if (md_html(Markdown.constData(), MD_SIZE(Markdown.size()), Collect, &Rendered, MD_FLAG_NOHTML | MD_FLAG_TABLES,
+                MD_HTML_FLAG_SKIP_UTF8_BOM)
+        != 0)
+        throw std::runtime_error("the Markdown could not be read");
+    QString Html = JoinedLines(QString::fromUtf8(Rendered));
 
-QString Body(TPage &Page, const QStringList &Lines, QString &Title)
-{
-    static const QRegularExpression Heading(QStringLiteral(R"(^(#{1,6})\s+(.*)$)"));
-    static const QRegularExpression Item(QStringLiteral(R"(^[-*]\s+(.*)$)"));
-    QString Html;
-    QStringList Paragraph;
-    QStringList ListItems;   // each the joined text of one item
-    QStringList ItemLines;
-    const auto EndItem = [&] {
-        if (!ItemLines.isEmpty())
-            ListItems.append(Joined(ItemLines));
-        ItemLines.clear();
-    };
-    const auto Flush = [&] {
-        if (!Paragraph.isEmpty())
-            Html += QStringLiteral("<p>") + Inline(Page, Joined(Paragraph)) + QStringLiteral("</p>\n");
-        Paragraph.clear();
-        EndItem();
-        if (!ListItems.isEmpty()) {
-            Html += QStringLiteral("<ul>\n");
-            for (const QString &Text : ListItems)
-                Html += QStringLiteral("<li>") + Inline(Page, Text) + QStringLiteral("</li>\n");
-            Html += QStringLiteral("</ul>\n");
-        }
-        ListItems.clear();
-    };
-    for (qsizetype n = 0; n < Lines.size(); ++n) {
-        const QString &Line = Lines[n];
-        if (Line.trimmed().startsWith(QStringLiteral("```"))) {
-            Flush();
-            const QString Kind = Line.trimmed().mid(3).trimmed();
-            QStringList Code;
-            for (++n; n < Lines.size() && !Lines[n].trimmed().startsWith(QStringLiteral("```")); ++n)
-                Code.append(Lines[n]);
-            Html += (Kind.isEmpty() ? QStringLiteral("<pre>") : QStringLiteral("<pre class=\"%1\">").arg(Escape(Kind)))
-                    + Escape(Code.join(u'\n')) + QStringLiteral("</pre>\n");
-        } else if (Line.trimmed().isEmpty()) {
-            Flush();
-        } else if (const QRegularExpressionMatch H = Heading.match(Line); H.hasMatch()) {
-            Flush();
-            const int Level = int(H.captured(1).size());
-            const QString Text = H.captured(2).trimmed();
-            if (Title.isEmpty())
-                Title = Text;
-            Html += QStringLiteral("<h%1 id=\"%2\">%3</h%1>\n").arg(Level).arg(Escape(Anchor(Text)), Inline(Page, Text));
-        } else if (const QRegularExpressionMatch I = Item.match(Line); I.hasMatch() && Paragraph.isEmpty()) {
-            EndItem();
-            ItemLines.append(I.captured(1));
-        } else if (!ItemLines.isEmpty() && Line.startsWith(u' ')) {
-            ItemLines.append(Line);
-        } else {
-            if (!ItemLines.isEmpty() || !ListItems.isEmpty())
-                Flush();
-            Paragraph.append(Line);
-        }
-    }
-    Flush();
-    return Html;
+    static const QRegularExpression Heading(QStringLiteral("<h([1-6])>(.*?)</h\\1>"));
+    Html = Replaced(Html, Heading, [&Title](const QRegularExpressionMatch &Match) {
+        const QString Text = TagsRemoved(Match.captured(2));
+        if (Title.isEmpty())
+            Title = Text;
+        return QStringLiteral("<h%1 id=\"%2\">%3</h%1>").arg(Match.captured(1), Anchor(Unescaped(Text)).toHtmlEscaped(), Match.captured(2));
+    });
+    static const QRegularExpression Picture(QStringLiteral("<img src=\"([^\"]*)\""));
+    Html = Replaced(Html, Picture, [&Page](const QRegularExpressionMatch &Match) {
+        return QStringLiteral("<img src=\"") + PictureSource(Page, PictureFile(Match.captured(1))).toHtmlEscaped() + u'"';
+    });
+    static const QRegularExpression Link(QStringLiteral("<a href=\"([^\"]*)\""));
+    return Replaced(Html, Link, [&Page](const QRegularExpressionMatch &Match) {
+        QString Target = Address(Match.captured(1));
+        const qsizetype Hash = Target.indexOf(u'#');
+        const QString Document = QDir::cleanPath(Page.SourceFolder + u'/' + Target.left(Hash));
+        if (Hash != 0 && Page.Pages.contains(Document))
+            Target = Page.Pages.value(Document) + (Hash > 0 ? Target.mid(Hash) : QString());
+        return QStringLiteral("<a href=\"") + Target.toHtmlEscaped() + u'"';
+    });
 }
 
 const char *const Style = R"(body { font-family: sans-serif; max-width: 60em; margin: 2em auto; padding: 0 1em; line-height: 1.6; }
@@ -201,27 +208,40 @@ h1, h2 { border-bottom: 1px solid #ddd; }
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList Args = app.arguments();
-    if (Args.size() < 3 || Args.size() > 4) {
-        std::fputs("usage: MakeHelp <document.md> <page.html> [<picture folder>]\n", stderr);
+    QStringList Args = app.arguments();
+    QStringList OtherPages;
+    for (qsizetype i = 1; i + 1 < Args.size();) {
+        if (Args[i] == u"--page" && Args[i + 1].contains(u'=')) {
+            OtherPages << Args[i + 1];
+            Args.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    if (Args.size() < 3 || Args.size() > 4 || Args.contains(QStringLiteral("--page"))) {
+        std::fputs("usage: MakeHelp <document.md> <page.html> [<picture folder>] [--page <other.md>=<other.html>]...\n", stderr);
         return 2;
     }
     try {
         QFile Source(Args[1]);
         if (!Source.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + Args[1].toStdString());
-        const QString Text = QString::fromUtf8(Source.readAll());
+        const QByteArray Markdown = Source.readAll();
         TPage Page;
         Page.SourceFolder = QFileInfo(Args[1]).absolutePath();
         Page.PageFolder = QFileInfo(Args[2]).absolutePath();
         Page.PictureFolder = Args.value(3);
+        for (const QString &Other : OtherPages) {
+            const qsizetype Equals = Other.indexOf(u'=');
+            Page.Pages.insert(QDir::cleanPath(Page.SourceFolder + u'/' + Other.left(Equals)), Other.mid(Equals + 1));
+        }
         if (!Page.PictureFolder.isEmpty())
             QDir(Page.PageFolder + u'/' + Page.PictureFolder).removeRecursively();   // no picture left from before
         QString Title;
-        const QString Html = Body(Page, Text.split(u'\n'), Title);
+        const QString Html = Body(Page, Markdown, Title);
         const QString Document = QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
                                                 "<title>%1</title>\n<style>\n%2</style>\n</head>\n<body>\n%3</body>\n</html>\n")
-                                     .arg(Escape(Title), QString::fromLatin1(Style), Html);
+                                     .arg(Title, QString::fromLatin1(Style), Html);
         QDir().mkpath(Page.PageFolder);
         QSaveFile Page_(Args[2]);
         if (!Page_.open(QIODevice::WriteOnly) || Page_.write(Document.toUtf8()) < 0 || !Page_.commit())

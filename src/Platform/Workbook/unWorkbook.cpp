@@ -93,11 +93,7 @@ TWorksheet::~TWorksheet() = default;
 
 bool TWorksheet::Rename(const QString &Name)
 {
-    const QString name = FBook->CleanSheetName(Name, this);
-    if (!FBook->CheckSheetName(name, this).isEmpty())
-        return false;
-    FName = name;
-    return true;
+    return FBook->GiveSheetName(*this, Name);
 }
 
 const TCell *TWorksheet::CellAt(int Row, int Column) const
@@ -737,10 +733,17 @@ QString TWorkbook::CheckSheetName(const QString &Name, const TWorksheet *Self) c
             return QStringLiteral("工作表名不能包含下列字符：[ ] : * ? / \\");
     if (Name.startsWith(QLatin1Char('\'')) || Name.endsWith(QLatin1Char('\'')))
         return QStringLiteral("工作表名不能以单引号开始或结束。");
-    const TWorksheet *other = Sheet(Name);
-    if (other && other != Self)
+    if (NameTaken(Name, Self))
         return QStringLiteral("工作簿中已有名为“%1”的工作表。").arg(Name);
     return {};
+}
+
+bool TWorkbook::NameTaken(const QString &Name, const TWorksheet *Self) const
+{
+    for (const auto &sheet : FSheets)
+        if (sheet.get() != Self && sheet->Name().compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString TWorkbook::CleanSheetName(const QString &Name, const TWorksheet *Self) const
@@ -759,35 +762,51 @@ QString TWorkbook::CleanSheetName(const QString &Name, const TWorksheet *Self) c
     if (name == Name)
         return name;
     // Two names that differ only in what was left out stay two sheets.
-    const auto taken = [&](const QString &Candidate) {
-        const TWorksheet *other = Sheet(Candidate);
-        return other && other != Self;
-    };
-    if (name.trimmed().isEmpty() || !taken(name))
+    if (name.trimmed().isEmpty() || !NameTaken(name, Self))
         return name;
     for (int n = 2;; ++n) {
         const QString suffix = QStringLiteral("(%1)").arg(n);
         const QString candidate = name.left(31 - suffix.size()) + suffix;
-        if (!taken(candidate))
+        if (!NameTaken(candidate, Self))
             return candidate;
     }
 }
 
+bool TWorkbook::GiveSheetName(TWorksheet &Sheet, const QString &Asked)
+{
+    const QString name = CleanSheetName(Asked, &Sheet);
+    // A sheet that asked for the name as it stands takes it from one that has it only
+    // because its own name lost characters; that one moves on to its next free variant.
+    TWorksheet *holder = name == Asked ? this->Sheet(name) : nullptr;
+    if (holder == &Sheet || (holder && holder->FAskedName.isEmpty()))
+        holder = nullptr;
+    if (!CheckSheetName(name, holder ? holder : &Sheet).isEmpty())
+        return false;
+    Sheet.FName = name;
+    Sheet.FAskedName = name == Asked ? QString() : Asked;
+    if (holder)
+        holder->FName = CleanSheetName(holder->FAskedName, holder);
+    return true;
+}
+
 TWorksheet *TWorkbook::AddSheet(const QString &Name, int Index)
 {
-    QString name = CleanSheetName(Name);
-    if (!CheckSheetName(name).isEmpty()) {
-        int n = int(FSheets.size()) + 1;
-        do
-            name = QStringLiteral("Sheet%1").arg(n++);
-        while (Sheet(name));
-    }
-    auto sheet = std::make_unique<TWorksheet>(this, name);
+    // The sheet is in the book before it is named, so that a sheet that gives its name up
+    // to it takes a variant that is not its name either.
+    auto sheet = std::make_unique<TWorksheet>(this, QString());
     TWorksheet *result = sheet.get();
     if (Index < 0 || Index >= int(FSheets.size()))
         FSheets.push_back(std::move(sheet));
     else
         FSheets.insert(FSheets.begin() + Index, std::move(sheet));
+    if (!GiveSheetName(*result, Name)) {
+        QString name;
+        int n = int(FSheets.size());
+        do
+            name = QStringLiteral("Sheet%1").arg(n++);
+        while (Sheet(name));
+        result->FName = name;
+    }
     return result;
 }
 

@@ -156,7 +156,8 @@ public:
 
     TWorkbook *Workbook() const { return FBook; }
     const QString &Name() const { return FName; }
-    // Refused (false, name unchanged) as TWorkbook::CheckSheetName refuses it.
+    // Refused (false, name unchanged) as TWorkbook::CheckSheetName refuses it. The name is
+    // cleaned as AddSheet cleans it, and a sheet that has it only by cleaning makes way.
     bool Rename(const QString &Name);
 
     // A blank cell reads as an invalid (null) variant; numbers as double, texts as
@@ -277,6 +278,7 @@ private:
 
     TWorkbook *FBook;
     QString FName;
+    QString FAskedName; // the name asked for, when FName is what cleaning made of it
     std::vector<TRowData> FRows;
     std::vector<TColumnData> FColumns;
     double FDefaultColumnWidth = 9;
@@ -325,7 +327,9 @@ public:
     TWorksheet *Sheet(const QString &Name) const;
     int IndexOf(const TWorksheet *Sheet) const;
     // A new sheet at Index (appended when outside 0..count); an empty or refused name
-    // gives the first free "SheetN".
+    // gives the first free "SheetN". A name asked for as it stands is taken from a sheet
+    // that has it only by cleaning (CleanSheetName), which takes its next free variant:
+    // which of the two came first makes no difference.
     TWorksheet *AddSheet(const QString &Name = {}, int Index = -1);
     bool DeleteSheet(int Index);
     int ActiveSheet() const { return FActiveSheet; }
@@ -356,6 +360,7 @@ public:
     static bool IsLegacyWorkbook(const QString &File);
 
 private:
+    friend class TWorksheet;
     friend class TXlsxReader;
     struct TDefinedName
     {
@@ -364,6 +369,11 @@ private:
         QString Text;
     };
     bool WritePackage(const QString &ZipPath, QString *Error, int *Cause) const;
+    // Names Sheet (a sheet of the book) as Asked, cleaned; false, nothing changed, when the
+    // book refuses the name.
+    bool GiveSheetName(TWorksheet &Sheet, const QString &Asked);
+    // Another sheet than Self has the name (letter case ignored).
+    bool NameTaken(const QString &Name, const TWorksheet *Self) const;
 
     std::vector<std::unique_ptr<TWorksheet>> FSheets;
     TWorkbookStyles FStyles;

@@ -500,7 +500,9 @@ bool TXlsxReader::Read(QString &Error)
         const auto attributes = reader.attributes();
         if (reader.name() == u"sheet") {
             const QString id = AttributeByLocalName(attributes, u"id");
-            sheets.push_back({attributes.value(QLatin1String("name")).toString(), resolve(targets.value(id))});
+            // A sheet's name is of the format's escaped kind, as a string item's text.
+            const QString name = XlsxXml::DecodeXString(attributes.value(QLatin1String("name")).toString());
+            sheets.push_back({name, resolve(targets.value(id))});
         } else if (reader.name() == u"workbookView") {
             activeTab = attributes.value(QLatin1String("activeTab")).toInt();
         } else if (reader.name() == u"definedName") {
@@ -597,6 +599,27 @@ bool TWorkbook::Load(const QString &File, QString *Error)
 // ---- Writing -----------------------------------------------------------------------------
 
 namespace {
+
+// A workbook is put together in the private temporary folder (its streamed rows, its
+// package). What failed there, from the step's error number: a write cut short carries
+// none, and a folder with next to no room left then counts as full.
+TWriteFailure StagingFailure(int Error, const QString &Folder)
+{
+    TWriteFailure failure = WriteFailureOf(Error);
+    if (failure == TWriteFailure::None || failure == TWriteFailure::Other) {
+        const qint64 free = FreeDiskSpace(Folder);
+        failure = free >= 0 && free < (1 << 20) ? TWriteFailure::NoSpace : TWriteFailure::Other;
+    }
+    return failure;
+}
+
+// The message of such a failure: the cause and the folder as every writer says them, else
+// Otherwise (which names the step).
+QString StagingMessage(TWriteFailure Failure, const QString &Folder, const QString &Otherwise)
+{
+    const QString said = TemporaryFolderFailureMessage(Failure, Folder);
+    return said.isEmpty() ? Otherwise : said;
+}
 
 QString AbsoluteArea(const QString &Area)
 {
@@ -752,16 +775,18 @@ bool TWorksheet::StreamRowsBefore(int Row, QString *Error, TWriteFailure *Failur
     if (last <= FStreamedRows)
         return true;
     // The cause first, read before the message's making can change it.
-    const auto fail = [this, Error, Failure] {
-        const int cause = errno;
+    const QString staging = PrivateTempFolder();
+    const auto fail = [this, Error, Failure, &staging] {
+        const TWriteFailure failure = StagingFailure(errno, staging);
         if (Failure)
-            *Failure = WriteFailureOf(cause);
+            *Failure = failure;
         if (Error)
-            *Error = FStream->errorString();
+            *Error = StagingMessage(failure, staging,
+                                    QStringLiteral("写文件失败：%1").arg(FStream->fileName().isEmpty() ? staging : FStream->fileName()));
         return false;
     };
     if (!FStream) {
-        FStream = std::make_unique<QTemporaryFile>(PrivateTempFolder() + QStringLiteral("xlsx-rows-XXXXXX"));
+        FStream = std::make_unique<QTemporaryFile>(staging + QStringLiteral("xlsx-rows-XXXXXX"));
         errno = 0;
         if (!FStream->open()) {
             fail();
@@ -883,7 +908,10 @@ bool TWorkbook::WritePackage(const QString &ZipPath, QString *Error, int *Cause)
     QString names;
     for (int s = 0; s < sheetCount; ++s) {
         const TWorksheet &sheet = *FSheets[size_t(s)];
-        book += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"/>").arg(XlsxXml::Escape(sheet.Name())).arg(s + 1);
+        // In one step: a name's own "%1" stays as it is. A sheet's name is of the format's
+        // escaped kind, which readers resolve: its own "_x0041_" goes escaped.
+        book += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"/>")
+                    .arg(XlsxXml::EscapeXString(sheet.Name()), QString::number(s + 1));
         rels += QStringLiteral("<Relationship Id=\"rId%1\" "
                                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
                                "Target=\"worksheets/sheet%1.xml\"/>")
@@ -1154,25 +1182,21 @@ bool TWorkbook::Save(const QString &File, QString *Error, bool *NoSpace, TWriteF
     // full disk there, or a folder that may not be written, is said naming that folder, since
     // the workbook's own place is not at fault (NoSpace stays false: the target has room).
     const QString staging = PrivateTempFolder();
-    auto stagingFail = [&](const QString &message, int cause) {
-        TWriteFailure failure = WriteFailureOf(cause);
-        const qint64 free = FreeDiskSpace(staging);
-        if (free >= 0 && free < (1 << 20))
-            failure = TWriteFailure::NoSpace;
-        const QString said = TemporaryFolderFailureMessage(failure, staging);
-        return said.isEmpty() ? fail(message) : fail(said, failure);
+    auto stagingFail = [&](int cause, const QString &otherwise) {
+        const TWriteFailure failure = StagingFailure(cause, staging);
+        return fail(StagingMessage(failure, staging, otherwise), failure);
     };
     errno = 0;
     QTemporaryDir work(staging + QStringLiteral("xlsx-XXXXXX"));
     if (!work.isValid()) {
         const int cause = errno;
-        return stagingFail(QStringLiteral("无法建立临时文件夹：%1").arg(work.errorString()), cause);
+        return stagingFail(cause, QStringLiteral("无法建立临时文件夹：%1").arg(staging));
     }
     const QString zipPath = work.filePath(QStringLiteral("book.xlsx"));
     QString error;
     int cause = 0;
     if (!WritePackage(zipPath, &error, &cause))
-        return stagingFail(QStringLiteral("工作簿无法写出：%1").arg(error), cause);
+        return stagingFail(cause, QStringLiteral("工作簿无法写出：%1").arg(error));
 
     TWriteFailure copied = TWriteFailure::None;
     if (!SafeCopyFile(zipPath, File, &error, NoSpace, {}, &copied))

@@ -186,10 +186,10 @@ bool IsHexDigit(char16_t C)
     return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
 }
 
-// "_x" followed by four hexadecimal digits and "_" stands at I.
-bool EscapeFormAt(QStringView Text, qsizetype I)
+// "_x" followed by four hexadecimal digits stands at I.
+bool EscapeStartAt(QStringView Text, qsizetype I)
 {
-    if (I + 7 > Text.size() || Text[I] != u'_' || Text[I + 1] != u'x' || Text[I + 6] != u'_')
+    if (I + 6 > Text.size() || Text[I] != u'_' || Text[I + 1] != u'x')
         return false;
     for (qsizetype k = I + 2; k < I + 6; ++k)
         if (!IsHexDigit(Text[k].unicode()))
@@ -197,36 +197,74 @@ bool EscapeFormAt(QStringView Text, qsizetype I)
     return true;
 }
 
-} // namespace
-
-void TXmlOut::XString(QStringView Text)
+// "_x" followed by four hexadecimal digits and "_" stands at I.
+bool EscapeFormAt(QStringView Text, qsizetype I)
 {
-    // The runs that XML holds go through Text; every other character as its escape.
-    static const char hex[] = "0123456789ABCDEF";
+    return EscapeStartAt(Text, I) && I + 6 < Text.size() && Text[I + 6] == u'_';
+}
+
+// The character at I goes as its escape: XML cannot hold it (a pair of surrogates it can),
+// or it is a carriage return, which readers would take for a line feed.
+bool GoesEscaped(QStringView Text, qsizetype I)
+{
+    const char16_t u = Text[I].unicode();
+    if ((u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF)
+        return true;
+    if (QChar::isHighSurrogate(u))
+        return !(I + 1 < Text.size() && Text[I + 1].isLowSurrogate());
+    if (QChar::isLowSurrogate(u))
+        return !(I > 0 && Text[I - 1].isHighSurrogate());
+    return false;
+}
+
+// Text in the workbook format's escaped form, piece by piece: Run(From, Length) for each
+// run XML holds as it is, Escape(Code) for each character that goes as "_xHHHH_".
+template <typename TRun, typename TEscape>
+void SplitXString(QStringView Text, TRun Run, TEscape Escape)
+{
     const qsizetype n = Text.size();
     qsizetype from = 0;
-    const auto escape = [&](qsizetype At, char16_t Code) {
-        this->Text(Text.sliced(from, At - from));
-        char form[8] = {'_', 'x', hex[(Code >> 12) & 0xF], hex[(Code >> 8) & 0xF], hex[(Code >> 4) & 0xF], hex[Code & 0xF], '_', 0};
-        Append(form, 7);
-    };
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = Text[i].unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF) {
-            escape(i, u);
-            from = i + 1;
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && Text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            escape(i, u);
-            from = i + 1;
-        } else if (u == u'_' && EscapeFormAt(Text, i)) {
-            // A text that looks like an escape keeps its "_" as the escape of "_".
-            escape(i, u'_');
+        const bool literalEscape = Text[i] == u'_' && EscapeStartAt(Text, i) && i + 6 < n
+                                   && (Text[i + 6] == u'_' || GoesEscaped(Text, i + 6));
+        // A literal escape's "_" goes as the escape of "_": the text's own "_x0041_", and its
+        // "_x0041" before a character whose escape would supply the closing "_".
+        if (literalEscape || GoesEscaped(Text, i)) {
+            Run(from, i - from);
+            Escape(Text[i].unicode());
             from = i + 1;
         }
     }
-    this->Text(Text.sliced(from));
+    Run(from, n - from);
+}
+
+const char EscapeHex[] = "0123456789ABCDEF";
+
+} // namespace
+
+QString EscapeXString(const QString &Text)
+{
+    QString out;
+    SplitXString(
+        Text, [&](qsizetype From, qsizetype Length) { out += Escape(Text.sliced(From, Length)); },
+        [&](char16_t Code) {
+            out += QLatin1String("_x");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += QLatin1Char(EscapeHex[(Code >> shift) & 0xF]);
+            out += QLatin1Char('_');
+        });
+    return out;
+}
+
+void TXmlOut::XString(QStringView Text)
+{
+    SplitXString(
+        Text, [&](qsizetype From, qsizetype Length) { this->Text(Text.sliced(From, Length)); },
+        [&](char16_t Code) {
+            const char form[7] = {'_', 'x', EscapeHex[(Code >> 12) & 0xF], EscapeHex[(Code >> 8) & 0xF],
+                                  EscapeHex[(Code >> 4) & 0xF], EscapeHex[Code & 0xF], '_'};
+            Append(form, 7);
+        });
 }
 
 QString DecodeXString(const QString &Text)

@@ -19,6 +19,9 @@ QString Escape(const QString &Text);
 QString Unescape(const QString &Text);
 // A string item's text as written by TXmlOut::XString, its "_xHHHH_" escapes resolved.
 QString DecodeXString(const QString &Text);
+// Text as TXmlOut::XString writes it, for an attribute of the workbook format's escaped
+// kind (a sheet's name) or element content.
+QString EscapeXString(const QString &Text);
 // The shortest text that reads back as the same double.
 QString NumberText(double Value);
 // The element the reader stands on (a start element), with everything inside it, written

@@ -3,7 +3,6 @@
 #include "unSafeWrite.h"
 
 #include "unNumberText.h"
-#include "unPlatformPaths.h"
 #include "unProgressService.h"
 #include "unQsError.h"
 
@@ -642,12 +641,9 @@ void TExcelReport::StreamFinishedRows()
 {
     QString error;
     TWriteFailure failure = TWriteFailure::None;
-    if (!FOutput->StreamRowsBefore(FNextRow, &error, &failure)) {
-        // The rows go to the private temporary folder: a full disk there is that folder's.
-        if (const QString said = TemporaryFolderFailureMessage(failure, PrivateTempFolder()); !said.isEmpty())
-            throw EQsError(said);
-        throw EQsError(QStringLiteral("Excel报表的行无法写出：%1").arg(error));
-    }
+    // The rows go to the private temporary folder: the message names the cause there.
+    if (!FOutput->StreamRowsBefore(FNextRow, &error, &failure))
+        throw EQsError(failure == TWriteFailure::Other ? QStringLiteral("Excel报表的行无法写出：%1").arg(error) : error);
 }
 
 bool TExcelReport::NextSheet()

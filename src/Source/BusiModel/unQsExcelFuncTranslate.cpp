@@ -57,9 +57,7 @@ void TQsExcelFuncTranslate::LoadTable()
     int column = 0;
     if (!document.setContent(DecodeXmlDocument(file.readAll()), &reason, &line, &column))
         throw EQsError(QStringLiteral("Excel函数对照文件“%1”格式错误：%2\r错误位置: 第%3行, 第%4列")
-                           .arg(FFileName, reason)
-                           .arg(line)
-                           .arg(column));
+                           .arg(FFileName, reason, QString::number(line), QString::number(column)));
     for (QDomElement child = document.documentElement().firstChildElement(); !child.isNull();
          child = child.nextSiblingElement())
         Add(child.attribute(QsExcelFuncXml::ExcelFunc.toString()), child.attribute(QsExcelFuncXml::ProgramFunc.toString()));

@@ -285,7 +285,7 @@ private:
     int WhyNoFileBeside() const
     {
         const QByteArray probe =
-            QFile::encodeName(QStringLiteral("%1~%2-%3").arg(FFileName).arg(::getpid()).arg(0u, 8, 16, QLatin1Char('0')));
+            QFile::encodeName(SharedTemporaryPath(FFileName, 0));
         errno = 0;
         const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)

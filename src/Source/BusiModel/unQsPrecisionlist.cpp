@@ -83,7 +83,7 @@ void MendDigitsValues(TQsPrecisionItem &Item, QStringList *Notes)
             const int bound = std::clamp(digits, QsMinDigits, QsMaxDigits);
             Set(QString::number(bound));
             if (Notes)
-                Notes->append(QStringLiteral("“%1”的精度值%2超出范围，读作%3").arg(Item.GetName(), Value).arg(bound));
+                Notes->append(QStringLiteral("“%1”的精度值%2超出范围，读作%3").arg(Item.GetName(), Value, QString::number(bound)));
         } else if (!Value.isEmpty()) {
             Set(QString());
             if (Notes)
@@ -270,9 +270,7 @@ int TQsPrecisionList::LoadFromFile(const QString &FileName)
     FLoadFailed = result != 0;
     if (result == 0 && !notes.isEmpty())
         ShowInformation(QStringLiteral("精度文件“%1”中有的精度值不是%2到%3之间的整数，已改正：\r")
-                            .arg(FileName)
-                            .arg(QsMinDigits)
-                            .arg(QsMaxDigits)
+                            .arg(FileName, QString::number(QsMinDigits), QString::number(QsMaxDigits))
                         + notes.join(u'\r'));
     return result;
 }

@@ -616,7 +616,7 @@ void TQsStbRecordSet::CheckWritable() const
         throw EQsError(QStringLiteral("数据表没有名称，无法保存"));
     for (int i = 0; i < FieldCount(); ++i)
         if (GetField(i)->GetName().isEmpty())
-            throw EQsError(QStringLiteral("数据表“%1”的第%2个字段没有名称，无法保存").arg(FName).arg(i + 1));
+            throw EQsError(QStringLiteral("数据表“%1”的第%2个字段没有名称，无法保存").arg(FName, QString::number(i + 1)));
 }
 
 int TQsStbRecordSet::SaxStartElement(const QString &TagName, const TSaxAttributes &Attributes,

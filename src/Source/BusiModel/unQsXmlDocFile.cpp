@@ -56,9 +56,7 @@ bool LoadSettingsDocument(const QString &FileName, QDomDocument &Document, QStri
     int column = 0;
     if (!document.setContent(DecodeXmlDocument(bytes), &message, &line, &column)) {
         ErrorText = QStringLiteral("文件“%1”的XML格式有误：%2\r错误位置: 第%3行, 第%4列")
-                        .arg(FileName, message)
-                        .arg(line)
-                        .arg(column);
+                        .arg(FileName, message, QString::number(line), QString::number(column));
         return false;
     }
     // What loads must save again: the document is written as the save writes it and read

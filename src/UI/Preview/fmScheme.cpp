@@ -296,8 +296,7 @@ void TfrmScheme::ShowEntries(const QStringList &Entries)
     PaintRows();
     if (!Entries.isEmpty())
         stbScheme->setText(QStringLiteral("方案名称:%1    共%2个模板")
-                               .arg(tvScheme->currentItem()->text(0))
-                               .arg(Entries.size()));
+                               .arg(tvScheme->currentItem()->text(0), QString::number(Entries.size())));
 }
 
 void TfrmScheme::tvSchemeChange()

@@ -200,7 +200,7 @@ void TfrmTemplet::FillTemplateList()
     }
     SetManagerRowColours(lvTemplet);
     if (!FNames.isEmpty())
-        stbTemplet->setText(QStringLiteral("当前类型：%1    共%2个模板").arg(SelectedCategory()).arg(FNames.size()));
+        stbTemplet->setText(QStringLiteral("当前类型：%1    共%2个模板").arg(SelectedCategory(), QString::number(FNames.size())));
 }
 
 QList<QTreeWidgetItem *> TfrmTemplet::SelectedRows() const

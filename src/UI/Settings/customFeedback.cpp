@@ -69,7 +69,7 @@ bool ReadFeedbackServer(const QString &Folder, QString &Host, QString *Error)
     int line = 0;
     int column = 0;
     if (!document.setContent(DecodeXmlDocument(bytes), &message, &line, &column))
-        return fail(QStringLiteral("文件“%1”第%2行有错误：%3").arg(path).arg(line).arg(message));
+        return fail(QStringLiteral("文件“%1”第%2行有错误：%3").arg(path, QString::number(line), message));
     Host = document.documentElement().attribute(QStringLiteral("IP")).trimmed();
     if (Host.isEmpty())
         return fail(QStringLiteral("文件“%1”中没有服务器地址").arg(path));

@@ -293,9 +293,7 @@ bool TfrmImportExcelTemplate::ReadFile(const QString &FileName)
             ReadExcelSheet(*source, *sheet, *FViewLists.back(), nullptr, pump, &dropped);
             if (dropped > 0)
                 narrowed << QStringLiteral("工作表[%1]只导入了前%2列，其后的%3列未导入。")
-                                .arg(source->Name())
-                                .arg(ImportMaxColumns)
-                                .arg(dropped);
+                                .arg(source->Name(), QString::number(ImportMaxColumns), QString::number(dropped));
             ShowMsgText(QStringLiteral("导入工作表[") + source->Name() + QStringLiteral("]完毕，") + ProgressSuffix,
                         (k + 1) * step);
         }

@@ -1892,7 +1892,7 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
         if (kept.isEmpty() && use.OfItem)
             kept = use.Symbol;
         else
-            lost << QStringLiteral("[%1]（%2个子目引用）").arg(use.Symbol).arg(use.Users);
+            lost << QStringLiteral("[%1]（%2个子目引用）").arg(use.Symbol, QString::number(use.Users));
     }
     QString question = QStringLiteral("该操作会覆盖原有的子目，是否确定？");
     if (!kept.isEmpty())

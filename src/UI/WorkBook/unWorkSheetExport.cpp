@@ -238,7 +238,7 @@ bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QStrin
                 const int digits = col->GetDigits();
                 if (!formula.isEmpty() && IsSpreadsheetFormula(formula, known, &rowCells)) {
                     if (digits != QsNoRoundingDigits && TQsWorkCol::IsValidDigits(digits))
-                        formula = QStringLiteral("ROUND(%1,%2)").arg(formula).arg(digits);
+                        formula = QStringLiteral("ROUND(%1,%2)").arg(formula, QString::number(digits));
                     out->SetFormula(r, m, formula, calculated ? QVariant(value) : QVariant());
                 } else {
                     if (!formula.isEmpty() && !valueOnly.contains(col->GetCode()))
@@ -278,7 +278,7 @@ bool ExportWorkSheetToExcel(TQsWorkSheet *Sheet, const QString &FileName, QStrin
         // The program rounds a column's sum by the column's digits as well.
         QString sum = QStringLiteral("SUM(%1:%2)").arg(CellName(HeadRows + 1, m), CellName(HeadRows + rowCount, m));
         if (rounds)
-            sum = QStringLiteral("ROUND(%1,%2)").arg(sum).arg(digits);
+            sum = QStringLiteral("ROUND(%1,%2)").arg(sum, QString::number(digits));
         out->SetFormula(total, m, sum, Sheet->GetColumnSum(col->GetCode()));
     }
 

@@ -313,6 +313,49 @@ TEST(Workbook, SheetsAreAddedDeletedAndRenamedByTheNameRules)
     EXPECT_EQ(book.IndexOf(second), 1);
 }
 
+// A name with characters no sheet name holds loses them; a sheet that asks for the name
+// as it stands keeps it, whichever came first, and the cleaned one moves on to its next
+// free variant.
+TEST(Workbook, ASheetThatAskedForACleanNameKeepsIt)
+{
+    const QString x1 = QStringLiteral("表\x01名");
+    const QString x2 = QStringLiteral("表\x02名");
+    const struct {
+        const char *Case;
+        QStringList Asked;  // added in turn; "=N:name" renames sheet N instead
+        QStringList Names;
+    } cases[] = {
+        {"cleaned, then clean", {x1, QStringLiteral("表名")}, {QStringLiteral("表名(2)"), QStringLiteral("表名")}},
+        {"clean, then cleaned", {QStringLiteral("表名"), x1}, {QStringLiteral("表名"), QStringLiteral("表名(2)")}},
+        {"a rename to the clean name", {x1, QStringLiteral("其他"), QStringLiteral("=1:表名")},
+         {QStringLiteral("表名(2)"), QStringLiteral("表名")}},
+        {"two cleaned, then clean", {x1, x2, QStringLiteral("表名")},
+         {QStringLiteral("表名(3)"), QStringLiteral("表名(2)"), QStringLiteral("表名")}},
+        {"a variant asked for as it stands", {QStringLiteral("表名"), x1, QStringLiteral("表名(2)")},
+         {QStringLiteral("表名"), QStringLiteral("表名(3)"), QStringLiteral("表名(2)")}},
+        {"letter case ignored", {QStringLiteral("a\x01" "B"), QStringLiteral("AB")}, {QStringLiteral("aB(2)"), QStringLiteral("AB")}},
+        {"clean names do not give way", {QStringLiteral("表名"), QStringLiteral("表名")}, {QStringLiteral("表名"), QStringLiteral("Sheet2")}},
+        {"renamed to what it has: no longer cleaned", {x1, QStringLiteral("=0:表名"), QStringLiteral("表名")},
+         {QStringLiteral("表名"), QStringLiteral("Sheet2")}},
+        {"a long name's variant", {QString(31, u'名') + QChar(u'\x01'), QString(31, u'名')},
+         {QString(28, u'名') + QStringLiteral("(2)"), QString(31, u'名')}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TWorkbook book;
+        for (const QString &asked : c.Asked) {
+            if (asked.startsWith(u'='))
+                EXPECT_TRUE(book.Sheet(asked.mid(1, 1).toInt())->Rename(asked.mid(3)));
+            else
+                book.AddSheet(asked);
+        }
+        QStringList names;
+        for (int s = 0; s < book.SheetCount(); ++s)
+            names << book.Sheet(s)->Name();
+        EXPECT_EQ(names, c.Names);
+    }
+}
+
 TEST(Workbook, LegacyAndDamagedFilesAreRefusedWithAMessage)
 {
     QTemporaryDir dir;
@@ -484,3 +527,78 @@ TEST(Workbook, ContentHeightFollowsLinesAndFontSize)
 }
 
 } // namespace
+
+// Rows streamed into the private temporary folder and the package put together there: a
+// failure there is one message that names its cause and the folder, never the system's
+// raw text ("Unknown error" for a write cut short at the largest file the system takes),
+// and a small file system that is read-only is not taken for a full one.
+TEST(Workbook, AFailureInTheTemporaryFolderNamesItsCause)
+{
+    enum TSetup { Full, ReadOnly, LargestFile, NoRights };
+    const auto run = [](const QString &Folder, TSetup Setup) -> QString {
+        qputenv("TMPDIR", QFile::encodeName(Folder));
+        const QString staging = PrivateTempFolder();
+        QString wanted;
+        TWriteFailure cause = TWriteFailure::NoSpace;
+        switch (Setup) {
+        case Full: {
+            QFile fill(Folder + QStringLiteral("/fill"));
+            fill.open(QIODevice::WriteOnly);
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+            wanted = QStringLiteral("磁盘空间不足，无法写入临时文件夹：") + staging;
+            break;
+        }
+        case ReadOnly:
+            if (!QsTest::MakeReadOnly(Folder))
+                return QStringLiteral("not remounted");
+            wanted = QStringLiteral("文件是只读的：") + staging;
+            cause = TWriteFailure::ReadOnly;
+            break;
+        case LargestFile:
+            wanted = QStringLiteral("磁盘空间不足，无法写入临时文件夹：") + staging;
+            break;
+        case NoRights:
+            ::chmod(QFile::encodeName(staging).constData(), 0500);
+            wanted = QStringLiteral("没有写入权限，无法保存文件：") + staging;
+            cause = TWriteFailure::NoRights;
+            break;
+        }
+        QStringList said;
+        const auto work = [&] {
+            TWorkbook book;
+            TWorksheet *sheet = book.AddSheet();
+            QString error;
+            TWriteFailure failure = TWriteFailure::None;
+            bool streamed = true;
+            for (int r = 1; r <= 4000 && streamed; ++r) {
+                for (int c = 1; c <= 8; ++c)
+                    sheet->SetText(r, c, QStringLiteral("墙体 %1").arg(r * 7919 % 10007 + c));
+                if (r % 500 == 0)
+                    streamed = sheet->StreamRowsBefore(r + 1, &error, &failure);
+            }
+            said << (streamed ? QStringLiteral("all rows streamed") : error) << QString::number(int(failure));
+            QTemporaryDir roomy(QStringLiteral("/tmp/wb-XXXXXX"));
+            bool noSpace = true;
+            said << (book.Save(roomy.filePath(QStringLiteral("pk.xlsx")), &error, &noSpace, &failure) ? QStringLiteral("saved") : error)
+                 << QString::number(int(failure)) << (noSpace ? QStringLiteral("target full") : QString());
+        };
+        if (Setup == LargestFile)
+            QsTest::WithFileSizeLimit(20000, work);
+        else
+            work();
+        const QStringList expected = {wanted, QString::number(int(cause)), wanted, QString::number(int(cause)), QString()};
+        return said == expected ? QString() : said.join(u'|');
+    };
+    QsTest::TChildCases cases;
+    const std::pair<const char *, TSetup> onSmallFileSystem[] = {{"full", Full}, {"read-only", ReadOnly}, {"largest file", LargestFile}};
+    for (const auto &place : onSmallFileSystem)
+        cases.Check(place.first,
+                    QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) { return run(Folder, place.second); }));
+    cases.Check("no rights", QsTest::RunWithUserRights([&] {
+                    QTemporaryDir folder;
+                    return run(folder.path(), NoRights);
+                }));
+    EXPECT_GT(cases.Ran(), 0) << "none of the places could be made here";
+}

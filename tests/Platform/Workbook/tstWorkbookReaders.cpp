@@ -143,12 +143,6 @@ TEST(WorkbookReaders, LibreOfficeReadsEverySheetWithItsChineseText)
     EXPECT_TRUE(QFileInfo(other.filePath(QStringLiteral("book-计算书.csv"))).size() > 0);
 }
 
-bool LooksEscaped(const QString &Text)
-{
-    static const QRegularExpression form(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
-    return Text.contains(form);
-}
-
 QString FromCodePoints(const QJsonArray &Codes)
 {
     QString text;
@@ -197,32 +191,92 @@ QStringList FirstFields(const QString &Csv)
     return fields;
 }
 
-// Sheet names that differ only in characters no name may hold stay apart, and every text
-// reads back whole: in our own reader, in openpyxl and in LibreOffice. The first sheet goes
-// out as a stream (inline texts), the second from memory (the shared strings).
+// The characters a text holds that go as the workbook format's "_xHHHH_" escapes: the
+// controls but tab and line feed, the two non-characters and halves of surrogate pairs.
+QStringList EscapedCharacters()
+{
+    QStringList chars;
+    for (char16_t c = 1; c < 0x20; ++c)
+        if (c != u'\t' && c != u'\n')
+            chars << QString(QChar(c));
+    for (char16_t c : {char16_t(0xFFFE), char16_t(0xFFFF), char16_t(0xD800), char16_t(0xDC00)})
+        chars << QString(QChar(c));
+    return chars;
+}
+
+// Text as openpyxl gives a shared string: it drops every "x005F_" and resolves no other
+// escape, so each escaped character stands as its escape.
+QString AsOpenpyxlSharedString(const QString &Text)
+{
+    QString out;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t u = Text[i].unicode();
+        const bool pair = Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate();
+        const bool lowOfPair = Text[i].isLowSurrogate() && i > 0 && Text[i - 1].isHighSurrogate();
+        if ((u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF || (QChar::isSurrogate(u) && !pair && !lowOfPair))
+            out += QStringLiteral("_x") + QString::number(Text[i].unicode(), 16).toUpper().rightJustified(4, u'0') + u'_';
+        else
+            out += Text[i];
+    }
+    return out.remove(QStringLiteral("x005F_"));
+}
+
+// Sheet names and texts as written read back as they were: in our own reader, in openpyxl
+// and in LibreOffice. Names with "%" and a digit are kept as they are; a name that loses
+// characters no name may hold stays apart from the others, and a sheet that asked for the
+// clean name keeps it whichever came first. Texts hold every kind of character, a literal
+// "_x0041_" or "_x0041" next to each character that goes as an escape (the escape written
+// next to it must neither close nor open it) and "%" with digits. The first sheet goes out
+// as a stream (inline texts), the second from memory (the shared strings).
 TEST(WorkbookReaders, EveryCharacterOfNamesAndTextsReadsBackAsWritten)
 {
-    const QStringList texts = QsTest::EveryCharacterClass();
-    const QStringList names = {QStringLiteral("表\x01名"), QStringLiteral("表\x02名"), QStringLiteral("表\t名"),
-                               QStringLiteral("名") + QChar(char16_t(0xDC00))};
-    const QStringList expectedNames = {QStringLiteral("表名"), QStringLiteral("表名(2)"), QStringLiteral("表名(3)"),
-                                       QStringLiteral("名")};
+    QStringList texts = QsTest::EveryCharacterClass();
+    for (const QString &c : EscapedCharacters())
+        texts << QStringLiteral("_x0041") + c << c + QStringLiteral("x0041_") << QStringLiteral("_x0041_") + c + QStringLiteral("_x0041_");
+    for (int d = 0; d <= 9; ++d)
+        texts << QStringLiteral("第%") + QString::number(d) + QStringLiteral("项");
+    texts << QStringLiteral("100%") << QStringLiteral("%1%2%3") << QStringLiteral("S%1 _x0041");
+
+    struct TName
+    {
+        QString Asked;
+        QString Name;     // as the book names it, and every reader reads it
+        QString Openpyxl; // where openpyxl differs: it resolves no escape in a sheet's name
+    };
+    std::vector<TName> sheetNames = {
+        {QStringLiteral("表\x01名"), QStringLiteral("表名(2)"), {}}, // the cleaned name first,
+        {QStringLiteral("表名"), QStringLiteral("表名"), {}},         // then the clean one
+        {QStringLiteral("图名"), QStringLiteral("图名"), {}},         // and the other way round
+        {QStringLiteral("图\x02名"), QStringLiteral("图名(2)"), {}},
+        {QStringLiteral("名") + QChar(char16_t(0xDC00)), QStringLiteral("名"), {}},
+        {QStringLiteral("S1"), QStringLiteral("S1"), {}},
+        {QStringLiteral("a%1"), QStringLiteral("a%1"), {}},
+        {QStringLiteral("b%2x"), QStringLiteral("b%2x"), {}},
+        {QStringLiteral("100%"), QStringLiteral("100%"), {}},
+        {QStringLiteral("_x0041_"), QStringLiteral("_x0041_"), QStringLiteral("_x005F_x0041_")},
+        {QStringLiteral("%1_x0041"), QStringLiteral("%1_x0041"), {}},
+    };
+    for (int d = 0; d <= 9; ++d)
+        sheetNames.push_back({QStringLiteral("%") + QString::number(d), QStringLiteral("%") + QString::number(d), {}});
+    QStringList names;
+    QStringList expectedNames;
+    for (const TName &name : sheetNames) {
+        names << name.Asked;
+        expectedNames << name.Name;
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("chars.xlsx"));
     {
         TWorkbook book;
         for (int s = 0; s < names.size(); ++s) {
             TWorksheet *sheet = book.AddSheet(names[s]);
-            ASSERT_EQ(sheet->Name(), expectedNames[s]);
             if (s < 2)
                 for (int r = 0; r < texts.size(); ++r)
                     sheet->SetText(r + 1, 1, texts[r]);
         }
-        // A rename that would meet another sheet's name after cleaning stays apart as well.
-        EXPECT_FALSE(book.Sheet(3)->Rename(QStringLiteral("表名")));
-        EXPECT_TRUE(book.Sheet(3)->Rename(QStringLiteral("表\x03名")));
-        EXPECT_EQ(book.Sheet(3)->Name(), QStringLiteral("表名(4)"));
-        EXPECT_TRUE(book.Sheet(3)->Rename(QStringLiteral("名")));
+        // A print area is a defined name that holds the sheet's name.
+        book.Sheet(6)->SetText(1, 1, QStringLiteral("区"));
+        book.Sheet(6)->PageSetup().PrintArea = QStringLiteral("A1:B2");
         ASSERT_TRUE(book.Sheet(0)->StreamRowsBefore(int(texts.size()) + 1));
         QString error;
         ASSERT_TRUE(book.Save(file, &error)) << error.toStdString();
@@ -239,6 +293,7 @@ TEST(WorkbookReaders, EveryCharacterOfNamesAndTextsReadsBackAsWritten)
         for (int s = 0; s < 2; ++s)
             for (int r = 0; r < texts.size(); ++r)
                 EXPECT_EQ(back.Sheet(s)->Value(r + 1, 1).toString(), texts[r]) << "sheet " << s << " case " << r;
+        EXPECT_EQ(back.Sheet(6)->PageSetup().PrintArea, QStringLiteral("A1:B2"));
     }
 
     const QString python = QsTest::Python3();
@@ -252,22 +307,20 @@ TEST(WorkbookReaders, EveryCharacterOfNamesAndTextsReadsBackAsWritten)
         ASSERT_EQ(sheets.size(), names.size());
         for (int s = 0; s < names.size(); ++s) {
             const QJsonObject sheet = sheets[s].toObject();
-            EXPECT_EQ(FromCodePoints(sheet[u"name"].toArray()), expectedNames[s]);
+            const TName &name = sheetNames[size_t(s)];
+            EXPECT_EQ(FromCodePoints(sheet[u"name"].toArray()), name.Openpyxl.isEmpty() ? name.Name : name.Openpyxl);
             if (s >= 2)
                 continue;
             const QJsonArray read = sheet[u"texts"].toArray();
             ASSERT_EQ(read.size(), texts.size());
             for (int r = 0; r < texts.size(); ++r) {
                 const QJsonObject text = read[r].toObject();
-                // In the shared strings openpyxl takes out every "x005F_" (its way with the
-                // escape of "_") and resolves no other escape: a text that looks like an
-                // escape comes back as it is, less its own "x005F_"; the others come back
-                // once the escapes are resolved.
-                if (s == 1 && LooksEscaped(texts[r]))
-                    EXPECT_EQ(FromCodePoints(text[u"raw"].toArray()), QString(texts[r]).remove(QStringLiteral("x005F_")))
-                        << "case " << r;
+                // Inline texts openpyxl gives as written, and its own helper resolves their
+                // escapes; its way with shared strings cannot give back an escape at all.
+                if (s == 0)
+                    EXPECT_EQ(FromCodePoints(text[u"resolved"].toArray()), texts[r]) << "case " << r;
                 else
-                    EXPECT_EQ(FromCodePoints(text[u"resolved"].toArray()), texts[r]) << "sheet " << s << " case " << r;
+                    EXPECT_EQ(FromCodePoints(text[u"raw"].toArray()), AsOpenpyxlSharedString(texts[r])) << "case " << r;
             }
         }
     } else if (QsTest::ReadersRequired()) {
@@ -283,7 +336,8 @@ TEST(WorkbookReaders, EveryCharacterOfNamesAndTextsReadsBackAsWritten)
     QString error;
     ASSERT_TRUE(QsTest::ConvertWithLibreOffice({file}, QStringLiteral("csv"), dir.path(), &error)) << error.toStdString();
     for (int s = 0; s < names.size(); ++s)
-        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("chars-%1.csv").arg(expectedNames[s])))) << s;
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("chars-%1.csv").arg(expectedNames[s]))))
+            << expectedNames[s].toStdString() << " among " << QDir(dir.path()).entryList().join(u' ').toStdString();
     for (int s = 0; s < 2; ++s) {
         QFile csv(dir.filePath(QStringLiteral("chars-%1.csv").arg(expectedNames[s])));
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(dir.path()).entryList().join(u' ').toStdString();

@@ -272,7 +272,8 @@ TEST_F(PrecisionTest, ValuesOutsideTheRangeReadAsTheNearestBoundWithOneMessage)
                                .arg(QString::fromUtf8(row.Stored)));
         text.replace(ton, QStringLiteral("<CONDVAL VAL=\"t\">\n      <DECIDE CONDNAME=\"\" DEFARATE=\"%1\">")
                               .arg(QString::fromUtf8(row.Stored)));
-        const QString path = FDir.filePath(QStringLiteral("Precision.prs"));
+        // A file name with "%1" in it is named as it stands.
+        const QString path = FDir.filePath(QStringLiteral("Precision%1.prs"));
         WriteBytes(path, ToGbk(text));
 
         TQsPrecisionList list;
