@@ -34,9 +34,8 @@ bool TQnExcelFilesExAndImport::Open(const QString &DatabaseFile)
         return false;
     }
     if (!FDB->Connected() && FDB->Connect(path) != 0) {
-        ShowInformation(MessageWithReason(QStringLiteral("无法打开数据库") + QStringLiteral("系统数据/") +
-                                       QStringLiteral("ReportFormsExcelData.FDB"),
-                                   quiet.LastError()));
+        const QString failed = QStringLiteral("无法打开数据库") + QStringLiteral("系统数据/") + QStringLiteral("ReportFormsExcelData.FDB");
+        ShowInformation(MessageWithReason(failed, quiet.LastError()));
         FDB = nullptr;
         return false;
     }

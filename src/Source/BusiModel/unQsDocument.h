@@ -132,9 +132,9 @@ public:
     void AdoptRecoveryFile(const QString &Path);
     bool IsRecovered() const { return FRecovered; }
     // Fixed on the first call and kept for the document's life: the auto-save folder
-    // (AutoSaveFolder, which a reboot keeps), a time stamp ("yyyyMMddHHmmss", the milliseconds as three upper-case
-    // hexadecimal digits, a random 000-998) and the file name part of FileName with its
-    // extension changed to ".ktconsv".
+    // (AutoSaveFolder, which a reboot keeps), a time stamp ("yyyyMMddHHmmss", the
+    // milliseconds as three upper-case hexadecimal digits, a random 000-998) and the file
+    // name part of FileName with its extension changed to ".ktconsv".
     QString GetAutoSavePath();
 
 private:

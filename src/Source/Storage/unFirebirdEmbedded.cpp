@@ -132,8 +132,8 @@ QString InstalledFirebirdRoot()
             continue;
         // Such a folder of another copy of the program (its links, in its own state folder)
         // stands for the installation it links to.
-        const QString engine = QFileInfo(JoinPath(root, QString::fromLatin1(kEngineLibrary))).canonicalFilePath();
-        return QFileInfo(QFileInfo(engine).path()).path();
+        const QString plugins = QFileInfo(JoinPath(root, QStringLiteral("plugins"))).canonicalFilePath();
+        return QFileInfo(plugins).path();
     }
     return QString();
 }

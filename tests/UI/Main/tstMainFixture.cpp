@@ -12,6 +12,7 @@
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
 #include "unQsDocument.h"
+#include "unQsPrjSurvey.h"
 #include "unQsProject.h"
 #include "unQsStbFile.h"
 #include "unQsSubItem.h"
@@ -169,6 +170,23 @@ QString MainWindowTest::MakeProject(const QString &fileName, const QString &proj
     EXPECT_EQ(document.Save(path, notSaved), dsOk);
     EXPECT_EQ(notSaved, 0);
     return path;
+}
+
+QString MainWindowTest::MakePricedProject(const QString &fileName, const QString &pattern, const QString &year)
+{
+    return MakeProject(fileName, fileName, 1, [&](TQsProject *project) {
+        project->SetPropValue(QStringLiteral("CostPattern"), pattern);
+        project->GetPrjSurvey()->SetPropValue(QStringLiteral("QDDEYear"), year);
+    });
+}
+
+void MainWindowTest::AddEdition(const QString &name)
+{
+    const QString from = Path(LibraryFolder.toString() + QStringLiteral("13清单定额库/"));
+    const QString to = Path(LibraryFolder.toString() + name + u'/');
+    ASSERT_TRUE(QDir().mkpath(to));
+    ASSERT_TRUE(QFile::copy(from + QStringLiteral("清单定额数据库.ini"), to + QStringLiteral("清单定额数据库.ini")));
+    ASSERT_TRUE(QFile::copy(from + LibraryDbName.toString(), to + LibraryDbName.toString()));
 }
 
 QStringList MainWindowTest::AutoSaveFiles() const

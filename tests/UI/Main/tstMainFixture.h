@@ -40,6 +40,10 @@ protected:
     // Adjust, when given, changes the project before it is saved.
     QString MakeProject(const QString &fileName, const QString &projectName, int sections = 2,
                         const std::function<void(TQsProject *)> &adjust = {});
+    // A project priced by Pattern whose library year is Year.
+    QString MakePricedProject(const QString &fileName, const QString &pattern, const QString &year);
+    // A second edition: a copy of the test's library under the name of another year.
+    void AddEdition(const QString &name);
     QString Path(const QString &relative) const;
     QString DataPath(const QString &name) const;
     // The auto-save files in the auto-save folder.
