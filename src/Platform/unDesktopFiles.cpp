@@ -1,5 +1,6 @@
 #include "unDesktopFiles.h"
 
+#include "unPlatformPaths.h"
 #include "unSafeWrite.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QStandardPaths>
 
 #include <clocale>
+
+#include <langinfo.h>
+#include <strings.h>
 
 namespace {
 
@@ -111,10 +115,7 @@ QByteArray DesktopEntryText(const TQsDesktopProgram &Program, const QList<TQsFil
 
 QString XdgDataHome()
 {
-    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!home.isEmpty() && QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home);
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    return XdgBaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
 QStringList RegisterFileTypes(const TQsDesktopProgram &Program, const QList<TQsFileType> &Types)
@@ -151,6 +152,12 @@ QStringList RegisterFileTypes(const TQsDesktopProgram &Program, const QList<TQsF
     return written;
 }
 
+bool IsUtf8Codeset()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
 void UseChineseLocale()
 {
     // Qt's dialogs format dates through the system locale, which Qt reads from these
@@ -173,6 +180,19 @@ void UseChineseLocale()
         std::setlocale(LC_CTYPE, "");
         for (int category : {LC_NUMERIC, LC_TIME, LC_MONETARY, LC_MEASUREMENT, LC_PAPER, LC_MESSAGES})
             std::setlocale(category, "");
+    }
+    // The character set is UTF-8 whatever the user's is. A session without a locale (LANG
+    // and LC_ALL unset, LANG=C) or with one the system has not generated leaves the C
+    // library's ASCII, in which the database engine cannot take a Chinese file name and
+    // the library does not open. The environment says it as well, for what reads the
+    // locale anew (the database engine, Qt, the programs started from here).
+    if (!IsUtf8Codeset()) {
+        for (const char *name : {"C.UTF-8", "C.utf8"}) {
+            if (std::setlocale(LC_CTYPE, name)) {
+                qputenv("LC_CTYPE", name);
+                break;
+            }
+        }
     }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }

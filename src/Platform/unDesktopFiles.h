@@ -49,4 +49,8 @@ QStringList RegisterFileTypes(const TQsDesktopProgram &Program, const QList<TQsF
 // The program's locale for numbers, dates and sizes, Qt's own dialogs included: Chinese,
 // whatever the system's is. Called before the application object is made (Qt reads the
 // system's locale once), and again by the start-up.
+// Its character set is UTF-8 whatever the user's: C.UTF-8 takes the place of one that is
+// not (none set, "C", or a locale the system has not generated).
 void UseChineseLocale();
+// The C library's character set (LC_CTYPE) is UTF-8.
+bool IsUtf8Codeset();

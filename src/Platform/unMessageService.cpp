@@ -92,6 +92,11 @@ void ShowError(const QString &text)
     ShowMessage({TMsgKind::Error, text, QString(), TMsgButtons::Ok, mrOk});
 }
 
+QString MessageWithReason(const QString &Message, const QString &Reason)
+{
+    return Reason.isEmpty() ? Message : Message + QLatin1Char('\n') + Reason;
+}
+
 bool ConfirmYesNo(const QString &text, bool defaultYes, TMsgKind kind)
 {
     return ShowMessage({kind, text, QString(), TMsgButtons::YesNo, defaultYes ? mrYes : mrNo}) == mrYes;

@@ -51,6 +51,8 @@ bool ConfirmYesNo(const QString &text, bool defaultYes = true, TMsgKind kind = T
 // Yes/No/Cancel confirmation; returns mrYes, mrNo or mrCancel.
 int ConfirmYesNoCancel(const QString &text);
 int ShowMessage(const TMessageRequest &request);
+// A failure's message with its reason (when there is one) on the line below it.
+QString MessageWithReason(const QString &Message, const QString &Reason);
 
 // Answers boxes from a queue and records them all. Installs itself for its lifetime.
 class TScriptedMessageService : public IMessageService

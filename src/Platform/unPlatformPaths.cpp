@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,11 +99,9 @@ QString PrivateTempFolder()
         return cached;
     cachedFor = temp;
     const QString folder = JoinPath(temp, QStringLiteral("tabulon2009-%1").arg(getuid()));
-    const QByteArray native = QFile::encodeName(folder);
-    ::mkdir(native.constData(), 0700);
-    struct stat st{};
-    // A folder that someone else made, or that others may read, is not ours to use.
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+    // A folder that someone else made, or a link, is not ours to use.
+    const TOwnFolder own = MakeOwnFolder(folder);
+    if (own == TOwnFolder::NotMade || own == TOwnFolder::NotOwn) {
         const QString fallback = QDir::temp().filePath(QStringLiteral("tabulon2009-%1-XXXXXX").arg(getuid()));
         QByteArray templ = QFile::encodeName(fallback);
         if (::mkdtemp(templ.data()))
@@ -110,10 +110,51 @@ QString PrivateTempFolder()
             cached = IncludeTrailingSlash(QDir::tempPath());
         return cached;
     }
-    if ((st.st_mode & 0777) != 0700)
-        ::chmod(native.constData(), 0700);
     cached = IncludeTrailingSlash(folder);
     return cached;
+}
+
+TOwnFolder MakeOwnFolder(const QString &Folder)
+{
+    const QByteArray native = QFile::encodeName(Folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return TOwnFolder::NotMade;
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return TOwnFolder::NotOwn;
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return TOwnFolder::NotRestricted;
+    return TOwnFolder::Ready;
+}
+
+QString XdgBaseFolder(const char *Variable, const QString &UnderHome)
+{
+    const QString set = qEnvironmentVariable(Variable);
+    if (!set.isEmpty() && QDir::isAbsolutePath(set))
+        return QDir::cleanPath(set);
+    return JoinPath(QDir::homePath(), UnderHome);
+}
+
+QString ProgramStateFolder()
+{
+    const QString base = XdgBaseFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
+    // The missing parents are made as the folders of the XDG base directories are: the
+    // user's own (mode 0700).
+    const QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        if (!QFileInfo(path).exists())
+            ::mkdir(QFile::encodeName(path).constData(), 0700);
+    }
+    const QString folder = JoinPath(base, QStringLiteral("Tabulon2009"));
+    return MakeOwnFolder(folder) == TOwnFolder::Ready ? IncludeTrailingSlash(folder) : QString();
+}
+
+QString AutoSaveFolder()
+{
+    const QString state = ProgramStateFolder();
+    return state.isEmpty() ? PrivateTempFolder() : state;
 }
 
 QString FileSystemPath(const QString &path)

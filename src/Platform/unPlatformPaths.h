@@ -9,9 +9,41 @@
 QString DetectProgramFolder();
 
 // The private temporary folder of this user (mode 0700) below the system temporary
-// folder, ending with "/"; created on first use. Temporary, auto-save and recovery files
-// live only here.
+// folder, ending with "/"; created on first use. What a run needs only while it works
+// lives here: the system may empty the folder at every boot, or keep it in memory.
 QString PrivateTempFolder();
+
+// One of the user's XDG base folders: the environment variable Variable when it names an
+// absolute path (a relative one is ignored), else UnderHome below the home folder
+// (".local/share", ".local/state").
+QString XdgBaseFolder(const char *Variable, const QString &UnderHome);
+
+// The program's folder in the user's state folder ($XDG_STATE_HOME when it names an
+// absolute path, else ~/.local/state), "Tabulon2009" below it, ending with "/": what has to
+// outlive a reboot without being a document of the user's (the auto-save copies, the
+// database engine's lock files). Made with mode 0700 when missing, missing parents too;
+// empty when it cannot be made, or when what lies there is a link, no folder or someone
+// else's.
+QString ProgramStateFolder();
+
+// Where the auto-save copies of the open projects are written, ending with "/": the
+// program's state folder, which a power loss does not empty; the private temporary folder
+// when there is no state folder to use.
+QString AutoSaveFolder();
+
+// How a folder meant for this user alone stands (MakeOwnFolder).
+enum class TOwnFolder {
+    Ready,
+    // It could not be made.
+    NotMade,
+    // What lies there is a link, no folder, or someone else's.
+    NotOwn,
+    // Others may use it, and its rights could not be taken back.
+    NotRestricted,
+};
+// Folder as a folder of this user alone: made with mode 0700 when missing (its parent must
+// exist), its rights taken back to the user's when others have some.
+TOwnFolder MakeOwnFolder(const QString &Folder);
 
 // Joins path pieces with exactly one "/" between them.
 QString JoinPath(const QString &a, const QString &b);

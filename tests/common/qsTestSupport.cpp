@@ -18,9 +18,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -36,6 +39,10 @@ void InstallEnvironment()
     static QTemporaryDir tempRoot;
     if (tempRoot.isValid())
         qputenv("TMPDIR", QFile::encodeName(tempRoot.path()));
+    // And so do the files that outlive a run (the auto-save copies, the database engine's
+    // folders): never in the user's own state folder.
+    if (tempRoot.isValid())
+        qputenv("XDG_STATE_HOME", QFile::encodeName(tempRoot.path() + QStringLiteral("/state")));
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && tempRoot.isValid())
         qputenv("FIREBIRD_LOCK", QFile::encodeName(tempRoot.path() + QStringLiteral("/firebird-lock")));
     const QString programData = qEnvironmentVariable("QS_PROGRAM_DATA");
@@ -353,6 +360,97 @@ std::optional<QString> RunWithinBounds(qint64 Bytes, int Seconds, const std::fun
         }
     };
     return RunInChild(prepare, body);
+}
+
+QString RunTestInChild(const QString &Test, const QStringList &Set, const QStringList &Unset, int Seconds)
+{
+    std::vector<QByteArray> environment;
+    const auto named = [](const QByteArray &Entry, const QStringList &Names) {
+        const QByteArray name = Entry.left(Entry.indexOf('='));
+        return std::any_of(Names.begin(), Names.end(), [&](const QString &Item) {
+            return Item.section(u'=', 0, 0).toUtf8() == name;
+        });
+    };
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray text(*entry);
+        if (!named(text, Unset) && !named(text, Set))
+            environment.push_back(text);
+    }
+    for (const QString &entry : Set)
+        environment.push_back(entry.toUtf8());
+    const QByteArray program = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    std::vector<QByteArray> arguments{program, QByteArrayLiteral("--gtest_also_run_disabled_tests"),
+                                      "--gtest_filter=" + Test.toUtf8()};
+    std::vector<char *> argv, envp;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (::pipe(out) != 0)
+        return QStringLiteral("no pipe");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return QStringLiteral("no child process");
+    }
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    QByteArray output;
+    const qint64 deadline = qint64(::time(nullptr)) + Seconds;
+    bool timedOut = false;
+    for (;;) {
+        pollfd ready{out[0], POLLIN, 0};
+        const int left = int(deadline - qint64(::time(nullptr)));
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        const int n = ::poll(&ready, 1, left * 1000);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            timedOut = n == 0;
+            break;
+        }
+        char block[4096];
+        const ssize_t got = ::read(out[0], block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        output.append(block, got);
+    }
+    if (timedOut)
+        ::kill(child, SIGKILL);
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QString how;
+    if (timedOut)
+        how = QStringLiteral("did not end in %1 s").arg(Seconds);
+    else if (WIFSIGNALED(status))
+        how = QStringLiteral("was ended by signal %1").arg(WTERMSIG(status));
+    else if (WEXITSTATUS(status) != 0)
+        how = QStringLiteral("exited with %1").arg(WEXITSTATUS(status));
+    else if (!output.contains("[  PASSED  ] 1 test."))
+        how = QStringLiteral("did not run the test");
+    if (how.isEmpty())
+        return QString();
+    return QStringLiteral("%1 %2; its output:\n%3").arg(Test, how, QString::fromUtf8(output));
 }
 
 void WithFileSizeLimit(qint64 Bytes, const std::function<void()> &Body)

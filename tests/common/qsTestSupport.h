@@ -11,8 +11,8 @@
 
 namespace QsTest {
 
-// Called once by the test mains: a private temporary folder and the program folder of
-// the shipped data, so no test touches the user's own files.
+// Called once by the test mains: a private temporary folder, a state folder and the
+// program folder of the shipped data, so no test touches the user's own files.
 void InstallEnvironment();
 
 // tests/data/<relative>
@@ -73,6 +73,13 @@ bool UnderAddressSanitizer();
 // RunOnSmallFileSystem; nothing under AddressSanitizer (the caller checks the rest
 // in-process and skips this part).
 std::optional<QString> RunWithinBounds(qint64 Bytes, int Seconds, const std::function<QString()> &Body);
+
+// Runs the test Test (a disabled one, "Suite.DISABLED_Name") of this test program in a
+// process of its own, started afresh: the environment of this one with Set ("NAME=value")
+// put in and the names of Unset taken out. Waits up to Seconds. Answers empty when the test
+// passed there, else what the process printed and how it ended. Plain fork and exec, so
+// that it also runs inside RunOnSmallFileSystem's Body, whose mounts the process sees.
+QString RunTestInChild(const QString &Test, const QStringList &Set = {}, const QStringList &Unset = {}, int Seconds = 120);
 
 // Runs Body with the largest file this process may write set to Bytes: writes beyond it
 // fail with EFBIG (counted as a full disk) instead of raising the signal.

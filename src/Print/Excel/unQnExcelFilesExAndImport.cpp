@@ -25,13 +25,17 @@ QString TQnExcelFilesExAndImport::DatabaseKey(const QString &Key)
 bool TQnExcelFilesExAndImport::Open(const QString &DatabaseFile)
 {
     const QString path = DatabaseFile.isEmpty() ? SystemDataFilePath(ReportTemplateDbName) : DatabaseFile;
+    // One box says what failed and, below it, why (a full disk, a damaged file): the
+    // database layer keeps its own.
+    TQuietDBErrors quiet;
     FDB = QFileInfo::exists(path) ? GetUniDACFactory()->GetDB(path) : nullptr;
     if (!FDB) {
-        ShowInformation(QStringLiteral("打开ReportFormsExcelData.FDB出错"));
+        ShowInformation(MessageWithReason(QStringLiteral("打开ReportFormsExcelData.FDB出错"), quiet.LastError()));
         return false;
     }
     if (!FDB->Connected() && FDB->Connect(path) != 0) {
-        ShowInformation(QStringLiteral("无法打开数据库") + QStringLiteral("系统数据/") + QStringLiteral("ReportFormsExcelData.FDB"));
+        const QString failed = QStringLiteral("无法打开数据库") + QStringLiteral("系统数据/") + QStringLiteral("ReportFormsExcelData.FDB");
+        ShowInformation(MessageWithReason(failed, quiet.LastError()));
         FDB = nullptr;
         return false;
     }

@@ -1000,27 +1000,22 @@ bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int
 }
 
 // The PDF file FileName of pages From..To; a file stopped half way (AfterPage's false) or
-// not written whole leaves nothing behind, and Error says why (a full disk as the project
-// save says it).
+// not written whole leaves nothing behind, and Error says why, naming the file once: the
+// writer's own failure as the project save says it (a full disk, a read-only file, no
+// rights, a replacement that failed: each names its file), else what stopped the pages
+// after the file's name.
 bool WritePdfFile(const QString &FileName, const TQsPreparedReport &Report, int From, int To, QString &Error,
                   bool OverwriteReadOnly, const std::function<bool(int Done, int Total)> &AfterPage = {})
 {
     TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
-    if (!writer.Open()) {
-        Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, writer.ErrorString());
-        return false;
-    }
-    const bool ok = WritePdfPages(writer, Report, From, To, Error, AfterPage);
-    if (!ok || !writer.Commit()) {
-        // The writer's own failure first: a full disk says so, as the project save does.
-        if (!writer.ErrorString().isEmpty())
-            Error = writer.ErrorString();
-        writer.Abort();
-        if (!writer.NoSpace())
-            Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, Error);
-        return false;
-    }
-    return true;
+    if (writer.Open() && WritePdfPages(writer, Report, From, To, Error, AfterPage) && writer.Commit())
+        return true;
+    writer.Abort();
+    if (!writer.ErrorString().isEmpty())
+        Error = writer.ErrorString();
+    else
+        Error = QStringLiteral("无法写入文件“%1”：%2").arg(FileName, Error);
+    return false;
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -559,8 +561,41 @@ QString TQsDocument::GetAutoSavePath()
     name += AutoSaveExt.toString();
     if (!IsSafePathName(name))
         name = stamp + AutoSaveExt.toString();
-    FAutoSavePath = JoinPath(PrivateTempFolder(), name);
+    FAutoSavePath = JoinPath(AutoSaveFolder(), name);
     return FAutoSavePath;
+}
+
+QStringList LeftAutoSaveCopies()
+{
+    const QStringList pattern{QStringLiteral("*") + AutoSaveExt.toString()};
+    constexpr QDir::Filters Files = QDir::Files | QDir::Hidden | QDir::System;
+    const QString folder = AutoSaveFolder();
+    const QString old = PrivateTempFolder();
+    QStringList stayed;
+    if (!SameFilePath(folder, old)) {
+        // Where the copies were written before they went where a reboot keeps them.
+        for (const QString &name : QDir(old).entryList(pattern, Files, QDir::Name)) {
+            const QString from = JoinPath(old, name);
+            const QString to = JoinPath(folder, name);
+            bool moved = false;
+            if (!QFileInfo::exists(to)) {
+                moved = ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+                // On another file system: copied whole first, then the old one goes (or,
+                // when it cannot, the copy does, so that one copy stays, not two).
+                if (!moved && errno == EXDEV && SafeCopyFile(from, to)) {
+                    moved = QFile::remove(from);
+                    if (!moved)
+                        QFile::remove(to);
+                }
+            }
+            if (!moved)
+                stayed << from;
+        }
+    }
+    QStringList copies;
+    for (const QString &name : QDir(folder).entryList(pattern, Files, QDir::Name))
+        copies << JoinPath(folder, name);
+    return copies + stayed;
 }
 
 // ---- Backup copies ------------------------------------------------------------------------

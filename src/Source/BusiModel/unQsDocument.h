@@ -131,10 +131,10 @@ public:
     // document is freed (its window closed by the user).
     void AdoptRecoveryFile(const QString &Path);
     bool IsRecovered() const { return FRecovered; }
-    // Fixed on the first call and kept for the document's life: the private temporary
-    // folder, a time stamp ("yyyyMMddHHmmss", the milliseconds as three upper-case
-    // hexadecimal digits, a random 000-998) and the file name part of FileName with its
-    // extension changed to ".ktconsv".
+    // Fixed on the first call and kept for the document's life: the auto-save folder
+    // (AutoSaveFolder, which a reboot keeps), a time stamp ("yyyyMMddHHmmss", the
+    // milliseconds as three upper-case hexadecimal digits, a random 000-998) and the file
+    // name part of FileName with its extension changed to ".ktconsv".
     QString GetAutoSavePath();
 
 private:
@@ -159,6 +159,12 @@ private:
     bool FQuietSave = false;
     bool FAutoSaveFailing = false;
 };
+
+// The auto-save copies that earlier runs left, for the recovery at start: those of the
+// auto-save folder, in the order of their names. The copies an older build wrote into the
+// private temporary folder are moved there first; one that cannot be moved is listed where
+// it lies, after the others.
+QStringList LeftAutoSaveCopies();
 
 // ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + Ext (".qsk" or
 // ".cob"); empty when that name cannot stand as a name in the folder.

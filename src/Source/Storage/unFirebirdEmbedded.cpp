@@ -8,9 +8,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <cerrno>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,36 +65,35 @@ bool SetLink(const QString &target, const QString &link)
     return QFile::link(target, link) || LinksTo(link, target);
 }
 
-bool WriteConfiguration(const QString &file)
+// False with the cause in Failure when the file cannot be written.
+bool WriteConfiguration(const QString &file, TWriteFailure &Failure)
 {
     const QByteArray content(kConfiguration);
     QFile current(file);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
         return true;
     current.close();
-    return SafeWriteFile(file, content);
+    return SafeWriteFile(file, content, nullptr, {}, &Failure);
 }
 
 // A folder of this user only: made with mode 0700 when missing; refused when it is a link,
 // not a folder or someone else's; rights wider than the user's are taken back.
 bool CheckPrivateFolder(const QString &folder, QString *reason)
 {
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    switch (MakeOwnFolder(folder)) {
+    case TOwnFolder::Ready:
+        return true;
+    case TOwnFolder::NotMade:
         *reason = QStringLiteral("无法创建数据库引擎的锁文件夹：") + folder;
         return false;
-    }
-    struct stat st{};
-    if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)
-        || st.st_uid != ::getuid()) {
+    case TOwnFolder::NotOwn:
         *reason = QStringLiteral("数据库引擎的锁文件夹不是当前用户自己的文件夹（或是一个链接），不能使用：") + folder;
         return false;
+    case TOwnFolder::NotRestricted:
+        break;
     }
-    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) {
-        *reason = QStringLiteral("无法设置数据库引擎的锁文件夹的权限：") + folder;
-        return false;
-    }
-    return true;
+    *reason = QStringLiteral("无法设置数据库引擎的锁文件夹的权限：") + folder;
+    return false;
 }
 
 } // namespace
@@ -107,15 +103,22 @@ QString EngineLockFolder()
     const QString configured = qEnvironmentVariable("FIREBIRD_LOCK");
     if (!configured.isEmpty())
         return QDir::cleanPath(configured);
-    // The same path for every copy of the program this user runs, whatever folder the
-    // private temporary folder fell back to: copies that took different lock folders would
-    // open one database without knowing of each other.
-    return JoinPath(QDir::tempPath(), QStringLiteral("tabulon2009-%1/firebird-lock").arg(::getuid()));
+    // The same path for every copy of the program this user runs, whatever temporary folder
+    // each one has: copies that took different lock folders would open one database without
+    // knowing of each other. Not in the temporary folder, which the program's own files
+    // (the pages of a long preview, the exports being put together) may fill.
+    const QString state = ProgramStateFolder();
+    if (state.isEmpty())
+        return JoinPath(QDir::tempPath(), QStringLiteral("tabulon2009-%1/firebird-lock").arg(::getuid()));
+    return JoinPath(state, QStringLiteral("firebird-lock"));
 }
 
 QString EmbeddedEngineFolder()
 {
-    return JoinPath(PrivateTempFolder(), QStringLiteral("firebird"));
+    // Beside the lock folder: the engine writes its log there.
+    const QString state = ProgramStateFolder();
+    return state.isEmpty() ? JoinPath(PrivateTempFolder(), QStringLiteral("firebird"))
+                           : JoinPath(state, QStringLiteral("firebird"));
 }
 
 QString InstalledFirebirdRoot()
@@ -125,10 +128,25 @@ QString InstalledFirebirdRoot()
         // FIREBIRD may already name the folder this program wrote (a child of ours inherits it).
         if (QDir::cleanPath(root) == own)
             continue;
-        if (HasEngine(root))
-            return QFileInfo(root).canonicalFilePath();
+        if (!HasEngine(root))
+            continue;
+        // Such a folder of another copy of the program (its links, in its own state folder)
+        // stands for the installation it links to.
+        const QString plugins = QFileInfo(JoinPath(root, QStringLiteral("plugins"))).canonicalFilePath();
+        return QFileInfo(plugins).path();
     }
     return QString();
+}
+
+bool EngineHasRoom(QString *Reason)
+{
+    const QString lock = EngineLockFolder();
+    const qint64 free = FreeDiskSpace(lock);
+    if (free < 0 || free >= EngineRoomNeeded)
+        return true;
+    if (Reason)
+        *Reason = QStringLiteral("磁盘空间不足，无法写入数据库引擎的锁文件夹：") + lock;
+    return false;
 }
 
 bool PrepareEmbeddedEngine(QString *reason)
@@ -147,8 +165,10 @@ bool PrepareEmbeddedEngine(QString *reason)
         return fail(QStringLiteral("未找到Firebird 3嵌入式数据库引擎（Engine12），请先安装firebird3.0-server-core。"));
 
     const QString folder = EmbeddedEngineFolder();
-    if (!QDir().mkpath(folder) || !WriteConfiguration(JoinPath(folder, QStringLiteral("firebird.conf"))))
-        return fail(QStringLiteral("无法写入数据库引擎的配置文件夹：") + folder);
+    TWriteFailure failure = TWriteFailure::None;
+    if (!QDir().mkpath(folder) || !WriteConfiguration(JoinPath(folder, QStringLiteral("firebird.conf")), failure))
+        return fail(failure == TWriteFailure::NoSpace ? QStringLiteral("磁盘空间不足，无法写入数据库引擎的配置文件夹：") + folder
+                                                      : QStringLiteral("无法写入数据库引擎的配置文件夹：") + folder);
     for (const char *entry : kLinkedEntries) {
         const QString name = QString::fromLatin1(entry);
         const QString target = JoinPath(installed, name);
@@ -158,8 +178,9 @@ bool PrepareEmbeddedEngine(QString *reason)
 
     const QString lock = EngineLockFolder();
     QString lockReason;
-    // The default folder's parent is the user's private temporary folder; it is checked
-    // the same way, so that a folder someone else made there is never used.
+    // The default folder's parent is the user's own state folder, or the private folder
+    // below the system temporary folder; it is checked the same way, so that a folder
+    // someone else made there is never used.
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && !CheckPrivateFolder(QFileInfo(lock).path(), &lockReason))
         return fail(lockReason);
     if (!CheckPrivateFolder(lock, &lockReason))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Database files are opened by the Firebird engine inside this process: no server runs and
 // nothing goes over the network. Before the first connection the process gets an engine
@@ -21,11 +22,24 @@ bool PrepareEmbeddedEngine(QString *reason = nullptr);
 // intl/. Empty when there is none.
 QString InstalledFirebirdRoot();
 
-// The configuration folder this process hands the engine, below the private temporary folder.
+// The configuration folder this process hands the engine: in the program's state folder
+// (ProgramStateFolder), below the private temporary folder when there is none.
 QString EmbeddedEngineFolder();
 
 // The folder of the engine's lock files: FIREBIRD_LOCK when the environment names one, else
-// the same folder below the system temporary folder for every copy this user runs. Before
-// use it is made with mode 0700 when missing, and refused when it is a link or a folder of
-// someone else (for the default, its parent too).
+// the same folder for every copy this user runs, in the program's state folder (where the
+// program's own temporary files never go; below the system temporary folder when there is
+// no state folder). Before use it is made with mode 0700 when missing, and refused when it
+// is a link or a folder of someone else (for the default, its parent too).
 QString EngineLockFolder();
+
+// The engine maps its lock files into memory and writes them through the mapping: a page
+// the file system has no room for ends the process (SIGBUS) rather than failing a call.
+// Each database's lock table and monitoring area take 1 MB each once written whole, and the
+// files of the databases open already grow into the room that is left. An attach asks for
+// this much free room on the lock folder's file system first.
+inline constexpr qint64 EngineRoomNeeded = 16 * 1024 * 1024;
+
+// The lock folder's file system has EngineRoomNeeded free (or cannot tell). Else false,
+// with Reason saying that the disk is full, as the safe writer says it, naming the folder.
+bool EngineHasRoom(QString *Reason = nullptr);

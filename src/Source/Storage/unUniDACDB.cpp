@@ -175,6 +175,9 @@ int TUniDACDB::Connect(const QString &path)
     db.setUserName(QString::fromLatin1(kUserName));
     db.setPassword(DatabasePassword());
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    // Every attach, not only the first: the disk may have filled since the start.
+    if (!EngineHasRoom(&reason))
+        return fail(reason);
     if (!db.open()) {
         ShowDBError(ConnectFailureText(path, db.lastError().databaseText()));
         return 1;

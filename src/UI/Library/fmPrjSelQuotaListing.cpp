@@ -329,8 +329,7 @@ bool TfrmPrjSelQuotaListing::OpenLibraryDatabase()
     TQuietDBErrors quiet;
     TUniDACDB *db = folder.isEmpty() ? nullptr : GetUniDACFactory()->GetDB(folder + LibraryDbName.toString());
     if (!db) {
-        const QString why = quiet.LastError();
-        ShowError(why.isEmpty() ? S("打开清单定额库出错。") : S("打开清单定额库出错。") + QLatin1Char('\n') + why);
+        ShowError(MessageWithReason(S("打开清单定额库出错。"), quiet.LastError()));
         // The edition in use stays in use, and the box shows it.
         SelectLibrary(CurrentLibraryName);
         return false;

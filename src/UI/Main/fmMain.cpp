@@ -744,25 +744,21 @@ QString RecoveryQuestion(const QStringList &autoSaveFiles)
 
 void TfrmMain::RecoverAutoSavedProjects()
 {
-    // Only the private temporary folder holds auto-save copies of this user's projects.
-    const QDir folder(PrivateTempFolder());
-    const QStringList files = folder.entryList({QStringLiteral("*") + AutoSaveExt.toString()},
-                                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList files = LeftAutoSaveCopies();
     if (files.isEmpty())
         return;
     if (!ConfirmYesNo(RecoveryQuestion(files))) {
         // The user has chosen to give them up.
         for (const QString &file : files)
-            QFile::remove(folder.filePath(file));
+            QFile::remove(file);
         return;
     }
-    for (const QString &file : files) {
-        const QString path = folder.filePath(file);
+    for (const QString &path : files) {
         // A copy that cannot be read stays where it is (offered again, or given up by No).
         TfrmProject *window = OpenCommandLineFile(path);
         if (!window)
             continue;
-        window->SetNewDocumentName(QFileInfo(file).completeBaseName() + QStringLiteral("(恢复)"));
+        window->SetNewDocumentName(QFileInfo(path).completeBaseName() + QStringLiteral("(恢复)"));
         // The copy now belongs to the recovered document: it is auto-saved into it and goes
         // when the project has been saved or its window is closed.
         window->GetDocument()->AdoptRecoveryFile(path);

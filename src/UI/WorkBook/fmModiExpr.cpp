@@ -382,14 +382,17 @@ void TfrmModiExpr::OpenFormulaDatabase()
     FFormulaDB = nullptr;
     const QString path = SystemDataFilePath(FormulaDbName);
     TUniDACDB *db = nullptr;
+    QString why;
     {
-        // This dialog says in its own words what failed; the database layer stays quiet.
+        // This dialog says in its own words what failed, and below it why (a full disk, a
+        // damaged file); the database layer stays quiet.
         TQuietDBErrors quiet;
         if (!path.isEmpty() && !ResolveDBFilePath(path).isEmpty())
             db = GetUniDACFactory()->GetDB(path);
+        why = quiet.LastError();
     }
     if (!db) {
-        ShowInformation(QStringLiteral("打开Formula.FDB出错"));
+        ShowInformation(MessageWithReason(QStringLiteral("打开Formula.FDB出错"), why));
         return;
     }
     FFormulaDB = db;
@@ -411,14 +414,19 @@ void TfrmModiExpr::OpenFormulaTable(const QString &Search)
     }
     sql += QStringLiteral(R"( ORDER BY "FormulaID")");
     bool opened = false;
+    QString why;
     {
         TQuietDBErrors quiet;
         opened = (FFormulaDB->Connected() || FFormulaDB->Connect(FFormulaDB->Path()) == 0)
                  && FFormulaTable->Open(sql, params);
+        // Only a connection that failed says why: a table the file lacks is what the
+        // message itself says.
+        if (!FFormulaDB->Connected())
+            why = quiet.LastError();
     }
     if (!opened) {
         FFormulaTable->Close();
-        ShowInformation(QStringLiteral("无法打开表达式数据库") + QStringLiteral("系统数据/") + FormulaDbName.toString());
+        ShowInformation(MessageWithReason(QStringLiteral("无法打开表达式数据库") + QStringLiteral("系统数据/") + FormulaDbName.toString(), why));
         return;
     }
     FFormulaTable->FetchAll();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -587,12 +588,12 @@ TEST_F(QsDocument, SaveThroughALinkWritesTheLinkedFile)
 
 TEST_F(QsDocument, AutoSaveOfANewDocumentWritesNothing)
 {
-    const QStringList before = QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files);
+    const QStringList before = QDir(AutoSaveFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files);
     TQsDocument document;
     document.SetFileName(Path(QStringLiteral("新工程.qsf")));
     EXPECT_EQ(document.AutoSave(), TQsDocument::asSkipped);
     EXPECT_FALSE(QFileInfo::exists(document.GetAutoSavePath()));
-    EXPECT_EQ(QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files), before);
+    EXPECT_EQ(QDir(AutoSaveFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files), before);
 }
 
 TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
@@ -606,7 +607,8 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
         EXPECT_EQ(document.AutoSave(), TQsDocument::asSaved);
         autoSave = document.GetAutoSavePath();
         const QFileInfo info(autoSave);
-        EXPECT_EQ(info.absolutePath() + QLatin1Char('/'), PrivateTempFolder());
+        // In the state folder, which a power loss does not empty as it may the temporary one.
+        EXPECT_EQ(info.absolutePath() + QLatin1Char('/'), ProgramStateFolder());
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}[0-9A-F]{3}\\d{3}综合楼\\.v2\\.ktconsv$"))
                         .match(info.fileName())
                         .hasMatch())
@@ -628,12 +630,58 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
     EXPECT_FALSE(QFileInfo::exists(autoSave));
 }
 
+// The copies an older build wrote into the temporary folder are moved to the state folder
+// at the start that looks for them, whole, also from another file system (a temporary folder
+// in memory); one whose name the state folder has already stays where it lies and is
+// listed after the others.
+TEST_F(QsDocument, CopiesAnOlderBuildLeftInTheTemporaryFolderAreMovedWhereARebootKeepsThem)
+{
+    const auto run = [](const QString &Temporary) -> QString {
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        if (!Temporary.isEmpty())
+            qputenv("TMPDIR", QFile::encodeName(Temporary));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemp); });
+        const QString old = PrivateTempFolder();
+        const QString state = AutoSaveFolder();
+        for (const QString &name : QDir(state).entryList({QStringLiteral("*.ktconsv")}, QDir::Files))
+            QFile::remove(JoinPath(state, name));
+        const QByteArray text = "a copy of a project";
+        const auto write = [&text](const QString &Path) {
+            QFile file(Path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        const QString moved = QStringLiteral("20240301080000A01100甲.ktconsv");
+        const QString taken = QStringLiteral("20240301080001A02200乙.ktconsv");
+        const QString own = QStringLiteral("20240301080002A03300丙.ktconsv");
+        if (!write(JoinPath(old, moved)) || !write(JoinPath(old, taken)) || !write(JoinPath(state, taken))
+            || !write(JoinPath(state, own)))
+            return QStringLiteral("the copies could not be written");
+        const QStringList listed = LeftAutoSaveCopies();
+        const QStringList wanted{JoinPath(state, moved), JoinPath(state, taken), JoinPath(state, own), JoinPath(old, taken)};
+        if (listed != wanted)
+            return QStringLiteral("listed ") + listed.join(u'|');
+        QFile back(JoinPath(state, moved));
+        if (!back.open(QIODevice::ReadOnly) || back.readAll() != text)
+            return QStringLiteral("the moved copy is not whole");
+        if (QFileInfo::exists(JoinPath(old, moved)))
+            return QStringLiteral("the old copy stayed");
+        const bool again = LeftAutoSaveCopies() == wanted;
+        for (const QString &file : wanted)
+            QFile::remove(file);
+        return again ? QString() : QStringLiteral("a second look moved more");
+    };
+    EXPECT_EQ(run(QString()), QString()) << "on one file system";
+    QsTest::TChildCases cases;
+    cases.Check("a temporary folder on a file system of its own",
+                QsTest::RunOnSmallFileSystem(256 * 1024, [&](const QString &Folder) { return run(Folder); }));
+}
+
 // A project recovered from an earlier run's auto-save file keeps auto-saving into that file
 // while it is still new; the file goes only once the project has a file of its own, or
 // with the document.
 TEST_F(QsDocument, RecoveredDocumentAutoSavesIntoItsRecoveryFileUntilSaved)
 {
-    const QString recovery = JoinPath(PrivateTempFolder(), QStringLiteral("20240101120000ABC123楼.ktconsv"));
+    const QString recovery = JoinPath(AutoSaveFolder(), QStringLiteral("20240101120000ABC123楼.ktconsv"));
     {
         TQsDocument earlier;
         earlier.GetProject()->SetName(QStringLiteral("上次"));

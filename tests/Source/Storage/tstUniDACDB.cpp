@@ -1,4 +1,5 @@
 #include "tstDatabaseFixture.h"
+#include "qsTestSupport.h"
 #include "unFirebirdEmbedded.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
@@ -101,6 +102,57 @@ TEST_F(DatabaseLayer, OpensFileEmbeddedWithItsOwnEngineConfiguration)
     EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), EngineLockFolder());
     EXPECT_TRUE(QFileInfo(EngineLockFolder()).isDir());
     EXPECT_EQ(QsTest::FileMode(EngineLockFolder()), 0700);
+    EXPECT_TRUE(FBoxes.Shown().isEmpty());
+}
+
+// The engine's folders outlive a reboot and are out of reach of the program's own
+// temporary files, which may fill the temporary folder: the state folder holds them.
+TEST_F(DatabaseLayer, TheEnginesFoldersAreInTheStateFolder)
+{
+    const QByteArray configured = qgetenv("FIREBIRD_LOCK");
+    qunsetenv("FIREBIRD_LOCK");
+    const QString lock = EngineLockFolder();
+    qputenv("FIREBIRD_LOCK", configured);
+    ASSERT_FALSE(ProgramStateFolder().isEmpty());
+    EXPECT_EQ(lock, ProgramStateFolder() + QStringLiteral("firebird-lock"));
+    EXPECT_EQ(EmbeddedEngineFolder(), ProgramStateFolder() + QStringLiteral("firebird"));
+    EXPECT_FALSE(lock.startsWith(PrivateTempFolder()));
+    EXPECT_EQ(EngineLockFolder(), QString::fromLocal8Bit(configured)) << "the environment's folder first";
+}
+
+// The engine writes its lock files through memory mappings, so that a full disk would end
+// the process: every attach, not only the first, asks for the room first and says a full
+// disk as the safe writer says it; a file refused so is not cached and opens once there is
+// room again.
+TEST_F(DatabaseLayer, EveryAttachNeedsRoomForTheEnginesLockFiles)
+{
+    const QString first = MakeDatabase(QStringLiteral("first.fdb"));
+    const QString second = MakeDatabase(QStringLiteral("second.fdb"));
+    qint64 room = EngineRoomNeeded;
+    QStringList asked;
+    const QsTest::TFreeSpaceFigure figure([&](const QString &Path) {
+        asked << Path;
+        return room;
+    });
+    TUniDACDB *db = Open(first);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(asked, QStringList{EngineLockFolder()});
+
+    room = EngineRoomNeeded - 1;
+    const QString full = QStringLiteral("uniDAC连接失败:磁盘空间不足，无法写入数据库引擎的锁文件夹：") + EngineLockFolder();
+    EXPECT_EQ(FFactory->GetDB(second), nullptr);
+    EXPECT_EQ(FBoxes.Texts(), QStringList{full});
+    EXPECT_EQ(FFactory->Count(), 1);
+    // Connecting again is an attach as well.
+    FBoxes.Clear();
+    EXPECT_EQ(db->Connect(first), 1);
+    EXPECT_EQ(FBoxes.Texts(), QStringList{full});
+    EXPECT_FALSE(db->Connected());
+
+    room = -1; // a file system that cannot tell counts as one with room
+    FBoxes.Clear();
+    EXPECT_EQ(db->Connect(first), 0);
+    EXPECT_NE(Open(second), nullptr);
     EXPECT_TRUE(FBoxes.Shown().isEmpty());
 }
 

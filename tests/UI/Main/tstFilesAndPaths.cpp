@@ -132,7 +132,7 @@ TEST_F(FilesAndPathsTest, ACommandLinePathOfNoFileIsSaidToBeMissingAsTheOpenComm
         {
             TQsDocument document;
             int notSaved = -1;
-            ASSERT_EQ(document.SaveCopy(JoinPath(PrivateTempFolder(), QStringLiteral("20240301080000A01100甲.ktconsv")),
+            ASSERT_EQ(document.SaveCopy(JoinPath(AutoSaveFolder(), QStringLiteral("20240301080000A01100甲.ktconsv")),
                                         notSaved),
                       dsOk);
         }
@@ -153,7 +153,7 @@ TEST_F(FilesAndPathsTest, TheRecoveryQuestionNamesTheProjects)
         for (const char *name : {"20240301080000A01100甲.ktconsv", "20240301080001A02200东区住宅.ktconsv"}) {
             TQsDocument document;
             int notSaved = -1;
-            ASSERT_EQ(document.SaveCopy(JoinPath(PrivateTempFolder(), QString::fromUtf8(name)), notSaved), dsOk);
+            ASSERT_EQ(document.SaveCopy(JoinPath(AutoSaveFolder(), QString::fromUtf8(name)), notSaved), dsOk);
         }
         FMessages.Answer({mrNo});
         TfrmMain *window = StartAt(size);

@@ -9,7 +9,10 @@
 #include "qsTestSupport.h"
 #include "../../Source/BusiModel/tstSettingsTable.h"
 #include "unPlatformPaths.h"
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
 #include "unQsDocument.h"
+#include "unQsPrjSurvey.h"
 #include "unQsProject.h"
 #include "unQsStbFile.h"
 #include "unQsSubItem.h"
@@ -17,7 +20,9 @@
 #include "unQsSubSectionList.h"
 #include "unUniDACDB.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -167,11 +172,28 @@ QString MainWindowTest::MakeProject(const QString &fileName, const QString &proj
     return path;
 }
 
+QString MainWindowTest::MakePricedProject(const QString &fileName, const QString &pattern, const QString &year)
+{
+    return MakeProject(fileName, fileName, 1, [&](TQsProject *project) {
+        project->SetPropValue(QStringLiteral("CostPattern"), pattern);
+        project->GetPrjSurvey()->SetPropValue(QStringLiteral("QDDEYear"), year);
+    });
+}
+
+void MainWindowTest::AddEdition(const QString &name)
+{
+    const QString from = Path(LibraryFolder.toString() + QStringLiteral("13清单定额库/"));
+    const QString to = Path(LibraryFolder.toString() + name + u'/');
+    ASSERT_TRUE(QDir().mkpath(to));
+    ASSERT_TRUE(QFile::copy(from + QStringLiteral("清单定额数据库.ini"), to + QStringLiteral("清单定额数据库.ini")));
+    ASSERT_TRUE(QFile::copy(from + LibraryDbName.toString(), to + LibraryDbName.toString()));
+}
+
 QStringList MainWindowTest::AutoSaveFiles() const
 {
     QStringList files;
-    for (const QString &name : QDir(PrivateTempFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files, QDir::Name))
-        files.append(JoinPath(PrivateTempFolder(), name));
+    for (const QString &name : QDir(AutoSaveFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files, QDir::Name))
+        files.append(JoinPath(AutoSaveFolder(), name));
     return files;
 }
 
@@ -179,6 +201,30 @@ void MainWindowTest::ClearAutoSaveFiles() const
 {
     for (const QString &file : AutoSaveFiles())
         QFile::remove(file);
+}
+
+TfrmProject *MainWindowTest::StartOnAChangedProject()
+{
+    Start({MakeProject(QStringLiteral("东区.qsf"), QStringLiteral("东区"), 1)});
+    EXPECT_EQ(FMain->ProjectWindows().size(), 1);
+    if (FMain->ProjectWindows().size() != 1)
+        return nullptr;
+    TfrmProject *window = FMain->ProjectWindows().first();
+    TQsCalcBookGrid *grid = window->cvgCalcBook;
+    TQsSubItem *item = window->GetProject()->GetSections()->Section(0)->Row(0);
+    int exprCol = -1;
+    for (int c = 0; c < grid->ColCount(); ++c)
+        if (grid->FieldOfCol(c) == u"ExprNotain")
+            exprCol = c;
+    const int head = grid->DataRowToRow(window->CalcBookView()->FirstExprRowIndex(item));
+    const QRect cell = grid->CellRect(exprCol, head);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
+    for (QChar c : QStringLiteral("+5")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(item->StoredCalcExpression(), QStringLiteral("2*3+5"));
+    return item->StoredCalcExpression() == u"2*3+5" ? window : nullptr;
 }
 
 void MainWindowTest::CloseWindow(TfrmProject *window, int answer)

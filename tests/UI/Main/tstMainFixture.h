@@ -40,11 +40,19 @@ protected:
     // Adjust, when given, changes the project before it is saved.
     QString MakeProject(const QString &fileName, const QString &projectName, int sections = 2,
                         const std::function<void(TQsProject *)> &adjust = {});
+    // A project priced by Pattern whose library year is Year.
+    QString MakePricedProject(const QString &fileName, const QString &pattern, const QString &year);
+    // A second edition: a copy of the test's library under the name of another year.
+    void AddEdition(const QString &name);
     QString Path(const QString &relative) const;
     QString DataPath(const QString &name) const;
-    // The auto-save files in the private temporary folder.
+    // The auto-save files in the auto-save folder.
     QStringList AutoSaveFiles() const;
     void ClearAutoSaveFiles() const;
+    // The start on a project file of one item ("东区.qsf"), whose expression "2*3" is then
+    // typed into through the keys: "+5" at its end. Answers the project's window, or
+    // nullptr when it did not come out so.
+    TfrmProject *StartOnAChangedProject();
     // Closes the window, answering the save question with Answer when it is asked.
     void CloseWindow(TfrmProject *window, int answer = mrNo);
 

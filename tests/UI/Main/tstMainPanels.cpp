@@ -47,23 +47,6 @@ namespace {
 class MainPanelsTest : public MainWindowTest
 {
 protected:
-    // A project priced by Pattern whose library year is Year.
-    QString MakePricedProject(const QString &fileName, const QString &pattern, const QString &year)
-    {
-        return MakeProject(fileName, fileName, 1, [&](TQsProject *project) {
-            project->SetPropValue(QStringLiteral("CostPattern"), pattern);
-            project->GetPrjSurvey()->SetPropValue(QStringLiteral("QDDEYear"), year);
-        });
-    }
-    // A second edition: a copy of the test's library under the name of another year.
-    void AddEdition(const QString &name)
-    {
-        const QString from = Path(LibraryFolder.toString() + QStringLiteral("13清单定额库/"));
-        const QString to = Path(LibraryFolder.toString() + name + u'/');
-        ASSERT_TRUE(QDir().mkpath(to));
-        ASSERT_TRUE(QFile::copy(from + QStringLiteral("清单定额数据库.ini"), to + QStringLiteral("清单定额数据库.ini")));
-        ASSERT_TRUE(QFile::copy(from + LibraryDbName.toString(), to + LibraryDbName.toString()));
-    }
     TQsSubItem *FirstItem(TfrmProject *window)
     {
         TQsSubSection *section = window->GetProject()->GetSections()->Section(0);

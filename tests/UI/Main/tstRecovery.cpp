@@ -9,12 +9,29 @@
 #include "unQsDocument.h"
 #include "unQsProject.h"
 
+#include "unQsCalcBookGrid.h"
+#include "unQsCalcExprBookDataView.h"
 #include "unQsProjectFiles.h"
+#include "unQsSubItem.h"
+#include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,12 +45,12 @@ protected:
         for (const char *name : {"20240301080000A01100甲.ktconsv", "20240301080001A02200乙.ktconsv"}) {
             TQsDocument document;
             document.GetProject()->SetName(QString::fromUtf8(name).mid(20, 1));
-            const QString path = JoinPath(PrivateTempFolder(), QString::fromUtf8(name));
+            const QString path = JoinPath(AutoSaveFolder(), QString::fromUtf8(name));
             int notSaved = -1;
             EXPECT_EQ(document.SaveCopy(path, notSaved), dsOk);
             copies.append(path);
         }
-        FDamaged = JoinPath(PrivateTempFolder(), QStringLiteral("20240301080002A03300坏.ktconsv"));
+        FDamaged = JoinPath(AutoSaveFolder(), QStringLiteral("20240301080002A03300坏.ktconsv"));
         WriteAll(FDamaged, "not a project");
         return copies;
     }
@@ -99,6 +116,102 @@ TEST_F(RecoveryTest, YesRestoresEachCopyThatStaysUntilItsProjectIsSavedOrClosed)
     CloseWindow(windows[1], mrNo);
     EXPECT_FALSE(QFileInfo::exists(copies[1]));
     EXPECT_EQ(AutoSaveFiles(), QStringList{FDamaged}) << "the damaged copy waits for the next start";
+}
+
+// Copies that an older build left in the temporary folder are offered once with the others,
+// and from then on live where a reboot keeps them.
+TEST_F(RecoveryTest, CopiesAnOlderBuildLeftInTheTemporaryFolderAreOfferedAndMoved)
+{
+    const QStringList copies = LeaveAutoSaves();
+    QFile::remove(FDamaged);
+    const QString old = JoinPath(PrivateTempFolder(), QStringLiteral("20240301070000A01100旧.ktconsv"));
+    {
+        TQsDocument document;
+        document.GetProject()->SetName(QStringLiteral("旧"));
+        int notSaved = -1;
+        ASSERT_EQ(document.SaveCopy(old, notSaved), dsOk);
+    }
+    FMessages.Answer({mrYes});
+    TfrmMain *window = Start();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("上次打开工程未保存,是否调入?\n\n旧.qsf\n甲.qsf\n乙.qsf")});
+    const QList<TfrmProject *> windows = window->ProjectWindows();
+    ASSERT_EQ(windows.size(), 3);
+    EXPECT_EQ(windows[0]->GetProject()->GetName(), QStringLiteral("旧"));
+    const QString moved = JoinPath(AutoSaveFolder(), QFileInfo(old).fileName());
+    EXPECT_EQ(windows[0]->GetDocument()->GetAutoSavePath(), moved);
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_EQ(AutoSaveFiles(), (QStringList{moved, copies[0], copies[1]}));
+}
+
+namespace {
+
+constexpr char KilledRunState[] = "QS_KILLED_RUN_STATE";
+
+} // namespace
+
+// The run that is killed, in a process of its own (started by the test below): a project
+// opened and typed into through the keys, its auto-save written on the clock; then it waits
+// to be killed.
+TEST_F(RecoveryTest, DISABLED_ChangesAProjectAndIsKilled)
+{
+    qputenv("XDG_STATE_HOME", qgetenv(KilledRunState));
+    TfrmProject *window = StartOnAChangedProject();
+    ASSERT_NE(window, nullptr);
+    FClock.Advance(10 * 60000);
+    ASSERT_TRUE(QFileInfo::exists(window->GetDocument()->GetAutoSavePath()));
+    std::printf("READY\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// A power loss: the project was changed and auto-saved, the process killed, and the boot
+// emptied the temporary folder. The next start asks, and Yes brings the change back.
+TEST_F(RecoveryTest, AChangeAutoSavedBeforeAKillComesBackAfterTheTemporaryFolderIsEmptied)
+{
+    QTemporaryDir temp;
+    QTemporaryDir state;
+    ASSERT_TRUE(temp.isValid() && state.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(KilledRunState), state.path());
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    // The run's own engine folders: its process dies holding their files.
+    environment.insert(QStringLiteral("FIREBIRD_LOCK"), state.filePath(QStringLiteral("lock")));
+    environment.remove(QStringLiteral("FIREBIRD"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=RecoveryTest.DISABLED_ChangesAProjectAndIsKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    bool ready = false;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray said;
+    while (!ready && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(500);
+        said += child.readAll();
+        ready = said.contains("READY\n");
+    }
+    ASSERT_TRUE(ready) << said.toStdString();
+    ASSERT_GT(child.processId(), 0);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    // The boot empties the temporary folder.
+    ASSERT_TRUE(QDir(temp.path()).removeRecursively());
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", savedState); });
+    FMessages.Answer({mrYes});
+    TfrmMain *window = Start();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("上次打开工程未保存,是否调入?\n\n东区.qsf")});
+    ASSERT_EQ(window->ProjectWindows().size(), 1);
+    TfrmProject *recovered = window->ProjectWindows().first();
+    EXPECT_TRUE(recovered->windowTitle().endsWith(QStringLiteral("东区(恢复)"))) << recovered->windowTitle().toStdString();
+    EXPECT_EQ(recovered->GetProject()->GetSections()->Section(0)->Row(0)->StoredCalcExpression(), QStringLiteral("2*3+5"));
+    FMain.reset();
 }
 
 // ---- The timers -------------------------------------------------------------------------------

@@ -44,26 +44,10 @@ TEST_F(SessionEnd, ChildTypesThenWaitsForTheSignal)
         GTEST_SKIP() << "run by SessionEnd.SigTermWritesTheAutoSaveCopyAndExits";
     BlockSessionSignals();
     TQsSessionSignals sessionSignals([this](int) { FMain->EndSession(); });
-    const QString path = MakeProject(QStringLiteral("东区.qsf"), QStringLiteral("东区"), 1);
-    Start({path});
-    ASSERT_EQ(FMain->ProjectWindows().size(), 1);
-    TfrmProject *window = FMain->ProjectWindows().first();
-    TQsCalcBookGrid *grid = window->cvgCalcBook;
-    TQsSubItem *item = window->GetProject()->GetSections()->Section(0)->Row(0);
-    int exprCol = -1;
-    for (int c = 0; c < grid->ColCount(); ++c)
-        if (grid->FieldOfCol(c) == u"ExprNotain")
-            exprCol = c;
-    const int head = grid->DataRowToRow(window->CalcBookView()->FirstExprRowIndex(item));
-    const QRect cell = grid->CellRect(exprCol, head);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
-    for (QChar c : QStringLiteral("+5")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(QApplication::focusWidget(), &press);
-    }
-    ASSERT_EQ(item->StoredCalcExpression(), QStringLiteral("2*3+5"));
+    TfrmProject *window = StartOnAChangedProject();
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->GetProject()->GetModified());
-    std::printf("READY %s\n", PrivateTempFolder().toUtf8().constData());
+    std::printf("READY %s\n", AutoSaveFolder().toUtf8().constData());
     std::fflush(stdout);
     QTimer::singleShot(20000, qApp, &QCoreApplication::quit);
     QApplication::exec();

@@ -401,6 +401,27 @@ TEST_F(Preview, PrintingToAFileOnAFullDiskSaysSoAndLeavesNoFile)
     EXPECT_TRUE(QDir(Dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A print over a read-only PDF file: after the question whether to replace it, one box,
+// which names the file once with the cause; the file stays as it was.
+TEST_F(Preview, PrintingOverAReadOnlyFileSaysSoOnce)
+{
+    RememberList({BookEntry});
+    Open();
+    ClickEntry(0);
+    const QString pdf = Dir.filePath(OutputName);
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(QFile::setPermissions(pdf, QFileDevice::ReadOwner));
+    Messages.Answer({mrYes});
+    Print(0);
+    EXPECT_EQ(Messages.Texts(), (QStringList{QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("文件是只读的：") + pdf}));
+    EXPECT_EQ(ReadBytes(pdf), QByteArray("old"));
+    QFile::setPermissions(pdf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(Preview, CancellingTheFirstPrintDialogStopsTheRun)
 {
     RememberList({CoverEntry, BookEntry, SummaryEntry});

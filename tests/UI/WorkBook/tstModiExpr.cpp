@@ -444,7 +444,9 @@ TEST_F(ExpressionEditor, AMissingOrBrokenDatabaseIsToldAndTheDialogStillWorks)
         QString Message;
     } cases[] = {
         {"missing", QStringLiteral("打开Formula.FDB出错")},
-        {"broken", QStringLiteral("打开Formula.FDB出错")},
+        // Below the dialog's own words, why the file did not open.
+        {"broken", QStringLiteral("打开Formula.FDB出错\nuniDAC连接失败:文件不是有效的数据库文件，或数据库文件已损坏：") +
+                       Folders().Root("broken") + QStringLiteral("系统数据/Formula.FDB")},
         {"notable", QStringLiteral("无法打开表达式数据库系统数据/Formula.FDB")},
     };
     for (const auto &c : cases) {
