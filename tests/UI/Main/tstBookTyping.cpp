@@ -16,6 +16,7 @@
 #include "unQsSubSectionList.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -322,4 +323,59 @@ TEST_F(BookTypingTest, ACellBeingTypedIntoStaysOpenWhileTheWindowIsResized)
     TypeKeyByKey(QStringLiteral("8"));
     EXPECT_EQ(item->StoredCalcExpression(), expression.left(firstLine) + QStringLiteral("98") + expression.mid(firstLine));
     CloseWindow(Window, mrNo);
+}
+
+// Ctrl+V into an open cell of the book over its selected text: one spreadsheet cell, its
+// line end dropped, takes the selection's place; several cells, parted by tabs or by lines,
+// are refused with a message and the cell and the item stay as they were: the values are
+// never joined into one number.
+TEST_F(BookTypingTest, SeveralCellsPastedIntoAnOpenBookCellAreRefused)
+{
+    const QString refusal = QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。");
+    const struct
+    {
+        const char *Name;
+        const char *Field;
+        QString Text;
+        QString Stored;   // the item's expression or name after Enter
+        bool Refused;
+    } cases[] = {
+        {"two cells", "ExprNotain", QStringLiteral("2.5\t4"), QStringLiteral("2*3"), true},
+        {"rows of cells", "ExprNotain", QStringLiteral("5.5\t6\r\n7\t8.25\r\n"), QStringLiteral("2*3"), true},
+        {"a column of cells", "ExprNotain", QStringLiteral("3\n4\n"), QStringLiteral("2*3"), true},
+        {"one spreadsheet cell", "ExprNotain", QStringLiteral("2.5\r\n"), QStringLiteral("2.5"), false},
+        {"two cells into the name", "ItemName", QStringLiteral("砖墙\t240"), QStringLiteral("砖墙"), true},
+        {"one cell into the name", "ItemName", QStringLiteral("实心砖墙\n"), QStringLiteral("实心砖墙"), false},
+    };
+    for (const QSize &size : Screens) {
+        SCOPED_TRACE(Trace(size));
+        ASSERT_NE(OpenAt(size), nullptr);
+        TQsSubItem *item = Item(0);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Name);
+            item->SetCalcExpression(QStringLiteral("2*3"));
+            item->SetItemName(QStringLiteral("砖墙"));
+            Window->GetProject()->Calculate();
+            Window->RefreshCalcBook(item);
+            FMessages.Clear();
+            const QString field = QString::fromLatin1(c.Field);
+            Click(field, HeadRow(item));
+            ASSERT_TRUE(Grid()->EditorMode());
+            Key(Qt::Key_End);
+            Key(Qt::Key_Home, Qt::ShiftModifier);
+            const QString shown = Editor()->text();
+            QGuiApplication::clipboard()->setText(c.Text);
+            Key(Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(FMessages.Texts(), c.Refused ? QStringList{refusal} : QStringList{});
+            ASSERT_TRUE(Grid()->EditorMode());
+            if (c.Refused)
+                EXPECT_EQ(Editor()->text(), shown);
+            Key(Qt::Key_Return);
+            EXPECT_EQ(field == u"ItemName" ? item->GetItemName() : item->StoredCalcExpression(), c.Stored);
+        }
+        EXPECT_DOUBLE_EQ(item->GetQuantity(), 6);
+        CloseWindow(Window, mrNo);
+        FMain.reset();
+    }
+    QGuiApplication::clipboard()->clear();
 }
