@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QMimeData;
 class TCorvexColumn;
 class TCorvexGrid;
 class TCorvexGridColumns;
@@ -147,6 +148,14 @@ using TGetRowHeightsEvent = std::function<void(QObject *Sender, int ARow, int &A
 using TCanDrawExpandCellEvent = std::function<void(QObject *Sender, int ACol, int ARow, bool &CanDrawExpandBox)>;
 // Handled set to true keeps the editor's own menu away.
 using TEditorContextPopupEvent = std::function<void(QObject *Sender, const QPoint &MousePos, bool &Handled)>;
+// A paste or drop into the open cell editor, before the editor takes it: true when the grid
+// dealt with it itself (took it as a block of its cells, or refused it with its own
+// message). Text is what the editor puts in otherwise; the handler may change it.
+using TEditorPasteEvent = std::function<bool(QObject *Sender, const QMimeData *Data, QString &Text)>;
+
+// True when a pasted text holds more than one cell: a tab or a line break is left once the
+// one line end that ends even a single copied cell is dropped.
+bool IsSeveralCellsText(const QString &Text);
 
 // ---- Columns --------------------------------------------------------------------------
 
@@ -410,7 +419,9 @@ public:
     // same text changes nothing.
     void ReplaceTextByUser(const QString &Text);
     // The clipboard's text put in at the caret as the keys would type it (Ctrl+V, the
-    // context menu's paste and the windows' paste commands).
+    // context menu's paste and the windows' paste commands). A text of several cells goes
+    // to the grid's paste event, which may take it as a block; else it is refused with a
+    // message: it is never joined into one value.
     void PasteTyped();
 
     TEditorContextPopupEvent OnContextPopup;
@@ -446,6 +457,9 @@ private:
     // does, worked on a copy of the text, which then goes in with one change. A text longer
     // than the cell holds is not put in; the user is told.
     void TypeInOneStep(const QString &Text);
+    // A paste or drop of Data at the caret: the grid's paste event first, then a single
+    // cell's text typed in one step, or the refusal of several cells.
+    void PasteData(const QMimeData *Data);
     // The text a check-box cell takes for Key (a null text for a key it does not know).
     static QString CheckBoxKeyText(QChar Key, const QString &Text);
     // Fires the pick-list event into the list; answers the number of rows to show.
@@ -638,6 +652,7 @@ public:
     TGetGridRowExpandedEvent OnGetGridRowExpanded;
     TGetRowHeightsEvent OnGetRowHeights;
     TCanDrawExpandCellEvent OnCanDrawExpandCell;
+    TEditorPasteEvent OnEditorPaste;
 
 protected:
     friend class TCorvexGridInplaceEdit;

@@ -555,11 +555,35 @@ void TCorvexGridInplaceEdit::TypeText(const QString &Text)
     }
 }
 
+bool IsSeveralCellsText(const QString &Text)
+{
+    QStringView cell(Text);
+    if (cell.endsWith(u"\r\n"))
+        cell.chop(2);
+    else if (cell.endsWith(u'\n') || cell.endsWith(u'\r'))
+        cell.chop(1);
+    return std::any_of(cell.begin(), cell.end(), [](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; });
+}
+
 void TCorvexGridInplaceEdit::PasteTyped()
+{
+    PasteData(QGuiApplication::clipboard()->mimeData());
+}
+
+void TCorvexGridInplaceEdit::PasteData(const QMimeData *Data)
 {
     if (!MayModify() || isReadOnly())
         return;
-    TypeInOneStep(QGuiApplication::clipboard()->text());
+    QString text = Data ? Data->text() : QString();
+    if (FCorvexGrid && FCorvexGrid->OnEditorPaste && FCorvexGrid->OnEditorPaste(FCorvexGrid, Data, text))
+        return;
+    // Values of several cells joined into one would make another number: "2.5", tab, "4"
+    // is not 2.54.
+    if (IsSeveralCellsText(text)) {
+        ShowInformation(QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。"));
+        return;
+    }
+    TypeInOneStep(text);
 }
 
 void TCorvexGridInplaceEdit::TypeInOneStep(const QString &Text)
@@ -650,12 +674,11 @@ void TCorvexGridInplaceEdit::dropEvent(QDropEvent *e)
         TCorvexInplaceEdit::dropEvent(e);
         return;
     }
-    const QString dropped = e->mimeData()->text();
     const QPoint at = e->position().toPoint();
     RunGuarded([&]() {
         deselect();
         setCursorPosition(cursorPositionAt(at));
-        TypeInOneStep(dropped);
+        PasteData(e->mimeData());
     });
     e->acceptProposedAction();
 }
@@ -723,6 +746,17 @@ void TCorvexGridInplaceEdit::mouseMoveEvent(QMouseEvent *e)
 
 void TCorvexGridInplaceEdit::mouseReleaseEvent(QMouseEvent *e)
 {
+    // The middle button pastes the desktop's selection: through the same rules as Ctrl+V.
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        const QPoint at = e->position().toPoint();
+        RunGuarded([&]() {
+            deselect();
+            setCursorPosition(cursorPositionAt(at));
+            PasteData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+        });
+        e->accept();
+        return;
+    }
     if (FListDrag) {
         const bool inside = OverList(e->globalPosition().toPoint());
         FListDrag = false;

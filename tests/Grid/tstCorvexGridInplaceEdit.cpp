@@ -361,12 +361,12 @@ TEST_F(CorvexGridEditors, APasteLeavesWhatTypingItLeaves)
         QString Pasted;
     };
     const TCase cases[] = {
-        // Line breaks and tabs of a spreadsheet's cells drop out, at the caret.
-        {colNote, 1, -1, 0, 1, QStringLiteral("x\ty\r\nz\n")},
+        // The line end that closes a spreadsheet's cell drops out, at the caret.
+        {colNote, 1, -1, 0, 1, QStringLiteral("x y\r\n")},
         // Over a selection, through the grid's key filter.
         {colNote, 2, 1, 1, 0, QStringLiteral("【备注】")},
         // Refused keys drop out.
-        {colQty, 3, 0, 2, 0, QStringLiteral("1a2\n3")},
+        {colQty, 3, 0, 2, 0, QStringLiteral("1a23\n")},
         {colQty, 4, -1, 0, 0, QStringLiteral("abc")},
         // Beyond the basic plane, and a lone half of a pair.
         {colNote, 5, -1, 0, 0, QStringLiteral("a\U0001F600b") + QChar(0xD83D)},
@@ -404,11 +404,77 @@ TEST_F(CorvexGridEditors, APasteLeavesWhatTypingItLeaves)
     // The paste is one step of the editor's undo.
     OpenEditor(colNote, 1);
     Editor()->setCursorPosition(1);
-    QGuiApplication::clipboard()->setText(QStringLiteral("长\t宽"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("长宽"));
     QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Editor()->text(), QStringLiteral("m长宽a"));
     Editor()->undo();
     EXPECT_EQ(Editor()->text(), QStringLiteral("ma"));
+}
+
+// A text of several cells, parted by tabs or line breaks, pasted or dropped into an open
+// editor, is refused with a message and the editor keeps its text: the values are never
+// joined into one. A grid that takes blocks gets them first; it may also change what a
+// single cell puts in.
+TEST_F(CorvexGridEditors, SeveralCellsAreNeverJoinedIntoOneValue)
+{
+    TScriptedMessageService messages;
+    const QString refusal = QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。");
+    const struct
+    {
+        const char *Text;
+        bool Several;
+    } texts[] = {{"2.5\t4", true},  {"2.5\n4", true},    {"2.5\r\n4\r\n", true}, {"2.5\r4", true}, {"\t", true},
+                 {"2.5\r\n", false}, {"2.5\n", false}, {"2.5", false},            {"", false},      {"\n", false}};
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.Text);
+        const QString text = QString::fromLatin1(t.Text);
+        EXPECT_EQ(IsSeveralCellsText(text), t.Several);
+        if (!t.Several)
+            continue;
+        messages.Clear();
+        OpenEditor(colNote, 1);
+        Editor()->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(messages.Texts(), QStringList{refusal});
+        EXPECT_EQ(Editor()->text(), QStringLiteral("ma"));
+        EXPECT_EQ(Editor()->selectedText(), QStringLiteral("ma"));
+    }
+    // Dropped from another program.
+    messages.Clear();
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText(QStringLiteral("1\t2"));
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Editor(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Editor(), &drop);
+    EXPECT_EQ(messages.Texts(), QStringList{refusal});
+    EXPECT_EQ(Editor()->text(), QStringLiteral("ma"));
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+
+    // The grid's own block paste; then a single value the grid puts in its own form.
+    QStringList taken;
+    Grid->OnEditorPaste = [&taken](QObject *, const QMimeData *Data, QString &Text) {
+        if (IsSeveralCellsText(Text)) {
+            taken << Data->text();
+            return true;
+        }
+        Text = Text.trimmed().toUpper();
+        return false;
+    };
+    messages.Clear();
+    OpenEditor(colNote, 1);
+    Editor()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n"));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(taken, QStringList{QStringLiteral("1\t2\n3\t4\n")});
+    EXPECT_TRUE(messages.Shown().isEmpty());
+    EXPECT_EQ(Editor()->text(), QStringLiteral("ma"));
+    QGuiApplication::clipboard()->setText(QStringLiteral(" x\n"));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("X"));
+    Grid->OnEditorPaste = nullptr;
 }
 
 // A text longer than a cell holds is not pasted, and the user is told; one that fits goes

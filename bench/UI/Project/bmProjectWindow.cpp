@@ -184,12 +184,12 @@ void KeyToRepaint(benchmark::State &state)
 }
 BENCHMARK(KeyToRepaint)->Unit(benchmark::kMillisecond);
 
-// A spreadsheet's column of numbers with line breaks, as a copy puts it on the clipboard.
-QString SpreadsheetColumn(int Length)
+// A long expression of one line, as a copy from another program puts it on the clipboard.
+QString LongExpression(int Length)
 {
     QString text;
     for (int i = 0; text.size() < Length - 8; ++i)
-        text += QStringLiteral("+%1.25\r\n").arg(i % 1000);
+        text += QStringLiteral("+%1.25").arg(i % 1000);
     text += QLatin1Char('+') + QString(Length - text.size() - 1, QLatin1Char('0'));
     return text;
 }
@@ -206,7 +206,7 @@ void PasteToRepaint(benchmark::State &state)
     TQsSubItem *item = shown.Item;
     const QString original = item->StoredCalcExpression();
     TQsCalcBookGrid *grid = window->cvgCalcBook;
-    const QString pasted = SpreadsheetColumn(int(state.range(0)));
+    const QString pasted = LongExpression(int(state.range(0)));
     QGuiApplication::clipboard()->setText(pasted);
     qsizetype stored = 0;
     for (auto _ : state) {

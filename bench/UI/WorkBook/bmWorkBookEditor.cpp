@@ -8,9 +8,13 @@
 //   BM_WorkBookGenerate   the book opened in the editor, its items generated over the old
 //                         ones (one expression of 5,000 terms) and the project calculated,
 //                         to the item's new quantity;
-//   BM_WorkBookCellPaste  Ctrl+V of 100,000 characters copied from a spreadsheet's column
-//                         into a parameter cell being typed in, to the repaint: the text
-//                         through the key rules into the cell editor and the formula box.
+//   BM_WorkBookCellPaste  Ctrl+V of an expression of 100,000 characters into a parameter
+//                         cell being typed in, to the repaint: the text through the key
+//                         rules into the cell editor and the formula box;
+//   BM_WorkBookBlockPaste Ctrl+V of a spreadsheet's block (a label and two numbers with
+//                         thousands separators a row) of the given characters into the
+//                         open notes cell of the first row, to the repaint: the block read,
+//                         checked and written over the rows, the sheet calculated.
 
 #include "fmWorkBook.h"
 
@@ -37,6 +41,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -99,6 +104,20 @@ void ShowEditor(TfrmWorkBook &Editor, TBookProject &Book)
     QApplication::processEvents();
 }
 
+// The cell editor open on a cell, as a click and F2 leave it; null when it did not open.
+QLineEdit *OpenCellEditor(QApplication &App, TQsWorkSheetGrid *Grid, int GridCol, int GridRow)
+{
+    if (Grid->EditorMode())
+        Grid->SetEditorMode(false);
+    Grid->setFocus();
+    Grid->SetCol(GridCol);
+    Grid->SetRow(GridRow);
+    Grid->SetEditorMode(true);
+    App.processEvents();
+    QLineEdit *cell = Grid->InplaceEditor();
+    return cell && cell->isVisible() ? cell : nullptr;
+}
+
 void BM_WorkBookCellEdit(benchmark::State &State)
 {
     BenchApp("WorkBookEditorBench");
@@ -141,7 +160,11 @@ void BM_WorkBookGenerate(benchmark::State &State)
     State.counters["quantity"] = quantity;
 }
 
-void BM_WorkBookCellPaste(benchmark::State &State)
+// Ctrl+V of Pasted into the cell editor opened on GridCol of the sheet's row Row (the caret
+// at the end of its text), timed to the repaint; an editor still open is closed by Esc
+// untimed, the cell keeping its text. Reached tells whether the paste did what it is for.
+void TimePaste(benchmark::State &State, const QString &Pasted, int GridCol, int Row,
+               const std::function<bool(const TBookProject &Book, const QLineEdit *Cell)> &Reached)
 {
     QApplication &app = BenchApp("WorkBookEditorBench");
     TScriptedMessageService messages;
@@ -149,25 +172,12 @@ void BM_WorkBookCellPaste(benchmark::State &State)
     TfrmWorkBook editor;
     ShowEditor(editor, book);
     TQsWorkSheetGrid *grid = editor.cvgWorkSheet;
-    QString pasted;
-    for (int i = 0; pasted.size() < State.range(0) - 8; ++i)
-        pasted += QStringLiteral("+%1.25\r\n").arg(i % 1000);
-    pasted += QLatin1Char('+') + QString(State.range(0) - pasted.size() - 1, QLatin1Char('0'));
-    QGuiApplication::clipboard()->setText(pasted);
-    const int row = TfrmWorkBook::GridRowOf(kRows / 2);
-    qsizetype shown = 0;
+    QGuiApplication::clipboard()->setText(Pasted);
+    bool reached = false;
     for (auto _ : State) {
         State.PauseTiming();
-        // The cell's editor open on its text, the caret at the end.
-        if (grid->EditorMode())
-            grid->SetEditorMode(false);
-        grid->setFocus();
-        grid->SetCol(2);
-        grid->SetRow(row);
-        grid->SetEditorMode(true);
-        app.processEvents();
-        QLineEdit *cell = grid->InplaceEditor();
-        if (!cell || !cell->isVisible()) {
+        QLineEdit *cell = OpenCellEditor(app, grid, GridCol, TfrmWorkBook::GridRowOf(Row));
+        if (!cell) {
             State.SkipWithError("the cell editor did not open");
             return;
         }
@@ -176,21 +186,46 @@ void BM_WorkBookCellPaste(benchmark::State &State)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
         QApplication::sendEvent(cell, &press);
         grid->viewport()->repaint();
-        shown = cell->text().size();
-        benchmark::DoNotOptimize(shown);
         State.PauseTiming();
-        // Esc: the cell keeps its text.
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(cell, &esc);
+        reached = Reached(book, cell);
+        if (grid->EditorMode()) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(cell, &esc);
+        }
         State.ResumeTiming();
     }
-    State.counters["pasted"] = double(pasted.size());
-    if (shown < pasted.size() / 2 || !messages.Shown().isEmpty())
-        State.SkipWithError("the paste did not reach the cell");
+    State.counters["pasted"] = double(Pasted.size());
+    if (!reached || !messages.Shown().isEmpty())
+        State.SkipWithError("the paste did not reach the sheet");
+}
+
+void BM_WorkBookCellPaste(benchmark::State &State)
+{
+    QString pasted;
+    for (int i = 0; pasted.size() < State.range(0) - 8; ++i)
+        pasted += QStringLiteral("+%1.25").arg(i % 1000);
+    pasted += QLatin1Char('+') + QString(State.range(0) - pasted.size() - 1, QLatin1Char('0'));
+    TimePaste(State, pasted, 2, kRows / 2,
+              [&](const TBookProject &, const QLineEdit *Cell) { return Cell->text().size() > pasted.size(); });
+}
+
+void BM_WorkBookBlockPaste(benchmark::State &State)
+{
+    QString pasted;
+    int lines = 0;
+    while (pasted.size() < State.range(0)) {
+        ++lines;
+        pasted += QStringLiteral("第%1段\t1,%2.5\t0.24\r\n").arg(lines).arg(lines % 1000, 3, 10, QLatin1Char('0'));
+    }
+    TimePaste(State, pasted, 1, 0, [](const TBookProject &Book, const QLineEdit *) {
+        return Book.Book->GetFirstSheet()->GetWorkRowList()->Row(0)->GetWorkCellList()->GetCellExpr(1) == u"1001.5";
+    });
+    State.counters["rows"] = lines;
 }
 
 BENCHMARK(BM_WorkBookCellEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkBookGenerate)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WorkBookCellPaste)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WorkBookBlockPaste)->Arg(85000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "unQsCalcBookRules.h"
 #include "unQsCalcBookViewRows.h"
 #include "unQsCalcExprBookDataView.h"
+#include "unQsLiveEntry.h"
 #include "unQsProjectGrids.h"
 #include "unQsStbFile.h"
 #include "unQsSubSection.h"
@@ -193,16 +194,98 @@ void TQsCalcBookBinding::Refresh(const TObject *Item)
 
 void TQsCalcBookBinding::RebindKeeping(const TObject *Item)
 {
-    FGrid.SetEditorMode(false);
+    TKeptEditor kept = ReleaseEditor();
+    if (kept.Item != Item)
+        kept.Open = false;
     TakeExprColumnWidth();
     if (FShown)
         FProvider.DataBind();
+    if (kept.Open && RestoreEditor(kept))
+        return;
     const int first = Item ? FRows->FirstGridRowOf(Item) : -1;
     if (first < 0) {
         ClampCurrentRow();
         return;
     }
     FGrid.SetRow(first);
+}
+
+TQsCalcBookBinding::TKeptEditor TQsCalcBookBinding::ReleaseEditor()
+{
+    TKeptEditor kept;
+    TCorvexInplaceEdit *editor = FGrid.InplaceEditor();
+    const int row = FGrid.Row();
+    if (FGrid.EditorMode() && editor && FGrid.InplaceRow() == row && FGrid.InplaceCol() == FGrid.Col()) {
+        kept.Item = FRows->ItemOfRow(row);
+        kept.Creator = kept.Item ? nullptr : FRows->CreatorOfRow(row);
+        kept.Open = kept.Item || kept.Creator;
+        kept.Field = FGrid.FieldOfCol(FGrid.Col());
+        kept.IsExpr = FRows->IsExprRow(row);
+        kept.Text = editor->text();
+        kept.Caret = editor->cursorPosition();
+        if (editor->hasSelectedText()) {
+            kept.SelStart = editor->selectionStart();
+            kept.SelLength = int(editor->selectionLength());
+        }
+        if (kept.Item) {
+            if (kept.Field == u"ExprNotain")
+                kept.BytePos = FRows->ByteOffsetOfRow(row) + CaretToBytePos(kept.Text, kept.Caret, kept.IsExpr);
+            for (int r = FRows->FirstGridRowOf(kept.Item); r >= 0 && r < row; ++r)
+                if (FRows->ItemOfRow(r) == kept.Item && FRows->IsExprRow(r) == kept.IsExpr)
+                    ++kept.KindIndex;
+        }
+        // The cell gets back the text it has, so closing the editor writes nothing: a code
+        // half typed is not looked up, and the expression column was written key by key.
+        if (kept.Open)
+            editor->setText(FRows->EditText(row, kept.Field));
+    }
+    FGrid.SetEditorMode(false);
+    return kept;
+}
+
+bool TQsCalcBookBinding::RestoreEditor(const TKeptEditor &Kept)
+{
+    int row = -1;
+    int caret = Kept.Caret;
+    const bool expr = Kept.Field == u"ExprNotain";
+    if (Kept.Item) {
+        const int first = FRows->FirstGridRowOf(Kept.Item);
+        const std::vector<TCaretRow> rows = FRows->RowsOf(Kept.Item);
+        int index = -1;
+        if (expr) {
+            const TCaretPlace place = LocateCaretRow(rows, Kept.BytePos, Kept.IsExpr);
+            index = place.RowIndex > 0 && size_t(place.RowIndex) <= rows.size() ? place.RowIndex - 1 : -1;
+            caret = place.Caret;
+        } else {
+            index = RowOfKind(rows, Kept.IsExpr, Kept.KindIndex);
+        }
+        if (first >= 0 && index >= 0)
+            row = first + index;
+    } else {
+        for (int r = FGrid.FixedRows(); r < FGrid.RowCount() && row < 0; ++r)
+            if (FRows->CreatorOfRow(r) == Kept.Creator)
+                row = r;
+    }
+    if (row < 0 || row >= FGrid.RowCount())
+        return false;
+    FGrid.SetRow(row);
+    FGrid.SetEditorMode(true);
+    TCorvexInplaceEdit *editor = FGrid.InplaceEditor();
+    if (!editor || FGrid.InplaceRow() != row)
+        return true;
+    // The expression column's text is the item's already; every other cell gets the text
+    // typed so far back, to be written when the cell is left.
+    if (!expr && editor->text() != Kept.Text) {
+        editor->setMaxLength(std::max(editor->maxLength(), int(Kept.Text.size())));
+        editor->setText(Kept.Text);
+    }
+    if (!expr && Kept.SelStart >= 0 && Kept.Caret == Kept.SelStart)
+        editor->setSelection(Kept.SelStart + Kept.SelLength, -Kept.SelLength);
+    else if (!expr && Kept.SelStart >= 0)
+        editor->setSelection(Kept.SelStart, Kept.SelLength);
+    else
+        editor->setCursorPosition(caret);
+    return true;
 }
 
 void TQsCalcBookBinding::ClampCurrentRow()

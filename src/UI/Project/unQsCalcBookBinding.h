@@ -6,6 +6,7 @@
 // and hands it the sub-section to show; the binding keeps no business item across a
 // change of sub-section, and callers hold items, never rows.
 
+#include <QString>
 #include <QStringView>
 
 #include <memory>
@@ -51,7 +52,10 @@ public:
     // current row stays where it was, clamped to the rows.
     void Refresh(const TObject *Item = nullptr);
     // All rows made again, under the view switches as they are now, and the current row
-    // put on the first row of Item (kept in view), else clamped.
+    // put on the first row of Item (kept in view), else clamped. A cell editor open on
+    // Item (or on a blank row) stays open on the same cell of the rows made again, with
+    // the text typed so far, uncommitted, and its caret: the rows are made again while the
+    // user types (the scroll bar that the rows come to need narrows the columns).
     void RebindKeeping(const TObject *Item);
 
     // The view wraps with this width the next time it builds rows; true when it changed.
@@ -66,6 +70,30 @@ public:
     bool AfterColumnSizing(TQsCalcBookColWidth &Widths);
 
 private:
+    // The open cell editor across a rebuild of the rows: its cell by the item and the
+    // row's place among the item's rows of its kind (or the blank row by its creator), and
+    // what it holds.
+    struct TKeptEditor
+    {
+        bool Open = false;
+        const TObject *Item = nullptr;
+        const TObject *Creator = nullptr;
+        QString Field;
+        bool IsExpr = false;
+        int KindIndex = 0;
+        // The caret in the item's whole expression or notation, in GBK bytes: the rows of
+        // the expression column wrap anew.
+        int BytePos = 0;
+        QString Text;
+        int Caret = 0;
+        int SelStart = -1;
+        int SelLength = 0;
+    };
+    // Takes the open editor's state and closes it without writing its text anywhere.
+    TKeptEditor ReleaseEditor();
+    // Opens the editor again on the kept cell of the rows as they are now; false when the
+    // cell is gone.
+    bool RestoreEditor(const TKeptEditor &Kept);
     void ClampCurrentRow();
 
     TQsCalcBookGrid &FGrid;

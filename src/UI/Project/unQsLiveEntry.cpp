@@ -157,6 +157,19 @@ TCaretPlace LocateCaretRow(const std::vector<TCaretRow> &Rows, int BytePos, bool
     return {2, 0};
 }
 
+int RowOfKind(const std::vector<TCaretRow> &Rows, bool IsExprKind, int N)
+{
+    int Found = -1;
+    for (size_t I = 0; I < Rows.size(); ++I) {
+        if (Rows[I].IsExpr != IsExprKind)
+            continue;
+        Found = int(I);
+        if (N-- <= 0)
+            break;
+    }
+    return Found;
+}
+
 QString PreQuantityRangeMessage()
 {
     return QStringLiteral("审前工程量的值为[-999999999999, 999999999999]间的数值！");

@@ -70,6 +70,10 @@ struct TCaretPlace
 // and the caret within it: the first row whose running byte count reaches BytePos.
 // When no row holds it, RowIndex is 2 and Caret 0.
 TCaretPlace LocateCaretRow(const std::vector<TCaretRow> &Rows, int BytePos, bool IsExprKind);
+// The place in Rows (from 0) of the Nth row of the kind (N from 0), the last row of that
+// kind when there are fewer; -1 when Rows has none of it. An item's head row, where its
+// code, name and unit are typed, is its first expression row: RowOfKind(Rows, true, 0).
+int RowOfKind(const std::vector<TCaretRow> &Rows, bool IsExprKind, int N);
 
 // ---- Checks of the fields written when their cell is left ------------------------------
 

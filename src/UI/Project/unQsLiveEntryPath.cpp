@@ -155,11 +155,12 @@ void TQsLiveEntryPath::CreateItemFromBlankRow(int CaretPos, const QString &Text,
     if (Field == u"CalcExpression") {
         const int Bytes = CaretToBytePos(Text, CaretPos, true);
         PlaceCaret(Made, Bytes, true);
-    } else if (First >= 0) {
-        // The field's own row of the new item: its head row, the item's first expression row.
+    } else if (const int Head = RowOfKind(FRows->RowsOf(Made), true, 0); First >= 0 && Head >= 0) {
+        // The field's own row of the new item: its head row, the item's first expression
+        // row, below its notation row only where notation rows are shown.
         FBusy = true;
         FGrid->SetEditorMode(false);
-        FGrid->SetRow(First + 1);
+        FGrid->SetRow(First + Head);
         FGrid->SetEditorMode(true);
         if (TCorvexInplaceEdit *Edit = FGrid->InplaceEditor()) {
             Edit->setText(Text);

@@ -236,35 +236,140 @@ bool OffersText(const QMimeData *Data)
     return Data && Data->hasText() && !Data->text().isEmpty();
 }
 
-QList<QStringList> HtmlRawValues(const QString &Html)
+namespace {
+
+// One cell of an HTML table: its start tag's attributes, what it holds, and how many
+// columns it spans.
+struct THtmlCell
 {
-    QList<QStringList> rows;
+    QStringView Tag;
+    QStringView Content;
+    int Span = 1;
+};
+
+// The cells of the first table of an HTML text, row by row: every "<tr" … "</tr>" pair a
+// row, every "<td" … "</td>" pair in it a cell, as the block's size counts them.
+QList<QList<THtmlCell>> HtmlTableCells(QStringView Html)
+{
+    QList<QList<THtmlCell>> rows;
     const qsizetype start = Html.indexOf(u"<table", 0, Qt::CaseInsensitive);
     if (start < 0)
         return rows;
     const qsizetype end = Html.indexOf(u"</table>", start, Qt::CaseInsensitive);
-    const QStringView table = QStringView(Html).mid(start, end < 0 ? -1 : end - start);
+    const QStringView table = Html.mid(start, end < 0 ? -1 : end - start);
+    static const QRegularExpression span(QStringLiteral(R"re(\scolspan\s*=\s*["']?(\d+))re"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    // Only as many places in a row as a row of a text table can hold.
+    constexpr int mostPlaces = int(AskAboveCols) * 64;
+    for (QStringView row : Pairs(table, u"<tr", u"</tr>")) {
+        QList<THtmlCell> cells;
+        int places = 0;
+        for (QStringView cell : Pairs(row, u"<td", u"</td>")) {
+            if (places >= mostPlaces)
+                break;
+            const qsizetype close = cell.indexOf(u'>');
+            THtmlCell found;
+            found.Tag = cell.left(close < 0 ? cell.size() : close);
+            // The pair ends in "</td>": what lies between the start tag and it.
+            const qsizetype from = close < 0 ? cell.size() - 5 : close + 1;
+            found.Content = cell.mid(from, std::max<qsizetype>(0, cell.size() - 5 - from));
+            found.Span = std::clamp(span.match(found.Tag).captured(1).toInt(), 1, mostPlaces - places);
+            places += found.Span;
+            cells.append(found);
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+// A character reference at the start of Text ("&amp;", "&#8212;", "&#x4e00;"): the character
+// and the reference's length; a null text for none.
+QString CharacterReference(QStringView Text, qsizetype &Length)
+{
+    const qsizetype semicolon = Text.left(12).indexOf(u';');
+    if (semicolon < 2)
+        return {};
+    const QStringView name = Text.mid(1, semicolon - 1);
+    Length = semicolon + 1;
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X') ? name.mid(2).toUInt(&ok, 16)
+                                                                                      : name.mid(1).toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return {};
+        const char32_t character = code;
+        return QString::fromUcs4(&character, 1);
+    }
+    static const QList<std::pair<QStringView, QStringView>> names{
+        {u"amp", u"&"}, {u"lt", u"<"}, {u"gt", u">"}, {u"quot", u"\""}, {u"apos", u"'"}, {u"nbsp", u" "}};
+    for (const auto &[known, character] : names)
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
+            return character.toString();
+    return {};
+}
+
+// What a cell shows: the tags dropped (a line break kept as a blank), character references
+// read, every run of blanks one blank, none at either end.
+QString HtmlCellText(QStringView Content)
+{
+    QString text;
+    text.reserve(Content.size());
+    bool blank = false;
+    const auto put = [&](QStringView piece) {
+        for (const QChar c : piece) {
+            if (c.isSpace()) {
+                blank = !text.isEmpty();
+                continue;
+            }
+            if (blank)
+                text += u' ';
+            blank = false;
+            text += c;
+        }
+    };
+    for (qsizetype i = 0; i < Content.size();) {
+        const QChar c = Content.at(i);
+        if (c == u'<') {
+            const qsizetype close = Content.indexOf(u'>', i);
+            const QStringView tag = Content.mid(i, close < 0 ? -1 : close - i);
+            if (tag.startsWith(u"<br", Qt::CaseInsensitive) || tag.startsWith(u"<p", Qt::CaseInsensitive))
+                put(u" ");
+            i = close < 0 ? Content.size() : close + 1;
+            continue;
+        }
+        qsizetype length = 1;
+        const QString character = c == u'&' ? CharacterReference(Content.mid(i), length) : QString();
+        if (character.isNull()) {
+            length = 1;
+            put(Content.mid(i, 1));
+        } else {
+            put(character);
+        }
+        i += length;
+    }
+    return text;
+}
+
+} // namespace
+
+QList<QStringList> HtmlRawValues(const QString &Html)
+{
     // sdval="1234.5" (quoted or not), x:num="1234.5"; an x:num without a value says the
     // shown text is the number itself.
     static const QRegularExpression raw(QStringLiteral(R"re(\s(?:sdval|x:num)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re"),
                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression span(QStringLiteral(R"re(\scolspan\s*=\s*["']?(\d+))re"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    for (QStringView row : Pairs(table, u"<tr", u"</tr>")) {
+    QList<QStringList> rows;
+    for (const QList<THtmlCell> &cells : HtmlTableCells(Html)) {
         QStringList values;
-        for (QStringView cell : Pairs(row, u"<td", u"</td>")) {
-            const qsizetype close = cell.indexOf(u'>');
-            const QString tag = cell.left(close < 0 ? cell.size() : close).toString();
-            const QRegularExpressionMatch match = raw.match(tag);
+        for (const THtmlCell &cell : cells) {
+            const QRegularExpressionMatch match = raw.match(cell.Tag);
             QString value;
             if (match.hasMatch())
                 for (int g = 1; g <= 3 && value.isNull(); ++g)
                     if (match.capturedLength(g) > 0)
                         value = match.captured(g);
             values.append(value);
-            // Only as many places as a row of the text can hold.
-            const int covered = std::clamp(span.match(tag).captured(1).toInt(), 1, int(AskAboveCols) * 64);
-            for (int k = 1; k < covered; ++k)
+            for (int k = 1; k < cell.Span; ++k)
                 values.append(QString());
         }
         rows.append(values);
@@ -272,14 +377,49 @@ QList<QStringList> HtmlRawValues(const QString &Html)
     return rows;
 }
 
+QList<QStringList> HtmlCellTexts(const QString &Html)
+{
+    QList<QStringList> rows;
+    for (const QList<THtmlCell> &cells : HtmlTableCells(Html)) {
+        QStringList texts;
+        for (const THtmlCell &cell : cells) {
+            texts.append(HtmlCellText(cell.Content));
+            for (int k = 1; k < cell.Span; ++k)
+                texts.append(QString());
+        }
+        rows.append(texts);
+    }
+    return rows;
+}
+
+namespace {
+
+// The clipboard's first HTML form that holds a table; a null text without one.
+QString FirstHtmlTable(const QMimeData *Data)
+{
+    if (Data)
+        for (const QString &html : HtmlTexts(Data))
+            if (html.contains(u"<table", Qt::CaseInsensitive))
+                return html;
+    return {};
+}
+
+} // namespace
+
 QList<QStringList> RawValues(const QMimeData *Data)
+{
+    const QString html = FirstHtmlTable(Data);
+    return html.isNull() ? QList<QStringList>() : HtmlRawValues(html);
+}
+
+QList<QStringList> ShownValues(const QMimeData *Data)
 {
     if (!Data)
         return {};
-    for (const QString &html : HtmlTexts(Data))
-        if (html.contains(u"<table", Qt::CaseInsensitive))
-            return HtmlRawValues(html);
-    return {};
+    if (const QString text = Data->text(); !text.isEmpty())
+        return TextValues(text);
+    const QString html = FirstHtmlTable(Data);
+    return html.isNull() ? QList<QStringList>() : HtmlCellTexts(html);
 }
 
 QStringList SplitText(const QString &Text, const QString &Separator)
@@ -326,7 +466,16 @@ void TextCapacity(const QString &Text, qint64 &Rows, qint64 &Cols)
 QString PastedExpr(const QString &Value)
 {
     double number = 0;
-    return TryStrToFloat(Value, number) ? FloatToPlainStr(number) : QString();
+    if (TryStrToFloat(Value, number))
+        return FloatToPlainStr(number);
+    // Thousands separators as a spreadsheet shows them: groups of three digits after the
+    // first one to three.
+    static const QRegularExpression grouped(QStringLiteral(R"re(^\s*([+-]?)(\d{1,3}(?:,\d{3})+)(\.\d*)?\s*$)re"));
+    const QRegularExpressionMatch match = grouped.match(Value);
+    if (match.hasMatch()
+        && TryStrToFloat(match.captured(1) + match.captured(2).remove(u',') + match.captured(3), number))
+        return FloatToPlainStr(number);
+    return QString();
 }
 
 } // namespace QsSheetPaste
@@ -627,6 +776,9 @@ void TfrmWorkBook::HookGridEvents()
     };
     cvgWorkSheet->OnCellHint = [this](int ACol, int ARow) { return IsTotalRow(ARow) ? TotalText(ACol) : QString(); };
     cvgWorkSheet->OnEditorTextChanged = [this] { EditorTextChanged(); };
+    cvgWorkSheet->OnEditorPaste = [this](QObject *, const QMimeData *Data, QString &Text) {
+        return EditorPaste(Data, Text);
+    };
     cvgWorkSheet->OnEditorEnter = [this] { EditorEnter(); };
     cvgWorkSheet->OnEditorHidden = [this] {
         if (!FBoxEdited)
@@ -1655,88 +1807,161 @@ bool TfrmWorkBook::CanPasteExcel() const
 
 QString TfrmWorkBook::PasteExcelRefusal() const
 {
-    const QMimeData *data = ClipboardData();
+    return PasteRefusal(ClipboardData());
+}
+
+QString TfrmWorkBook::PasteRefusal(const QMimeData *Data) const
+{
     // A block of cells, or a text table as a text editor or a web page copies it.
-    if (!QsSheetPaste::OffersSheetBlock(data) && !QsSheetPaste::OffersText(data))
+    if (!QsSheetPaste::OffersSheetBlock(Data) && !QsSheetPaste::OffersText(Data))
         return QStringLiteral("剪贴板中没有可粘贴的表格数据。");
     const TQsWorkCell *cell = CurrentCell();
     if (!CurrentRow() || FCurColIndex < 0 || !cell || IsTotalRow(cvgWorkSheet->Row()))
-        return QStringLiteral("请先选中参数列中要粘贴到的单元格。");
-    if (cell->GetColType() != ctParam)
-        return QStringLiteral("表格数据只能粘贴到参数列，请先选中参数列中的单元格。");
+        return QStringLiteral("请先选中注释列或参数列中要粘贴到的单元格。");
+    if (cell->GetColType() == ctResult)
+        return QStringLiteral("表格数据只能粘贴到注释列和参数列，请先选中注释列或参数列中的单元格。");
     return QString();
 }
 
 void TfrmWorkBook::actPasteExcelExecute()
 {
+    PasteBlock(ClipboardData());
+}
+
+namespace {
+
+// A value as a message quotes it: short enough for one line.
+QString QuotedValue(const QString &Value)
+{
+    constexpr int most = 20;
+    const QString value = Value.simplified();
+    return QStringLiteral("“%1”").arg(value.size() > most ? value.left(most) + u'…' : value);
+}
+
+} // namespace
+
+void TfrmWorkBook::PasteBlock(const QMimeData *Data)
+{
     TQsWorkSheet *sheet = Sheet();
     if (!sheet)
         return;
-    if (const QString refusal = PasteExcelRefusal(); !refusal.isEmpty()) {
+    if (const QString refusal = PasteRefusal(Data); !refusal.isEmpty()) {
         ShowInformation(refusal);
         return;
     }
-    const QMimeData *data = ClipboardData();
-    const bool block = QsSheetPaste::OffersSheetBlock(data);
-    cvgWorkSheet->SetEditorMode(false);
+    const bool block = QsSheetPaste::OffersSheetBlock(Data);
     TQsWorkRowList *rows = sheet->GetWorkRowList();
     TQsWorkColList *cols = sheet->GetWorkColList();
     const int top = rows->IndexOf(CurrentRow());
     const int left = FCurColIndex;
     const int notes = sheet->CountOfType(ctNotes);
+    const int params = sheet->CountOfType(ctParam);
     if (top < 0 || left < 0)
         return;
 
-    // Everything is read before the sheet changes: a clipboard too large for memory
-    // leaves the sheet as it was.
+    // Everything is read and checked before the sheet changes: a clipboard too large for
+    // memory, or a value no column can take, leaves the sheet as it was.
     QList<QStringList> lines;
+    QList<QStringList> raw;
     qint64 blockRows = 0;
     qint64 blockCols = 0;
     try {
         int claimedRows = 0;
         int claimedCols = 0;
-        QsSheetPaste::BlockSize(data, claimedRows, claimedCols);
-        const QString text = data->text();
-        lines = QsSheetPaste::TextValues(text);
+        QsSheetPaste::BlockSize(Data, claimedRows, claimedCols);
+        lines = QsSheetPaste::ShownValues(Data);
         // The value a spreadsheet keeps beside the text it shows ("1,234.50", "50%") is the
-        // number pasted, where its table has the text's rows.
-        QList<QStringList> raw = block ? QsSheetPaste::RawValues(data) : QList<QStringList>();
+        // number pasted, where its table has the rows of the values.
+        raw = block ? QsSheetPaste::RawValues(Data) : QList<QStringList>();
         if (raw.size() != lines.size())
             raw.clear();
-        bool anyNumber = false;
-        for (qsizetype j = 0; j < lines.size(); ++j)
-            for (qsizetype i = 0; i < lines[j].size(); ++i) {
-                QString &value = lines[j][i];
-                const QString rawValue = i < (raw.isEmpty() ? 0 : raw[j].size()) ? raw[j][i] : QString();
-                const QString fromRaw = rawValue.isEmpty() ? QString() : QsSheetPaste::PastedExpr(rawValue);
-                value = fromRaw.isEmpty() ? QsSheetPaste::PastedExpr(value) : fromRaw;
-                anyNumber = anyNumber || !value.isEmpty();
-            }
-        // A text without a single number is no table of values: pasting it would only
-        // empty cells.
-        if (!block && !anyNumber) {
-            ShowInformation(QStringLiteral("剪贴板中的文字没有数字，不能粘贴到参数列。"));
-            return;
+        // The block is what the values can fill: the size a format claims is believed only
+        // as far as they go.
+        qint64 valueRows = 0;
+        qint64 valueCols = 0;
+        if (const QString text = Data->text(); !text.isEmpty()) {
+            QsSheetPaste::TextCapacity(text, valueRows, valueCols);
+        } else {
+            valueRows = lines.size();
+            for (const QStringList &line : lines)
+                valueCols = std::max<qint64>(valueCols, line.size());
         }
-        // The block is what the text can fill: the size a format claims is believed only
-        // as far as the text goes.
-        qint64 textRows = 0;
-        qint64 textCols = 0;
-        QsSheetPaste::TextCapacity(text, textRows, textCols);
-        blockRows = std::min<qint64>(claimedRows, textRows);
-        blockCols = std::min<qint64>(claimedCols, textCols);
+        blockRows = std::min<qint64>(claimedRows, valueRows);
+        blockCols = std::min<qint64>(claimedCols, valueCols);
     } catch (const std::bad_alloc &) {
         ShowError(QStringLiteral("剪贴板中的数据太多，内存不足，无法粘贴。"));
         return;
     }
-    qint64 neededRows = std::max<qint64>(blockRows, lines.size());
+    const qint64 neededRows = std::max<qint64>(blockRows, lines.size());
     qint64 neededCols = blockCols;
-    for (const QStringList &line : lines)
+    bool anyValue = false;
+    for (const QStringList &line : lines) {
         neededCols = std::max<qint64>(neededCols, line.size());
-    if (neededRows == 0)
+        anyValue = anyValue || std::any_of(line.begin(), line.end(), [](const QString &v) { return !v.trimmed().isEmpty(); });
+    }
+    // No cell to read (a spreadsheet form without text or table), or a text of empty values
+    // only, which would only empty cells.
+    if (neededRows == 0 || (!block && !anyValue)) {
+        ShowInformation(QStringLiteral("剪贴板中没有可粘贴的内容。"));
         return;
+    }
     if (top + neededRows > std::numeric_limits<int>::max() || left + neededCols > std::numeric_limits<int>::max()) {
         ShowError(QStringLiteral("剪贴板中的数据太多，内存不足，无法粘贴。"));
+        return;
+    }
+    const qint64 addedCols = std::max<qint64>(0, left - notes + neededCols - params);
+
+    // The columns the block lands on, with the parameter columns it needs added after the
+    // last one, as they will be.
+    QList<TQsColType> kinds;
+    QStringList codes;
+    for (int i = 0; i < cols->Count(); ++i) {
+        kinds << cols->Column(i)->GetColType();
+        codes << cols->Column(i)->GetCode();
+    }
+    TQsWorkCol paramKind;
+    paramKind.SetColType(ctParam);
+    const int lastParam = cols->LastIndexOfTypeRun(&paramKind);
+    const int insertAt = lastParam < 0 ? int(kinds.size()) : lastParam + 1;
+    for (qint64 k = 0; k < addedCols; ++k) {
+        kinds.insert(insertAt + int(k), ctParam);
+        codes.insert(insertAt + int(k), cols->MakeUniqueCode(QStringLiteral("参数%1").arg(params + k + 1)));
+    }
+    // Each value as the cell keeps it: the text in a notes column, the number in a
+    // parameter column; the first value that cannot be taken refuses the paste.
+    QString refusal;
+    int refused = 0;
+    for (qsizetype j = 0; j < lines.size(); ++j)
+        for (qsizetype i = 0; i < lines[j].size(); ++i) {
+            QString &value = lines[j][i];
+            const qint64 at = left + i;
+            const TQsColType kind = at < kinds.size() ? kinds[at] : ctParam;
+            const auto where = [&] {
+                return QStringLiteral("第%1行的“%2”").arg(top + j + 1).arg(at < codes.size() ? codes[at] : QString());
+            };
+            if (kind == ctNotes)
+                continue;
+            if (kind == ctResult) {
+                if (value.trimmed().isEmpty())
+                    continue;
+                if (refused++ == 0)
+                    refusal = QStringLiteral("%1是结果列，不能粘贴%2。").arg(where(), QuotedValue(value));
+                continue;
+            }
+            const QString rawValue = i < (raw.isEmpty() ? 0 : raw[j].size()) ? raw[j][i] : QString();
+            const QString fromRaw = rawValue.isEmpty() ? QString() : QsSheetPaste::PastedExpr(rawValue);
+            const QString number = fromRaw.isEmpty() ? QsSheetPaste::PastedExpr(value) : fromRaw;
+            if (number.isEmpty() && !value.trimmed().isEmpty()) {
+                if (refused++ == 0)
+                    refusal = QStringLiteral("%1不是数字，不能粘贴到%2：参数列只能粘贴数字。").arg(QuotedValue(value), where());
+                continue;
+            }
+            value = number;
+        }
+    if (refused > 0) {
+        if (refused > 1)
+            refusal += QStringLiteral("（共有%1个单元格不能粘贴。）").arg(refused);
+        ShowInformation(refusal + QStringLiteral("\r\n表格未粘贴，原有的数据未改变。"));
         return;
     }
     if ((neededRows > QsSheetPaste::AskAboveRows || neededCols > QsSheetPaste::AskAboveCols)
@@ -1746,6 +1971,8 @@ void TfrmWorkBook::actPasteExcelExecute()
                          false))
         return;
 
+    // What the cell editor holds is written before the block goes over it.
+    cvgWorkSheet->SetEditorMode(false);
     // Room: rows appended and parameter columns added after the last one, in 64 bits.
     const int rowsBefore = rows->Count();
     QList<TQsWorkCol *> added;
@@ -1774,17 +2001,49 @@ void TfrmWorkBook::actPasteExcelExecute()
     if (!added.isEmpty())
         FRowClipBoard->Clear();
 
+    // A result cell keeps its column's formula: the block passes over it.
+    const auto writable = [&](qint64 c) { return c < cols->Count() && cols->Column(int(c))->GetColType() != ctResult; };
     for (qint64 r = top; r < top + blockRows; ++r)
         for (qint64 c = left; c < left + blockCols; ++c)
-            rows->Row(int(r))->GetWorkCellList()->SetCellExpr(int(c), QString());
+            if (writable(c))
+                rows->Row(int(r))->GetWorkCellList()->SetCellExpr(int(c), QString());
     for (qsizetype j = 0; j < lines.size(); ++j) {
         TQsWorkCellList *cells = rows->Row(int(top + j))->GetWorkCellList();
         const QStringList &values = lines[j];
         for (qsizetype i = 0; i < values.size(); ++i)
-            cells->SetCellExpr(int(left + i), values[i]);
+            if (writable(left + i))
+                cells->SetCellExpr(int(left + i), values[i]);
     }
     Rebind();
     MoveCursor(GridColOf(left), GridRowOf(top));
+}
+
+bool TfrmWorkBook::EditorPaste(const QMimeData *Data, QString &Text)
+{
+    const QList<QStringList> values = QsSheetPaste::ShownValues(Data);
+    if (values.size() > 1 || (values.size() == 1 && values.first().size() > 1)) {
+        PasteBlock(Data);
+        return true;
+    }
+    if (values.size() != 1 || values.first().size() != 1)
+        return false;
+    // One cell: its text goes in at the caret, a trailing line end dropped; in a parameter
+    // cell a number shown with thousands separators (or kept beside a shown text) goes in
+    // as the plain number.
+    Text = values.first().first();
+    const TQsWorkCell *cell = CurrentCell();
+    if (cell && cell->GetColType() == ctParam) {
+        const QList<QStringList> raw = QsSheetPaste::OffersSheetBlock(Data) ? QsSheetPaste::RawValues(Data)
+                                                                           : QList<QStringList>();
+        const QString rawValue = raw.size() == 1 && !raw.first().isEmpty() ? raw.first().first() : QString();
+        QString number = rawValue.isEmpty() ? QString() : QsSheetPaste::PastedExpr(rawValue);
+        double plain = 0;
+        if (number.isEmpty() && !TryStrToFloat(Text, plain))
+            number = QsSheetPaste::PastedExpr(Text);
+        if (!number.isEmpty())
+            Text = number;
+    }
+    return false;
 }
 
 // ---- Generating items -------------------------------------------------------------------

@@ -65,8 +65,9 @@ QStringList SplitText(const QString &Text, const QString &Separator);
 // The lines of the clipboard text, each split into its values at tabs. Lines end at
 // "\r\n" (Windows spreadsheets) or at "\n" (those of this desktop).
 QList<QStringList> TextValues(const QString &Text);
-// A pasted value as a parameter expression: a number in its plain decimal form, anything
-// else (text, "1,234.5") the empty expression.
+// A pasted value as a parameter expression: a number in its plain decimal form, also one
+// a spreadsheet shows with thousands separators ("1,234.50", "-1,234,567.891"); anything
+// else (text, "50%", "1,23") the empty expression.
 QString PastedExpr(const QString &Value);
 // The raw values of the cells of the first table of an HTML text, by row and column: the
 // value a spreadsheet keeps beside the text it shows ("sdval", or "x:num" with a value), a
@@ -74,6 +75,13 @@ QString PastedExpr(const QString &Value);
 QList<QStringList> HtmlRawValues(const QString &Html);
 // The raw values of the clipboard's first HTML form that holds a table; empty without one.
 QList<QStringList> RawValues(const QMimeData *Data);
+// The texts of the cells of the first table of an HTML text, by row and column, as a
+// browser shows them: tags dropped, character references read, blanks run together. A cell
+// spanning columns takes as many places, the ones after the first empty.
+QList<QStringList> HtmlCellTexts(const QString &Html);
+// The values of the clipboard's block as its cells show them, by row: the text form split
+// as TextValues splits it, or, without a text form, the cells of the first HTML table.
+QList<QStringList> ShownValues(const QMimeData *Data);
 // The block the text can fill: its lines (as TextValues counts them), and the most values
 // one line holds, a value left empty by a closing tab included.
 void TextCapacity(const QString &Text, qint64 &Rows, qint64 &Cols);
@@ -162,6 +170,11 @@ public:
     // Why the paste of spreadsheet cells is not possible now, as the user is told; empty
     // when it is.
     QString PasteExcelRefusal() const;
+    // Pastes the block of Data at the current cell, a notes or a parameter cell: the texts
+    // into notes columns, the numbers into parameter columns (added where the block needs
+    // more). A value a column cannot take refuses the whole paste with a message that names
+    // its cell; nothing changes then.
+    void PasteBlock(const QMimeData *Data);
     // The popup menu made ready for the current selection, as a right click shows it.
     void PreparePopupMenu();
 
@@ -295,6 +308,11 @@ private:
     void MouseDownRules(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y, bool &Handled);
     void MouseMoveRules(Qt::KeyboardModifiers Shift, int X, int Y);
     const QMimeData *ClipboardData() const;
+    QString PasteRefusal(const QMimeData *Data) const;
+    // A paste into the open cell editor: a block of several cells goes to PasteBlock; one
+    // value stays the editor's, a number with thousands separators in a parameter cell
+    // turned into the plain number.
+    bool EditorPaste(const QMimeData *Data, QString &Text);
 
     TGuardedPtr<TQsProject> FProject;
     TGuardedPtr<TQsSubSection> FSubSection;

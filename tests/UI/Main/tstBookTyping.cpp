@@ -6,6 +6,7 @@
 #include "tstMainFixture.h"
 
 #include "fmProject.h"
+#include "fmMain.h"
 #include "tstQsModalDriver.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
@@ -15,8 +16,10 @@
 #include "unQsSubSectionList.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <tuple>
@@ -171,4 +174,208 @@ TEST_F(BookTypingTest, ABracketTypedOverASelectionPutsThePairAroundItAndASignTak
         CloseWindow(Window, mrNo);
         FMain.reset();
     }
+}
+
+
+namespace {
+
+// Keys as a keyboard sends them: each to the widget that has the focus when it comes, the
+// window's own work done in between (what the last key laid out, posted, resized). The
+// editor's text after each key is read back, one line per key.
+std::string TypeKeyByKey(const QString &Text)
+{
+    QStringList seen;
+    for (const QChar c : Text) {
+        QsTest::TypeText(QApplication::focusWidget(), QString(c));
+        QCoreApplication::processEvents();
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        seen << (editor ? editor->text() : QStringLiteral("<no editor>"));
+    }
+    return seen.join(u'\n').toStdString();
+}
+
+// What the editor holds after each key of Text from its From-th character on: the text
+// typed so far.
+std::string Prefixes(const QString &Text, qsizetype From = 1)
+{
+    QStringList prefixes;
+    for (qsizetype i = From; i <= Text.size(); ++i)
+        prefixes << Text.left(i);
+    return prefixes.join(u'\n').toStdString();
+}
+
+} // namespace
+
+// A code typed into the blank row at the foot of the book, as items are typed one after the
+// other: the first key makes the item, whose rows then no longer fit, so the scroll bar
+// comes and the columns narrow to make room for it; or the blank row is half out of view
+// when it is clicked. Every key reaches the code cell, and Enter looks the code up. With
+// the notation rows shown (the head row below the notation row) and hidden.
+TEST_F(BookTypingTest, EveryKeyOfACodeTypedIntoTheLastVisibleBlankRowReachesItsCell)
+{
+    const QString code = QStringLiteral("010103001");
+    const struct
+    {
+        QSize Screen;
+        bool Notation;
+        bool HalfOutOfView;
+    } cases[] = {
+        {{1366, 768}, true, false}, {{1024, 768}, true, false}, {{1366, 768}, false, false},
+        {{1366, 768}, true, true},  {{1024, 768}, true, true},  {{1024, 768}, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Trace(c.Screen) + (c.Notation ? " notation shown" : " notation hidden")
+                     + (c.HalfOutOfView ? " half out of view" : ""));
+        const QString path = MakeProject(QStringLiteral("空.qsf"), QStringLiteral("空"), 1,
+                                         [](TQsProject *Project) { Project->GetSections()->Section(0)->Clear(); });
+        TfrmMain *window = Start({path});
+        window->resize(c.Screen);
+        QCoreApplication::processEvents();
+        Window = window->ActiveProject();
+        ASSERT_NE(Window, nullptr);
+        if (!ShowCreatorRows)
+            ASSERT_TRUE(Window->RunCommand(QStringLiteral("actShowOrHideCreator")));
+        if (ShowNotationRows != c.Notation)
+            ASSERT_TRUE(Window->RunCommand(QStringLiteral("actShowOrHideNotation")));
+        QScrollBar *scroll = Grid()->verticalScrollBar();
+        ASSERT_FALSE(scroll->isVisible());
+        TQsSubSection *section = Window->ShownSubSection();
+        bool overflowed = false;
+        for (int n = 0; n < 15 && !overflowed; ++n) {
+            SCOPED_TRACE("item " + std::to_string(n + 1));
+            const int blank = Grid()->RowCount() - 1;
+            if (c.HalfOutOfView && n == 4) {
+                // The window made shorter until the blank row is cut in half by the foot of
+                // the book.
+                const QRect cell = Grid()->CellRect(Col(QStringLiteral("ItemCode")), blank);
+                const int target = cell.top() + cell.height() / 2;
+                for (int i = 0; i < 8 && Grid()->viewport()->height() != target; ++i) {
+                    window->resize(c.Screen.width(), window->height() + target - Grid()->viewport()->height());
+                    QCoreApplication::processEvents();
+                }
+                ASSERT_EQ(Grid()->viewport()->height(), target);
+                ASSERT_TRUE(scroll->isVisible());
+            }
+            const bool scrollBefore = scroll->isVisible();
+            Click(QStringLiteral("ItemCode"), blank);
+            ASSERT_TRUE(Grid()->EditorMode());
+            EXPECT_EQ(TypeKeyByKey(code), Prefixes(code));
+            overflowed = !scrollBefore && scroll->isVisible();
+            Key(Qt::Key_Return);
+            ASSERT_EQ(section->Count(), n + 1);
+            TQsSubItem *made = section->Row(n);
+            EXPECT_TRUE(made->GetItemCode().startsWith(code)) << made->GetItemCode().toStdString();
+            EXPECT_EQ(made->GetItemName(), QStringLiteral("回填方"));
+            EXPECT_EQ(made->GetUnits(), QStringLiteral("m3"));
+            if (c.HalfOutOfView && n == 4)
+                break;
+            Click(QStringLiteral("ExprNotain"), HeadRow(made));
+            EXPECT_EQ(TypeKeyByKey(QStringLiteral("2")), "2");
+            Key(Qt::Key_Return);
+            EXPECT_DOUBLE_EQ(made->GetQuantity(), 2);
+        }
+        EXPECT_TRUE(overflowed || c.HalfOutOfView) << "no item's first key brought the scroll bar";
+        CloseWindow(Window, mrNo);
+        FMain.reset();
+    }
+}
+
+// The window resized while a cell is being typed into: the columns fit the new width and
+// the rows are made again, wrapped anew. The cell stays open with what was typed, a code
+// half typed is not looked up yet, and the keys that follow land after it; an expression
+// keeps its caret where it was in the item's text.
+TEST_F(BookTypingTest, ACellBeingTypedIntoStaysOpenWhileTheWindowIsResized)
+{
+    ASSERT_NE(OpenAt(Screens[0]), nullptr);
+    TQsSubItem *item = Item(1);
+    const int head = HeadRow(item);
+    Click(QStringLiteral("ItemCode"), head);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(TypeKeyByKey(QStringLiteral("0101")), Prefixes(QStringLiteral("0101")));
+    FMain->resize(Screens[1]);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Grid()->EditorMode());
+    EXPECT_EQ(Field(), QStringLiteral("ItemCode"));
+    EXPECT_EQ(Grid()->Row(), HeadRow(item));
+    EXPECT_EQ(Editor()->text(), QStringLiteral("0101"));
+    EXPECT_EQ(item->GetItemCode(), QStringLiteral("A1-1")) << "nothing written before the cell is left";
+    EXPECT_EQ(TypeKeyByKey(QStringLiteral("01001")), Prefixes(QStringLiteral("010101001"), 5));
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(item->GetItemCode().startsWith(QStringLiteral("010101001"))) << item->GetItemCode().toStdString();
+    EXPECT_EQ(item->GetItemName(), QStringLiteral("平整场地"));
+
+    // An expression that wraps, typed into at the end of its first line; the window grows
+    // back and the rows wrap anew: the next key follows the last in the item's text.
+    const QString expression = QStringLiteral("1.25*2.4+3.6*4.8+5.2*6.1+7.3*8.9+10.5*11.75+12.25*13.5+14.75*15.25+16*17");
+    item->SetCalcExpression(expression);
+    Window->GetProject()->Calculate();
+    Window->RefreshCalcBook(item);
+    Click(QStringLiteral("ExprNotain"), HeadRow(item));
+    Key(Qt::Key_End);
+    const qsizetype firstLine = Editor()->text().size();
+    ASSERT_LT(firstLine, expression.size()) << "the expression wraps at this width";
+    TypeKeyByKey(QStringLiteral("9"));
+    FMain->resize(Screens[0]);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Grid()->EditorMode());
+    EXPECT_EQ(Field(), QStringLiteral("ExprNotain"));
+    TypeKeyByKey(QStringLiteral("8"));
+    EXPECT_EQ(item->StoredCalcExpression(), expression.left(firstLine) + QStringLiteral("98") + expression.mid(firstLine));
+    CloseWindow(Window, mrNo);
+}
+
+// Ctrl+V into an open cell of the book over its selected text: one spreadsheet cell, its
+// line end dropped, takes the selection's place; several cells, parted by tabs or by lines,
+// are refused with a message and the cell and the item stay as they were: the values are
+// never joined into one number.
+TEST_F(BookTypingTest, SeveralCellsPastedIntoAnOpenBookCellAreRefused)
+{
+    const QString refusal = QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。");
+    const struct
+    {
+        const char *Name;
+        const char *Field;
+        QString Text;
+        QString Stored;   // the item's expression or name after Enter
+        bool Refused;
+    } cases[] = {
+        {"two cells", "ExprNotain", QStringLiteral("2.5\t4"), QStringLiteral("2*3"), true},
+        {"rows of cells", "ExprNotain", QStringLiteral("5.5\t6\r\n7\t8.25\r\n"), QStringLiteral("2*3"), true},
+        {"a column of cells", "ExprNotain", QStringLiteral("3\n4\n"), QStringLiteral("2*3"), true},
+        {"one spreadsheet cell", "ExprNotain", QStringLiteral("2.5\r\n"), QStringLiteral("2.5"), false},
+        {"two cells into the name", "ItemName", QStringLiteral("砖墙\t240"), QStringLiteral("砖墙"), true},
+        {"one cell into the name", "ItemName", QStringLiteral("实心砖墙\n"), QStringLiteral("实心砖墙"), false},
+    };
+    for (const QSize &size : Screens) {
+        SCOPED_TRACE(Trace(size));
+        ASSERT_NE(OpenAt(size), nullptr);
+        TQsSubItem *item = Item(0);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Name);
+            item->SetCalcExpression(QStringLiteral("2*3"));
+            item->SetItemName(QStringLiteral("砖墙"));
+            Window->GetProject()->Calculate();
+            Window->RefreshCalcBook(item);
+            FMessages.Clear();
+            const QString field = QString::fromLatin1(c.Field);
+            Click(field, HeadRow(item));
+            ASSERT_TRUE(Grid()->EditorMode());
+            Key(Qt::Key_End);
+            Key(Qt::Key_Home, Qt::ShiftModifier);
+            const QString shown = Editor()->text();
+            QGuiApplication::clipboard()->setText(c.Text);
+            Key(Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(FMessages.Texts(), c.Refused ? QStringList{refusal} : QStringList{});
+            ASSERT_TRUE(Grid()->EditorMode());
+            if (c.Refused)
+                EXPECT_EQ(Editor()->text(), shown);
+            Key(Qt::Key_Return);
+            EXPECT_EQ(field == u"ItemName" ? item->GetItemName() : item->StoredCalcExpression(), c.Stored);
+        }
+        EXPECT_DOUBLE_EQ(item->GetQuantity(), 6);
+        CloseWindow(Window, mrNo);
+        FMain.reset();
+    }
+    QGuiApplication::clipboard()->clear();
 }

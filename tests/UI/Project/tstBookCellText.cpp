@@ -187,21 +187,21 @@ TEST_F(BookCellText, APasteStoresWhatTypingStores)
     EXPECT_TRUE(Messages.Shown().isEmpty());
 }
 
-// 100,000 characters copied from a spreadsheet's column into an expression: the line
-// breaks drop out, the remark brackets come in their ASCII form, and the item stores the
-// whole of it and calculates it.
+// 100,000 characters of one line pasted into an expression: the remark brackets come in
+// their ASCII form, and the item stores the whole of it and calculates it. (Text of several
+// lines is refused in an open editor, as SeveralCellsPastedIntoAnOpenBookCellAreRefused shows.)
 TEST_F(BookCellText, AHundredThousandCharactersPasteIntoAnExpression)
 {
     Open(WriteProject(QStringLiteral("东区.qsf")));
     QString Pasted;
     int Terms = 0;
     for (; Pasted.size() < 100000 - 16; ++Terms)
-        Pasted += QStringLiteral("+1.5*%1【墙】\r\n").arg(Terms % 10);
+        Pasted += QStringLiteral("+1.5*%1【墙】").arg(Terms % 10);
     // Zeros up to the length, as one more term.
     Pasted += QLatin1Char('+') + QString(100000 - Pasted.size() - 1, QLatin1Char('0'));
     ASSERT_EQ(Pasted.size(), 100000);
     const QString Expected =
-        QStringLiteral("2*3") + QString(Pasted).remove(QStringLiteral("\r\n")).replace(u'【', u'[').replace(u'】', u']');
+        QStringLiteral("2*3") + QString(Pasted).replace(u'【', u'[').replace(u'】', u']');
 
     OpenEditor(QStringLiteral("ExprNotain"), HeadRow(Item(0)));
     Editor()->setCursorPosition(int(Editor()->text().size()));

@@ -655,7 +655,8 @@ TEST_F(WorkBookEditor, NewTableAsksOrOffersTheChoice)
 }
 
 // The popup menu follows the selection: rows hide the column items, columns the row
-// items; the paste item shows only over a parameter cell with a block on the clipboard.
+// items; the paste item shows only over a notes or parameter cell with a block on the
+// clipboard.
 TEST_F(WorkBookEditor, PopupMenuFollowsTheSelection)
 {
     Open(Item);
@@ -671,9 +672,9 @@ TEST_F(WorkBookEditor, PopupMenuFollowsTheSelection)
     EXPECT_FALSE(Editor->mnuDeleteRow->isVisible());
     EXPECT_TRUE(Editor->mnuAddCol->isVisible());
     EXPECT_TRUE(Editor->mnuPasteExcel->isVisible());
-    Click(1, 2, Qt::RightButton);   // a notes cell
+    Click(1, 2, Qt::RightButton);   // a notes cell: a block with a label column
     Editor->PreparePopupMenu();
-    EXPECT_FALSE(Editor->mnuPasteExcel->isVisible());
+    EXPECT_TRUE(Editor->mnuPasteExcel->isVisible());
     EXPECT_EQ(Editor->CellRuleName(1, 1), QStringLiteral("ParamCol"));
     EXPECT_EQ(Editor->CellRuleName(2, 1), QString());
     EXPECT_EQ(Editor->CellRuleName(5, 1), QStringLiteral("ResultCol"));
@@ -847,9 +848,32 @@ TEST(SheetPaste, SplittingAndValues)
     {
         const char *Value;
         const char *Expr;
-    } values[] = {{"12", "12"}, {"2.50", "2.5"}, {" -3 ", "-3"}, {"1,234.5", ""}, {"墙", ""}, {"1e3", "1000"}, {"", ""}};
+    } values[] = {{"12", "12"},
+                  {"2.50", "2.5"},
+                  {" -3 ", "-3"},
+                  {"1,234.5", "1234.5"},
+                  {"1,234,567.891", "1234567.891"},
+                  {"-1,234", "-1234"},
+                  {"12,345.", "12345"},
+                  {"1,23", ""},
+                  {"1234,567", ""},
+                  {"1,,234", ""},
+                  {",234", ""},
+                  {"50%", ""},
+                  {"墙", ""},
+                  {"1e3", "1000"},
+                  {"", ""}};
     for (const auto &row : values)
         EXPECT_EQ(QsSheetPaste::PastedExpr(QString::fromUtf8(row.Value)), QString::fromUtf8(row.Expr)) << row.Value;
+    // What the cells of an HTML table show: tags dropped, references read, blanks run
+    // together, a cell spanning columns followed by empty places.
+    EXPECT_EQ(QsSheetPaste::HtmlCellTexts(QStringLiteral(
+                  "<table><tr><td class=x><font face=\"宋体\">外 &amp; 内</font></td><td>1,234.50</td></tr>"
+                  "<tr><td>a<br>b</td><td colspan=\"2\">&#x5899;&#20307;&nbsp;</td><td>&bogus; &lt;3</td></tr>"
+                  "<tr><td>\n  &nbsp; </td></tr></table>")),
+              (QList<QStringList>{{QStringLiteral("外 & 内"), QStringLiteral("1,234.50")},
+                                  {QStringLiteral("a b"), QStringLiteral("墙体"), QString(), QStringLiteral("&bogus; <3")},
+                                  {QString()}}));
     EXPECT_EQ(QsSheetPaste::WindowsFormatName(QStringLiteral("application/x-qt-windows-mime;value=\"XML Spreadsheet\"")),
               QStringLiteral("XML Spreadsheet"));
     EXPECT_EQ(QsSheetPaste::WindowsFormatName(
@@ -882,8 +906,8 @@ protected:
         EXPECT_EQ(Expr(0, 2), QStringLiteral("1"));
         EXPECT_EQ(Expr(0, 5), QStringLiteral("4"));
         EXPECT_EQ(Expr(1, 3), QStringLiteral("2.5"));
-        EXPECT_EQ(Expr(1, 4), QString());   // a text cell empties its target
-        EXPECT_EQ(Expr(2, 2), QString());   // "1,234.5" is no number
+        EXPECT_EQ(Expr(1, 4), QString());   // an empty cell empties its target
+        EXPECT_EQ(Expr(2, 2), QStringLiteral("1234.5"));
         EXPECT_EQ(Expr(2, 5), QStringLiteral("12"));
         EXPECT_EQ(Expr(0, 1), QString());   // left of the block nothing changes
         EXPECT_EQ(Grid()->ColCount(), 1 + 9);
@@ -891,7 +915,7 @@ protected:
         EXPECT_EQ(Grid()->Col(), 3);
         EXPECT_TRUE(Editor->Modified());
     }
-    const QString Text = QStringLiteral("1\t2\t3\t4\r\n5\t2.5\t墙\t7\r\n1,234.5\t0\t9\t12\r\n");
+    const QString Text = QStringLiteral("1\t2\t3\t4\r\n5\t2.5\t\t7\r\n1,234.5\t0\t9\t12\r\n");
 };
 
 TEST_F(SheetPasteForms, XmlSpreadsheetGivesTheSize)
@@ -910,8 +934,7 @@ TEST_F(SheetPasteForms, HtmlTableGivesTheSizeAndClearsTheBlock)
     Clip.setHtml(QStringLiteral("<html><body><table><tr><td>1</td><td>2</td><td>3</td><td>4</td></tr>"
                                 "<tr><td>5</td><td>2.5</td><td>墙</td><td>7</td></tr>"
                                 "<tr><td>x</td><td>0</td><td>9</td><td>12</td></tr></table></body></html>"));
-    // The text holds less than the block: the rest of the block is cleared all the same.
-    Clip.setText(QStringLiteral("1\t2\t3\t4\r\n5\t2.5\t墙\t7\r\n1,234.5\t0\t9\t12\r\n"));
+    Clip.setText(Text);
     Open(Item);
     Sheet()->GetWorkRowList()->Row(1)->GetWorkCellList()->SetCellExpr(3, QStringLiteral("99"));
     Click(3, 1);
@@ -998,16 +1021,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, SheetPasteFromTheDesktop, ::testing::Values(QS
 
 TEST_P(SheetPasteFromTheDesktop, TheSpreadsheetsOwnValueStandsForItsShownText)
 {
-    // Two rows of a spreadsheet: thousands separators, a percentage, a rounded display, a
-    // text cell, and a cell spanning two columns.
+    // Two rows of a spreadsheet: thousands separators, a percentage, a rounded display, an
+    // empty cell, and a cell spanning two columns.
     const QString html = QStringLiteral(
         "<html><body><table cellspacing=\"0\" border=\"0\"><colgroup width=\"85\"></colgroup>"
         "<tr><td height=\"17\" align=\"right\" sdval=\"1234.5\" sdnum=\"2052;0;#,##0.00\">1,234.50</td>"
         "<td align=\"right\" sdval=\"0.5\" sdnum=\"2052;0;0%\">50%</td>"
         "<td align=\"right\" SDVAL=\"3.14159\" sdnum=\"2052;0;0.00\">3.14</td></tr>"
-        "<tr><td>墙</td><td colspan=2 align=\"right\" sdval=\"-2000\">(2,000)</td></tr>"
+        "<tr><td></td><td colspan=2 align=\"right\" sdval=\"-2000\">(2,000)</td></tr>"
         "</table></body></html>");
-    const QString text = QStringLiteral("1,234.50\t50%\t3.14\n墙\t(2,000)\t\n");
+    const QString text = QStringLiteral("1,234.50\t50%\t3.14\n\t(2,000)\t\n");
     Open(Item);
     Copy(text, html);
     PasteAt(2, 1);
@@ -1037,7 +1060,7 @@ TEST_P(SheetPasteFromTheDesktop, ATextTableIsPastedAndEveryRefusalSaysWhy)
     EXPECT_EQ(Editor->size(), GetParam());
     // A text editor's table, lines ending in "\n": the values go into the parameter
     // columns from the current one, the sheet grows by the rows and columns it needs.
-    Copy(QStringLiteral("1\t2\t3\n4.5\tx\t6\n7\n"));
+    Copy(QStringLiteral("1\t2\t3\n4.5\t\t6\n7\n"));
     PasteAt(3, 1);
     EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
     ASSERT_EQ(Sheet()->GetWorkRowList()->Count(), 3);
@@ -1060,22 +1083,172 @@ TEST_P(SheetPasteFromTheDesktop, ATextTableIsPastedAndEveryRefusalSaysWhy)
         QString Text;
         int GridCol, GridRow;
         QString Message;
+        QString Html = {};
     } refusals[] = {
-        {"a notes cell", QStringLiteral("1\t2"), 1, 1, QStringLiteral("表格数据只能粘贴到参数列，请先选中参数列中的单元格。")},
         {"a result cell", QStringLiteral("1\t2"), resultCol, 1,
-         QStringLiteral("表格数据只能粘贴到参数列，请先选中参数列中的单元格。")},
-        {"the total row", QStringLiteral("1\t2"), 2, 4, QStringLiteral("请先选中参数列中要粘贴到的单元格。")},
-        {"a text without a number", QStringLiteral("墙体\t砖\n"), 2, 1, QStringLiteral("剪贴板中的文字没有数字，不能粘贴到参数列。")},
+         QStringLiteral("表格数据只能粘贴到注释列和参数列，请先选中注释列或参数列中的单元格。")},
+        {"the total row", QStringLiteral("1\t2"), 2, 4, QStringLiteral("请先选中注释列或参数列中要粘贴到的单元格。")},
+        {"texts for parameter columns", QStringLiteral("墙体\t砖\n"), 2, 1,
+         QStringLiteral("“墙体”不是数字，不能粘贴到第1行的“参数1”：参数列只能粘贴数字。（共有2个单元格不能粘贴。）"
+                        "\r\n表格未粘贴，原有的数据未改变。")},
+        {"a thousands separator out of place", QStringLiteral("5\n1,23\t5"), 2, 1,
+         QStringLiteral("“1,23”不是数字，不能粘贴到第2行的“参数1”：参数列只能粘贴数字。\r\n表格未粘贴，原有的数据未改变。")},
+        {"empty values only", QStringLiteral("\t\t\n"), 2, 1, QStringLiteral("剪贴板中没有可粘贴的内容。")},
         {"an empty clipboard", QString(), 2, 1, QStringLiteral("剪贴板中没有可粘贴的表格数据。")},
+        {"a table without cells", QString(), 2, 1, QStringLiteral("剪贴板中没有可粘贴的内容。"),
+         QStringLiteral("<table></table>")},
     };
     for (const auto &refusal : refusals) {
         SCOPED_TRACE(refusal.Name);
         Messages.Clear();
-        Copy(refusal.Text);
+        Copy(refusal.Text, refusal.Html);
         PasteAt(refusal.GridCol, refusal.GridRow);
         EXPECT_EQ(Messages.Texts(), QStringList{refusal.Message});
         EXPECT_EQ(Snapshot(Sheet()), before);
     }
+}
+
+// Ctrl+V into a cell editor that is open with a value typed and selected, as a user pastes
+// over it: several cells go in as the block they are, whatever parts them, one cell
+// replaces the selection; what cannot be taken is refused with the cell named, the sheet
+// and the editor as they were.
+TEST_P(SheetPasteFromTheDesktop, PastesIntoAnOpenCellEditorAreNeverJoined)
+{
+    struct TCell
+    {
+        int Row, Col;
+        const char *Expr;
+    };
+    const QString refusedL1 = QStringLiteral("“L1”不是数字，不能粘贴到第1行的“参数1”：参数列只能粘贴数字。"
+                                             "（共有2个单元格不能粘贴。）\r\n表格未粘贴，原有的数据未改变。");
+    const struct
+    {
+        const char *Name;
+        QString Text;
+        QString Html;
+        int GridCol;
+        QString Message;      // empty: pasted without a word
+        QString EditorText;   // the open editor's text after the paste; empty: closed
+        std::vector<TCell> Cells;
+    } cases[] = {
+        {"two cells parted by a tab", QStringLiteral("2.5\t4"), {}, 2, {}, {}, {{0, 1, "2.5"}, {0, 2, "4"}}},
+        {"rows of cells", QStringLiteral("5.5\t6\n7\t8.25\n"), {}, 2, {}, {},
+         {{0, 1, "5.5"}, {0, 2, "6"}, {1, 1, "7"}, {1, 2, "8.25"}}},
+        {"thousands separators", QStringLiteral("1,234.50\t2\r\n1,234,567.891\t4\r\n"), {}, 3, {}, {},
+         {{0, 2, "1234.5"}, {0, 3, "2"}, {1, 2, "1234567.891"}, {1, 3, "4"}}},
+        {"an HTML table alone", {},
+         QStringLiteral("<table><tr><td x:num=\"0.35\">35%</td><td>1,234.5</td></tr><tr><td>2</td><td> 3 </td></tr></table>"),
+         2, {}, {}, {{0, 1, "0.35"}, {0, 2, "1234.5"}, {1, 1, "2"}, {1, 2, "3"}}},
+        {"a label column onto 注释1", QStringLiteral("L1\t4.5\t0.2\t0.4\nL2\t3.6\t0.2\t0.35\n"), {}, 1, {}, {},
+         {{0, 0, "L1"}, {0, 1, "4.5"}, {0, 2, "0.2"}, {0, 3, "0.4"}, {1, 0, "L2"}, {1, 1, "3.6"}, {1, 2, "0.2"}, {1, 3, "0.35"}}},
+        {"a label column onto 参数1", QStringLiteral("L1\t4.5\t0.2\t0.4\nL2\t3.6\t0.2\t0.35\n"), {}, 2, refusedL1,
+         QStringLiteral("9"), {}},
+        {"one spreadsheet cell with its line end", QStringLiteral("1,234.50\r\n"), {}, 2, {}, QStringLiteral("1234.5"), {}},
+        {"one cell with its value beside", QStringLiteral("50%\n"),
+         QStringLiteral("<table><tr><td sdval=\"0.5\">50%</td></tr></table>"), 2, {}, QStringLiteral("0.5"), {}},
+        {"one label", QStringLiteral("外墙\n"), {}, 1, {}, QStringLiteral("外墙"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A fresh default book, with values the paste must not lose: 旧 and 8 in the first
+        // row, 4 in 参数2 of the second.
+        Open(AddQuota(Section, QString::fromUtf8(c.Name), QStringLiteral("1")));
+        TQsWorkRowList *rows = Sheet()->GetWorkRowList();
+        rows->Row(0)->GetWorkCellList()->SetCellExpr(0, QStringLiteral("旧"));
+        rows->Row(0)->GetWorkCellList()->SetCellExpr(1, QStringLiteral("8"));
+        rows->Row(1)->GetWorkCellList()->SetCellExpr(2, QStringLiteral("4"));
+        Sheet()->GetWorkRowList()->Row(0)->Calculate();
+        Grid()->Repaint();
+        Messages.Clear();
+        Copy(c.Text, c.Html);
+        Click(c.GridCol, 1);
+        Grid()->setFocus();
+        QsTest::TypeText(Grid(), QStringLiteral("9"));
+        ASSERT_TRUE(Grid()->EditorMode());
+        QWidget *cell = QApplication::focusWidget();
+        ASSERT_EQ(cell, Grid()->InplaceEditor());
+        QTest::keyClick(cell, Qt::Key_Home, Qt::ShiftModifier);
+        const QStringList before = Snapshot(Sheet());
+        QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Messages.Texts().join(u'|'), c.Message);
+        if (!c.EditorText.isEmpty()) {
+            ASSERT_TRUE(Grid()->EditorMode());
+            EXPECT_EQ(Grid()->InplaceEditor()->text(), c.EditorText);
+            EXPECT_EQ(Snapshot(Sheet()), before) << "nothing written while the cell is open";
+            // Enter writes what the editor holds; after a refusal Esc drops the typing.
+            QTest::keyClick(Grid()->InplaceEditor(), c.Message.isEmpty() ? Qt::Key_Return : Qt::Key_Escape);
+            if (c.Message.isEmpty())
+                EXPECT_EQ(Expr(0, c.GridCol - 1), c.EditorText);
+        }
+        for (const TCell &expected : c.Cells)
+            EXPECT_EQ(Expr(expected.Row, expected.Col), QString::fromUtf8(expected.Expr))
+                << expected.Row << "," << expected.Col;
+        // The values outside the block are where they were.
+        const auto outside = [&](int Row, int Col) {
+            return std::none_of(c.Cells.begin(), c.Cells.end(), [&](const TCell &t) { return t.Row == Row && t.Col == Col; })
+                && !(c.Message.isEmpty() && !c.EditorText.isEmpty() && Row == 0 && Col == c.GridCol - 1);
+        };
+        if (outside(0, 0))
+            EXPECT_EQ(Expr(0, 0), QStringLiteral("旧"));
+        if (outside(0, 1))
+            EXPECT_EQ(Expr(0, 1), QStringLiteral("8"));
+        if (outside(1, 2))
+            EXPECT_EQ(Expr(1, 2), QStringLiteral("4"));
+        Grid()->SetEditorMode(false);
+        Editor->hide();
+    }
+}
+
+// Ctrl+V on the grid and 粘贴Excel数据 with the cell editor closed: a clipboard with only an
+// HTML table, a block with a label column pasted onto 注释1 from the menu, and a block that
+// would reach a result column placed among the parameter columns, refused with its cell.
+TEST_P(SheetPasteFromTheDesktop, BlocksOfLabelsAndHtmlAlonePasteOntoTheGrid)
+{
+    Open(AddQuota(Section, QStringLiteral("基础"), QStringLiteral("1")));
+    Copy({}, QStringLiteral("<html><body><table><tr><td>1,234.5</td><td>&nbsp;2</td></tr>"
+                            "<tr><td><b>3</b></td><td>4.25</td></tr></table></body></html>"));
+    PasteAt(2, 1);
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("1234.5"));
+    EXPECT_EQ(Expr(0, 2), QStringLiteral("2"));
+    EXPECT_EQ(Expr(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(Expr(1, 2), QStringLiteral("4.25"));
+
+    Copy(QStringLiteral("L1\t4.5\t0.2\nL2\t3.6\t0.2\n"));
+    Click(1, 1, Qt::RightButton);
+    Editor->PreparePopupMenu();
+    ASSERT_TRUE(Editor->mnuPasteExcel->isVisible());
+    Editor->mnuPasteExcel->trigger();
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(Expr(0, 0), QStringLiteral("L1"));
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("4.5"));
+    EXPECT_EQ(Expr(1, 0), QStringLiteral("L2"));
+    EXPECT_EQ(Expr(1, 2), QStringLiteral("0.2"));
+    Editor->hide();
+
+    // A book whose 结果1 stands between 长 and 宽.
+    TQsWorkSheet *sheet = LinkedBook()->GetFirstSheet();
+    TQsWorkColList *cols = sheet->GetWorkColList();
+    QList<TQsWorkCol *> order;
+    for (int i : {0, 1, 4, 2, 3, 5, 6})
+        order << cols->Column(i);
+    ASSERT_TRUE(sheet->ReorderColumns(order));
+    Open(Item);
+    ASSERT_EQ(Sheet(), sheet);
+    const QStringList before = Snapshot(Sheet());
+    Copy(QStringLiteral("7\t8\n"));
+    PasteAt(2, 2);
+    EXPECT_EQ(Messages.Texts(),
+              QStringList{QStringLiteral("第2行的“结果1”是结果列，不能粘贴“8”。\r\n表格未粘贴，原有的数据未改变。")});
+    EXPECT_EQ(Snapshot(Sheet()), before);
+    // An empty value there passes over the result cell, which keeps its formula.
+    Messages.Clear();
+    Copy(QStringLiteral("7\t\t9\n"));
+    PasteAt(2, 2);
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(Expr(1, 1), QStringLiteral("7"));
+    EXPECT_EQ(Expr(1, 3), QStringLiteral("9"));
+    EXPECT_EQ(Value(1, 2), QStringLiteral("63"));
 }
 
 TEST(SheetPaste, TheClaimedSizeAndWhatTheTextHolds)
@@ -1183,8 +1356,8 @@ TEST_F(SheetPasteForms, AClaimedBlockPastesWithinBoundedMemoryAndTime)
 #endif
 }
 
-// A spreadsheet's column of 100,000 characters pasted into a parameter cell being typed
-// in: the line breaks drop out and the cell stores the rest whole.
+// An expression of 100,000 characters pasted into a parameter cell being typed in: the
+// cell stores it whole.
 TEST_F(WorkBookEditor, AHundredThousandCharactersPasteIntoAParameterCell)
 {
     Open(Item);
@@ -1196,10 +1369,10 @@ TEST_F(WorkBookEditor, AHundredThousandCharactersPasteIntoAParameterCell)
     ASSERT_EQ(editor, Grid()->InplaceEditor());
     QString pasted;
     for (int i = 0; pasted.size() < 100000 - 8; ++i)
-        pasted += QStringLiteral("+%1.25\r\n").arg(i % 100);
+        pasted += QStringLiteral("+%1.25").arg(i % 100);
     pasted += QLatin1Char('+') + QString(100000 - pasted.size() - 1, QLatin1Char('0'));
     ASSERT_EQ(pasted.size(), 100000);
-    const QString expected = QLatin1Char('1') + QString(pasted).remove(QStringLiteral("\r\n"));
+    const QString expected = QLatin1Char('1') + pasted;
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Grid()->InplaceEditor()->text(), expected);
