@@ -4,7 +4,7 @@
 #include "unDesktopFiles.h"
 #include "unMessageService.h"
 #include "unQsMessageBox.h"
-#include "unQsPreparedReport.h"
+#include "unQsVpxLoader.h"
 #include "unQsReport.h"
 #include "unQsReportPreview.h"
 
