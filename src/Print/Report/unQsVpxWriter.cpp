@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -29,45 +30,12 @@ inline char *Put(char *P, std::string_view S)
     return P + S.size();
 }
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-
-// Written in place from its last digit, its length counted first: no copy of a length
-// known only at run time, which would be a call for every number.
-char *PutUnsigned(char *P, quint64 V)
-{
-    static constexpr quint64 kTens[] = {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
-                                        1000000000u, 10000000000u, 100000000000u, 1000000000000u,
-                                        10000000000000u, 100000000000000u, 1000000000000000u,
-                                        10000000000000000u, 100000000000000000u, 1000000000000000000u,
-                                        10000000000000000000u};
-    size_t n = 1;
-    while (n < 20 && V >= kTens[n - 1])
-        ++n;
-    char *const end = P + n;
-    char *b = end;
-    while (V >= 100) {
-        b -= 2;
-        std::memcpy(b, kDigitPairs + 2 * (V % 100), 2);
-        V /= 100;
-    }
-    if (V >= 10) {
-        b -= 2;
-        std::memcpy(b, kDigitPairs + 2 * V, 2);
-    } else {
-        *--b = char('0' + V);
-    }
-    return end;
-}
+// The most characters a whole number of 64 bits takes, its sign included.
+constexpr size_t kIntChars = 20;
 
 char *PutInt(char *P, qint64 V)
 {
-    if (V < 0) {
-        *P++ = '-';
-        return PutUnsigned(P, 0 - quint64(V));
-    }
-    return PutUnsigned(P, quint64(V));
+    return std::to_chars(P, P + kIntChars, V).ptr;
 }
 
 // std::llround without the library call: the whole part and the exact remainder beside it
@@ -92,7 +60,7 @@ char *PutNumber(char *P, double V)
         *P++ = '-';
         u = 0 - u;
     }
-    P = PutUnsigned(P, u / 100);
+    P = std::to_chars(P, P + kIntChars, u / 100).ptr;
     const unsigned frac = unsigned(u % 100);
     if (frac) {
         *P++ = '.';
