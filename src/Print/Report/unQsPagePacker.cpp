@@ -46,9 +46,13 @@ QByteArray TQsPagePacker::Pack(const TQsPreparedPage &P)
     const quint32 counts[3] = {quint32(P.Items.size()), quint32(FLooks.Values.size()), quint32(FPlaces.Values.size())};
     std::memcpy(out, counts, sizeof counts);
     out += sizeof counts;
-    std::memcpy(out, FLooks.Values.data(), FLooks.Values.size() * sizeof(TQsPackedLook));
+    // The tables of a blank page are empty and may have no memory at all: nothing is copied
+    // from them.
+    if (!FLooks.Values.empty())
+        std::memcpy(out, FLooks.Values.data(), FLooks.Values.size() * sizeof(TQsPackedLook));
     out += FLooks.Values.size() * sizeof(TQsPackedLook);
-    std::memcpy(out, FPlaces.Values.data(), FPlaces.Values.size() * sizeof(TQsPackedPlace));
+    if (!FPlaces.Values.empty())
+        std::memcpy(out, FPlaces.Values.data(), FPlaces.Values.size() * sizeof(TQsPackedPlace));
     out += FPlaces.Values.size() * sizeof(TQsPackedPlace);
     for (size_t i = 0; i < P.Items.size(); ++i) {
         const TQsDisplayItem &it = P.Items[i];

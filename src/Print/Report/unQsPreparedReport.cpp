@@ -92,7 +92,9 @@ bool TQsPreparedReport::PagesLost() const
 
 void TQsPreparedReport::ReplaceMark(QChar Mark, const QString &Text, const std::vector<int> &Pages)
 {
-    Touch(PageCount() > 0 ? PageCount() - 1 : 0);
+    if (PageCount() == 0)
+        return;
+    Touch(PageCount() - 1);
     FStore->ReplaceMark(FPages, Mark, Text, Pages);
 }
 

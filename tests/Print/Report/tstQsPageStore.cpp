@@ -302,3 +302,32 @@ TEST(PreparedPages, ComeBackFromTheStoreWithEveryField)
         }
     }
 }
+
+// Blank pages, a report's first ones among them, leave memory and come back blank, and go
+// into the report file and out of it as blank pages.
+TEST(PreparedPages, BlankPagesGoToTheStoreAndComeBack)
+{
+    constexpr int kPages = 1000;
+    TQsPreparedReport report;
+    for (int p = 0; p < kPages; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        if (p % 100 == 99) { // a page with something on it now and then
+            TQsDisplayItem line;
+            line.Kind = TQsItemKind::Line;
+            line.Rect = QRectF(QPointF(0, p), QPointF(100, p));
+            page.Items.push_back(line);
+        }
+    }
+    ASSERT_LE(report.ResidentPageCount(), QsPreparedPageWindow);
+    for (int p = 0; p < kPages; ++p)
+        ASSERT_EQ(report.Page(p).Items.size(), p % 100 == 99 ? 1u : 0u) << p;
+    EXPECT_TRUE(report.StoreError().isEmpty()) << report.StoreError().toStdString();
+    EXPECT_GT(report.RestoredPageCount(), 0);
+    TQsPreparedReport back;
+    QString error;
+    ASSERT_TRUE(back.LoadFromData(report.SaveToData(), error)) << error.toStdString();
+    ASSERT_EQ(back.PageCount(), kPages);
+    EXPECT_EQ(back.ToXml(), report.ToXml());
+    EXPECT_TRUE(back.Page(0).Items.empty());
+    EXPECT_EQ(back.Page(kPages - 1).Items.size(), 1u);
+}
