@@ -1,7 +1,29 @@
 #include "unQsVpxDevices.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+
+TQsVpxFileStamp TQsVpxFileStamp::Of(int Handle)
+{
+    TQsVpxFileStamp stamp;
+    struct stat st;
+    if (Handle >= 0 && ::fstat(Handle, &st) == 0) {
+        stamp.Handle = Handle;
+        stamp.Size = qint64(st.st_size);
+        stamp.Modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+bool TQsVpxFileStamp::Changed() const
+{
+    if (Handle < 0)
+        return false;
+    const TQsVpxFileStamp now = Of(Handle);
+    return now.Handle < 0 || now.Size != Size || now.Modified != Modified;
+}
 
 TQsVpxInflateDevice::TQsVpxInflateDevice(const QByteArray &Data, qint64 Offset, quint32 Claimed)
     : FData(Data), FClaimed(Claimed)
@@ -13,8 +35,8 @@ TQsVpxInflateDevice::TQsVpxInflateDevice(const QByteArray &Data, qint64 Offset, 
     open(QIODevice::ReadOnly);
 }
 
-TQsVpxInflateDevice::TQsVpxInflateDevice(QIODevice *Source, qint64 Offset, quint32 Claimed)
-    : FSource(Source), FClaimed(Claimed)
+TQsVpxInflateDevice::TQsVpxInflateDevice(QIODevice *Source, qint64 Offset, quint32 Claimed, const TQsVpxFileStamp &Stamp)
+    : FSource(Source), FStamp(Stamp), FClaimed(Claimed)
 {
     std::memset(&FZ, 0, sizeof FZ);
     FFailed = inflateInit(&FZ) != Z_OK || !FSource->seek(Offset);
@@ -39,7 +61,10 @@ qint64 TQsVpxInflateDevice::readData(char *Out, qint64 MaxSize)
     // At the claim, one more byte may only show that the stream ends there.
     const bool probing = FProduced == qint64(FClaimed);
     FZ.next_out = reinterpret_cast<Bytef *>(probing ? &probe : Out);
-    FZ.avail_out = uInt(probing ? 1 : std::min<qint64>(std::min<qint64>(MaxSize, room), 1 << 20));
+    qint64 most = std::min<qint64>(std::min<qint64>(MaxSize, room), 1 << 20);
+    if (FMarkAt > FProduced)
+        most = std::min(most, FMarkAt - FProduced);
+    FZ.avail_out = uInt(probing ? 1 : most);
     const uInt before = FZ.avail_out;
     int rc = Z_OK;
     while (FZ.avail_out == before) {
@@ -66,7 +91,17 @@ qint64 TQsVpxInflateDevice::readData(char *Out, qint64 MaxSize)
     } else if (rc != Z_OK || (got == 0 && FZ.avail_in == 0)) {
         FFailed = true; // damaged or truncated
     }
-    return FFailed ? -1 : got;
+    if (FFailed)
+        return -1;
+    if (got > 0) {
+        FServed += got;
+        FServedAdler = quint32(FZ.adler); // zlib's check of all it gave so far
+        if (FProduced == FMarkAt) {
+            FMarkAdler = FServedAdler;
+            FMarked = true;
+        }
+    }
+    return got;
 }
 
 bool TQsVpxInflateDevice::Refill()
@@ -76,6 +111,12 @@ bool TQsVpxInflateDevice::Refill()
     if (FData.size() != kChunk)
         FData.resize(kChunk);
     const qint64 got = FSource->read(FData.data(), kChunk);
+    // Looked at after the read: whatever wrote over the file had stamped it before its bytes
+    // could be read.
+    if (FStamp.Changed()) {
+        FChanged = FFailed = true;
+        return false;
+    }
     if (got <= 0)
         return false;
     FZ.next_in = reinterpret_cast<Bytef *>(FData.data());

@@ -10,6 +10,19 @@
 
 #include <limits>
 
+// What the system says of an open file: its length and the time it was last written, to
+// tell a file written over in place while it is read (a copy over it, a synchronising
+// folder, a network share) from the file that was opened.
+struct TQsVpxFileStamp
+{
+    int Handle = -1; // none: nothing is watched
+    qint64 Size = -1;
+    qint64 Modified = 0; // nanoseconds
+    static TQsVpxFileStamp Of(int Handle);
+    // The file behind Handle is no longer as it was stamped.
+    bool Changed() const;
+};
+
 // The payload as a sequential device, inflated as the XML reader asks for it: never more
 // than the header claims, and the stream must end exactly there with nothing after it. The
 // compressed bytes are either all in memory or read from a file a piece at a time, so that
@@ -19,8 +32,9 @@ class TQsVpxInflateDevice : public QIODevice
 public:
     // Over the bytes of Data from Offset on.
     TQsVpxInflateDevice(const QByteArray &Data, qint64 Offset, quint32 Claimed);
-    // Over Source (a file, positioned here at Offset), which must outlive the device.
-    TQsVpxInflateDevice(QIODevice *Source, qint64 Offset, quint32 Claimed);
+    // Over Source (a file, positioned here at Offset), which must outlive the device; the file
+    // must stay as Stamp has it.
+    TQsVpxInflateDevice(QIODevice *Source, qint64 Offset, quint32 Claimed, const TQsVpxFileStamp &Stamp = {});
     ~TQsVpxInflateDevice() override;
 
     bool isSequential() const override { return true; }
@@ -33,6 +47,19 @@ public:
     // The stream ended where the claim said, with no bytes after it.
     bool Complete() const { return FEnded && !FFailed; }
     qint64 Produced() const { return FProduced; }
+    // The file was written over while it was read: the stream fails at the next piece.
+    bool Changed() const { return FChanged; }
+    // The bytes handed out so far (a read that failed hands out none), and their adler32.
+    qint64 Served() const { return FServed; }
+    quint32 ServedAdler() const { return FServedAdler; }
+    // No read inflates past At at once, and the adler32 of the payload up to At is kept once
+    // it is reached (true, with it, from then on).
+    void MarkAt(qint64 At) { FMarkAt = At; }
+    bool AdlerAtMark(quint32 &Adler) const
+    {
+        Adler = FMarkAdler;
+        return FMarked;
+    }
 
 protected:
     qint64 readData(char *Out, qint64 MaxSize) override;
@@ -45,14 +72,21 @@ private:
 
     static constexpr qsizetype kChunk = 256 * 1024;
     QIODevice *FSource = nullptr;
+    TQsVpxFileStamp FStamp;
     QByteArray FData;
     quint32 FClaimed;
     z_stream FZ;
     qint64 FProduced = 0;
+    qint64 FServed = 0;
+    quint32 FServedAdler = 1;
+    qint64 FMarkAt = -1;
+    quint32 FMarkAdler = 1;
+    bool FMarked = false;
     qint64 FLimit = std::numeric_limits<qint64>::max();
     bool FEnded = false;
     bool FFailed = false;
     bool FOverLimit = false;
+    bool FChanged = false;
 };
 
 // A QIODevice that gives Lines line breaks, then Lead, then what Rest gives: the general

@@ -4,8 +4,20 @@
 
 #include <QBuffer>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+
+bool TQsVpxFastReader::SameBefore(quint32 Adler) const
+{
+    const qsizetype from = qsizetype(FResumeOffset - FBase);
+    if (!FStream || from < 0 || FBase + FBuf.size() != FStream->Served())
+        return false;
+    const qsizetype rest = FBuf.size() - from;
+    const uLong restAdler = adler32_z(1, reinterpret_cast<const Bytef *>(FBuf.constData() + from), size_t(rest));
+    return adler32_combine(Adler, restAdler, z_off_t(rest)) == FStream->ServedAdler();
+}
 
 bool TQsVpxFastReader::Decode(const char *P, const char *End, std::u16string &Out, bool Content, qint64 &Lines)
 {

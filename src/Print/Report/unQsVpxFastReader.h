@@ -39,6 +39,10 @@ public:
     // the line (from 1) that stands there.
     qint64 ResumeOffset() const { return FResumeOffset; }
     qint64 ResumeLine() const { return FResumeLine; }
+    // Over the stream: whether the payload from the start to ResumeOffset, as a stream read
+    // again gives it with the adler32 Adler, is what this reader was given. The bytes from
+    // ResumeOffset on are still in hand, and the stream's check covers all it gave.
+    bool SameBefore(quint32 Adler) const;
 
 private:
     // The margin by which the fast reader's byte allowances stay inside the general reader's,
@@ -49,15 +53,17 @@ private:
     static constexpr qint64 kHeadBytes = 1 << 20;
     static constexpr qint64 kChunk = 256 * 1024;
 
-    // Brings more bytes into the buffer, dropping those before FPos; false at the end.
+    // Brings more bytes into the buffer, dropping those before FPos, except those of the
+    // page being read, from where the general reader would take over; false at the end.
     bool More()
     {
         if (FEof)
             return false;
-        if (FPos > 0 && (FPos >= (1 << 20) || FPos == FBuf.size())) {
-            FBuf.remove(0, FPos);
-            FBase += FPos;
-            FPos = 0;
+        const qsizetype done = std::min<qsizetype>(FPos, qsizetype(FResumeOffset - FBase));
+        if (done > 0 && (done >= (1 << 20) || done == FBuf.size())) {
+            FBuf.remove(0, done);
+            FBase += done;
+            FPos -= done;
         }
         const qsizetype old = FBuf.size();
         FBuf.resize(old + kChunk);

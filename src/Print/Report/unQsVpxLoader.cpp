@@ -1,5 +1,6 @@
 #include "unQsVpxLoader.h"
 
+#include "unQsVpxDevices.h"
 #include "unQsVpxFormat.h"
 #include "unQsVpxPayloadReader.h"
 
@@ -63,6 +64,8 @@ bool TQsVpxLoader::Open(const QString &FileName, TQsPreparedReport &Report, QStr
         Error = QStringLiteral("无法打开报表文件“%1”：%2").arg(FileName, file->errorString());
         return false;
     }
+    // What the system says of the file as it is opened: it must stay so while it is read.
+    const TQsVpxFileStamp stamp = TQsVpxFileStamp::Of(file->handle());
     // The compressed part is never larger than what it may hold, plus zlib's own overhead.
     if (file->size() > qint64(QsVpxMaxPayload) + 1024 * 1024)
         return Fail(QStringLiteral("文件过大"), Error);
@@ -80,7 +83,7 @@ bool TQsVpxLoader::Open(const QString &FileName, TQsPreparedReport &Report, QStr
         }
         F->Payload = VpxClaimedLength(head);
         F->File = std::move(file);
-        F->Reader = std::make_unique<TQsVpxPayloadReader>(F->File.get(), quint32(F->Payload));
+        F->Reader = std::make_unique<TQsVpxPayloadReader>(F->File.get(), quint32(F->Payload), stamp);
         return ReadHead(Error);
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("内存不足"), Error);

@@ -99,7 +99,9 @@ int VpxParseInt(QStringView Text, bool &Ok)
 bool TQsVpxReader::Fail(const QString &What)
 {
     if (FDetail.isEmpty()) {
-        if (FStream && FStream->OverLimit())
+        if (FStream && FStream->Changed())
+            FDetail = QStringLiteral("文件在读取时被改动");
+        else if (FStream && FStream->OverLimit())
             FDetail = QStringLiteral("第 %1 行：内容过长").arg(FXml.lineNumber());
         else if (FStream && FStream->Failed())
             FDetail = QStringLiteral("压缩数据无效或长度不符");

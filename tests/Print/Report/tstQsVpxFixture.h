@@ -113,4 +113,28 @@ inline QByteArray VpxBytes(const QByteArray &Xml, quint32 Claimed, quint8 Versio
     return out + z;
 }
 
+// A report of Pages pages of Lines random Chinese texts of Chars characters, which pack
+// badly: a long one's file is several times longer than what is read of it at a time. Every
+// character takes three bytes, so that the pages of two such reports of one shape lie at the
+// same places of their payloads.
+inline TQsPreparedReport RandomTextPages(int Pages, int Lines, int Chars, quint32 Seed)
+{
+    TQsPreparedReport report;
+    const int font = report.FontIndex(TQsFontSpec{QStringLiteral("宋体"), 9, 0});
+    for (int p = 0; p < Pages; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        for (int l = 0; l < Lines; ++l) {
+            TQsDisplayItem it;
+            it.Font = font;
+            it.Rect = QRectF(10, 20 + 20 * l, 700, 18);
+            for (int c = 0; c < Chars; ++c) {
+                Seed = Seed * 1103515245u + 12345u;
+                it.Text += QChar(0x4e00 + int(Seed >> 16) % 20000);
+            }
+            page.Items.push_back(it);
+        }
+    }
+    return report;
+}
+
 } // namespace QsReportTest

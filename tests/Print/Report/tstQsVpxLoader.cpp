@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sys/stat.h>
 #include <string>
 #include <utility>
 #include <zlib.h>
@@ -384,6 +385,88 @@ TEST(ReportFile, TheHeaderIsCheckedBeforeTheRestIsRead)
     if (bounded)
         EXPECT_EQ(*bounded, QString());
     EXPECT_EQ(QFileInfo(path).size(), qint64(1) << 30);
+}
+
+// A report file that another program writes over, in place, while the loader reads it (a
+// copy over the file, a synchronising folder): the pages are those of one file, the old or
+// the new, or the file is refused with the damaged-file message; never the first pages of
+// the one and the rest of the other. The copy is another report of the same shape, or the
+// same report but for one character, of the very same length and given the old file's time,
+// which the system's account of the file does not tell apart; it comes after the first
+// pages, or later.
+TEST(ReportFile, AFileWrittenOverWhileItIsReadIsRefusedOrReadWholeFromOneFile)
+{
+    constexpr int kPages = 100;
+    const TQsPreparedReport old = RandomTextPages(kPages, 6, 1000, 1);
+    const QByteArray oldBytes = old.SaveToData();
+    const QByteArray oldXml = old.ToXml();
+    ASSERT_GT(oldBytes.size(), 4 << 18) << "the file is several reads long";
+    TQsPreparedReport other = RandomTextPages(kPages, 6, 1000, 2);
+    ASSERT_EQ(other.ToXml().size(), oldXml.size());
+    // One character of the first page changed, until the file comes out as long as the old.
+    TQsPreparedReport changed = RandomTextPages(kPages, 6, 1000, 1);
+    QByteArray changedBytes;
+    for (int c = 0; c < 200 && changedBytes.size() != oldBytes.size(); ++c) {
+        changed.Page(0).Items[3].Text[500] = QChar(0x4e00 + c);
+        changedBytes = changed.SaveToData();
+    }
+    ASSERT_EQ(changedBytes.size(), oldBytes.size());
+    ASSERT_NE(changedBytes, oldBytes);
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes, Xml;
+        bool KeepsTime;
+    } copies[] = {
+        {"another report", other.SaveToData(), other.ToXml(), false},
+        {"one character changed, the old time kept", changedBytes, changed.ToXml(), true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("同步.vpx"));
+    for (const auto &copy : copies)
+        for (const int before : {0, 1, 10, 50, kPages - 1}) {
+            SCOPED_TRACE(testing::Message() << copy.Name << ", written over after " << before << " pages");
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(f.write(oldBytes), oldBytes.size());
+            }
+            struct stat written;
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+            TQsPreparedReport report;
+            TQsVpxLoader loader;
+            QString error;
+            ASSERT_TRUE(loader.Open(path, report, error)) << error.toStdString();
+            bool read = true;
+            for (int p = 0; read && p < before; ++p)
+                read = loader.ReadPages(1, error);
+            ASSERT_TRUE(read) << error.toStdString();
+            {
+                // Over the same file, as a copy does: the loader's file sees the new bytes.
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+                ASSERT_EQ(f.write(copy.Bytes), copy.Bytes.size());
+                ASSERT_TRUE(f.flush());
+                const struct timespec times[2] = {written.st_atim, written.st_mtim};
+                if (copy.KeepsTime)
+                    ASSERT_EQ(::futimens(f.handle(), times), 0);
+            }
+            while (read && !loader.Done())
+                read = loader.ReadPages(4, error);
+            if (read) {
+                const QByteArray xml = report.ToXml();
+                EXPECT_TRUE(xml == oldXml || xml == copy.Xml) << "pages of both files";
+            } else {
+                EXPECT_TRUE(error.startsWith(VpxDamagedMessage(path))) << error.toStdString();
+                EXPECT_EQ(report.PageCount(), 0);
+            }
+            // While some of the old file is still to be read, the copy is seen, whatever it
+            // kept of the old file, and said.
+            if (before < kPages / 2 + 1) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(loader.Detail(), QStringLiteral("文件在读取时被改动"));
+            }
+        }
 }
 
 } // namespace
