@@ -26,11 +26,14 @@ inline constexpr int QsVpxMaxImageBytes = 16 << 20; // one picture
 // What one page may hold in all: characters of its texts and bytes of its pictures.
 inline constexpr qint64 QsVpxMaxPageText = 1 << 20;
 inline constexpr qint64 QsVpxMaxPageImageBytes = 32 << 20;
-// How many bytes of XML one compressed byte may give (the engine's reports pack 3 to 7 to
-// 1), beyond an allowance that any report may take whatever it packs to (a page of one
-// repeated character packs far tighter).
-inline constexpr qint64 QsVpxMaxInflation = 100;
-inline constexpr qint64 QsVpxInflationAllowance = 16 << 20;
+// How many bytes one byte of a zlib stream can give at the most: 258, the longest match, for
+// two codes of one bit each. A report packs as tight as its pages repeat (tens of thousands
+// of pages of one kind of row pack past 100 to 1), so no tighter bound holds for what the
+// engine writes; a claim beyond this one is more than the file's stream can hold. What a
+// file may cost the reader is bounded otherwise: by the payload's bound, by the bounds of
+// each element, page and count as they are read, and by the page store, which keeps all but
+// a window of the pages out of memory.
+inline constexpr qint64 QsVpxMaxInflation = 1032;
 inline constexpr quint8 QsVpxVersion = 1;
 // The payload is deflated in pieces of about this many bytes, cut after the page that
 // fills one.
@@ -51,6 +54,6 @@ inline constexpr qint64 QsVpxImageElementBytes = (qint64(QsVpxMaxImageBytes) + 2
 // The payload's length that a header (a file's first QsVpxHeaderSize bytes) claims.
 quint32 VpxClaimedLength(const QByteArray &Head);
 // What is wrong with a file's header for a file of Compressed bytes after it; empty when
-// nothing is. A claim beyond the bound is more than the engine ever writes, and one that
-// packs far better than its reports ever do is a lie or a bomb.
+// nothing is. A claim beyond the payload's bound is more than the engine ever writes, and
+// one beyond what Compressed bytes can give is a lie.
 QString VpxHeaderFault(const QByteArray &Head, qint64 Compressed);

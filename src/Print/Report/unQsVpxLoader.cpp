@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -127,23 +128,28 @@ bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
     if (F->Done)
         return true;
     try {
+        // The pages are handed to the report a window's worth at a time, so that those
+        // beyond its window go to the store as they are read: what a file costs in memory
+        // stays a window of pages, however many it holds.
         std::vector<TQsPreparedPage> pages;
         bool done = false;
-        const bool ok = F->Reader->ReadPages(pages, MaxPages, int(F->FontMap.size()), F->Pages, done);
-        if (!ok)
-            return Fail(F->Reader->Detail(), Error);
-        for (TQsPreparedPage &read : pages) {
-            TQsPreparedPage &page = F->Report->AddPage(read.Width, read.Height, read.Paper, read.Orientation);
-            for (TQsDisplayItem &it : read.Items)
-                if (it.Kind == TQsItemKind::Text)
-                    it.Font = F->FontMap[size_t(it.Font)];
-            page.Items = std::move(read.Items);
-        }
-        if (const QString store = F->Report->StoreError(); !store.isEmpty()) {
-            // The file is sound; the temporary folder took no more of its pages.
-            Fail(store, Error);
-            Error = store;
-            return false;
+        for (int left = MaxPages; left > 0 && !done; left -= QsPreparedPageWindow) {
+            pages.clear();
+            if (!F->Reader->ReadPages(pages, std::min(left, QsPreparedPageWindow), int(F->FontMap.size()), F->Pages, done))
+                return Fail(F->Reader->Detail(), Error);
+            for (TQsPreparedPage &read : pages) {
+                TQsPreparedPage &page = F->Report->AddPage(read.Width, read.Height, read.Paper, read.Orientation);
+                for (TQsDisplayItem &it : read.Items)
+                    if (it.Kind == TQsItemKind::Text)
+                        it.Font = F->FontMap[size_t(it.Font)];
+                page.Items = std::move(read.Items);
+            }
+            if (const QString store = F->Report->StoreError(); !store.isEmpty()) {
+                // The file is sound; the temporary folder took no more of its pages.
+                Fail(store, Error);
+                Error = store;
+                return false;
+            }
         }
         F->Inflated = F->Reader->Produced();
         if (done) {

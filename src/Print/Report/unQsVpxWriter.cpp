@@ -470,7 +470,7 @@ QByteArray MakeFile(const TQsPreparedReport &Report, QString &Error, bool Check,
         return QByteArray();
     }
     if (tooLarge || total > QsVpxMaxPayload) {
-        Error = QStringLiteral("报表过大，无法保存为报表文件。");
+        Error = QStringLiteral("报表过大，无法保存为报表文件（内容超过 %1 MB）。").arg(QsVpxMaxPayload >> 20);
         return QByteArray();
     }
     if (!failure.isEmpty()) {

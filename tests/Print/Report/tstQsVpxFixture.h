@@ -113,6 +113,17 @@ inline QByteArray VpxBytes(const QByteArray &Xml, quint32 Claimed, quint8 Versio
     return out + z;
 }
 
+// Chars random Chinese characters, from Seed on (left where the next text starts).
+inline QString RandomText(int Chars, quint32 &Seed)
+{
+    QString text;
+    for (int c = 0; c < Chars; ++c) {
+        Seed = Seed * 1103515245u + 12345u;
+        text += QChar(0x4e00 + int(Seed >> 16) % 20000);
+    }
+    return text;
+}
+
 // A report of Pages pages of Lines random Chinese texts of Chars characters, which pack
 // badly: a long one's file is several times longer than what is read of it at a time. Every
 // character takes three bytes, so that the pages of two such reports of one shape lie at the
@@ -127,10 +138,7 @@ inline TQsPreparedReport RandomTextPages(int Pages, int Lines, int Chars, quint3
             TQsDisplayItem it;
             it.Font = font;
             it.Rect = QRectF(10, 20 + 20 * l, 700, 18);
-            for (int c = 0; c < Chars; ++c) {
-                Seed = Seed * 1103515245u + 12345u;
-                it.Text += QChar(0x4e00 + int(Seed >> 16) % 20000);
-            }
+            it.Text = RandomText(Chars, Seed);
             page.Items.push_back(it);
         }
     }

@@ -94,6 +94,37 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// A header claiming more than its stream can give, or more than any report file holds, is
+// refused before anything is inflated, and the message says which; a claim its stream can
+// just give passes the header and is refused only as the stream falls short of it.
+TEST(ReportFile, AClaimBeyondWhatTheFileCanHoldIsRefusedOnItsHeader)
+{
+    const QByteArray xml = WithItem("");
+    const qint64 stream = VpxBytes(xml, 0).size() - QsVpxHeaderSize;
+    const struct
+    {
+        quint32 Claimed;
+        const char *Says;
+        bool OnHeader;
+    } cases[] = {
+        {quint32(stream * QsVpxMaxInflation + 1), "所能解出的长度", true},
+        {QsVpxMaxPayload + 1, "超过报表文件的上限", true},
+        {0xffffffffu, "超过报表文件的上限", true},
+        {quint32(stream * QsVpxMaxInflation), "长度不符", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Claimed);
+        TQsPreparedReport report;
+        TQsVpxLoader loader;
+        QString error;
+        EXPECT_FALSE(loader.OpenData(VpxBytes(xml, c.Claimed), report, error, QStringLiteral("声明.vpx"))
+                     && loader.ReadPages(std::numeric_limits<int>::max(), error));
+        EXPECT_TRUE(error.startsWith(VpxDamagedMessage(QStringLiteral("声明.vpx")))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.Says))) << error.toStdString();
+        EXPECT_EQ(loader.InflatedBytes() == 0, c.OnHeader) << loader.InflatedBytes();
+    }
+}
+
 // A report file of many pages whose compressed part is far longer than what is read of it
 // at a time (random texts pack badly): Pages pages of Items texts of Chars characters.
 QByteArray ManyPieceXml(int Pages, int Items, int Chars)
@@ -103,11 +134,7 @@ QByteArray ManyPieceXml(int Pages, int Items, int Chars)
     for (int p = 0; p < Pages; ++p) {
         xml += "<page w=\"794\" h=\"1123\" paper=\"A4\" orient=\"0\">";
         for (int item = 0; item < Items; ++item) {
-            QString text;
-            for (int i = 0; i < Chars; ++i) {
-                seed = seed * 1103515245u + 12345u;
-                text += QChar(0x4e00 + int(seed >> 16) % 20000);
-            }
+            const QString text = RandomText(Chars, seed);
             xml += "<t x=\"0\" y=\"" + QByteArray::number(item * 20) + "\" w=\"700\" h=\"20\" f=\"0\" ha=\"0\" va=\"1\" "
                    "wrap=\"0\" fc=\"#ff000000\" bg=\"\" frame=\"0\" fw=\"1\">" + text.toUtf8() + "</t>";
         }

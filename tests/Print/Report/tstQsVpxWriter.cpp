@@ -408,4 +408,53 @@ TEST(ReportFile, AFullDiskSaysTheDiskIsFull)
     }
 }
 
+// A report of 70,000 pages alike but for a volume's number every hundred pages: one text of
+// 300 characters that does not repeat within itself, so that the file packs only as the
+// pages repeat one another. It packs past 100 to 1 well beyond its first 16 MB, and is saved
+// and read again whole.
+TEST(ReportFile, SeventyThousandPagesAlikeAreSavedAndReadAgain)
+{
+    constexpr int kPages = 70000;
+    quint32 seed = 7;
+    const QString body = RandomText(300, seed);
+    const auto volume = [](int Page) { return QStringLiteral("第 %1 册").arg(Page / 100 + 1); };
+    TQsPreparedReport report;
+    const int font = report.FontIndex(TQsFontSpec{QStringLiteral("宋体"), 9, 0});
+    for (int p = 0; p < kPages; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        TQsDisplayItem text;
+        text.Font = font;
+        text.Rect = QRectF(40, 20, 714, 1000);
+        text.Wrap = true;
+        text.Text = body;
+        page.Items.push_back(text);
+        TQsDisplayItem footer;
+        footer.Font = font;
+        footer.Rect = QRectF(40, 1080, 714, 20);
+        footer.Text = volume(p);
+        page.Items.push_back(footer);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("七万页.vpx");
+    QString error;
+    ASSERT_TRUE(report.SaveToFile(path, error)) << error.toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 claimed = VpxClaimedLength(file.read(QsVpxHeaderSize));
+    const qint64 compressed = file.size() - QsVpxHeaderSize;
+    EXPECT_GT(claimed, compressed * 100 + (16 << 20)) << claimed << " from " << compressed;
+
+    TQsPreparedReport back;
+    ASSERT_TRUE(back.LoadFromFile(path, error)) << error.toStdString();
+    ASSERT_EQ(back.PageCount(), kPages);
+    for (int p : {0, 99, 100, 34567, kPages - 1}) {
+        SCOPED_TRACE(p);
+        const TQsPreparedPage &page = back.Page(p);
+        ASSERT_EQ(page.Items.size(), 2u);
+        EXPECT_EQ(page.Items[0].Text, body);
+        EXPECT_EQ(page.Items[1].Text, volume(p));
+    }
+}
+
 } // namespace
