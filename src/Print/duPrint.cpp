@@ -6,6 +6,7 @@
 #include "unQsPrintDataNoRemarkView.h"
 #include "unQsPrintDataView.h"
 #include "unQsPrintDataWithRemarkView.h"
+#include "unQsHeapTopKept.h"
 #include "unQsPrjSurvey.h"
 #include "unQsProject.h"
 #include "unQsReportDesigner.h"

@@ -4,7 +4,7 @@
 // zoom, paging, find, thumbnails, page setup and print. The file is read a few pages at a
 // time, so that the first page shows at once while the rest comes in.
 
-#include "unQsPreparedReport.h"
+#include "unQsVpxLoader.h"
 
 #include <QMainWindow>
 #include <QPageLayout>

@@ -1,10 +1,11 @@
 #include "fmAbout.h"
 #include "fmVistrel.h"
 #include "qsTestSupport.h"
+#include "tstQsVpxFixture.h"
 #include "unDesktopFiles.h"
 #include "unMessageService.h"
 #include "unQsMessageBox.h"
-#include "unQsPreparedReport.h"
+#include "unQsVpxLoader.h"
 #include "unQsReport.h"
 #include "unQsReportPreview.h"
 
@@ -790,6 +791,62 @@ TEST_F(Reader, TheFirstPageIsPaintedBeforeTheRestOfTheStart)
             EXPECT_EQ(w.Report().PageCount(), 400);
             EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
         }
+    }
+}
+
+// The file shown is written over in place by another program while the window still reads
+// it (a copy over it, a synchronising folder, a network share): the window says the file is
+// damaged and shows no page, or shows the pages of one file; never the first pages of the
+// one and the rest of the other. The copy comes right after the first pages, or later.
+TEST_F(Reader, AFileWrittenOverWhileItIsReadShowsOneFileOrNone)
+{
+    const TQsPreparedReport old = QsReportTest::RandomTextPages(300, 8, 200, 1);
+    const TQsPreparedReport other = QsReportTest::RandomTextPages(300, 8, 200, 2);
+    const QByteArray before = old.SaveToData(), beforeXml = old.ToXml();
+    const QByteArray after = other.SaveToData(), afterXml = other.ToXml();
+    ASSERT_GT(before.size(), 1 << 20);
+    const QString path = FDir.filePath("同步.vpx");
+    const auto window = Start({});
+    TfrmVistrel &w = *window;
+    for (const int pages : {2, 60, 150}) {
+        SCOPED_TRACE(pages);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(before), before.size());
+        }
+        const auto copy = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadWrite | QIODevice::Truncate) && f.write(after) == after.size();
+        };
+        bool copied = false;
+        const QMetaObject::Connection watch = QObject::connect(&w, &TfrmVistrel::PagesRead, [&](int Read) {
+            if (!copied && Read >= pages)
+                copied = copy();
+        });
+        FMessages.Clear();
+        ASSERT_TRUE(w.OpenReportFile(path));
+        if (pages <= w.Report().PageCount() && !copied)
+            copied = copy();
+        while (w.Loading())
+            QApplication::processEvents();
+        QObject::disconnect(watch);
+        ASSERT_TRUE(copied);
+        if (FMessages.Shown().isEmpty()) {
+            const QByteArray shown = w.Report().ToXml();
+            EXPECT_TRUE(shown == beforeXml || shown == afterXml) << "pages of both files";
+            EXPECT_EQ(w.Preview()->PageCount(), 300);
+        } else {
+            ASSERT_EQ(FMessages.Shown().size(), 1);
+            EXPECT_EQ(FMessages.Shown()[0].Kind, TMsgKind::Error);
+            EXPECT_TRUE(FMessages.Texts()[0].startsWith(VpxDamagedMessage(path))) << FMessages.Texts()[0].toStdString();
+            EXPECT_EQ(w.Report().PageCount(), 0);
+            EXPECT_EQ(w.Preview()->PageCount(), 0);
+        }
+        // A copy that comes while much of the old file is still to be read is seen, and said.
+        if (pages < 100)
+            EXPECT_TRUE(!FMessages.Shown().isEmpty() && FMessages.Texts()[0].contains(QStringLiteral("文件在读取时被改动")))
+                << FMessages.Texts().join('|').toStdString();
     }
 }
 

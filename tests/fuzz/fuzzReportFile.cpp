@@ -2,7 +2,7 @@
 // read or refused with the damaged-file message.
 
 #include "qsFuzzSupport.h"
-#include "unQsPreparedReport.h"
+#include "unQsVpxLoader.h"
 
 #include <limits>
 

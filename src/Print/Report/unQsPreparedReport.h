@@ -1,14 +1,7 @@
 #pragma once
 
 // Prepared pages: display lists in page pixels (96 dpi), the same on every machine, drawn
-// by the renderer and stored in the report file ".vpx":
-//
-//   bytes  "QSVPX" 0x1A, the version byte (1), the length of the XML payload (4 bytes,
-//          little-endian), then the zlib stream of the UTF-8 XML:
-//   <vpx version="1"><fonts><f id= name= size= style=/>...</fonts>
-//     <page w= h= paper= orient=><t x= y= w= h= f= ha= va= wrap= fc= bg= frame= fw=>text</t>
-//       <l x1= y1= x2= y2= w= c=/><r x= y= w= h= lw= c= fill=/><i type= x= y= w= h=>base64</i>
-//     </page>...</vpx>
+// by the renderer and stored in the report file ".vpx" (unQsVpxFormat.h).
 
 #include <QByteArray>
 #include <QHash>
@@ -19,9 +12,10 @@
 #include <QSizeF>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
+
+class TQsPageStore;
 
 // Font style bits.
 enum TQsFontStyle : quint8 { fsBoldBit = 1, fsItalicBit = 2, fsUnderlineBit = 4 };
@@ -123,8 +117,8 @@ public:
     QByteArray ToXml() const;
     bool FromXml(const QByteArray &Xml, QString &Error);
 
-    // False, with the reason, when the report holds more than a report file may (the
-    // bounds below); such a report is not saved.
+    // False, with the reason, when the report holds more than a report file may (its
+    // bounds, unQsVpxFormat.h); such a report is not saved.
     bool WithinFileBounds(QString &Why) const;
 
     // The text of every text item of a page, in list order, one per line (for find).
@@ -143,104 +137,17 @@ public:
     bool PagesLost() const;
 
 private:
-    bool WriteTo(class QIODevice &Out, QString &Error) const;
     // Brings page Index into memory and lets the oldest other pages go beyond the window.
     void Touch(int Index) const;
-    void Evict(int Index) const;
-    // The whole report file; empty, with the reason, when it cannot be made. With Check,
-    // every piece of it is read back as it is made, and a file that would not read back as
-    // the pages is refused. Replaced gets the count of characters the file cannot hold
-    // (written as U+FFFD).
-    QByteArray FileBytes(QString &Error, bool Check, qsizetype *Replaced = nullptr) const;
-    QByteArray MakeFile(QString &Error, bool Check, qsizetype *Replaced) const;
 
-    struct TStore;
-    // Writes the payload page by page, a page in the store straight from its packed form.
-    struct TPayloadWriter;
+    // The report file's writer writes the pages in the store straight from their packed
+    // form, without bringing them back.
+    friend class TQsVpxPayloadWriter;
     mutable std::vector<TQsPreparedPage> FPages;
-    mutable std::unique_ptr<TStore> FStore;
+    mutable std::unique_ptr<TQsPageStore> FStore;
     QList<TQsFontSpec> FFonts;
     QHash<QString, int> FFontIndex;
 };
 
-// While many pages are made or written, each page allocates and frees buffers at the top of
-// the heap (the page streams of the PDF engine, the pages going to and from the store), and
-// the C library would give the top back to the system and take it again for every page:
-// more than half the work of a long PDF. While one of these lives the top is kept; it is
-// given back once at the end.
-class TQsHeapTopKept
-{
-public:
-    TQsHeapTopKept();
-    ~TQsHeapTopKept();
-    TQsHeapTopKept(const TQsHeapTopKept &) = delete;
-    TQsHeapTopKept &operator=(const TQsHeapTopKept &) = delete;
-};
-
 // Pages kept in memory at most.
 inline constexpr int QsPreparedPageWindow = 96;
-
-// The report file's bounds: what the engine writes, and so all that it reads. A file that
-// claims more is refused before anything is allocated; one that holds more is refused at
-// the first excess, before the rest is inflated.
-inline constexpr quint32 QsVpxMaxPayload = 1024u * 1024u * 1024u; // 1 GiB of XML
-inline constexpr int QsVpxMaxPages = 100000;
-inline constexpr int QsVpxMaxFonts = 10000;
-inline constexpr int QsVpxMaxItemsPerPage = 20000;  // a dense A3 page holds a few thousand
-inline constexpr int QsVpxMaxTextLength = 65536;    // characters of one text item
-inline constexpr int QsVpxMaxImageBytes = 16 << 20; // one picture
-// What one page may hold in all: characters of its texts and bytes of its pictures.
-inline constexpr qint64 QsVpxMaxPageText = 1 << 20;
-inline constexpr qint64 QsVpxMaxPageImageBytes = 32 << 20;
-// How many bytes of XML one compressed byte may give (the engine's reports pack 3 to 7 to
-// 1), beyond an allowance that any report may take whatever it packs to (a page of one
-// repeated character packs far tighter).
-inline constexpr qint64 QsVpxMaxInflation = 100;
-inline constexpr qint64 QsVpxInflationAllowance = 16 << 20;
-inline constexpr quint8 QsVpxVersion = 1;
-// The payload is deflated in pieces of about this many bytes, cut after the page that
-// fills one.
-inline constexpr size_t QsVpxPieceBytes = size_t(1) << 20;
-
-// Reads a report file a few pages at a time, so that a viewer shows the first pages while
-// the rest comes in: the header and the font table on opening, then pages as asked. Every
-// failure (a damaged, truncated or lying file, or memory running out) gives the
-// damaged-file message and leaves the report empty.
-class TQsVpxLoader
-{
-public:
-    TQsVpxLoader();
-    ~TQsVpxLoader();
-    TQsVpxLoader(const TQsVpxLoader &) = delete;
-    TQsVpxLoader &operator=(const TQsVpxLoader &) = delete;
-
-    // Report is cleared first and filled as the pages are read; it must outlive the loader
-    // or be given to a new Open.
-    bool Open(const QString &FileName, TQsPreparedReport &Report, QString &Error);
-    bool OpenData(const QByteArray &Data, TQsPreparedReport &Report, QString &Error,
-                  const QString &FileName = QString());
-    // Appends up to MaxPages more pages; true once all are read as well.
-    bool ReadPages(int MaxPages, QString &Error);
-    bool Done() const;
-    bool Failed() const;
-    int PagesRead() const;
-    // How much of the payload has been inflated so far, of how much the file holds.
-    qint64 InflatedBytes() const;
-    qint64 PayloadBytes() const;
-    // What was wrong with the file, without the message around it.
-    const QString &Detail() const;
-
-private:
-    bool Fail(const QString &Detail, QString &Error);
-    // The font table, after the header.
-    bool ReadHead(QString &Error);
-
-    struct TImpl;
-    std::unique_ptr<TImpl> F;
-};
-
-// The message for every damaged or foreign report file.
-QString VpxDamagedMessage(const QString &FileName);
-// What a save says when Count characters could not go into the file and were written as
-// U+FFFD.
-QString VpxReplacedNotice(qsizetype Count);

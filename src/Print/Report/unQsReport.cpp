@@ -3,6 +3,7 @@
 #include "unFontSubstitutes.h"
 #include "unNumberText.h"
 #include "unProgressService.h"
+#include "unQsHeapTopKept.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -1,6 +1,7 @@
 #include "unQsReportRenderer.h"
 
 #include "unQsFontTables.h"
+#include "unQsHeapTopKept.h"
 #include "unQsPdfDeflate.h"
 #include "unQsPdfWriter.h"
 #include "unQsReport.h"

@@ -7,7 +7,7 @@
 #include "unQsPdfDeflate.h"
 #include "unQsPdfWriter.h"
 #include "unQsReport.h"
-#include "tstQsReportFixture.h"
+#include "tstQsVpxFixture.h"
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
 
@@ -21,6 +21,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QFont>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -398,62 +399,39 @@ TEST(TextLayouts, KeepABoundedNumberAndTheOnesInUse)
     EXPECT_EQ(texts.Made(), n + 2);
 }
 
-// Every field of every kind of item, through the store and back, as it was to the bit.
-TEST(PreparedPages, ComeBackFromTheStoreWithEveryField)
+// A report of two pages prints two pages to a PDF file and to a printer, and draws its
+// frames and texts on an image.
+TEST(ReportFile, PdfAndPrinterOutputHaveOnePagePerPreparedPage)
 {
-    QByteArray picture(3000, '\0');
-    for (int i = 0; i < picture.size(); ++i)
-        picture[i] = char(i * 7);
-    auto items = [&](int Page) {
-        std::vector<TQsDisplayItem> list;
-        TQsDisplayItem text;
-        text.Kind = TQsItemKind::Text;
-        text.HAlign = 2;
-        text.VAlign = 0;
-        text.Frame = 13;
-        text.Wrap = true;
-        text.Font = 1;
-        text.Color = 0x80123456;
-        text.Background = 0xff00ff00;
-        text.PenWidth = 0.3f;
-        text.Rect = QRectF(1.0 / 3 + Page, 2.0 / 7, 100.125, 1e-9);
-        text.Text = QStringLiteral("第%1页 𠀀 \r\n\t&<>").arg(Page);
-        list.push_back(text);
-        TQsDisplayItem line;
-        line.Kind = TQsItemKind::Line;
-        line.Color = 0xff0000ff;
-        line.PenWidth = 2.5f;
-        line.Rect = QRectF(QPointF(5, 600.1), QPointF(-3, 2));
-        list.push_back(line);
-        TQsDisplayItem rect;
-        rect.Kind = TQsItemKind::Rect;
-        rect.PenWidth = 0;
-        rect.Background = 0x11223344;
-        rect.Rect = QRectF(-1e6, 1e6, 0, 0);
-        list.push_back(rect);
-        TQsDisplayItem image;
-        image.Kind = TQsItemKind::Image;
-        image.Text = QStringLiteral("png");
-        image.Data = picture;
-        image.Rect = QRectF(7, 8, 9, 10);
-        list.push_back(image);
-        list.push_back(TQsDisplayItem()); // an empty text
-        return list;
-    };
-    TQsPreparedReport report;
-    const int count = 2 * QsPreparedPageWindow + 3;
-    for (int p = 0; p < count; ++p)
-        report.AddPage(794, 1123, QStringLiteral("A4"), 0).Items = items(p);
-    ASSERT_LE(report.ResidentPageCount(), QsPreparedPageWindow);
-    for (int p : {0, count - 1, 1, QsPreparedPageWindow + 1}) {
-        const std::vector<TQsDisplayItem> want = items(p);
-        const TQsPreparedPage &page = report.Page(p);
-        ASSERT_EQ(page.Items.size(), want.size()) << p;
-        for (size_t i = 0; i < want.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << p << ' ' << i);
-            QsReportTest::ExpectSameItem(page.Items[i], want[i]);
-        }
-    }
+    const TQsPreparedReport report = QsReportTest::SampleReport();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("报表.pdf");
+    QString error;
+    ASSERT_TRUE(TQsReportRenderer(report).WritePdf(pdf, error)) << error.toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+
+    // A printer given by the caller (here a PDF printer) prints without any dialog.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    EXPECT_TRUE(PrintReport(report, printer, false));
+    EXPECT_GT(QFileInfo(dir.filePath("printed.pdf")).size(), 1000);
+
+    // Pages drawn on an image show the frame and the text in black on white.
+    QImage page(int(report.Page(0).Width), int(report.Page(0).Height), QImage::Format_RGB32);
+    QPainter p(&page);
+    TQsReportRenderer(report).DrawPage(p, 0, 1.0);
+    p.end();
+    const QRectF frame = report.Page(0).Items[2].Rect;
+    bool dark = false;
+    for (int y = int(frame.top()) - 1; y <= int(frame.top()) + 1; ++y)
+        dark = dark || page.pixelColor(int(frame.left() + 150), y).lightness() < 128;
+    EXPECT_TRUE(dark);
+    EXPECT_EQ(page.pixelColor(5, 5), QColor(Qt::white));
 }
 
 // A device that counts the lines drawn on it and draws nothing.

@@ -6,7 +6,7 @@
 #include "qsTestSupport.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
-#include "unQsPreparedReport.h"
+#include "unQsVpxWriter.h"
 #include "unQsSubItem.h"
 #include "unUniDACDB.h"
 #include "unWorkbook.h"

@@ -12,7 +12,7 @@
 #include "unQsReportPreview.h"
 #include "unGbkCodec.h"
 #include "unQsInputService.h"
-#include "unQsPreparedReport.h"
+#include "unQsVpxLoader.h"
 #include "unReportExport.h"
 #include "unUniDACDB.h"
 

@@ -1,0 +1,128 @@
+#include "unQsPagePacker.h"
+
+#include <libdeflate.h>
+
+#include <limits>
+
+TQsPagePacker::~TQsPagePacker()
+{
+    if (FCompressor)
+        libdeflate_free_compressor(FCompressor);
+    if (FDecompressor)
+        libdeflate_free_decompressor(FDecompressor);
+}
+
+QByteArray TQsPagePacker::Pack(const TQsPreparedPage &P)
+{
+    FLooks.Clear();
+    FPlaces.Clear();
+    FItems.clear();
+    FItems.reserve(P.Items.size());
+    qsizetype size = qsizetype(3 * sizeof(quint32));
+    for (const TQsDisplayItem &it : P.Items) {
+        const TQsPackedItem f = PackedItemFields(it);
+        TQsPackedLook look{};
+        look.Kind = f.Kind;
+        look.HAlign = f.HAlign;
+        look.VAlign = f.VAlign;
+        look.Frame = f.Frame;
+        look.Wrap = f.Wrap;
+        look.Font = f.Font;
+        look.Color = f.Color;
+        look.Background = f.Background;
+        look.PenWidth = f.PenWidth;
+        look.X = f.X;
+        look.W = f.W;
+        const TQsPackedPlace place{f.Y, f.H};
+        FItems.push_back({FLooks.IndexOf(look), FPlaces.IndexOf(place), f.TextLength, f.DataLength});
+        size += qsizetype(sizeof(TQsPackedEntry)) + it.Text.size() * qsizetype(sizeof(char16_t)) + it.Data.size();
+    }
+    size += qsizetype(FLooks.Values.size() * sizeof(TQsPackedLook) + FPlaces.Values.size() * sizeof(TQsPackedPlace));
+    if (size > qsizetype(std::numeric_limits<quint32>::max()))
+        return QByteArray();
+    QByteArray &Raw = FRaw;
+    Raw.resize(size);
+    char *out = Raw.data();
+    const quint32 counts[3] = {quint32(P.Items.size()), quint32(FLooks.Values.size()), quint32(FPlaces.Values.size())};
+    std::memcpy(out, counts, sizeof counts);
+    out += sizeof counts;
+    // The tables of a blank page are empty and may have no memory at all: nothing is copied
+    // from them.
+    if (!FLooks.Values.empty())
+        std::memcpy(out, FLooks.Values.data(), FLooks.Values.size() * sizeof(TQsPackedLook));
+    out += FLooks.Values.size() * sizeof(TQsPackedLook);
+    if (!FPlaces.Values.empty())
+        std::memcpy(out, FPlaces.Values.data(), FPlaces.Values.size() * sizeof(TQsPackedPlace));
+    out += FPlaces.Values.size() * sizeof(TQsPackedPlace);
+    for (size_t i = 0; i < P.Items.size(); ++i) {
+        const TQsDisplayItem &it = P.Items[i];
+        const TQsPackedEntry &f = FItems[i];
+        std::memcpy(out, &f, sizeof f);
+        out += sizeof f;
+        if (f.TextLength) {
+            std::memcpy(out, it.Text.constData(), size_t(f.TextLength) * sizeof(char16_t));
+            out += size_t(f.TextLength) * sizeof(char16_t);
+        }
+        if (f.DataLength) {
+            std::memcpy(out, it.Data.constData(), f.DataLength);
+            out += f.DataLength;
+        }
+    }
+    if (!FCompressor && !(FCompressor = libdeflate_alloc_compressor(1)))
+        return QByteArray();
+    const quint32 n = quint32(size);
+    const size_t bound = libdeflate_zlib_compress_bound(FCompressor, size_t(size));
+    QByteArray packed(qsizetype(sizeof n + bound), Qt::Uninitialized);
+    std::memcpy(packed.data(), &n, sizeof n);
+    const size_t made = libdeflate_zlib_compress(FCompressor, Raw.constData(), size_t(size), packed.data() + sizeof n, bound);
+    if (made == 0)
+        return QByteArray();
+    packed.resize(qsizetype(sizeof n + made));
+    return packed;
+}
+
+const QByteArray *TQsPagePacker::Inflate(const QByteArray &Packed)
+{
+    quint32 n = 0;
+    if (Packed.size() < qsizetype(sizeof n))
+        return nullptr;
+    std::memcpy(&n, Packed.constData(), sizeof n);
+    if (!FDecompressor && !(FDecompressor = libdeflate_alloc_decompressor()))
+        return nullptr;
+    FRaw.resize(qsizetype(n));
+    size_t got = 0;
+    if (libdeflate_zlib_decompress(FDecompressor, Packed.constData() + sizeof n, size_t(Packed.size()) - sizeof n,
+                                   FRaw.data(), size_t(n), &got)
+            != LIBDEFLATE_SUCCESS
+        || got != n)
+        return nullptr;
+    return &FRaw;
+}
+
+bool TQsPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
+{
+    const QByteArray *raw = Inflate(Packed);
+    if (!raw)
+        return false;
+    P.Items.clear();
+    P.Items.reserve(PackedItemCount(*raw));
+    return ForEachPackedItem(raw->constData(), raw->constData() + raw->size(),
+                             [&](const TQsPackedItem &f, const char *Text, const char *Data) {
+                                 TQsDisplayItem &it = P.Items.emplace_back();
+                                 it.Kind = TQsItemKind(f.Kind);
+                                 it.HAlign = f.HAlign;
+                                 it.VAlign = f.VAlign;
+                                 it.Frame = f.Frame;
+                                 it.Wrap = f.Wrap;
+                                 it.Font = f.Font;
+                                 it.Color = f.Color;
+                                 it.Background = f.Background;
+                                 it.PenWidth = f.PenWidth;
+                                 it.Rect = QRectF(f.X, f.Y, f.W, f.H);
+                                 if (f.TextLength)
+                                     it.Text = QString(reinterpret_cast<const QChar *>(Text), qsizetype(f.TextLength));
+                                 if (f.DataLength)
+                                     it.Data = QByteArray(Data, qsizetype(f.DataLength));
+                                 return true;
+                             });
+}
