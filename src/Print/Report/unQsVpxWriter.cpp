@@ -528,9 +528,11 @@ bool VpxSaveReport(const TQsPreparedReport &Report, const QString &FileName, QSt
     TSafeFileWriter writer(FileName, {.OverwriteReadOnly = OverwriteReadOnly});
     if (!writer.Open(bytes.size()) || !writer.Write(bytes) || !writer.Commit()) {
         writer.Abort();
-        // A full disk says so, as the project save does.
-        Error = writer.NoSpace() ? writer.ErrorString()
-                                 : QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, writer.ErrorString());
+        // A full disk, a read-only file or missing rights are said as the project save says
+        // them, naming the file once; any other failure names the step that failed after it.
+        Error = writer.Failure() != TWriteFailure::Other
+                    ? writer.ErrorString()
+                    : QStringLiteral("无法保存报表文件“%1”：%2").arg(FileName, writer.ErrorString());
         return false;
     }
     // And what reached the disk is what was read back, compared a piece at a time.

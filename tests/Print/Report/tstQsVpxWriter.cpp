@@ -326,8 +326,8 @@ TEST(ReportFile, EveryCharacterComesBackOrIsReplacedAndSaid)
     }
 }
 
-// An export over a read-only file is refused with "文件是只读的" and leaves it as it was;
-// with the user's consent it is replaced and stays read-only.
+// An export over a read-only file is refused with "文件是只读的", naming the file once, and
+// leaves it as it was; with the user's consent it is replaced and stays read-only.
 TEST(ReportFile, ExportsOverAReadOnlyFileNeedConsent)
 {
     const TQsPreparedReport report = SampleReport();
@@ -350,6 +350,7 @@ TEST(ReportFile, ExportsOverAReadOnlyFileNeedConsent)
         QString error;
         EXPECT_FALSE(write(error, false));
         EXPECT_TRUE(error.contains(QStringLiteral("文件是只读的"))) << error.toStdString();
+        EXPECT_EQ(error.count(path), 1) << error.toStdString();
         EXPECT_EQ(QFileInfo(path).size(), 3);
         error.clear();
         ASSERT_TRUE(write(error, true)) << error.toStdString();
