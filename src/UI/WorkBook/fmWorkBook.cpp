@@ -1758,10 +1758,13 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
     // unlinks nothing (unlinking the last one would take the book out of the project).
     book->ClearLinkedItems();
     FOriginItem = nullptr;
+    // Each from its own sub-section: an item of the book moved into another one by a cut
+    // and a paste is replaced as well, not left behind with the old quantity.
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-        const int index = section->IndexOf(*it);
+        auto *owner = dynamic_cast<TQsSubSection *>((*it)->GetOwner());
+        const int index = owner ? owner->IndexOf(*it) : -1;
         if (index >= 0)
-            section->Delete(index);
+            owner->Delete(index);
     }
 
     const QString prefix = sheet->GetName().trimmed();

@@ -369,6 +369,29 @@ TEST_F(WorkBookEditor, GenerationInBothModesAndRegenerationInPlace)
     EXPECT_DOUBLE_EQ(renewed->GetQuantity(), 22);
 }
 
+// A book whose items stand in two sub-sections (one moved by a cut and a paste) replaces
+// both: the generated item takes the place of the one that opened it, and the other
+// sub-section keeps no item of the book with the old quantity.
+TEST_F(WorkBookEditor, RegenerationReplacesTheBooksItemsInEverySubSection)
+{
+    TQsWorkBook *book = LinkedBook();
+    TQsSubSection *footings = AddSection(Project, QStringLiteral("基础"));
+    TQsSubItem *moved = AddQuota(footings, QStringLiteral("墙结果1"), QStringLiteral("22"));
+    AddQuota(footings, QStringLiteral("垫层"), QStringLiteral("4"));
+    book->LinkItem(moved);
+    Recalculate(Project);
+    Open(Item);
+    Messages.Answer({mrYes});
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(Editor->result(), int(QDialog::Accepted));
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("前"), QStringLiteral("墙结果1"), QStringLiteral("后")}));
+    ASSERT_EQ(footings->Count(), 1);
+    EXPECT_EQ(footings->Row(0)->GetItemName(), QStringLiteral("垫层"));
+    ASSERT_EQ(Books()->Count(), 1);
+    ASSERT_EQ(book->LinkedItemCount(), 1);
+    EXPECT_EQ(book->GetLinkedItem(0), Section->Row(1));
+}
+
 // The item a sheet generates is the sheet's total as its total row shows it, in either
 // mode, where the columns round each row (2.2×2.2×0.4×12 = 23.232 shows 23.23) and where a
 // result reads another rounded result: the rows' shown values add up, each term keeping its
