@@ -5,6 +5,7 @@
 
 #include "unImeControl.h"
 #include "unMessageService.h"
+#include "unSheetClipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -575,12 +576,17 @@ void TCorvexGridInplaceEdit::PasteData(const QMimeData *Data)
     if (!MayModify() || isReadOnly())
         return;
     QString text = Data ? Data->text() : QString();
+    const QString given = text;
     if (FCorvexGrid && FCorvexGrid->OnEditorPaste && FCorvexGrid->OnEditorPaste(FCorvexGrid, Data, text))
         return;
     // Values of several cells joined into one would make another number: "2.5", tab, "4"
-    // is not 2.54.
-    if (IsSeveralCellsText(text)) {
-        ShowInformation(QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。"));
+    // is not 2.54. A text the grid left as it came goes by the rule of every box of one
+    // value (which reads a table copied without text, too).
+    if (text == given) {
+        if (!QsSheetPaste::OneValuePasteText(Data, text))
+            return;
+    } else if (IsSeveralCellsText(text)) {
+        ShowInformation(QsSheetPaste::SeveralCellsMessage());
         return;
     }
     TypeInOneStep(text);

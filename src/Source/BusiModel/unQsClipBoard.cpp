@@ -2,9 +2,14 @@
 
 #include "unQsBaseItemFactory.h"
 #include "unQsError.h"
+#include "unQsProject.h"
 #include "unQsSubItem.h"
+#include "unQsWorkBook.h"
+#include "unQsWorkBookList.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 TQsClipBoard::TQsClipBoard(int PasteMode, TQsBaseItemFactory *Factory)
     : FFactory(Factory), FPasteMode(PasteMode)
@@ -27,6 +32,7 @@ void TQsClipBoard::Clear()
     FCopySrcRoot = nullptr;
     FIsCutItem = false;
     FMovePending = false;
+    FBookMoves.clear();
 }
 
 TQsBaseItem *TQsClipBoard::CopyItem(int Index) const
@@ -139,11 +145,65 @@ int TQsClipBoard::Cut(const QList<TObject *> &Items)
         if (const auto *source = dynamic_cast<const TQsSubItem *>(Items[i]))
             if (auto *clone = dynamic_cast<TQsSubItem *>(FCopies[size_t(i)].get()))
                 clone->KeepSymbolsOf(*source);
+    KeepBooksOf(Items);
     for (const TRemoval &removal : removals)
         removal.Owner->Remove(removal.Item);
     FIsCutItem = true;
     FMovePending = true;
     return 0;
+}
+
+void TQsClipBoard::KeepBooksOf(const QList<TObject *> &Items)
+{
+    for (int i = 0; i < Items.size(); ++i) {
+        const auto *row = dynamic_cast<const TQsSubItem *>(Items[i]);
+        TQsWorkBook *book = row ? row->GetWorkBook() : nullptr;
+        if (!book)
+            continue;
+        auto move = std::find_if(FBookMoves.begin(), FBookMoves.end(),
+                                 [book](const TBookMove &Move) { return Move.Book.Get() == book; });
+        if (move == FBookMoves.end()) {
+            TBookMove kept;
+            kept.Book = book;
+            kept.Content = std::make_unique<TQsWorkBook>();
+            kept.Content->Assign(book);
+            // The rows it names are about to go; the paste names the new ones.
+            kept.Content->ClearLinkedItems();
+            FBookMoves.push_back(std::move(kept));
+            move = FBookMoves.end() - 1;
+        }
+        // The same row listed twice is pasted twice, as the copies are.
+        move->Copies.push_back(size_t(i));
+    }
+}
+
+void TQsClipBoard::RelinkBooks(TObject *Root, const std::vector<std::pair<size_t, TObject *>> &Pasted)
+{
+    auto *project = dynamic_cast<TQsProject *>(Root);
+    TQsWorkBookList *books = project ? project->GetWorkBookList() : nullptr;
+    for (TBookMove &move : FBookMoves) {
+        std::vector<TQsSubItem *> rows;
+        for (const auto &[copy, pasted] : Pasted)
+            if (std::find(move.Copies.begin(), move.Copies.end(), copy) != move.Copies.end())
+                if (auto *row = dynamic_cast<TQsSubItem *>(pasted))
+                    rows.push_back(row);
+        if (rows.empty())
+            continue;
+        TQsWorkBook *book = move.Book.Get();
+        if (!book || book->GetRoot() != Root) {
+            if (!books)
+                continue;
+            // The book went with the rows, or stays with others in another project: the
+            // rows get a book of their own where they are now, with new IDs there.
+            auto made = std::make_unique<TQsWorkBook>();
+            made->SetOwner(books);
+            book = made.get();
+            books->Add(made.release());
+            book->Assign(move.Content.get());
+        }
+        for (TQsSubItem *row : rows)
+            book->LinkItem(row);
+    }
 }
 
 int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem)
@@ -165,7 +225,10 @@ int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem
 
     TQsBaseItemFactory *factory = Factory();
     int inserted = 0;
-    for (const auto &copy : FCopies) {
+    // The rows a move's paste made, by the copy each came from.
+    std::vector<std::pair<size_t, TObject *>> moved;
+    for (size_t c = 0; c < FCopies.size(); ++c) {
+        const std::unique_ptr<TQsBaseItem> &copy = FCopies[c];
         std::unique_ptr<TQsBaseItem> item = factory ? factory->CreateByName(FClipClassName) : nullptr;
         if (!item)
             continue;
@@ -181,15 +244,20 @@ int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem
             continue; // refused by the list: freed here
         item.release();
         ++inserted;
-        if (FMovePending)
+        if (FMovePending) {
             if (auto *row = dynamic_cast<TQsSubItem *>(pasted))
                 if (const auto *clone = dynamic_cast<const TQsSubItem *>(copy.get()))
                     row->TakeSymbolsOf(*clone);
+            moved.emplace_back(c, pasted);
+        }
         FPasted.emplace_back(pasted);
         if (OnAfterPasteItemAssign)
             OnAfterPasteItemAssign(this, copy.get(), Target, pasted);
     }
-    if (inserted > 0)
+    if (inserted > 0 && FMovePending) {
+        RelinkBooks(root, moved);
         FMovePending = false;
+        FBookMoves.clear();
+    }
     return 0;
 }

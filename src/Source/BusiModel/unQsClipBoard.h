@@ -12,10 +12,12 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TQsBaseItemFactory;
 class TQsClipBoard;
+class TQsWorkBook;
 
 using TQsAfterCopyItemAssignEvent =
     std::function<void(TQsClipBoard *Sender, TObject *ACopySrcItem, TObject *ACopyDestItem)>;
@@ -43,8 +45,12 @@ public:
     int Copy(const QList<TObject *> &Items);
     // Copy, then the objects are removed from their owners (an owning owner frees them).
     // A cut is a move: the first paste after it gives the rows the symbols they defined
-    // (theirs and their sub-specs'); a later paste of the same clones is a copy and gives
-    // none, so that one symbol is not defined twice. Nothing is removed unless every object was cloned and every owner can remove it: a
+    // (theirs and their sub-specs') and the work books they took their quantity from; a
+    // later paste of the same clones is a copy and gives neither, so that one symbol is not
+    // defined twice and one book does not feed two sets of rows. A book whose every linked
+    // row is cut leaves the project with them (a cut never pasted takes it along, as it
+    // takes the rows); the clipboard keeps what the book held until the paste.
+    // Nothing is removed unless every object was cloned and every owner can remove it: a
     // cut that copied only part of the selection (a raised class mismatch, a skipped class)
     // or cannot remove an object answers -1, or raises, with the selection left in place;
     // the clones taken stay as after a copy.
@@ -52,7 +58,9 @@ public:
     // Inserts new clones of the copies into Target after AfterItem, or at the end when
     // AfterItem is null or not in Target. -1 when Target is null, no business item or no
     // list, the clipboard holds no copies, Target is not of the class the copies' owner was,
-    // or Target is outside a project. The copies stay for the next paste.
+    // or Target is outside a project. The copies stay for the next paste. The first paste
+    // of a cut links the rows to their books again: to the book itself while it is still in
+    // the target's project, else to a copy of it made in that project.
     int Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem);
 
     QString ClipClassName() const { return FClipClassName; }
@@ -82,6 +90,21 @@ private:
     TQsBaseItemFactory *Factory() const;
     // The copy steps shared by Copy and Cut; AllCopied tells whether every object was cloned.
     int TakeCopies(const QList<TObject *> &Items, bool &AllCopied);
+    // The work books of the rows about to be cut, as they are now.
+    void KeepBooksOf(const QList<TObject *> &Items);
+    // The books of the rows the move's paste made (Pasted[i] from copy i), linked again.
+    void RelinkBooks(TObject *Root, const std::vector<std::pair<size_t, TObject *>> &Pasted);
+
+    // A work book that cut rows took their quantity from.
+    struct TBookMove
+    {
+        // The book, while rows not cut keep it in its project; null once it went.
+        TGuardedPtr<TQsWorkBook> Book;
+        // What it held at the cut, outside any project, with no linked rows.
+        std::unique_ptr<TQsWorkBook> Content;
+        // The copies of the rows it fed.
+        std::vector<size_t> Copies;
+    };
 
     TQsBaseItemFactory *FFactory;
     int FPasteMode;
@@ -91,6 +114,7 @@ private:
     TGuardedPtr<TObject> FPasteDestRoot;
     std::vector<std::unique_ptr<TQsBaseItem>> FCopies;
     std::vector<TGuardedPtr<TObject>> FPasted;
+    std::vector<TBookMove> FBookMoves;
     int FInsertIndex = -1;
     bool FSelectionPaste = true;
     bool FIsCutItem = false;

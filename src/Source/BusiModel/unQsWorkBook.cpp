@@ -55,6 +55,15 @@ int TQsWorkBook::AddLinkedItem(TObject *Item)
     return int(FLinkedItems.size()) - 1;
 }
 
+void TQsWorkBook::LinkItem(TObject *Item)
+{
+    AddLinkedItem(Item);
+    if (auto *row = dynamic_cast<TQsSubItem *>(Item)) {
+        row->SetWorkBook(this);
+        row->SetWorkBookIDPath(GetIDPath());
+    }
+}
+
 int TQsWorkBook::IndexOfLinkedItem(const TObject *Item) const
 {
     return int(FLinkedItems.indexOf(Item));
@@ -106,15 +115,10 @@ void TQsWorkBook::ResolveLinks(const std::function<TObject *(const QString &Path
         if (trimmed.isEmpty())
             continue;
         // A path of an item deleted since is skipped without a word.
-        if (TObject *item = Find ? Find(trimmed) : root->FindByIDPath(trimmed)) {
-            FLinkedItems.append(item);
-            // The row keeps its side of the link too: deleting it must unlink it from the
-            // book, or the book would keep a pointer to a freed row.
-            if (auto *row = dynamic_cast<TQsSubItem *>(item)) {
-                row->SetWorkBook(this);
-                row->SetWorkBookIDPath(GetIDPath());
-            }
-        }
+        // The row keeps its side of the link too: deleting it must unlink it from the
+        // book, or the book would keep a pointer to a freed row.
+        if (TObject *item = Find ? Find(trimmed) : root->FindByIDPath(trimmed))
+            LinkItem(item);
     }
 }
 

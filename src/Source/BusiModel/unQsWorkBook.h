@@ -34,6 +34,9 @@ public:
 
     // Appends Item (not owned; no test for duplicates); its index.
     int AddLinkedItem(TObject *Item);
+    // Links a row both ways: the book names it, and the row knows its book (deleting it
+    // then unlinks it); other items only as AddLinkedItem does.
+    void LinkItem(TObject *Item);
     int IndexOfLinkedItem(const TObject *Item) const;
     bool HasLinkedItems() const { return !FLinkedItems.isEmpty(); }
     int LinkedItemCount() const { return int(FLinkedItems.size()); }

@@ -2,6 +2,7 @@
 
 #include "unMessageService.h"
 #include "unQsInputService.h"
+#include "unSheetClipboard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -39,6 +40,8 @@ TQsPromptDialog::TQsPromptDialog(QWidget *Parent, const QString &Name, const QSt
     lblPrompt->setTextFormat(Qt::PlainText);
     edtInput = new QLineEdit(this);
     edtInput->setObjectName(QStringLiteral("edtInput"));
+    // One value: several pasted cells are refused, never joined.
+    QsSheetPaste::PasteOneValueInto(edtInput);
     lblPrompt->setBuddy(edtInput);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

@@ -2,6 +2,7 @@
 
 #include "unNumberText.h"
 #include "unQsBaseItem.h"
+#include "unSheetClipboard.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ TfrmCalcAndNote::TfrmCalcAndNote(QWidget *Parent)
     edtexpr->setMinimumWidth(320);
     edtresult = new QLineEdit(this);
     edtresult->setObjectName(QStringLiteral("edtresult"));
+    QsSheetPaste::PasteOneValueInto(edtresult);
     btnOk = new QPushButton(QStringLiteral("确定"), this);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnOk->setDefault(true);

@@ -2,6 +2,7 @@
 
 #include "unCalcObj.h"
 #include "unMessageService.h"
+#include "unSheetClipboard.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -43,6 +44,7 @@ TfrmQuotietyInputBox::TfrmQuotietyInputBox(QWidget *Parent)
     lblPrompt->setTextFormat(Qt::PlainText);
     edtText = new QLineEdit(this);
     edtText->setObjectName(QStringLiteral("edtText"));
+    QsSheetPaste::PasteOneValueInto(edtText);
     edtText->setMinimumWidth(280);
     edtText->installEventFilter(this);
     BtnOK = new QPushButton(QStringLiteral("确定"), this);

@@ -16,6 +16,7 @@
 #include "unQsWorkCol.h"
 #include "unQsWorkColList.h"
 #include "unQsWorkSheet.h"
+#include "unSheetClipboard.h"
 #include "unTextUtils.h"
 #include "unUniDACDB.h"
 
@@ -63,12 +64,16 @@ protected:
         }
         QPlainTextEdit::keyPressEvent(Event);
     }
+    // One expression: the cells of a block are refused, never joined into one number.
+    bool canInsertFromMimeData(const QMimeData *Source) const override
+    {
+        return Source && !Source->formats().isEmpty();
+    }
     void insertFromMimeData(const QMimeData *Source) override
     {
-        QString text = Source->text();
-        text.remove(QLatin1Char('\r'));
-        text.remove(QLatin1Char('\n'));
-        insertPlainText(text);
+        QString text;
+        if (QsSheetPaste::OneValuePasteText(Source, text))
+            insertPlainText(text);
     }
 };
 

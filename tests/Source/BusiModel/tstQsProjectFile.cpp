@@ -9,6 +9,8 @@
 #include "tstQsItemTree.h"
 #include "tstQsSectionFixture.h"
 #include "unEnCryption.h"
+#include "unNumberText.h"
+#include "unQsClipBoard.h"
 #include "unQsCharactor.h"
 #include "unQsFuncCompress.h"
 #include "unQsPasswordDigest.h"
@@ -557,6 +559,23 @@ QStringList StoredTexts(TQsProject &Project)
 // and a work book's item give every quantity and error they gave, after the change and
 // after the project is saved and opened again. A text that cannot be carried stops the
 // change before anything changes.
+// A work book of the project for two footings J1, [参数1]*[参数2]*[参数3]*12 in 结果1: rows
+// 23.23 and 5.18, 28.41 in all; no item linked yet.
+TQsWorkBook *AddFootingBook(TQsProject &Project)
+{
+    auto *book = new TQsWorkBook();
+    book->SetOwner(Project.GetWorkBookList());
+    Project.GetWorkBookList()->Add(book);
+    book->InitDefaultBook();
+    TQsWorkSheet *sheet = book->GetFirstSheet();
+    sheet->GetWorkColList()->Column(4)->SetExpr(QStringLiteral("[参数1]*[参数2]*[参数3]*12"));
+    const char *const cells[2][3] = {{"2.2", "2.2", "0.4"}, {"1.2", "1.2", "0.3"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            sheet->GetWorkRowList()->Row(r)->GetWorkCellList()->SetCellExpr(c + 1, QString::fromLatin1(cells[r][c]));
+    return book;
+}
+
 TEST_F(ProjectFileTest, ChangingTheRemarkStyleKeepsEveryQuantityAndError)
 {
     for (int from = 0; from < 3; ++from)
@@ -586,16 +605,8 @@ TEST_F(ProjectFileTest, ChangingTheRemarkStyleKeepsEveryQuantityAndError)
             TQsSubSection *sheets = AddSection(project, QStringLiteral("基础"));
             TQsSubItem *generated = AddQuota(sheets, QStringLiteral("独立基础J1结果1"),
                                              InStyle("23.23<(2.2×2.2×0.4×12)>+5.18<(1.2×1.2×0.3×12)>", from));
-            auto *book = new TQsWorkBook();
-            book->SetOwner(project.GetWorkBookList());
-            project.GetWorkBookList()->Add(book);
-            book->InitDefaultBook();
+            TQsWorkBook *book = AddFootingBook(project);
             TQsWorkSheet *sheet = book->GetFirstSheet();
-            sheet->GetWorkColList()->Column(4)->SetExpr(QStringLiteral("[参数1]*[参数2]*[参数3]*12"));
-            const char *const cells[2][3] = {{"2.2", "2.2", "0.4"}, {"1.2", "1.2", "0.3"}};
-            for (int r = 0; r < 2; ++r)
-                for (int c = 0; c < 3; ++c)
-                    sheet->GetWorkRowList()->Row(r)->GetWorkCellList()->SetCellExpr(c + 1, QString::fromLatin1(cells[r][c]));
             book->AddLinkedItem(generated);
             generated->SetWorkBook(book);
             generated->SetWorkBookIDPath(book->GetIDPath());
@@ -654,6 +665,121 @@ TEST_F(ProjectFileTest, ChangingTheRemarkStyleKeepsEveryQuantityAndError)
             Recalculate(read);
             EXPECT_EQ(Shown(read), before);
         }
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+}
+
+// ---- A cut and a paste moves the rows' work book ------------------------------------------
+
+// Each book of a project: its name, its 结果1 total and the places of the rows it feeds
+// ("section.row").
+QStringList BookLinks(TQsProject &Project)
+{
+    QStringList links;
+    TQsSubSectionList *sections = Project.GetSections();
+    const auto place = [sections](const TObject *Item) {
+        for (int s = 0; s < sections->Count(); ++s)
+            if (const int r = sections->Section(s)->IndexOf(Item); r >= 0)
+                return QStringLiteral("%1.%2").arg(s).arg(r);
+        return QStringLiteral("?");
+    };
+    TQsWorkBookList *books = Project.GetWorkBookList();
+    for (int b = 0; b < books->Count(); ++b) {
+        TQsWorkBook *book = books->GetBook(b);
+        book->NotifyChange(nullptr, ndDown);
+        book->Calculate();
+        QStringList rows;
+        for (int i = 0; i < book->LinkedItemCount(); ++i) {
+            rows << place(book->GetLinkedItem(i));
+            // The row knows its book too: that is what deleting it and the editor go by.
+            const auto *row = dynamic_cast<const TQsSubItem *>(book->GetLinkedItem(i));
+            EXPECT_EQ(row ? row->GetWorkBook() : nullptr, book) << rows.last().toStdString();
+        }
+        links << QStringLiteral("%1=%2:%3")
+                     .arg(book->GetName(), FloatToStr(book->GetColumnSum(QStringLiteral("结果1"))), rows.join(u','));
+    }
+    return links;
+}
+
+// A cut and a paste is a move: the rows keep the book they take their quantity from, its
+// sheet and rows, within a sub-section, into another one and into another project, and so
+// does the file saved afterwards. A copy takes no book, nor does a second paste of one cut;
+// a cut never pasted takes the book along, as it takes the rows.
+TEST_F(ProjectFileTest, ACutAndPasteMovesTheRowsWorkBookACopyDoesNot)
+{
+    enum TTarget { SameSection, OtherSection, OtherProject, NoPaste };
+    struct TCase
+    {
+        const char *Name;
+        std::vector<int> Rows; // of the first sub-section: 0 and 1 the book's, 2 a row of its own
+        bool Cut;
+        TTarget Target;
+        bool PasteTwice; // the second time at the end of the first sub-section
+        QStringList LinksA;
+        QStringList LinksB;
+    };
+    const QString book = QStringLiteral("独立基础J1=28.41:");
+    const TCase cases[] = {
+        {"both rows of the book into another sub-section", {0, 1}, true, OtherSection, false, {book + "1.1,1.2"}, {}},
+        {"both rows below the other row of their sub-section", {0, 1}, true, SameSection, false, {book + "0.1,0.2"}, {}},
+        {"one of the two rows into another sub-section", {1}, true, OtherSection, false, {book + "0.0,1.1"}, {}},
+        {"both rows into another project", {0, 1}, true, OtherProject, false, {}, {book + "0.1,0.2"}},
+        {"one of the two rows into another project", {0}, true, OtherProject, false, {book + "0.0"}, {book + "0.1"}},
+        {"a copy", {0, 1}, false, OtherSection, false, {book + "0.0,0.1"}, {}},
+        {"a cut pasted twice", {0, 1}, true, OtherSection, true, {book + "1.1,1.2"}, {}},
+        {"a cut never pasted", {0, 1}, true, NoPaste, false, {}, {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQsDocument documentA;
+        TQsDocument documentB;
+        TQsProject &A = *documentA.GetProject();
+        TQsProject &B = *documentB.GetProject();
+        TQsSubSection *footings = AddSection(A, QStringLiteral("基础"));
+        TQsSubItem *first = AddQuota(footings, QStringLiteral("独立基础J1结果1"), QStringLiteral("23.23+5.18"));
+        TQsSubItem *second = AddQuota(footings, QStringLiteral("独立基础J1结果2"), QStringLiteral("0"));
+        AddQuota(footings, QStringLiteral("垫层"), QStringLiteral("3*2"));
+        AddQuota(AddSection(A, QStringLiteral("砌筑")), QStringLiteral("砖墙"), QStringLiteral("10"));
+        AddQuota(AddSection(B, QStringLiteral("基础")), QStringLiteral("挖土"), QStringLiteral("5"));
+
+        TQsWorkBook *sheets = AddFootingBook(A);
+        sheets->SetName(QStringLiteral("独立基础J1"));
+        sheets->LinkItem(first);
+        sheets->LinkItem(second);
+        Recalculate(A);
+        Recalculate(B);
+        ASSERT_EQ(BookLinks(A), QStringList{book + "0.0,0.1"});
+
+        TQsClipBoard clip;
+        QList<TObject *> picked;
+        for (int row : c.Rows)
+            picked << footings->Row(row);
+        ASSERT_EQ(c.Cut ? clip.Cut(picked) : clip.Copy(picked), 0);
+        TQsSubSection *target = c.Target == SameSection    ? footings
+                                : c.Target == OtherSection ? A.GetSections()->Section(1)
+                                : c.Target == OtherProject ? B.GetSections()->Section(0)
+                                                           : nullptr;
+        if (target)
+            ASSERT_EQ(clip.Paste(target, false, target->Row(target->Count() - 1)), 0);
+        else
+            ASSERT_EQ(clip.Copy(QList<TObject *>{footings->Row(0)}), 0); // the cut rows are forgotten
+        if (c.PasteTwice)
+            ASSERT_EQ(clip.Paste(footings, false, nullptr), 0);
+        Recalculate(A);
+        Recalculate(B);
+        EXPECT_EQ(BookLinks(A), c.LinksA);
+        EXPECT_EQ(BookLinks(B), c.LinksB);
+
+        // The file keeps what the project holds.
+        for (TQsDocument *document : {&documentA, &documentB}) {
+            const bool isA = document == &documentA;
+            const QString file = Path(QStringLiteral("moved-%1.qsf").arg(isA ? u'A' : u'B'));
+            int notSaved = -1;
+            ASSERT_EQ(document->Save(file, notSaved), dsOk) << document->LastError().toStdString();
+            TQsDocument reopened;
+            ASSERT_EQ(reopened.LoadFromFile(file), dsOk) << reopened.LastError().toStdString();
+            EXPECT_EQ(BookLinks(*reopened.GetProject()), isA ? c.LinksA : c.LinksB) << (isA ? "A" : "B");
+        }
+    }
     EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
 }
 

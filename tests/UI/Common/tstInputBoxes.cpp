@@ -2,7 +2,9 @@
 #include "tstQsModalDriver.h"
 #include "unMessageService.h"
 
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -106,6 +108,25 @@ TEST(InputBox, ExecuteAnswersTheTrimmedTextOrCancel)
     QsTest::WhenModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_FALSE(TfrmInputBox::Execute(QStringLiteral("增加分部"), QStringLiteral("请输入分部名称"), text));
     EXPECT_EQ(text, QStringLiteral("土石方工程"));
+}
+
+// The prompt's box takes one pasted value: several cells are refused, never joined.
+TEST(InputBox, APasteOfSeveralCellsIsRefused)
+{
+    TScriptedMessageService messages;
+    QString text = QStringLiteral("2");
+    QsTest::WhenModal([](QWidget *dialog) {
+        auto *edit = QsTest::Child<QLineEdit>(dialog, "edtInput");
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("3\n4\n"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TfrmInputBox::Execute(QStringLiteral("插入行"), QStringLiteral("请输入行数"), text));
+    EXPECT_EQ(text, QStringLiteral("2"));
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。")});
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(Radio, ChoiceIsReadAfterYes)

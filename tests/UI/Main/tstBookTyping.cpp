@@ -7,6 +7,7 @@
 
 #include "fmProject.h"
 #include "fmMain.h"
+#include "tstClipboardData.h"
 #include "tstQsModalDriver.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
@@ -326,26 +327,42 @@ TEST_F(BookTypingTest, ACellBeingTypedIntoStaysOpenWhileTheWindowIsResized)
 }
 
 // Ctrl+V into an open cell of the book over its selected text: one spreadsheet cell, its
-// line end dropped, takes the selection's place; several cells, parted by tabs or by lines,
-// are refused with a message and the cell and the item stay as they were: the values are
-// never joined into one number.
+// line end dropped, takes the selection's place, also one copied only as an HTML table;
+// several cells, parted by tabs or by lines or in a table, are refused with a message, and
+// so is a clipboard without text: the cell and the item stay as they were, and the values
+// are never joined into one number.
 TEST_F(BookTypingTest, SeveralCellsPastedIntoAnOpenBookCellAreRefused)
 {
     const QString refusal = QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。");
+    const QString noText = QStringLiteral("剪贴板中没有可以粘贴的文字。内容未粘贴。");
+    const auto table = [](const char *Rows) {
+        return QStringLiteral("<html><body><table>") + QString::fromUtf8(Rows) + QStringLiteral("</table></body></html>");
+    };
     const struct
     {
         const char *Name;
         const char *Field;
-        QString Text;
+        QString Text;     // the plain text form; null for none
+        QString Html;     // an HTML form; null for none
+        bool Picture;     // a picture as well
         QString Stored;   // the item's expression or name after Enter
-        bool Refused;
+        QString Message;  // what the paste said, if anything
     } cases[] = {
-        {"two cells", "ExprNotain", QStringLiteral("2.5\t4"), QStringLiteral("2*3"), true},
-        {"rows of cells", "ExprNotain", QStringLiteral("5.5\t6\r\n7\t8.25\r\n"), QStringLiteral("2*3"), true},
-        {"a column of cells", "ExprNotain", QStringLiteral("3\n4\n"), QStringLiteral("2*3"), true},
-        {"one spreadsheet cell", "ExprNotain", QStringLiteral("2.5\r\n"), QStringLiteral("2.5"), false},
-        {"two cells into the name", "ItemName", QStringLiteral("砖墙\t240"), QStringLiteral("砖墙"), true},
-        {"one cell into the name", "ItemName", QStringLiteral("实心砖墙\n"), QStringLiteral("实心砖墙"), false},
+        {"two cells", "ExprNotain", QStringLiteral("2.5\t4"), {}, false, QStringLiteral("2*3"), refusal},
+        {"rows of cells", "ExprNotain", QStringLiteral("5.5\t6\r\n7\t8.25\r\n"), {}, false, QStringLiteral("2*3"), refusal},
+        {"a column of cells", "ExprNotain", QStringLiteral("3\n4\n"), {}, false, QStringLiteral("2*3"), refusal},
+        {"one spreadsheet cell", "ExprNotain", QStringLiteral("2.5\r\n"), {}, false, QStringLiteral("2.5"), {}},
+        {"two cells into the name", "ItemName", QStringLiteral("砖墙\t240"), {}, false, QStringLiteral("砖墙"), refusal},
+        {"one cell into the name", "ItemName", QStringLiteral("实心砖墙\n"), {}, false, QStringLiteral("实心砖墙"), {}},
+        {"a table of one cell only", "ExprNotain", {}, table("<tr><td x:num=\"2.5\">2.5</td></tr>"), false,
+         QStringLiteral("2.5"), {}},
+        {"a table of one cell into the name", "ItemName", {}, table("<tr><td>实心&nbsp;砖墙</td></tr>"), false,
+         QStringLiteral("实心 砖墙"), {}},
+        {"a table of two cells only", "ExprNotain", {}, table("<tr><td>2.5</td><td>4</td></tr>"), false,
+         QStringLiteral("2*3"), refusal},
+        {"a table of two rows only", "ExprNotain", {}, table("<tr><td>3</td></tr><tr><td>4</td></tr>"), false,
+         QStringLiteral("2*3"), refusal},
+        {"a picture only", "ExprNotain", {}, {}, true, QStringLiteral("2*3"), noText},
     };
     for (const QSize &size : Screens) {
         SCOPED_TRACE(Trace(size));
@@ -364,11 +381,11 @@ TEST_F(BookTypingTest, SeveralCellsPastedIntoAnOpenBookCellAreRefused)
             Key(Qt::Key_End);
             Key(Qt::Key_Home, Qt::ShiftModifier);
             const QString shown = Editor()->text();
-            QGuiApplication::clipboard()->setText(c.Text);
+            QsTest::SetClipboard(c.Text, c.Html, c.Picture);
             Key(Qt::Key_V, Qt::ControlModifier);
-            EXPECT_EQ(FMessages.Texts(), c.Refused ? QStringList{refusal} : QStringList{});
+            EXPECT_EQ(FMessages.Texts(), c.Message.isEmpty() ? QStringList{} : QStringList{c.Message});
             ASSERT_TRUE(Grid()->EditorMode());
-            if (c.Refused)
+            if (!c.Message.isEmpty())
                 EXPECT_EQ(Editor()->text(), shown);
             Key(Qt::Key_Return);
             EXPECT_EQ(field == u"ItemName" ? item->GetItemName() : item->StoredCalcExpression(), c.Stored);

@@ -10,6 +10,7 @@
 #include "fmPrjSurvey.h"
 #include "tstQsModalDriver.h"
 #include "fmProject.h"
+#include "fmWorkBook.h"
 #include "unQsProjectWiring.h"
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
@@ -28,6 +29,14 @@
 #include "unRuleBranch.h"
 #include "unQsStbFile.h"
 #include "unQsSubSectionList.h"
+#include "unQsWorkBook.h"
+#include "unQsWorkBookList.h"
+#include "unQsWorkCellList.h"
+#include "unQsWorkCol.h"
+#include "unQsWorkColList.h"
+#include "unQsWorkRow.h"
+#include "unQsWorkRowList.h"
+#include "unQsWorkSheet.h"
 
 #include "CorvexGrid.h"
 #include "unQsCalcBookGrid.h"
@@ -199,6 +208,93 @@ TEST_F(MainCommandsTest, CopyAndCutGoToTheActiveWindowAndOpenThePaste)
     Project->pgProject->setCurrentWidget(Project->CvgInvetory);
     Window->UpdateActions();
     EXPECT_FALSE(Window->Command(QStringLiteral("actLocateDE"))->isEnabled());
+}
+
+// 剪切 and 粘贴 of an item that takes its quantity from a work book move the book along:
+// in the other sub-section the item still opens its book, whose sheet generates into the
+// item's new place, and the saved file keeps the book with the item.
+TEST_F(MainCommandsTest, CutAndPasteTakeTheItemsWorkBookAlong)
+{
+    Window = Start();
+    Window->OpenProjectFile(MakeProject(QStringLiteral("book.qsf"), QStringLiteral("戊"), 2, [](TQsProject *P) {
+        TQsSubItem *Item = P->GetSections()->Section(0)->Row(0);
+        Item->SetItemName(QStringLiteral("独立基础"));
+        Item->SetCalcExpression(QStringLiteral("23.23+5.18"));
+        auto *Book = new TQsWorkBook();
+        Book->SetOwner(P->GetWorkBookList());
+        P->GetWorkBookList()->Add(Book);
+        Book->InitDefaultBook();
+        TQsWorkSheet *Sheet = Book->GetFirstSheet();
+        Sheet->SetName(QStringLiteral("J1"));
+        Sheet->GetWorkColList()->Column(4)->SetExpr(QStringLiteral("[参数1]*[参数2]*[参数3]*12"));
+        const char *const Cells[2][3] = {{"2.2", "2.2", "0.4"}, {"1.2", "1.2", "0.3"}};
+        for (int R = 0; R < 2; ++R)
+            for (int K = 0; K < 3; ++K)
+                Sheet->GetWorkRowList()->Row(R)->GetWorkCellList()->SetCellExpr(K + 1, QString::fromLatin1(Cells[R][K]));
+        Book->LinkItem(Item);
+    }));
+    TfrmProject *Project = Window->ActiveProject();
+    ASSERT_NE(Project, nullptr);
+    Window->UpdateActions();
+    TQsProject *Model = Project->GetProject();
+    TQsSubSection *Walls = Model->GetSections()->Section(1);
+
+    OnFirstItem(Project);
+    Window->Command(QStringLiteral("acCutObject"))->trigger();
+    ASSERT_EQ(FirstSection(Project)->Count(), 0);
+    // The tree's node of 分部2, as a click chooses it; the paste goes below its item.
+    QTreeWidgetItem *Node = nullptr;
+    for (QTreeWidgetItemIterator It(Project->tvSubSection); *It && !Node; ++It)
+        if ((*It)->text(0).contains(QStringLiteral("分部2")))
+            Node = *It;
+    ASSERT_NE(Node, nullptr);
+    Project->tvSubSection->setCurrentItem(Node);
+    ASSERT_EQ(Project->ShownSubSection(), Walls);
+    Project->cvgCalcBook->SetRow(Project->cvgCalcBook->DataRowToRow(Project->CalcBookView()->FirstExprRowIndex(Walls->Row(0))));
+    Window->UpdateActions();
+    Window->Command(QStringLiteral("acPasteSubItem"))->trigger();
+    ASSERT_EQ(Walls->Count(), 2);
+    TQsSubItem *Moved = Walls->Row(1);
+    EXPECT_EQ(Moved->GetItemName(), QStringLiteral("独立基础"));
+    ASSERT_EQ(Model->GetWorkBookList()->Count(), 1);
+    EXPECT_EQ(Moved->GetWorkBook(), Model->GetWorkBookList()->GetBook(0));
+
+    // F2 on the moved item's work book cell opens its sheet; 不含子规格 puts the generated
+    // item where the moved one stands.
+    QString Shown;
+    QsTest::WhenModal([&](QWidget *W) {
+        auto *Editor = qobject_cast<TfrmWorkBook *>(W);
+        ASSERT_NE(Editor, nullptr);
+        Shown = Editor->edtWorkSheetName->text();
+        FMessages.Answer({mrYes});
+        Editor->actGenSubItemWithoutSubspec->trigger();
+    });
+    auto *Grid = Project->cvgCalcBook;
+    for (int Col = 0; Col < Grid->ColCount(); ++Col)
+        if (Grid->FieldOfCol(Col) == u"WorkBook")
+            Grid->SetCol(Col);
+    ASSERT_EQ(Grid->CurrentField(), QStringLiteral("WorkBook"));
+    Project->cvgCalcBook->setFocus();
+    QTest::keyClick(Project->cvgCalcBook, Qt::Key_F2);
+    EXPECT_EQ(Shown, QStringLiteral("J1"));
+    ASSERT_EQ(Walls->Count(), 2);
+    EXPECT_EQ(Walls->Row(0)->GetItemName(), QStringLiteral("砖墙"));
+    EXPECT_EQ(Walls->Row(1)->GetItemName(), QStringLiteral("J1结果1"));
+    EXPECT_DOUBLE_EQ(Walls->Row(1)->GetQuantity(), 28.41);
+
+    Window->Command(QStringLiteral("AcSaveQsFile"))->trigger();
+    EXPECT_FALSE(Model->GetModified());
+    TQsDocument Reread;
+    ASSERT_EQ(Reread.LoadFromFile(Path(QStringLiteral("book.qsf"))), 0);
+    TQsProject *Read = Reread.GetProject();
+    ASSERT_EQ(Read->GetWorkBookList()->Count(), 1);
+    TQsWorkBook *Book = Read->GetWorkBookList()->GetBook(0);
+    ASSERT_EQ(Book->LinkedItemCount(), 1);
+    EXPECT_EQ(Book->GetLinkedItem(0), Read->GetSections()->Section(1)->Row(1));
+    EXPECT_EQ(Book->GetFirstSheet()->GetName(), QStringLiteral("J1"));
+    Book->Calculate();
+    EXPECT_DOUBLE_EQ(Book->GetColumnSum(QStringLiteral("结果1")), 28.41);
+    EXPECT_EQ(Read->GetSections()->Section(0)->Count(), 0);
 }
 
 TEST_F(MainCommandsTest, EnteringAuditCopiesQuantitiesOnlyWhenAskedFor)
@@ -580,7 +676,7 @@ protected:
     // The quantity the book shows for the first item.
     static QString ShownQuantity(TfrmProject *Project)
     {
-        TCorvexGrid *Grid = Project->cvgCalcBook;
+        auto *Grid = Project->cvgCalcBook;
         const int Row = Project->CalcBookView()->FirstExprRowIndex(FirstSection(Project)->Row(0));
         for (int Col = 0; Col < Grid->Columns()->Count(); ++Col)
             if (Grid->Columns()->GetColumn(Col)->FieldName() == QStringLiteral("Quantity"))

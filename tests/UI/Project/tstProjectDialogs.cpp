@@ -4,6 +4,8 @@
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +122,42 @@ TEST_F(ProjectDialogs, CalculateAndAnnotate)
     Dialog.edtresult->setText("11");
     EXPECT_EQ(Dialog.Result(), "11");
     EXPECT_EQ(Dialog.ResultText(), "10");
+}
+
+// The boxes that take a coefficient or a result take one pasted value: several cells are
+// refused with the grids' message and the box keeps its text; one cell replaces the
+// selection.
+TEST_F(ProjectDialogs, TheValueBoxesRefuseSeveralPastedCells)
+{
+    TfrmQuotietyInputBox Box;
+    Box.Setup("子目系数", "请输入系数：", "1.05");
+    TfrmCalcAndNote Dialog;
+    Dialog.SetExprText("2×5");
+    const struct
+    {
+        const char *Name;
+        QDialog *Window;
+        QLineEdit *Edit;
+    } boxes[] = {{"coefficient", &Box, Box.edtText}, {"result", &Dialog, Dialog.edtresult}};
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.Name);
+        b.Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(b.Window));
+        b.Edit->setFocus();
+        const QString before = b.Edit->text();
+        b.Edit->selectAll();
+        Messages.Clear();
+        QGuiApplication::clipboard()->setText("1.1\t1.2");
+        QTest::keyClick(b.Edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Messages.Texts(),
+                  QStringList{"剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。"});
+        EXPECT_EQ(b.Edit->text(), before);
+        QGuiApplication::clipboard()->setText("1.2\r\n");
+        QTest::keyClick(b.Edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(b.Edit->text(), "1.2");
+        b.Window->hide();
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace

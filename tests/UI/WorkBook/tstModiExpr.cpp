@@ -3,6 +3,7 @@
 // formula database, the formula dialog's values, and a database that cannot be opened.
 
 #include "../../Source/Storage/tstDatabaseFixture.h"
+#include "../Common/tstClipboardData.h"
 #include "../Common/tstQsModalDriver.h"
 #include "CorvexForm.h"
 #include "CorvexGrid.h"
@@ -18,7 +19,9 @@
 #include "unQsWorkSheet.h"
 #include "unUniDACDB.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -221,6 +224,42 @@ TEST_F(ExpressionEditor, DoubleClickAndButtonsWriteAtTheCaret)
     EXPECT_EQ(Dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Dialog->ResultText(), QStringLiteral("[面积]*2"));
     EXPECT_FALSE(Dialog->Renamed());
+}
+
+// Ctrl+V into the expression at the caret: one cell goes in (its line end dropped), also
+// one copied only as an HTML table; several cells are refused with the grids' message and
+// never joined into one number ("2.5", a line break, "4" is not 2.54).
+TEST_F(ExpressionEditor, APasteTakesOneValueAndRefusesSeveralCells)
+{
+    const QString refusal = QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。");
+    const struct
+    {
+        const char *Name;
+        QString Text;
+        QString Html;
+        QString Result;
+        QString Message;
+    } cases[] = {
+        {"a column of two cells", QStringLiteral("2.5\n4"), {}, QStringLiteral("[L]*"), refusal},
+        {"two cells", QStringLiteral("2.5\t4"), {}, QStringLiteral("[L]*"), refusal},
+        {"one spreadsheet cell", QStringLiteral("2.5\r\n"), {}, QStringLiteral("[L]*2.5"), {}},
+        {"a table of one cell only", {}, QStringLiteral("<table><tr><td>2.5</td></tr></table>"), QStringLiteral("[L]*2.5"), {}},
+        {"a table of two rows only", {}, QStringLiteral("<table><tr><td>2.5</td></tr><tr><td>4</td></tr></table>"),
+         QStringLiteral("[L]*"), refusal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(QStringLiteral("[L]*"));
+        QPlainTextEdit *memo = Dialog->ExprMemo();
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+        QTest::keyClick(memo, Qt::Key_End);
+        QsTest::SetClipboard(c.Text, c.Html);
+        Boxes.Clear();
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Boxes.Texts(), c.Message.isEmpty() ? QStringList{} : QStringList{c.Message});
+        EXPECT_EQ(Text(), c.Result);
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(ExpressionEditor, RenamingAColumnRewritesTheTextAndTheSheetAndCancelUndoesIt)

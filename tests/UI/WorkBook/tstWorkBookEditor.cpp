@@ -7,6 +7,7 @@
 #include "fmModiExpr.h"
 #include "fmWorkBook.h"
 #include "tstQsItemTree.h"
+#include "tstClipboardData.h"
 #include "tstQsModalDriver.h"
 #include "../../Grid/tstPaintedTexts.h"
 #include "unNumberText.h"
@@ -36,6 +37,8 @@
 #include <QTest>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -363,6 +367,29 @@ TEST_F(WorkBookEditor, GenerationInBothModesAndRegenerationInPlace)
     EXPECT_EQ(renewed->SubSpec(0)->ReadCalcExpression(), QStringLiteral("(3*4)"));
     EXPECT_EQ(renewed->SubSpec(1)->ReadCalcExpression(), QStringLiteral("(2*5)"));
     EXPECT_DOUBLE_EQ(renewed->GetQuantity(), 22);
+}
+
+// A book whose items stand in two sub-sections (one moved by a cut and a paste) replaces
+// both: the generated item takes the place of the one that opened it, and the other
+// sub-section keeps no item of the book with the old quantity.
+TEST_F(WorkBookEditor, RegenerationReplacesTheBooksItemsInEverySubSection)
+{
+    TQsWorkBook *book = LinkedBook();
+    TQsSubSection *footings = AddSection(Project, QStringLiteral("基础"));
+    TQsSubItem *moved = AddQuota(footings, QStringLiteral("墙结果1"), QStringLiteral("22"));
+    AddQuota(footings, QStringLiteral("垫层"), QStringLiteral("4"));
+    book->LinkItem(moved);
+    Recalculate(Project);
+    Open(Item);
+    Messages.Answer({mrYes});
+    Editor->actGenSubItemWithoutSubspec->trigger();
+    EXPECT_EQ(Editor->result(), int(QDialog::Accepted));
+    EXPECT_EQ(SectionNames(), QStringList({QStringLiteral("前"), QStringLiteral("墙结果1"), QStringLiteral("后")}));
+    ASSERT_EQ(footings->Count(), 1);
+    EXPECT_EQ(footings->Row(0)->GetItemName(), QStringLiteral("垫层"));
+    ASSERT_EQ(Books()->Count(), 1);
+    ASSERT_EQ(book->LinkedItemCount(), 1);
+    EXPECT_EQ(book->GetLinkedItem(0), Section->Row(1));
 }
 
 // The item a sheet generates is the sheet's total as its total row shows it, in either
@@ -769,6 +796,81 @@ TEST_F(WorkBookEditor, EscInTheFormulaBoxRestoresItAndEnterCommits)
     TypeIntoFormulaBox(2, 1, QStringLiteral("7"));
     EXPECT_EQ(Expr(0, 1), QStringLiteral("7"));
     EXPECT_EQ(Editor->Book()->GetColumnSum(QStringLiteral("结果1")), 38);
+}
+
+// A paste into the formula box, by the keys or by its menu's 粘贴, over the box's text:
+// one cell goes in (its line end dropped), also one copied only as an HTML table; several
+// cells, in text or in a table, and a clipboard without text are refused with the grids'
+// messages, and the box and the cell keep what they had.
+TEST_F(WorkBookEditor, TheFormulaBoxTakesOnePastedValueAndRefusesSeveral)
+{
+    const QString refusal = QStringLiteral("剪贴板中的内容有多个单元格（含制表符或换行），不能粘贴到一个单元格中。内容未粘贴。");
+    const QString noText = QStringLiteral("剪贴板中没有可以粘贴的文字。内容未粘贴。");
+    const auto table = [](const char *Rows) {
+        return QStringLiteral("<table>") + QString::fromLatin1(Rows) + QStringLiteral("</table>");
+    };
+    const struct
+    {
+        const char *Name;
+        QString Text; // null for no text form
+        QString Html; // null for none
+        bool Picture;
+        QString Stored; // the cell's expression after Enter
+        QString Message;
+    } cases[] = {
+        {"two cells", QStringLiteral("1\t2"), {}, false, QStringLiteral("3"), refusal},
+        {"two rows of two cells", QStringLiteral("5.5\t6\r\n7\t8.25\r\n"), {}, false, QStringLiteral("3"), refusal},
+        {"a column", QStringLiteral("3\n4"), {}, false, QStringLiteral("3"), refusal},
+        {"one spreadsheet cell", QStringLiteral("4.5\r\n"), {}, false, QStringLiteral("4.5"), {}},
+        {"a table of one cell only", {}, table("<tr><td>2*6</td></tr>"), false, QStringLiteral("2*6"), {}},
+        {"a table of two cells only", {}, table("<tr><td>1</td><td>2</td></tr>"), false, QStringLiteral("3"), refusal},
+        {"a picture only", {}, {}, true, QStringLiteral("3"), noText},
+    };
+    // The paste as the user gives it: Ctrl+V, or the box's context menu and its 粘贴.
+    const std::function<void(QLineEdit *)> ways[] = {
+        [](QLineEdit *Box) { QTest::keyClick(Box, Qt::Key_V, Qt::ControlModifier); },
+        [](QLineEdit *Box) {
+            // Shared: the timer must not outlive what it writes to, should the menu not run it.
+            auto picked = std::make_shared<bool>(false);
+            QTimer::singleShot(0, Box, [picked] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                for (QAction *action : menu->actions())
+                    if (action->text().startsWith(QLineEdit::tr("&Paste"))) {
+                        EXPECT_TRUE(action->isEnabled());
+                        *picked = true;
+                        menu->close();
+                        action->trigger();
+                    }
+                if (!*picked)
+                    menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, Box->rect().center(), Box->mapToGlobal(Box->rect().center()));
+            QApplication::sendEvent(Box, &event);
+            EXPECT_TRUE(*picked) << "no 粘贴 in the box's menu";
+        },
+    };
+    LinkedBook();
+    Open(Item);
+    QLineEdit *box = Editor->edtExpr;
+    for (const auto &way : ways)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Name);
+            Sheet()->GetWorkRowList()->Row(0)->GetWorkCellList()->SetCellExpr(1, QStringLiteral("3"));
+            Click(2, 1);
+            ASSERT_EQ(box->text(), QStringLiteral("3"));
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->setFocus();
+            box->selectAll();
+            QsTest::SetClipboard(c.Text, c.Html, c.Picture);
+            Messages.Clear();
+            way(box);
+            EXPECT_EQ(Messages.Texts(), c.Message.isEmpty() ? QStringList{} : QStringList{c.Message});
+            EXPECT_EQ(box->text(), c.Message.isEmpty() ? c.Stored : QStringLiteral("3"));
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(Expr(0, 1), c.Stored);
+        }
+    QGuiApplication::clipboard()->clear();
 }
 
 // The expression editor's list keeps its selection to itself: Ctrl+A there and 取消 leave
