@@ -278,7 +278,7 @@ public:
     {
         const bool underline = Font->underline();
         FTexts.ForEachRun(*Font, Font, FDirection, Box, Flags, Text,
-                          [&](const QGlyphRun &Run, const QPointF &Origin) { FW.DrawGlyphRun(Origin, Run, underline); });
+                          [&](const QGlyphRun &Run, const QPointF &Origin) { FW.DrawGlyphRun(Origin, Run, underline, Text); });
     }
     void DrawLines(const QLineF *Lines, int Count) { FW.DrawLines(Lines, Count); }
     void DrawRect(const QRectF &R) { FW.DrawRect(R); }
@@ -957,8 +957,11 @@ bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int
     if (!ClampPageRange(Report, From, To, Error))
         return false;
     const TQsHeapTopKept heap;
+    // The program names itself, with its version where it has told the application it.
+    const QString version = QCoreApplication::applicationVersion();
     TQsPdfWriter pdf([&](const char *Data, size_t Size) { return Writer.Write(QByteArray::fromRawData(Data, qsizetype(Size))); },
-                     QStringLiteral("Tabulon2009"));
+                     QStringLiteral("Tabulon2009"),
+                     version.isEmpty() ? QStringLiteral("Tabulon2009") : QStringLiteral("Tabulon2009 ") + version);
     // The fonts are those of a painter on a PDF device of 288 dpi: a picture of that
     // resolution stands for the device.
     constexpr double dpi = 288;

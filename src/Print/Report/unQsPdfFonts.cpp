@@ -1,0 +1,504 @@
+#include "unQsPdfFonts.h"
+
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// The tables a face goes in with: the outlines, their metrics and what FreeType reads for
+// the licence, the style and the name. Layout, the character map, hinting and bitmaps stay
+// out: the PDF places the glyphs itself and finds their characters in the texts drawn.
+const char *const MetricTables[] = {"head", "hhea", "hmtx", "maxp", "OS/2", "post", "name"};
+
+hb_tag_t Tag(const char *T)
+{
+    return hb_tag_from_string(T, 4);
+}
+
+// A face of its tables, as HarfBuzz and FreeType read a font's file.
+hb_blob_t *FaceBlob(const std::vector<std::pair<const char *, QByteArray>> &Tables)
+{
+    hb_face_t *builder = hb_face_builder_create();
+    for (const auto &[tag, data] : Tables) {
+        auto *kept = new QByteArray(data);
+        hb_blob_t *table = hb_blob_create(kept->constData(), unsigned(kept->size()), HB_MEMORY_MODE_READONLY, kept,
+                                          [](void *P) { delete static_cast<QByteArray *>(P); });
+        hb_face_builder_add_table(builder, Tag(tag), table);
+        hb_blob_destroy(table);
+    }
+    hb_blob_t *blob = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    return blob;
+}
+
+QByteArray BlobBytes(hb_blob_t *Blob)
+{
+    unsigned size = 0;
+    const char *data = hb_blob_get_data(Blob, &size);
+    return QByteArray(data, qsizetype(size));
+}
+
+// A name as a PDF name may hold it: printable ASCII, no delimiters.
+QByteArray PdfName(const QByteArray &Name)
+{
+    QByteArray out;
+    for (char ch : Name)
+        if (uchar(ch) > 32 && uchar(ch) < 127 && !std::strchr("[](){}<>/%#", ch))
+            out += ch;
+    return out;
+}
+
+bool IsControl(char32_t C)
+{
+    return C < 0x20 || (C >= 0x7F && C < 0xA0);
+}
+
+} // namespace
+
+struct TQsPdfFace::TImpl
+{
+    QRawFont Raw;
+    TKind Kind = TKind::Drawn;
+    bool Whole = false;
+    bool CidKeyed = false;
+    FT_Library Library = nullptr;
+    FT_Face Face = nullptr;
+    hb_blob_t *Blob = nullptr; // the face of its tables, FreeType's and HarfBuzz's
+    size_t GlyphCount = 0;     // 0: unknown (a face of no tables), glyphs are met as drawn
+
+    std::vector<quint16> Code{0};     // by glyph: its code (glyph 0 has code 0; 0 for the rest: not drawn)
+    std::vector<quint32> Glyphs{0};   // drawn, in order
+    std::vector<quint16> Codes{0};    // their codes
+    std::vector<char32_t> CharOf{0};  // by glyph
+    std::vector<bool> SeenBmp = std::vector<bool>(0x10000, false);
+    QSet<char32_t> SeenAstral;
+    bool Scanned = false;
+
+    ~TImpl()
+    {
+        if (Face)
+            FT_Done_Face(Face);
+        if (Library)
+            FT_Done_FreeType(Library);
+        if (Blob)
+            hb_blob_destroy(Blob);
+    }
+
+    bool Grow(quint32 Glyph)
+    {
+        if (Glyph < Code.size())
+            return true;
+        if (GlyphCount || Glyph >= 0x10000)
+            return false;
+        Code.resize(size_t(Glyph) + 1, 0);
+        CharOf.resize(size_t(Glyph) + 1, 0);
+        return true;
+    }
+
+    // Whether the face's glyphs are bitmaps: a glyph of the face that has a bitmap has no
+    // outline.
+    bool GlyphsAreBitmaps() const
+    {
+        QList<quint32> probes = Raw.glyphIndexesForString(QStringLiteral("A0\u4e2d"));
+        probes << 1 << 2 << 3;
+        for (quint32 g : std::as_const(probes)) {
+            if (g == 0)
+                continue;
+            const QImage bitmap = Raw.alphaMapForGlyph(g, QRawFont::PixelAntialiasing);
+            if (bitmap.width() > 1 || bitmap.height() > 1)
+                return Raw.pathForGlyph(g).isEmpty();
+        }
+        return false;
+    }
+
+    void Open()
+    {
+        std::vector<std::pair<const char *, QByteArray>> tables;
+        for (const char *tag : MetricTables)
+            if (QByteArray t = Raw.fontTable(tag); !t.isEmpty())
+                tables.emplace_back(tag, std::move(t));
+        if (tables.empty() || tables.front().first != std::string_view("head")) {
+            // Not a face of tables (a bitmap font of X, a Type 1 font).
+            Kind = GlyphsAreBitmaps() ? TKind::Bitmap : TKind::Drawn;
+            return;
+        }
+        QByteArray glyf = Raw.fontTable("glyf"), loca = Raw.fontTable("loca"), cff;
+        bool outlines = !glyf.isEmpty() && !loca.isEmpty();
+        if (outlines) {
+            tables.emplace_back("glyf", std::move(glyf));
+            tables.emplace_back("loca", std::move(loca));
+            Kind = TKind::TrueType;
+        } else if (cff = Raw.fontTable("CFF "); !cff.isEmpty()) {
+            tables.emplace_back("CFF ", std::move(cff));
+            Kind = TKind::Cff;
+            outlines = true;
+        } else if (!Raw.fontTable("CFF2").isEmpty()) {
+            Kind = TKind::Drawn; // variable CFF outlines: no PDF font holds them
+            outlines = true;
+        } else {
+            Kind = GlyphsAreBitmaps() ? TKind::Bitmap : TKind::Drawn;
+        }
+        if (!outlines)
+            return;
+        Blob = FaceBlob(tables);
+        unsigned size = 0;
+        const char *data = hb_blob_get_data(Blob, &size);
+        if (FT_Init_FreeType(&Library) != 0
+            || FT_New_Memory_Face(Library, reinterpret_cast<const FT_Byte *>(data), FT_Long(size), 0, &Face) != 0) {
+            Face = nullptr;
+            Kind = TKind::Drawn;
+            return;
+        }
+        GlyphCount = size_t(std::max<FT_Long>(Face->num_glyphs, 1));
+        Code.assign(GlyphCount, 0);
+        CharOf.assign(GlyphCount, 0);
+        // The licence: restricted (bit 1 with neither of the freer bits 2 and 3) allows no
+        // embedding, bit 9 only of bitmaps; bit 8 forbids subsetting.
+        const FT_UShort licence = FT_Get_FSType_Flags(Face);
+        if ((licence & 0x000E) == 0x0002 || (licence & 0x0200))
+            Kind = TKind::Drawn;
+        Whole = licence & 0x0100;
+        if (Kind == TKind::Cff) {
+            FT_Bool cid = 0;
+            CidKeyed = FT_Get_CID_Is_Internally_CID_Keyed(Face, &cid) == 0 && cid;
+        }
+    }
+
+    // The glyph of each character, as the font engine maps them.
+    std::vector<quint32> GlyphsOf(const QString &Chars, size_t Count) const
+    {
+        std::vector<quint32> glyphs(size_t(Chars.size()) + 1, 0);
+        int n = int(glyphs.size());
+        if (!Raw.glyphIndexesForChars(Chars.constData(), int(Chars.size()), glyphs.data(), &n) || size_t(n) != Count)
+            return {};
+        glyphs.resize(Count);
+        return glyphs;
+    }
+
+    void Take(const std::vector<char32_t> &Points, const QString &Chars)
+    {
+        const std::vector<quint32> glyphs = GlyphsOf(Chars, Points.size());
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            const quint32 g = glyphs[i];
+            if (g != 0 && Grow(g) && !CharOf[g])
+                CharOf[g] = Points[i];
+        }
+    }
+};
+
+TQsPdfFace::TQsPdfFace(const QRawFont &Raw) : F(std::make_unique<TImpl>())
+{
+    F->Raw = Raw;
+    F->Open();
+}
+
+TQsPdfFace::~TQsPdfFace() = default;
+
+TQsPdfFace::TKind TQsPdfFace::Kind() const
+{
+    return F->Kind;
+}
+
+const QRawFont &TQsPdfFace::Raw() const
+{
+    return F->Raw;
+}
+
+bool TQsPdfFace::Whole() const
+{
+    return F->Whole;
+}
+
+bool TQsPdfFace::MakesBold(const QRawFont &Engine) const
+{
+    // A regular face asked to be bold is emboldened, unless it is of fixed pitch, its
+    // weight class says bold already, or it is drawn large.
+    if (!F->Face || Engine.weight() < QFont::Bold || (F->Face->style_flags & FT_STYLE_FLAG_BOLD) || FT_IS_FIXED_WIDTH(F->Face))
+        return false;
+    const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(F->Face, FT_SFNT_OS2));
+    return os2 && os2->usWeightClass < 700 && Engine.pixelSize() < 64;
+}
+
+bool TQsPdfFace::MakesItalic(const QRawFont &Engine) const
+{
+    return F->Face && Engine.style() != QFont::StyleNormal && !(F->Face->style_flags & FT_STYLE_FLAG_ITALIC);
+}
+
+quint16 TQsPdfFace::CodeOf(quint32 Glyph)
+{
+    if (Glyph == 0 || !F->Grow(Glyph))
+        return 0;
+    quint16 &code = F->Code[Glyph];
+    if (code)
+        return code;
+    if (F->Kind == TKind::Cff) {
+        // CFF glyphs are found by CID in a CID-keyed font, by index in another.
+        FT_UInt cid = Glyph;
+        if (F->CidKeyed && FT_Get_CID_From_Glyph_Index(F->Face, Glyph, &cid) != 0)
+            return 0;
+        if (cid == 0 || cid > 0xFFFF)
+            return 0;
+        code = quint16(cid);
+    } else {
+        if (F->Glyphs.size() >= 0xFFFF)
+            return 0;
+        code = quint16(F->Glyphs.size());
+    }
+    F->Glyphs.push_back(Glyph);
+    F->Codes.push_back(code);
+    return code;
+}
+
+const std::vector<quint32> &TQsPdfFace::Glyphs() const
+{
+    return F->Glyphs;
+}
+
+quint16 TQsPdfFace::CodeAt(size_t Index) const
+{
+    return F->Codes[Index];
+}
+
+bool TQsPdfFace::Knows(quint32 Glyph) const
+{
+    return Glyph < F->CharOf.size() && F->CharOf[Glyph] != 0;
+}
+
+void TQsPdfFace::NoteText(QStringView Text)
+{
+    std::vector<char32_t> points;
+    QString chars;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        char32_t c = Text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(Text[i].unicode(), Text[i + 1].unicode());
+            ++i;
+        }
+        if (IsControl(c) || QChar::isSurrogate(c))
+            continue;
+        if (c < 0x10000) {
+            if (F->SeenBmp[c])
+                continue;
+            F->SeenBmp[c] = true;
+        } else {
+            if (F->SeenAstral.contains(c))
+                continue;
+            F->SeenAstral.insert(c);
+        }
+        points.push_back(c);
+        chars += QStringView(QChar::fromUcs4(c));
+    }
+    if (!points.empty())
+        F->Take(points, chars);
+}
+
+char32_t TQsPdfFace::CharAt(size_t Index)
+{
+    const quint32 g = F->Glyphs[Index];
+    if (g != 0 && !F->CharOf[g] && !F->Scanned) {
+        // A glyph no text gave a character (one drawn by a caller that gave no text): the
+        // lowest character of the plane that maps to it, the face's map read once whatever
+        // its size.
+        F->Scanned = true;
+        std::vector<bool> drawn(F->Code.size(), false);
+        for (quint32 used : F->Glyphs)
+            drawn[used] = true;
+        for (char32_t from = 0x20; from < 0x10000; from += 0x1000) {
+            std::vector<char32_t> points;
+            QString chars;
+            for (char32_t c = from; c < from + 0x1000 && c < 0x10000; ++c)
+                if (!IsControl(c) && !QChar::isSurrogate(c)) {
+                    points.push_back(c);
+                    chars += QChar(char16_t(c));
+                }
+            const std::vector<quint32> glyphs = F->GlyphsOf(chars, points.size());
+            for (size_t i = 0; i < glyphs.size(); ++i)
+                if (glyphs[i] < drawn.size() && drawn[glyphs[i]] && glyphs[i] != 0 && !F->CharOf[glyphs[i]])
+                    F->CharOf[glyphs[i]] = points[i];
+        }
+    }
+    return g < F->CharOf.size() ? F->CharOf[g] : 0;
+}
+
+TQsPdfFace::TProgram TQsPdfFace::Program() const
+{
+    TProgram program;
+    if ((F->Kind != TKind::TrueType && F->Kind != TKind::Cff) || !F->Blob)
+        return program;
+    const bool cff = F->Kind == TKind::Cff;
+    const auto whole = [&] {
+        program.Subset = false;
+        if (cff) {
+            hb_face_t *face = hb_face_create(F->Blob, 0);
+            hb_blob_t *table = hb_face_reference_table(face, Tag("CFF "));
+            program.Data = BlobBytes(table);
+            hb_blob_destroy(table);
+            hb_face_destroy(face);
+        } else {
+            program.Data = BlobBytes(F->Blob);
+        }
+        program.GlyphOfCode.assign(F->Glyphs.begin(), F->Glyphs.end());
+    };
+    if (F->Whole) {
+        whole();
+        return program;
+    }
+    hb_face_t *face = hb_face_create(F->Blob, 0);
+    hb_subset_input_t *input = hb_subset_input_create_or_fail();
+    hb_subset_plan_t *plan = nullptr;
+    hb_face_t *subset = nullptr;
+    if (input) {
+        hb_set_t *glyphs = hb_subset_input_glyph_set(input);
+        for (quint32 g : F->Glyphs)
+            hb_set_add(glyphs, g);
+        // A name-keyed CFF's glyphs are drawn by their index in the face: they keep it.
+        unsigned flags = HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE;
+        if (cff && !F->CidKeyed)
+            flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
+        hb_subset_input_set_flags(input, flags);
+        hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+        for (const char *tag : {"OS/2", "post", "name"})
+            hb_set_add(drop, Tag(tag));
+        plan = hb_subset_plan_create_or_fail(face, input);
+    }
+    if (plan) {
+        const hb_map_t *map = hb_subset_plan_old_to_new_glyph_mapping(plan);
+        program.GlyphOfCode.reserve(F->Glyphs.size());
+        for (quint32 g : F->Glyphs) {
+            const hb_codepoint_t to = hb_map_get(map, g);
+            program.GlyphOfCode.push_back(to == HB_MAP_VALUE_INVALID ? 0 : quint16(to));
+        }
+        subset = hb_subset_plan_execute_or_fail(plan);
+    }
+    if (subset) {
+        hb_blob_t *made = cff ? hb_face_reference_table(subset, Tag("CFF ")) : hb_face_reference_blob(subset);
+        program.Data = BlobBytes(made);
+        program.Subset = true;
+        hb_blob_destroy(made);
+        hb_face_destroy(subset);
+    }
+    if (plan)
+        hb_subset_plan_destroy(plan);
+    if (input)
+        hb_subset_input_destroy(input);
+    hb_face_destroy(face);
+    if (program.Data.isEmpty())
+        whole(); // the subsetter could not make one: the face as it is
+    return program;
+}
+
+TQsPdfFace::TMetrics TQsPdfFace::Metrics() const
+{
+    TMetrics m;
+    if (FT_Face face = F->Face) {
+        m.UnitsPerEm = std::max<int>(16, face->units_per_EM);
+        m.BBox[0] = int(face->bbox.xMin);
+        m.BBox[1] = int(face->bbox.yMin);
+        m.BBox[2] = int(face->bbox.xMax);
+        m.BBox[3] = int(face->bbox.yMax);
+        m.Ascent = face->ascender;
+        m.Descent = face->descender;
+        m.StemV = face->underline_thickness;
+        if (const char *name = FT_Get_Postscript_Name(face))
+            m.PostScriptName = PdfName(QByteArray(name));
+    } else {
+        // A face of no tables: its metrics as the font engine gives them, at its size.
+        m.UnitsPerEm = std::max(16, qRound(F->Raw.unitsPerEm()));
+        const double scale = m.UnitsPerEm / std::max(1.0, F->Raw.pixelSize());
+        m.Ascent = qRound(F->Raw.ascent() * scale);
+        m.Descent = -qRound(F->Raw.descent() * scale);
+        m.BBox[1] = m.Descent;
+        m.BBox[2] = m.UnitsPerEm;
+        m.BBox[3] = m.Ascent;
+    }
+    if (m.PostScriptName.isEmpty())
+        m.PostScriptName = PdfName(F->Raw.familyName().toLatin1());
+    if (m.PostScriptName.isEmpty())
+        m.PostScriptName = "Font";
+    return m;
+}
+
+int TQsPdfFace::Advance(quint32 Glyph) const
+{
+    if (F->Face) {
+        FT_Fixed advance = 0;
+        return FT_Get_Advance(F->Face, Glyph, FT_LOAD_NO_SCALE, &advance) == 0 ? int(advance) : 0;
+    }
+    const QList<QPointF> advances = F->Raw.advancesForGlyphIndexes(QList<quint32>{Glyph});
+    const double scale = std::max(16.0, F->Raw.unitsPerEm()) / std::max(1.0, F->Raw.pixelSize());
+    return advances.isEmpty() ? 0 : qRound(advances.first().x() * scale);
+}
+
+QByteArray TQsPdfFace::BitmapProcedure(quint32 Glyph, double &Advance, QRect &Box) const
+{
+    const QRawFont &raw = F->Raw;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{Glyph});
+    Advance = advances.isEmpty() ? 0 : advances.first().x();
+    QImage bitmap = raw.alphaMapForGlyph(Glyph, QRawFont::PixelAntialiasing);
+    if (bitmap.format() != QImage::Format_Alpha8)
+        bitmap = bitmap.convertToFormat(QImage::Format_Alpha8);
+    const QRectF box = raw.boundingRect(Glyph);
+    const int left = qRound(box.x()), top = qRound(box.y()), w = bitmap.width(), h = bitmap.height();
+    Box = QRect(left, -(top + h), w, h); // y up
+    const auto number = [](double V) { return QByteArray::number(V, 'f', 3).replace(".000", ""); };
+    QByteArray out = number(Advance) + " 0 " + QByteArray::number(left) + ' ' + QByteArray::number(-(top + h)) + ' '
+                     + QByteArray::number(left + w) + ' ' + QByteArray::number(-top) + " d1\n";
+    // The pixels a font engine inks (at least half covered), as rectangles: runs of a row,
+    // each carried down the rows that have the very same run.
+    struct TRun
+    {
+        int From, To, Row;
+    };
+    std::vector<TRun> open, next;
+    bool any = false;
+    const auto close = [&](const TRun &R, int EndRow) {
+        out += QByteArray::number(left + R.From) + ' ' + QByteArray::number(-(top + EndRow)) + ' '
+               + QByteArray::number(R.To - R.From) + ' ' + QByteArray::number(EndRow - R.Row) + " re\n";
+        any = true;
+    };
+    for (int y = 0; y <= h; ++y) {
+        next.clear();
+        if (y < h && w > 1) {
+            const uchar *line = bitmap.constScanLine(y);
+            for (int x = 0; x < w;) {
+                if (line[x] < 0x80) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x < w && line[x] >= 0x80)
+                    ++x;
+                next.push_back({from, x, y});
+            }
+        }
+        for (const TRun &r : open) {
+            auto same = std::find_if(next.begin(), next.end(), [&](const TRun &N) { return N.From == r.From && N.To == r.To; });
+            if (same != next.end())
+                same->Row = r.Row;
+            else
+                close(r, y);
+        }
+        open.swap(next);
+    }
+    if (any)
+        out += "f\n";
+    return out;
+}
