@@ -135,6 +135,11 @@ struct TQsPdfFace::TImpl
         for (const char *tag : MetricTables)
             if (QByteArray t = Raw.fontTable(tag); !t.isEmpty())
                 tables.emplace_back(tag, std::move(t));
+        // The font goes in without its hinting instructions: the header's flags that speak
+        // of them go too (a reader that hints would otherwise draw the glyphs at a size
+        // rounded to whole pixels, for instructions that are not there).
+        if (!tables.empty() && tables.front().first == std::string_view("head") && tables.front().second.size() >= 18)
+            tables.front().second[17] = char(uchar(tables.front().second[17]) & ~0x1C);
         if (tables.empty() || tables.front().first != std::string_view("head")) {
             // Not a face of tables (a bitmap font of X, a Type 1 font).
             Kind = GlyphsAreBitmaps() ? TKind::Bitmap : TKind::Drawn;
@@ -452,9 +457,15 @@ QByteArray TQsPdfFace::BitmapProcedure(quint32 Glyph, double &Advance, QRect &Bo
     const QRawFont &raw = F->Raw;
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{Glyph});
     Advance = advances.isEmpty() ? 0 : advances.first().x();
+    // The engine's coverage of each pixel: an alpha map, or (a face of bitmaps) a picture of
+    // one bit a pixel whose colours carry the coverage as their alpha.
     QImage bitmap = raw.alphaMapForGlyph(Glyph, QRawFont::PixelAntialiasing);
     if (bitmap.format() != QImage::Format_Alpha8)
-        bitmap = bitmap.convertToFormat(QImage::Format_Alpha8);
+        bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
+    const bool alpha8 = bitmap.format() == QImage::Format_Alpha8;
+    const auto inked = [&](int X, int Y) {
+        return alpha8 ? bitmap.constScanLine(Y)[X] >= 0x80 : qAlpha(reinterpret_cast<const QRgb *>(bitmap.constScanLine(Y))[X]) >= 0x80;
+    };
     const QRectF box = raw.boundingRect(Glyph);
     const int left = qRound(box.x()), top = qRound(box.y()), w = bitmap.width(), h = bitmap.height();
     Box = QRect(left, -(top + h), w, h); // y up
@@ -476,15 +487,14 @@ QByteArray TQsPdfFace::BitmapProcedure(quint32 Glyph, double &Advance, QRect &Bo
     };
     for (int y = 0; y <= h; ++y) {
         next.clear();
-        if (y < h && w > 1) {
-            const uchar *line = bitmap.constScanLine(y);
+        if (y < h && w > 0) {
             for (int x = 0; x < w;) {
-                if (line[x] < 0x80) {
+                if (!inked(x, y)) {
                     ++x;
                     continue;
                 }
                 const int from = x;
-                while (x < w && line[x] >= 0x80)
+                while (x < w && inked(x, y))
                     ++x;
                 next.push_back({from, x, y});
             }

@@ -786,8 +786,8 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
     // outlines draw them against those the device makes again (the same to the eye).
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
-        const TPagePicture a = PagePicture(device, page, dir.filePath(QStringLiteral("device-%1").arg(page)));
-        const TPagePicture b = PagePicture(ours, page, dir.filePath(QStringLiteral("ours-%1").arg(page)));
+        const TPagePicture a = PagePicture(device, page, dir.filePath(QStringLiteral("device-%1").arg(page)), 300);
+        const TPagePicture b = PagePicture(ours, page, dir.filePath(QStringLiteral("ours-%1").arg(page)), 300);
         ASSERT_GT(a.Width, 0);
         QsPdfReaders::TPictureDifference d;
         EXPECT_TRUE(SameToTheEye(a, b, &d)) << d.Visible << " of " << d.Inked << " inked channels differ visibly, by up to " << d.Largest;
