@@ -88,6 +88,7 @@ struct TQsPdfFace::TImpl
     std::vector<quint32> Glyphs{0};   // drawn, in order
     std::vector<quint16> Codes{0};    // their codes
     std::vector<char32_t> CharOf{0};  // by glyph
+    std::vector<bool> Aligned{false}; // by glyph: met in a run laid against its text
     std::vector<bool> SeenBmp = std::vector<bool>(0x10000, false);
     QSet<char32_t> SeenAstral;
     bool Scanned = false;
@@ -110,6 +111,7 @@ struct TQsPdfFace::TImpl
             return false;
         Code.resize(size_t(Glyph) + 1, 0);
         CharOf.resize(size_t(Glyph) + 1, 0);
+        Aligned.resize(size_t(Glyph) + 1, false);
         return true;
     }
 
@@ -175,6 +177,7 @@ struct TQsPdfFace::TImpl
         GlyphCount = size_t(std::max<FT_Long>(Face->num_glyphs, 1));
         Code.assign(GlyphCount, 0);
         CharOf.assign(GlyphCount, 0);
+        Aligned.assign(GlyphCount, false);
         // The licence: restricted (bit 1 with neither of the freer bits 2 and 3) allows no
         // embedding, bit 9 only of bitmaps; bit 8 forbids subsetting.
         const FT_UShort licence = FT_Get_FSType_Flags(Face);
@@ -284,21 +287,37 @@ quint16 TQsPdfFace::CodeAt(size_t Index) const
 
 bool TQsPdfFace::Knows(quint32 Glyph) const
 {
-    return Glyph < F->CharOf.size() && F->CharOf[Glyph] != 0;
+    return Glyph < F->CharOf.size() && (F->CharOf[Glyph] != 0 || F->Aligned[Glyph]);
 }
 
-void TQsPdfFace::NoteText(QStringView Text)
+namespace {
+
+// The characters of a text, each as a code point, controls left out.
+std::vector<char32_t> CodePoints(QStringView Text)
 {
     std::vector<char32_t> points;
-    QString chars;
+    points.reserve(size_t(Text.size()));
     for (qsizetype i = 0; i < Text.size(); ++i) {
         char32_t c = Text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(Text[i].unicode(), Text[i + 1].unicode());
             ++i;
         }
-        if (IsControl(c) || QChar::isSurrogate(c))
-            continue;
+        if (!IsControl(c) && !QChar::isSurrogate(c))
+            points.push_back(c);
+    }
+    return points;
+}
+
+} // namespace
+
+void TQsPdfFace::NoteText(QStringView Text, const QList<quint32> &Glyphs)
+{
+    // Each character met for the first time, looked up in the face's map.
+    const std::vector<char32_t> all = CodePoints(Text);
+    std::vector<char32_t> points;
+    QString chars;
+    for (char32_t c : all) {
         if (c < 0x10000) {
             if (F->SeenBmp[c])
                 continue;
@@ -313,6 +332,43 @@ void TQsPdfFace::NoteText(QStringView Text)
     }
     if (!points.empty())
         F->Take(points, chars);
+
+    // Glyphs the map gives no character (the shaper put them in for others: digits after
+    // letters, forms of a locale): the run laid against its text, each such glyph takes the
+    // character it stands at, between the glyphs the map places. Each glyph is laid once.
+    bool unknown = false;
+    for (quint32 g : Glyphs)
+        unknown = unknown || (g != 0 && F->Grow(g) && !F->CharOf[g] && !F->Aligned[g]);
+    if (!unknown)
+        return;
+    QString text;
+    for (char32_t c : all)
+        text += QStringView(QChar::fromUcs4(c));
+    const std::vector<quint32> mapped = F->GlyphsOf(text, all.size());
+    if (mapped.size() == all.size()) {
+        constexpr size_t Window = 64; // how far ahead a glyph's character is looked for
+        size_t at = 0;
+        for (quint32 g : Glyphs) {
+            size_t found = at;
+            while (found < mapped.size() && found < at + Window && mapped[found] != g)
+                ++found;
+            if (found < mapped.size() && found < at + Window) {
+                at = found + 1;
+                continue;
+            }
+            // The next character the face has stands for the glyph.
+            while (at < mapped.size() && mapped[at] == 0)
+                ++at;
+            if (at == mapped.size())
+                break;
+            if (g != 0 && F->Grow(g) && !F->CharOf[g])
+                F->CharOf[g] = all[at];
+            ++at;
+        }
+    }
+    for (quint32 g : Glyphs)
+        if (g != 0 && F->Grow(g))
+            F->Aligned[g] = true;
 }
 
 char32_t TQsPdfFace::CharAt(size_t Index)

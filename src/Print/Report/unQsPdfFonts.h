@@ -53,11 +53,12 @@ public:
     const std::vector<quint32> &Glyphs() const;
     quint16 CodeAt(size_t Index) const;
 
-    // Whether the character of Glyph is known.
+    // Whether the character of Glyph is known (or was looked for in a text drawn with it).
     bool Knows(quint32 Glyph) const;
-    // Takes the characters of a text drawn in the face: each glyph's character is the first
-    // one met that maps to it. Each character is looked up once.
-    void NoteText(QStringView Text);
+    // Takes the characters of a text drawn in the face as the run Glyphs: each glyph's
+    // character is the first one met that maps to it (each character looked up once); a
+    // glyph the map gives none takes the character it stands for in the run.
+    void NoteText(QStringView Text, const QList<quint32> &Glyphs);
     // The character of the glyph drawn at Index (0: none). Glyphs no text gave a character
     // get the lowest character of the Basic Multilingual Plane that maps to them.
     char32_t CharAt(size_t Index);

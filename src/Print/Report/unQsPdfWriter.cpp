@@ -753,8 +753,13 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
         codes[size_t(i)] = font.CodeOf(glyphs[i]);
         known = known && (glyphs[i] == 0 || font.Knows(glyphs[i]));
     }
-    if (!known && !Text.isEmpty())
-        font.NoteText(Text);
+    if (!known && !Text.isEmpty()) {
+        // (the glyphs in the order of their text)
+        QList<quint32> inOrder = glyphs;
+        if (Run.isRightToLeft())
+            std::reverse(inOrder.begin(), inOrder.end());
+        font.NoteText(Text, inOrder);
+    }
     const int ox = ToFixed(Origin.x()), oy = ToFixed(Origin.y());
     const auto at = [&](qsizetype I) {
         return QPointF((ox + qRound(positions[I].x() * 64)) / 64.0, (oy + qRound(positions[I].y() * 64)) / 64.0);
