@@ -12,6 +12,7 @@
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsReportPreview.h"
+#include "tstQsOneChineseFace.h"
 #include "unQsReportRenderer.h"
 
 #include <QAction>
@@ -146,6 +147,21 @@ void BM_CalcBookPdf(benchmark::State &State)
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
     State.counters["cpu_ms_per_page"] = benchmark::Counter(double(pages) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ReportMachineLoad(State);
+}
+
+// The same book with one Chinese face: every Chinese face the template names stands for it,
+// as on a machine whose only Chinese face it is. The third argument picks the face: 0
+// WenQuanYi Micro Hei (TrueType outlines), 1 Noto Sans CJK SC (CFF outlines; the tests'
+// subset of it). The CFF face's PDF should be written as fast as the TrueType face's.
+void BM_CalcBookPdfInOneFace(benchmark::State &State)
+{
+    const bool cff = State.range(2) == 1;
+    const TQsOneChineseFace face(cff ? QStringLiteral("Noto Sans CJK SC") : QStringLiteral("WenQuanYi Micro Hei"),
+                                 cff ? QStringLiteral(QS_SOURCE_DIR "/tests/data/Print/fonts/NotoSansCJKsc-Subset.otf") : QString());
+    if (!face.Holds())
+        State.SkipWithError("the face is not there");
+    else
+        BM_CalcBookPdf(State);
 }
 
 void BM_WriteAndReadVpx(benchmark::State &State)
@@ -398,6 +414,10 @@ BENCHMARK(BM_PrepareCalcBook)->Args({1000, 1000})->Args({100000, 10000})->Unit(b
 BENCHMARK(BM_WritePdf)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // The 1,000,000-item book's PDF takes a quarter of an hour: run it by its own filter.
 BENCHMARK(BM_CalcBookPdf)->Apply([](auto *b) { LargeBookShapes(b); })->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CalcBookPdfInOneFace)
+    ->ArgsProduct({{10000, 100000}, {10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_WriteAndReadVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -18,13 +18,10 @@
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
 #include "unPlatformPaths.h"
-#include "unFontSubstitutes.h"
-#include "unQsReport.h"
+#include "tstQsOneChineseFace.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -382,28 +379,10 @@ TEST(ShippedTemplates, TheCalculationBookInNotoSansCjkAloneReadsAsItsPages)
     const QString savedFolder = ProgramFolder;
     ProgramFolder = IncludeTrailingSlash(QsTest::ProgramDataPath(QString()));
     StartItemCalculation();
-    InstallReportFontSubstitutes();
-    // Every Chinese face the program knows stands for Noto Sans CJK SC alone; the font
-    // database's caches go with the face added after.
-    const QString noto = QStringLiteral("Noto Sans CJK SC");
-    std::vector<std::pair<QString, QStringList>> saved;
-    for (const TFontSubstitute &s : FontSubstitutes())
-        if (s.Name.front().unicode() >= 0x2E80) {
-            saved.emplace_back(s.Name, QFont::substitutes(s.Name));
-            QFont::removeSubstitutions(s.Name);
-            QFont::insertSubstitution(s.Name, noto);
-        }
-    const int added = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
-    const auto restore = qScopeGuard([&] {
-        for (const auto &[name, families] : saved) {
-            QFont::removeSubstitutions(name);
-            QFont::insertSubstitutions(name, families);
-        }
-        QFontDatabase::removeApplicationFont(added);
-        ProgramFolder = savedFolder;
-    });
-    ASSERT_GE(added, 0);
-    ASSERT_EQ(QFontInfo(QFont(QStringLiteral("宋体"))).family(), noto);
+    const auto restore = qScopeGuard([&] { ProgramFolder = savedFolder; });
+    const TQsOneChineseFace noto(QStringLiteral("Noto Sans CJK SC"),
+                                 QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
+    ASSERT_TRUE(noto.Holds());
 
     TQsProject project;
     BuildSampleProject(project);

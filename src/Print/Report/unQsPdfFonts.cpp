@@ -13,20 +13,23 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#include <fontconfig/fontconfig.h>
+
 #include <hb-subset.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-// The tables a face goes in with: the outlines, their metrics and what FreeType reads for
-// the licence, the style and the name. Layout, the character map, hinting and bitmaps stay
-// out: the PDF places the glyphs itself and finds their characters in the texts drawn.
-const char *const MetricTables[] = {"head", "hhea", "hmtx", "maxp", "OS/2", "post", "name"};
+// The tables a TrueType face goes in with: its outlines and their metrics. Layout, the
+// character map, hinting and bitmaps stay out: the PDF places the glyphs itself and finds
+// their characters in the texts drawn.
+constexpr std::array<const char *, 6> TrueTypeTables{"head", "hhea", "hmtx", "maxp", "glyf", "loca"};
 
 hb_tag_t Tag(const char *T)
 {
@@ -56,6 +59,89 @@ QByteArray BlobBytes(hb_blob_t *Blob)
     return QByteArray(data, qsizetype(size));
 }
 
+// The face of a font's file (mmapped, its pages read as they are needed) that Raw's font
+// engine has open: the file fontconfig lists for Raw's family whose face has the very tables
+// the engine gives. Null when there is none (a face of bytes in memory, or changed).
+hb_face_t *FileFaceOf(const QRawFont &Raw)
+{
+    const char *const probes[] = {"head", "hhea", "OS/2", "name"};
+    QByteArray wanted[std::size(probes)];
+    for (size_t i = 0; i < std::size(probes); ++i)
+        wanted[i] = Raw.fontTable(probes[i]);
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(Raw.familyName().toUtf8().constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    hb_face_t *found = nullptr;
+    for (int i = 0; fonts && !found && i < fonts->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch
+            || FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) != FcResultMatch)
+            continue;
+        hb_blob_t *blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char *>(file));
+        if (!blob)
+            continue;
+        hb_face_t *face = hb_face_create(blob, unsigned(index & 0xFFFF));
+        hb_blob_destroy(blob);
+        bool same = true;
+        for (size_t t = 0; same && t < std::size(probes); ++t) {
+            hb_blob_t *table = hb_face_reference_table(face, Tag(probes[t]));
+            unsigned size = 0;
+            const char *data = hb_blob_get_data(table, &size);
+            same = QByteArrayView(data, qsizetype(size)) == wanted[t];
+            hb_blob_destroy(table);
+        }
+        if (same)
+            found = face;
+        else
+            hb_face_destroy(face);
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+bool HasTable(hb_face_t *Face, const char *T)
+{
+    hb_blob_t *table = hb_face_reference_table(Face, Tag(T));
+    const bool has = hb_blob_get_length(table) > 0;
+    hb_blob_destroy(table);
+    return has;
+}
+
+// A font of the tables Keep of Face (those it has), as one font's file. It goes without
+// hinting instructions: the header's flags that speak of them go too (a reader that hints
+// would otherwise draw the glyphs at a size rounded to whole pixels, for instructions that
+// are not there).
+QByteArray FontOf(hb_face_t *Face, const std::array<const char *, 6> &Keep)
+{
+    hb_face_t *builder = hb_face_builder_create();
+    for (const char *tag : Keep) {
+        hb_blob_t *table = hb_face_reference_table(Face, Tag(tag));
+        if (hb_blob_get_length(table) == 0) {
+            hb_blob_destroy(table);
+            continue;
+        }
+        if (std::string_view(tag) == "head" && hb_blob_get_length(table) >= 18) {
+            auto *head = new QByteArray(BlobBytes(table));
+            (*head)[17] = char(uchar((*head)[17]) & ~0x1C);
+            hb_blob_destroy(table);
+            table = hb_blob_create(head->constData(), unsigned(head->size()), HB_MEMORY_MODE_READONLY, head,
+                                   [](void *P) { delete static_cast<QByteArray *>(P); });
+        }
+        hb_face_builder_add_table(builder, Tag(tag), table);
+        hb_blob_destroy(table);
+    }
+    hb_blob_t *made = hb_face_reference_blob(builder);
+    const QByteArray out = BlobBytes(made);
+    hb_blob_destroy(made);
+    hb_face_destroy(builder);
+    return out;
+}
+
 // A name as a PDF name may hold it: printable ASCII, no delimiters.
 QByteArray PdfName(const QByteArray &Name)
 {
@@ -81,7 +167,7 @@ struct TQsPdfFace::TImpl
     bool CidKeyed = false;
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
-    hb_blob_t *Blob = nullptr; // the face of its tables, FreeType's and HarfBuzz's
+    hb_face_t *Source = nullptr; // the face of its file or of its tables, FreeType's and HarfBuzz's
     size_t GlyphCount = 0;     // 0: unknown (a face of no tables), glyphs are met as drawn
 
     std::vector<quint16> Code{0};     // by glyph: its code (glyph 0 has code 0; 0 for the rest: not drawn)
@@ -99,8 +185,8 @@ struct TQsPdfFace::TImpl
             FT_Done_Face(Face);
         if (Library)
             FT_Done_FreeType(Library);
-        if (Blob)
-            hb_blob_destroy(Blob);
+        if (Source)
+            hb_face_destroy(Source);
     }
 
     bool Grow(quint32 Glyph)
@@ -133,43 +219,42 @@ struct TQsPdfFace::TImpl
 
     void Open()
     {
-        std::vector<std::pair<const char *, QByteArray>> tables;
-        for (const char *tag : MetricTables)
-            if (QByteArray t = Raw.fontTable(tag); !t.isEmpty())
-                tables.emplace_back(tag, std::move(t));
-        // The font goes in without its hinting instructions: the header's flags that speak
-        // of them go too (a reader that hints would otherwise draw the glyphs at a size
-        // rounded to whole pixels, for instructions that are not there).
-        if (!tables.empty() && tables.front().first == std::string_view("head") && tables.front().second.size() >= 18)
-            tables.front().second[17] = char(uchar(tables.front().second[17]) & ~0x1C);
-        if (tables.empty() || tables.front().first != std::string_view("head")) {
+        if (Raw.fontTable("head").isEmpty()) {
             // Not a face of tables (a bitmap font of X, a Type 1 font).
             Kind = GlyphsAreBitmaps() ? TKind::Bitmap : TKind::Drawn;
             return;
         }
-        QByteArray glyf = Raw.fontTable("glyf"), loca = Raw.fontTable("loca"), cff;
-        bool outlines = !glyf.isEmpty() && !loca.isEmpty();
-        if (outlines) {
-            tables.emplace_back("glyf", std::move(glyf));
-            tables.emplace_back("loca", std::move(loca));
+        // The face of its file; or, when no file holds it, a face of its tables copied.
+        Source = FileFaceOf(Raw);
+        if (!Source) {
+            std::vector<std::pair<const char *, QByteArray>> tables;
+            // (and what FreeType reads for the licence, the style and the name)
+            for (const auto &set : {std::vector<const char *>(TrueTypeTables.begin(), TrueTypeTables.end()),
+                                    std::vector<const char *>{"OS/2", "post", "name", "CFF ", "CFF2"}})
+                for (const char *tag : set)
+                    if (QByteArray t = Raw.fontTable(tag); !t.isEmpty())
+                        tables.emplace_back(tag, std::move(t));
+            hb_blob_t *blob = FaceBlob(tables);
+            Source = hb_face_create(blob, 0);
+            hb_blob_destroy(blob);
+        }
+        if (HasTable(Source, "glyf") && HasTable(Source, "loca")) {
             Kind = TKind::TrueType;
-        } else if (cff = Raw.fontTable("CFF "); !cff.isEmpty()) {
-            tables.emplace_back("CFF ", std::move(cff));
+        } else if (HasTable(Source, "CFF ")) {
             Kind = TKind::Cff;
-            outlines = true;
-        } else if (!Raw.fontTable("CFF2").isEmpty()) {
+        } else if (HasTable(Source, "CFF2")) {
             Kind = TKind::Drawn; // variable CFF outlines: no PDF font holds them
-            outlines = true;
         } else {
             Kind = GlyphsAreBitmaps() ? TKind::Bitmap : TKind::Drawn;
-        }
-        if (!outlines)
             return;
-        Blob = FaceBlob(tables);
+        }
+        hb_blob_t *blob = hb_face_reference_blob(Source);
         unsigned size = 0;
-        const char *data = hb_blob_get_data(Blob, &size);
+        const char *data = hb_blob_get_data(blob, &size);
+        hb_blob_destroy(blob); // (the face keeps it)
         if (FT_Init_FreeType(&Library) != 0
-            || FT_New_Memory_Face(Library, reinterpret_cast<const FT_Byte *>(data), FT_Long(size), 0, &Face) != 0) {
+            || FT_New_Memory_Face(Library, reinterpret_cast<const FT_Byte *>(data), FT_Long(size), FT_Long(hb_face_get_index(Source)), &Face)
+                   != 0) {
             Face = nullptr;
             Kind = TKind::Drawn;
             return;
@@ -402,27 +487,24 @@ char32_t TQsPdfFace::CharAt(size_t Index)
 TQsPdfFace::TProgram TQsPdfFace::Program() const
 {
     TProgram program;
-    if ((F->Kind != TKind::TrueType && F->Kind != TKind::Cff) || !F->Blob)
+    if ((F->Kind != TKind::TrueType && F->Kind != TKind::Cff) || !F->Source)
         return program;
     const bool cff = F->Kind == TKind::Cff;
+    const auto cffOf = [](hb_face_t *Face) {
+        hb_blob_t *table = hb_face_reference_table(Face, Tag("CFF "));
+        const QByteArray data = BlobBytes(table);
+        hb_blob_destroy(table);
+        return data;
+    };
     const auto whole = [&] {
         program.Subset = false;
-        if (cff) {
-            hb_face_t *face = hb_face_create(F->Blob, 0);
-            hb_blob_t *table = hb_face_reference_table(face, Tag("CFF "));
-            program.Data = BlobBytes(table);
-            hb_blob_destroy(table);
-            hb_face_destroy(face);
-        } else {
-            program.Data = BlobBytes(F->Blob);
-        }
+        program.Data = cff ? cffOf(F->Source) : FontOf(F->Source, TrueTypeTables);
         program.GlyphOfCode.assign(F->Glyphs.begin(), F->Glyphs.end());
     };
     if (F->Whole) {
         whole();
         return program;
     }
-    hb_face_t *face = hb_face_create(F->Blob, 0);
     hb_subset_input_t *input = hb_subset_input_create_or_fail();
     hb_subset_plan_t *plan = nullptr;
     hb_face_t *subset = nullptr;
@@ -435,10 +517,23 @@ TQsPdfFace::TProgram TQsPdfFace::Program() const
         if (cff && !F->CidKeyed)
             flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
         hb_subset_input_set_flags(input, flags);
+        // Only the tables that go in are made.
         hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-        for (const char *tag : {"OS/2", "post", "name"})
-            hb_set_add(drop, Tag(tag));
-        plan = hb_subset_plan_create_or_fail(face, input);
+        hb_set_clear(drop);
+        hb_set_t *kept = hb_set_create();
+        for (const char *tag : TrueTypeTables)
+            hb_set_add(kept, Tag(tag));
+        hb_set_add(kept, Tag("CFF "));
+        hb_tag_t tags[64];
+        for (unsigned from = 0, count = 64; count == 64; from += count) {
+            count = 64;
+            hb_face_get_table_tags(F->Source, from, &count, tags);
+            for (unsigned i = 0; i < count; ++i)
+                if (!hb_set_has(kept, tags[i]))
+                    hb_set_add(drop, tags[i]);
+        }
+        hb_set_destroy(kept);
+        plan = hb_subset_plan_create_or_fail(F->Source, input);
     }
     if (plan) {
         const hb_map_t *map = hb_subset_plan_old_to_new_glyph_mapping(plan);
@@ -450,17 +545,14 @@ TQsPdfFace::TProgram TQsPdfFace::Program() const
         subset = hb_subset_plan_execute_or_fail(plan);
     }
     if (subset) {
-        hb_blob_t *made = cff ? hb_face_reference_table(subset, Tag("CFF ")) : hb_face_reference_blob(subset);
-        program.Data = BlobBytes(made);
+        program.Data = cff ? cffOf(subset) : FontOf(subset, TrueTypeTables);
         program.Subset = true;
-        hb_blob_destroy(made);
         hb_face_destroy(subset);
     }
     if (plan)
         hb_subset_plan_destroy(plan);
     if (input)
         hb_subset_input_destroy(input);
-    hb_face_destroy(face);
     if (program.Data.isEmpty())
         whole(); // the subsetter could not make one: the face as it is
     return program;
