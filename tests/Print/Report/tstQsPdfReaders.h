@@ -112,7 +112,7 @@ inline TPictureDifference Difference(const TPagePicture &A, const TPagePicture &
 // Glyphs drawn from outlines made again, hinted or placed by the reader to its whole pixels
 // where the others are not, differ along their edges and pass; a glyph, a line or a fill
 // missing or of another colour or alpha differs by half or more, and text moved by a sixth of
-// a point differs visibly over a quarter of what is inked.
+// a point differs visibly over a sixth of what is inked.
 inline bool SameToTheEye(const TPagePicture &A, const TPagePicture &B, TPictureDifference *Out = nullptr)
 {
     const TPictureDifference d = Difference(A, B, 3);
