@@ -8,10 +8,11 @@
 // outlines no PDF font can hold, has its outlines filled where the glyphs stand, with its
 // text written invisibly over them.
 //
-// The face's tables come from the font engine (QRawFont::fontTable), whether the face is of
-// a file or of bytes in memory; FreeType reads them (licence bits, style, metrics, the CID
-// of a glyph). The character of each glyph comes from the texts drawn in it: the first
-// character that maps to the glyph.
+// The face is read from its own file where fontconfig lists the file the font engine has
+// open (mapped: only the pages of the glyphs drawn are read), else from its tables as the
+// font engine gives them (a face of bytes in memory); FreeType reads it (licence bits, style,
+// metrics, the CID of a glyph). The character of each glyph comes from the texts drawn in
+// it: the first character that maps to the glyph, or the one it stands for in its line.
 
 #include <QByteArray>
 #include <QRawFont>
