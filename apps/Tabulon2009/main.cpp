@@ -20,6 +20,7 @@ int main(int argc, char **argv)
     UseChineseLocale();
     TQsApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tabulon2009"));
+    QApplication::setApplicationVersion(ProgramVersion.toString());
     InitProgramUnits();
     // What killed runs left in the private temporary folder goes when no other copy runs,
     // and so do the temporaries of killed writers beside the history file and the layouts.

@@ -12,12 +12,18 @@
 #include "unMessageService.h"
 #include "unQsAllPrintDataView.h"
 #include "unQsReportPreview.h"
+#include "tstQsOneChineseFace.h"
+#include "tstQsTestFaces.h"
+#include "unQsPdfWriter.h"
 #include "unQsReportRenderer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -146,6 +152,62 @@ void BM_CalcBookPdf(benchmark::State &State)
     State.counters["pdf_MB"] = double(QFileInfo(dir.filePath("book.pdf")).size()) / (1024.0 * 1024.0);
     State.counters["cpu_ms_per_page"] = benchmark::Counter(double(pages) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ReportMachineLoad(State);
+}
+
+// The same book with one Chinese face: every Chinese face the template names stands for it,
+// as on a machine whose only Chinese face it is. The third argument picks the face: 0
+// WenQuanYi Micro Hei (TrueType outlines), 1 Noto Sans CJK SC (CFF outlines; the tests'
+// subset of it). The CFF face's PDF should be written as fast as the TrueType face's.
+void BM_CalcBookPdfInOneFace(benchmark::State &State)
+{
+    const bool cff = State.range(2) == 1;
+    const TQsOneChineseFace face(cff ? QStringLiteral("Noto Sans CJK SC") : QStringLiteral("WenQuanYi Micro Hei"),
+                                 cff ? QStringLiteral(QS_SOURCE_DIR "/tests/data/Print/fonts/NotoSansCJKsc-Subset.otf") : QString());
+    if (!face.Holds())
+        State.SkipWithError("the face is not there");
+    else
+        BM_CalcBookPdf(State);
+}
+
+// A one-page PDF of a line in a face whose character map was crafted (a (3,10) subtable of
+// 1,000,000 groups, each claiming every character), against the same line in the face it was
+// made from (range 0: the plain face, 1: the crafted one). The writer's work is bounded by the
+// glyphs drawn: both take the same time.
+void BM_OnePageInACraftedMapFace(benchmark::State &State)
+{
+    const QString text = QStringLiteral("Zebra quota");
+    QTemporaryDir dir;
+    QString file = QsTestFaces::kLiberation;
+    if (State.range(0) == 1) {
+        file = dir.filePath(QStringLiteral("crafted.ttf"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QsTestFaces::WithCraftedMap(QStringLiteral("Zebra quot"))) <= 0) {
+            State.SkipWithError("the crafted face could not be made");
+            return;
+        }
+    }
+    const int added = QFontDatabase::addApplicationFont(file);
+    const QStringList families = QFontDatabase::applicationFontFamilies(added);
+    if (families.isEmpty()) {
+        State.SkipWithError("the face could not be added");
+        return;
+    }
+    QFont font(families.first());
+    font.setPixelSize(40);
+    const QGlyphRun run = QsTestFaces::RunOf(QRawFont::fromFont(font), text);
+    qint64 bytes = 0;
+    for (auto _ : State) {
+        QByteArray pdf;
+        TQsPdfWriter writer([&](const char *Data, size_t Size) { pdf.append(Data, qsizetype(Size)); return true; },
+                            QStringLiteral("Tabulon2009"));
+        writer.StartPage(595, 842);
+        writer.DrawGlyphRun(QPointF(40, 120), run, false, text);
+        writer.EndPage();
+        writer.Finish();
+        bytes = pdf.size();
+    }
+    State.counters["pdf_bytes"] = double(bytes);
+    QFontDatabase::removeApplicationFont(added);
 }
 
 void BM_WriteAndReadVpx(benchmark::State &State)
@@ -399,6 +461,11 @@ BENCHMARK(BM_WritePdf)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmar
 // The 1,000,000-item book's PDF takes a quarter of an hour: run it by its own filter.
 BENCHMARK(BM_CalcBookPdf)->Apply([](auto *b) { LargeBookShapes(b); })->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_CalcBookPdfInOneFace)
+    ->ArgsProduct({{10000, 100000}, {10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_OnePageInACraftedMapFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndReadVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond)->Iterations(3);
 // A report file holds at most 100,000 pages: the book of 1,000,000 items has more.

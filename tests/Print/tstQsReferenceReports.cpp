@@ -18,12 +18,14 @@
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
 #include "unPlatformPaths.h"
+#include "tstQsOneChineseFace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -359,6 +361,62 @@ TEST(ShippedTemplates, TheDesignerPreviewsTheCalculationBookWithTheProject)
     designer.UndoStack()->setClean();
     EXPECT_TRUE(messages.Shown().isEmpty()) << messages.Texts().join(' ').toStdString();
     ProgramFolder = savedFolder;
+}
+
+// A machine whose only Chinese face is Noto Sans CJK (a CFF face): the report's faces (宋体,
+// 黑体) resolve to it, and the sample's calculation book goes in with it embedded, a face
+// whose text its readers find, every Chinese character of it (here a subset of that face,
+// made for the tests, stands in for the one fonts-noto-cjk installs).
+TEST(ShippedTemplates, TheCalculationBookInNotoSansCjkAloneReadsAsItsPages)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty()) {
+        if (QsTest::ReadersRequired())
+            FAIL() << "pdftotext and pdffonts are not installed (scripts/setup installs poppler-utils)";
+        GTEST_SKIP();
+    }
+    TScriptedMessageService messages;
+    const QString savedFolder = ProgramFolder;
+    ProgramFolder = IncludeTrailingSlash(QsTest::ProgramDataPath(QString()));
+    StartItemCalculation();
+    const auto restore = qScopeGuard([&] { ProgramFolder = savedFolder; });
+    const TQsOneChineseFace noto(QStringLiteral("Noto Sans CJK SC"),
+                                 QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
+    ASSERT_TRUE(noto.Holds());
+
+    TQsProject project;
+    BuildSampleProject(project);
+    TdmPrint module;
+    module.SetProject(&project);
+    ASSERT_TRUE(module.LoadTemplate(GetReportTemplatePath(QStringLiteral("【计算书】工程量计算书")))) << module.LastError().toStdString();
+    ASSERT_TRUE(module.PrepareReport()) << module.LastError().toStdString();
+    const TQsPreparedReport &report = module.Report.Prepared();
+    QTemporaryDir temp;
+    const QString outDir = qEnvironmentVariableIsEmpty("QS_REPORT_OUT") ? temp.path() : qEnvironmentVariable("QS_REPORT_OUT");
+    QDir().mkpath(outDir);
+    const QString pdf = outDir + QStringLiteral("/calc-portrait-noto.pdf");
+    QString error;
+    ASSERT_TRUE(TQsReportRenderer(report).WritePdf(pdf, error)) << error.toStdString();
+    ExpectThePdfReadsAsThePages(report, pdf);
+    const QString text = QString::fromUtf8(PdfToText({}, pdf));
+    EXPECT_TRUE(text.contains(QStringLiteral("工程量计算书"))) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("工程名称：某住宅楼基础工程"))) << text.left(400).toStdString();
+
+    // The one Chinese face, embedded as a CFF subset with its characters; no other stands in.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(fonts.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    int chinese = 0;
+    for (const QString &line : lines) {
+        if (line.contains(u"Liberation"))
+            continue;
+        ++chinese;
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+NotoSansCJKsc-Regular\\s+CID Type 0C\\s+Identity-H\\s+yes yes yes"))))
+            << line.toStdString();
+    }
+    EXPECT_GE(chinese, 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.Shown().isEmpty()) << messages.Texts().join(' ').toStdString();
 }
 
 } // namespace

@@ -1,26 +1,21 @@
 #include "unQsPdfWriter.h"
 
-#include "unQsFontTables.h"
+#include "unQsPdfFonts.h"
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QFile>
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
-#include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <QPainterPathStroker>
 #include <QPen>
-#include <QStringList>
 #include <QRawFont>
 #include <QtEndian>
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -120,6 +115,19 @@ public:
         const char buf[4] = {digits[(V >> 12) & 15], digits[(V >> 8) & 15], digits[(V >> 4) & 15], digits[V & 15]};
         return Add(buf, 4);
     }
+    TBytes &Hex2(unsigned V)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        const char buf[2] = {digits[(V >> 4) & 15], digits[V & 15]};
+        return Add(buf, 2);
+    }
+    // A character as UTF-16 in hexadecimal (a pair of surrogates beyond the first plane).
+    TBytes &Utf16(char32_t C)
+    {
+        if (C < 0x10000)
+            return Hex4(unsigned(C));
+        return Hex4(0xD800 + ((C - 0x10000) >> 10)).Hex4(0xDC00 + ((C - 0x10000) & 0x3FF));
+    }
     static char *IntDigits(long long V, char *Out) { return std::to_chars(Out, Out + 21, V).ptr; }
 
 private:
@@ -138,35 +146,14 @@ int ToFixed(double V)
     return int(V * 64.0);
 }
 
-using QsFontTable::S16;
-using QsFontTable::U16;
-using QsFontTable::U32;
-
-// A font face as embedded: its tables are read when the file ends.
+// A face as the file takes it in (its glyphs, their codes and characters), and the names
+// its fonts have in the resources.
 struct TFace
 {
-    QRawFont Raw;
-    int Name = 0; // "/F<Name>" in the resources
-    int UnitsPerEm = 1000;
-    bool HasOutlines = false; // TrueType outlines to embed; otherwise glyphs are drawn as paths
-    // The glyphs in the file's font are numbered as they are first drawn (0 is the face's
-    // glyph 0), as a PDF device numbers them: Number by the face's glyph (0: not drawn yet),
-    // Glyphs by number.
-    std::vector<quint16> Number;
-    std::vector<quint32> Glyphs{0};
+    std::unique_ptr<TQsPdfFace> Font;
     QByteArray Key;
-
-    quint16 NumberOf(quint32 Glyph)
-    {
-        if (Glyph == 0 || Glyph >= Number.size())
-            return 0; // a glyph the face has not: its glyph 0
-        quint16 &n = Number[Glyph];
-        if (!n && Glyphs.size() < 0xFFFF) {
-            n = quint16(Glyphs.size());
-            Glyphs.push_back(Glyph);
-        }
-        return n;
-    }
+    int Name = 0; // "/F<Name>"; a bitmap face's Type 3 fonts have one each (0: none yet)
+    std::vector<int> BitmapNames;
 };
 
 // A font engine met in the glyph runs: a face at a size, with the boldness or slant the
@@ -250,6 +237,10 @@ struct TQsPdfWriter::TImpl
     int PageWidth = 0, PageHeight = 0;
     bool PageSpace = false; // the stream is scaled to page pixels (else device pixels)
     bool FillKnown = false;
+    // The alphas the graphics state blends by (fill << 8 | stroke; 0xFFFF: opaque, the
+    // device's own state): what the device's level holds, and what a fill set within
+    // the page's scale.
+    int StateAlpha = 0xFFFF;
     QRgb Fill = 0;
     bool StrokeKnown = false;
     QRgb Stroke = 0;
@@ -263,11 +254,12 @@ struct TQsPdfWriter::TImpl
     bool PenTold = false;
 
     std::vector<std::unique_ptr<TFace>> Faces;
+    std::vector<quint16> Codes; // a glyph run's codes, kept for the next run
     std::vector<std::unique_ptr<TEngine>> Engines;
     TEngine *LastEngine = nullptr;
     QHash<QByteArray, int> Images; // picture bytes -> object
     std::vector<int> ImageObjects;
-    QHash<int, int> Alphas; // fill alpha -> graphics state object
+    QHash<int, int> Alphas; // fill alpha << 8 | stroke alpha -> graphics state object
     int FaceNames = 0;
 
     // ---- output
@@ -358,23 +350,40 @@ struct TQsPdfWriter::TImpl
         Content << "Q\n";
         PageSpace = false;
         FillKnown = StrokeKnown = false;
+        StateAlpha = 0xFFFF;
     }
     void RgbOf(QRgb C)
     {
         Content.Real(Channel(qRed(C))).Real(Channel(qGreen(C))).Real(Channel(qBlue(C)));
     }
+    // A fill in C; one not opaque (a pen's outline, a text) is blended by its alpha for the
+    // fill and the stroke alike, as a painter's pen fills.
     void SetFill(QRgb C)
     {
         if (FillKnown && Fill == C)
             return;
         Content << "/CSp cs ";
         RgbOf(C);
-        Content << "scn\n/GSa gs\n";
+        if (qAlpha(C) == 255) {
+            Content << "scn\n/GSa gs\n";
+            StateAlpha = 0xFFFF;
+        } else {
+            Content << "scn\n/GState";
+            Content.Int(AlphaState(qAlpha(C), qAlpha(C))) << "gs\n";
+            StateAlpha = qAlpha(C) << 8 | qAlpha(C);
+        }
         FillKnown = true;
         Fill = C;
     }
     void SetStroke(QRgb C, float W, int Cap)
     {
+        if ((StateAlpha & 0xFF) != 255) {
+            // A native stroke is of an opaque pen: a text's alpha stays with the text.
+            Content << "/GSa gs\n";
+            StateAlpha = 0xFFFF;
+            if (qAlpha(Fill) != 255)
+                FillKnown = false;
+        }
         if (StrokeKnown && Stroke == C && StrokeWidth == W && StrokeCap == Cap)
             return;
         RgbOf(C);
@@ -407,11 +416,13 @@ struct TQsPdfWriter::TImpl
     TEngine &EngineOf(const QRawFont &Raw);
     TFace &FaceOf(const QRawFont &Raw);
     int ImageObject(const QImage &Image, const QByteArray &Key);
-    int AlphaState(int Alpha);
-    void WriteFace(TFace &Face, std::vector<int> &FontObjects);
+    int AlphaState(int FillAlpha, int StrokeAlpha);
+    void WriteFace(TFace &Face, std::vector<std::pair<int, int>> &Fonts);
+    void WriteBitmapFace(TFace &Face, std::vector<std::pair<int, int>> &Fonts);
+    int WriteUnicodeMap(const std::vector<std::pair<unsigned, char32_t>> &Chars, bool OneByte);
 };
 
-TQsPdfWriter::TQsPdfWriter(TOut Out, const QString &Creator) : F(std::make_unique<TImpl>())
+TQsPdfWriter::TQsPdfWriter(TOut Out, const QString &Creator, const QString &Producer) : F(std::make_unique<TImpl>())
 {
     F->Out = std::move(Out);
     F->Content.Reserve(1 << 20);
@@ -443,7 +454,7 @@ TQsPdfWriter::TQsPdfWriter(TOut Out, const QString &Creator) : F(std::make_uniqu
     else
         date += QString::asprintf("%c%02d'%02d'", offset < 0 ? '-' : '+', std::abs(offset) / 3600, std::abs(offset) / 60 % 60).toLatin1();
     TBytes info;
-    info << "<<\n/Title ()\n/Creator " << text(Creator) << "\n/Producer " << text(QStringLiteral("Qt " QT_VERSION_STR))
+    info << "<<\n/Title ()\n/Creator " << text(Creator) << "\n/Producer " << text(Producer.isEmpty() ? Creator : Producer)
          << "\n/CreationDate (D:" << date << ")\n>>\n";
     F->WriteObject(InfoObject, info);
     TBytes catalog;
@@ -477,6 +488,7 @@ void TQsPdfWriter::StartPage(int WidthPt, int HeightPt)
     F->PageHeight = HeightPt;
     F->Content.Clear();
     F->Content << "/GSa gs /CSp cs /CSp CS\n";
+    F->StateAlpha = 0xFFFF;
     F->Content.Real(DeviceToPoints) << "0 0 ";
     F->Content.Real(-DeviceToPoints) << "0 ";
     F->Content.Real(HeightPt) << "cm\n";
@@ -530,7 +542,7 @@ void TQsPdfWriter::FillRect(const QRectF &R, QRgb Color)
         F->Content << "q\n/CSp cs ";
         F->RgbOf(Color);
         F->Content << "scn\n/GState";
-        F->Content.Int(F->AlphaState(qAlpha(Color))) << "gs\n";
+        F->Content.Int(F->AlphaState(qAlpha(Color), 255)) << "gs\n";
         F->Content.Real(R.x()).Real(R.y()).Real(R.width()).Real(R.height()) << "re\nf\nQ\n";
         F->FillKnown = F->StrokeKnown = false;
         return;
@@ -578,19 +590,20 @@ void TQsPdfWriter::DrawRect(const QRectF &R)
     F->Content.Real(R.x()).Real(R.y()).Real(R.width()).Real(R.height()) << "re\nS\n";
 }
 
-int TQsPdfWriter::TImpl::AlphaState(int Alpha)
+int TQsPdfWriter::TImpl::AlphaState(int FillAlpha, int StrokeAlpha)
 {
-    auto found = Alphas.constFind(Alpha);
+    const int key = FillAlpha << 8 | StrokeAlpha;
+    auto found = Alphas.constFind(key);
     if (found != Alphas.constEnd())
         return *found;
     const int object = NewObject();
     TBytes body;
     body << "<<\n/ca ";
-    body.Real(Alpha / 255.0) << "\n/CA ";
-    body.Real(qAlpha(Pen) / 255.0) << "\n>>\n";
+    body.Real(FillAlpha / 255.0) << "\n/CA ";
+    body.Real(StrokeAlpha / 255.0) << "\n>>\n";
     // Written between pages' objects: the page being drawn is held in memory until it ends.
     WriteObject(object, body);
-    Alphas.insert(Alpha, object);
+    Alphas.insert(key, object);
     return object;
 }
 
@@ -685,25 +698,19 @@ void TQsPdfWriter::DrawImage(const QRectF &Rect, const QImage &Image, const QByt
 TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
 {
     // A face of a file, whatever style it is drawn in and however its family was asked for
-    // (a device keeps one font for each).
-    const QByteArray head = Raw.fontTable("head");
-    const QByteArray key = head + Raw.familyName().toLower().toUtf8();
+    // (a device keeps one font for each); a face of bitmaps, whose bitmaps are those of a
+    // size and style, one for each of them.
+    const QByteArray key = Raw.fontTable("head") + Raw.familyName().toLower().toUtf8();
+    const QByteArray bitmapKey = key + '/' + QByteArray::number(Raw.pixelSize()) + '/' + QByteArray::number(Raw.weight())
+                                 + '/' + QByteArray::number(int(Raw.style()));
     for (auto &face : Faces)
-        if (face->Key == key)
+        if (face->Key == key || face->Key == bitmapKey)
             return *face;
     auto face = std::make_unique<TFace>();
-    face->Raw = Raw;
-    face->Key = key;
-    face->Name = ++FaceNames;
-    face->UnitsPerEm = std::max<int>(16, U16(head, 18));
-    const QByteArray maxp = Raw.fontTable("maxp");
-    // Outlines of its own: a glyph location table (the outlines, far larger, are read glyph
-    // by glyph when the file ends).
-    // A face whose licence allows no embedding (or only of bitmaps) is drawn as paths.
-    const quint16 embedding = U16(Raw.fontTable("OS/2"), 8);
-    face->HasOutlines = !head.isEmpty() && !maxp.isEmpty() && !Raw.fontTable("loca").isEmpty() && embedding != 2
-                        && !(embedding & 0x200);
-    face->Number.assign(size_t(std::max<int>(U16(maxp, 4), 1)), 0);
+    face->Font = std::make_unique<TQsPdfFace>(Raw);
+    face->Key = face->Font->Kind() == TQsPdfFace::TKind::Bitmap ? bitmapKey : key;
+    if (face->Font->Kind() != TQsPdfFace::TKind::Bitmap)
+        face->Name = ++FaceNames;
     Faces.push_back(std::move(face));
     return *Faces.back();
 }
@@ -722,31 +729,14 @@ TEngine &TQsPdfWriter::TImpl::EngineOf(const QRawFont &Raw)
     engine->LineThickness = Raw.lineThickness();
     engine->UnderlinePosition = Raw.underlinePosition();
     engine->Descent = Raw.descent();
-    // The face's own style (its OS/2 selection, else the header's style bits) against what
-    // was asked for: a regular face asked to be bold is emboldened, unless it is of fixed
-    // pitch, says it is bold already, or is drawn large; one asked to slant is slanted.
-    const QByteArray os2 = Raw.fontTable("OS/2");
-    const QByteArray head = Raw.fontTable("head");
-    const QByteArray post = Raw.fontTable("post");
-    bool faceBold, faceItalic;
-    if (os2.size() >= 64) {
-        const quint16 selection = U16(os2, 62);
-        faceBold = selection & 32;
-        faceItalic = selection & (1 | 512);
-    } else {
-        faceBold = U16(head, 44) & 1;
-        faceItalic = U16(head, 44) & 2;
-    }
-    const bool fixedPitch = U32(post, 12) != 0;
-    engine->Bold = Raw.weight() >= QFont::Bold && !faceBold && !fixedPitch && os2.size() >= 6 && U16(os2, 4) < 700
-                   && engine->Size < 64;
-    engine->Italic = Raw.style() != QFont::StyleNormal && !faceItalic;
-
+    // The face's own style against what was asked for, as the font engine makes it up.
+    engine->Bold = engine->Face->Font->MakesBold(Raw);
+    engine->Italic = engine->Face->Font->MakesItalic(Raw);
     Engines.push_back(std::move(engine));
     return *(LastEngine = Engines.back().get());
 }
 
-void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline)
+void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline, QStringView Text)
 {
     const QList<quint32> glyphs = Run.glyphIndexes();
     const QList<QPointF> positions = Run.positions();
@@ -754,53 +744,101 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
         return;
     TEngine &engine = F->EngineOf(Run.rawFont());
     TFace &face = *engine.Face;
+    TQsPdfFace &font = *face.Font;
+    // The glyphs' codes, and their characters from the text where some are not known yet.
+    std::vector<quint16> &codes = F->Codes;
+    codes.resize(size_t(glyphs.size()));
+    bool known = true;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        codes[size_t(i)] = font.CodeOf(glyphs[i]);
+        known = known && (glyphs[i] == 0 || font.Knows(glyphs[i]));
+    }
+    if (!known && !Text.isEmpty()) {
+        // (the glyphs in the order of their text)
+        QList<quint32> inOrder = glyphs;
+        if (Run.isRightToLeft())
+            std::reverse(inOrder.begin(), inOrder.end());
+        font.NoteText(Text, inOrder);
+    }
     const int ox = ToFixed(Origin.x()), oy = ToFixed(Origin.y());
+    const auto at = [&](qsizetype I) {
+        return QPointF((ox + qRound(positions[I].x() * 64)) / 64.0, (oy + qRound(positions[I].y() * 64)) / 64.0);
+    };
     F->ToPageSpace();
     F->SetFill(F->Pen);
     TBytes &c = F->Content;
-    if (!face.HasOutlines) {
+    const TQsPdfFace::TKind kind = font.Kind();
+    if (kind == TQsPdfFace::TKind::Drawn) {
         // No outlines to embed: the glyphs' shapes are filled where they stand.
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const QPainterPath path = Run.rawFont().pathForGlyph(glyphs[i]);
-            const double x = (ox + qRound(positions[i].x() * 64)) / 64.0, y = (oy + qRound(positions[i].y() * 64)) / 64.0;
-            c.Path(path, 1, QPointF(x, y), false);
+            c.Path(path, 1, at(i), false);
             if (path.elementCount())
                 c << "f\n";
         }
-    } else {
-        const char *matrix = engine.Italic ? "1 0 .3 -1 0 0 Tm\n" : "1 0 0 -1 0 0 Tm\n";
-        const size_t matrixSize = std::strlen(matrix);
-        c << "BT\n/F";
-        c.Int(face.Name).Real(engine.Size) << "Tf ";
-        c.Add(matrix, matrixSize);
-        const auto writeGlyphs = [&](double LastX) {
-            double lastY = 0;
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                double x = (ox + qRound(positions[i].x() * 64)) / 64.0;
-                const double y = (oy + qRound(positions[i].y() * 64)) / 64.0;
-                if (engine.Italic)
-                    x += .3 * y;
-                c.Real(x - LastX).Real(lastY - y) << "Td <";
-                c.Hex4(face.NumberOf(glyphs[i])) << "> Tj\n";
-                LastX = x;
-                lastY = y;
-            }
-        };
-        writeGlyphs(0);
-        if (engine.Bold) {
-            c.Add(matrix, matrixSize);
-            c << "/Span << /ActualText <> >> BDC\n";
-            writeGlyphs(0.5 * engine.LineThickness);
-            c << "EMC\n";
-        }
-        c << "ET\n";
     }
+    const bool italic = engine.Italic && kind != TQsPdfFace::TKind::Bitmap && kind != TQsPdfFace::TKind::Drawn;
+    const char *matrix = italic ? "1 0 .3 -1 0 0 Tm\n" : "1 0 0 -1 0 0 Tm\n";
+    const size_t matrixSize = std::strlen(matrix);
+    c << "BT\n";
+    if (kind == TQsPdfFace::TKind::Drawn)
+        c << "3 Tr\n"; // the text is found and copied, its shapes are the paths drawn
+    int slice = -1;
+    const auto selectFont = [&](quint16 Code) {
+        if (kind != TQsPdfFace::TKind::Bitmap) {
+            if (slice < 0) {
+                c << "/F";
+                c.Int(face.Name).Real(engine.Size) << "Tf ";
+                c.Add(matrix, matrixSize);
+                slice = 0;
+            }
+            return;
+        }
+        // A bitmap face's Type 3 fonts hold 256 glyphs each: the code's high byte picks one.
+        const int wanted = Code >> 8;
+        if (wanted == slice)
+            return;
+        if (face.BitmapNames.size() <= size_t(wanted))
+            face.BitmapNames.resize(size_t(wanted) + 1, 0);
+        if (!face.BitmapNames[size_t(wanted)])
+            face.BitmapNames[size_t(wanted)] = ++F->FaceNames;
+        c << "/F";
+        c.Int(face.BitmapNames[size_t(wanted)]).Real(engine.Size) << "Tf ";
+        if (slice < 0)
+            c.Add(matrix, matrixSize);
+        slice = wanted;
+    };
+    const auto writeGlyphs = [&](double LastX) {
+        double lastY = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const quint16 code = codes[size_t(i)];
+            selectFont(code);
+            const QPointF p = at(i);
+            const double x = italic ? p.x() + .3 * p.y() : p.x();
+            c.Real(x - LastX).Real(lastY - p.y()) << "Td <";
+            if (kind == TQsPdfFace::TKind::Bitmap)
+                c.Hex2(code & 0xFF) << "> Tj\n";
+            else
+                c.Hex4(code) << "> Tj\n";
+            LastX = x;
+            lastY = p.y();
+        }
+    };
+    writeGlyphs(0);
+    if (engine.Bold && (kind == TQsPdfFace::TKind::TrueType || kind == TQsPdfFace::TKind::Cff)) {
+        c.Add(matrix, matrixSize);
+        c << "/Span << /ActualText <> >> BDC\n";
+        writeGlyphs(0.5 * engine.LineThickness);
+        c << "EMC\n";
+    }
+    if (kind == TQsPdfFace::TKind::Drawn)
+        c << "0 Tr\n";
+    c << "ET\n";
     if (Underline) {
         // As a text line draws an underlined font's line: from the run's whole pixel to the
         // whole pixel of its end, half a pixel under the font's underline position rounded
         // up (but half a pixel within the descent), as thick as the font's lines, flat ended.
-        const double x = (ox + qRound(positions[0].x() * 64)) / 64.0;
-        const double y = (oy + qRound(positions[0].y() * 64)) / 64.0;
+        const double x = at(0).x(), y = at(0).y();
         const QRectF box = Run.boundingRect();
         const double width = box.width();
         double offset = std::ceil(engine.UnderlinePosition) + 0.5;
@@ -827,550 +865,201 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
 
 namespace {
 
-// Where glyph G's outline begins in the outline table, by the glyph location table (of
-// long or short offsets, as the font header says).
-quint32 GlyphOffset(const QByteArray &Loca, bool Long, quint32 G)
+// A tag of six capitals for a subset's name, from Seed.
+QByteArray SubsetTag(int Seed)
 {
-    return Long ? U32(Loca, qsizetype(G) * 4) : quint32(U16(Loca, qsizetype(G) * 2)) * 2;
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i) {
+        tag += char('A' + Seed % 26);
+        Seed /= 26;
+    }
+    return tag;
 }
 
-// The glyphs a composite glyph is made of.
-void AddComponents(const QByteArray &Glyf, quint32 Begin, quint32 End, std::vector<quint32> &Out)
+// A width in thousandths of the em, as a PDF device gives it (the advance at 2,048 units
+// to the em first).
+int Thousandths(int Advance, int UnitsPerEm)
 {
-    if (End <= Begin + 10 || S16(Glyf, Begin) >= 0)
-        return;
-    qsizetype at = Begin + 10;
-    for (int guard = 0; guard < 1000 && at + 4 <= qsizetype(End); ++guard) {
-        const quint16 flags = U16(Glyf, at);
-        Out.push_back(U16(Glyf, at + 2));
-        at += 4 + ((flags & 1) ? 4 : 2);
-        if (flags & 8)
-            at += 2;
-        else if (flags & 0x40)
-            at += 4;
-        else if (flags & 0x80)
-            at += 8;
-        if (!(flags & 0x20))
-            break;
-    }
-}
-
-quint32 TableSum(const QByteArray &T)
-{
-    quint32 sum = 0;
-    const qsizetype whole = T.size() / 4 * 4;
-    for (qsizetype i = 0; i < whole; i += 4)
-        sum += qFromBigEndian<quint32>(T.constData() + i);
-    quint32 rest = 0;
-    for (qsizetype i = whole; i < T.size(); ++i)
-        rest |= quint32(uchar(T[i])) << (24 - 8 * (i - whole));
-    return sum + rest;
-}
-
-// The face's own file, read glyph by glyph. A face's outline table is tens of megabytes
-// for a CJK face, and QRawFont gives a table only whole (which, with the font file mapped
-// by the font engine, holds it in memory twice); the glyphs used are a few thousand. The
-// file is one the font engine has mapped (those are the faces it has open), and it is the
-// face's when a face in it has the very header, profile and metrics header the face has.
-class TFaceFile
-{
-public:
-    bool Open(const QRawFont &Raw)
-    {
-        const QByteArray head = Raw.fontTable("head"), maxp = Raw.fontTable("maxp"), hhea = Raw.fontTable("hhea");
-        if (head.isEmpty())
-            return false;
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        if (!maps.open(QIODevice::ReadOnly))
-            return false;
-        QStringList files;
-        for (const QByteArray &line : maps.readAll().split('\n')) {
-            const qsizetype slash = line.indexOf('/');
-            if (slash < 0)
-                continue;
-            const QString path = QString::fromLocal8Bit(line.mid(slash));
-            const QString lower = path.toLower();
-            if ((lower.endsWith(u".ttf") || lower.endsWith(u".ttc") || lower.endsWith(u".otf")) && !files.contains(path))
-                files << path;
-        }
-        for (const QString &path : std::as_const(files)) {
-            FFile.setFileName(path);
-            if (!FFile.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray top = Read(0, 12);
-            QList<quint32> faces;
-            if (top.startsWith("ttcf")) {
-                const quint32 n = std::min<quint32>(U32(Read(8, 4), 0), 64);
-                const QByteArray offsets = Read(12, qint64(n) * 4);
-                for (quint32 i = 0; i < n; ++i)
-                    faces << U32(offsets, qsizetype(i) * 4);
-            } else {
-                faces << 0;
-            }
-            for (quint32 at : faces) {
-                if (!ReadDirectory(at))
-                    continue;
-                if (Table("head") == head && Table("maxp") == maxp && Table("hhea") == hhea) {
-                    FLoca = Table("loca");
-                    FLongLoca = S16(head, 50) != 0;
-                    if (FTables.contains("glyf") && !FLoca.isEmpty())
-                        return true;
-                }
-            }
-            FFile.close();
-        }
-        return false;
-    }
-    // The bytes of glyph G's outline (empty for a glyph with none).
-    QByteArray Glyph(quint32 G)
-    {
-        const quint32 begin = Offset(G), end = Offset(G + 1);
-        const auto glyf = FTables.value("glyf");
-        if (end <= begin || end > glyf.second || end - begin > (1u << 20))
-            return QByteArray();
-        return Read(qint64(glyf.first) + begin, end - begin);
-    }
-
-private:
-    QByteArray Read(qint64 At, qint64 Size)
-    {
-        if (!FFile.seek(At))
-            return QByteArray();
-        return FFile.read(Size);
-    }
-    bool ReadDirectory(quint32 At)
-    {
-        FTables.clear();
-        const QByteArray top = Read(At, 12);
-        const int n = U16(top, 4);
-        if (top.size() < 12 || n == 0 || n > 200)
-            return false;
-        const QByteArray dir = Read(qint64(At) + 12, qint64(n) * 16);
-        for (int i = 0; i < n; ++i)
-            FTables.insert(dir.mid(i * 16, 4), {U32(dir, i * 16 + 8), U32(dir, i * 16 + 12)});
-        return true;
-    }
-    QByteArray Table(const char *Tag)
-    {
-        const auto found = FTables.constFind(QByteArray(Tag));
-        if (found == FTables.constEnd() || found->second > (16u << 20))
-            return QByteArray();
-        return Read(found->first, found->second);
-    }
-    quint32 Offset(quint32 G) const { return GlyphOffset(FLoca, FLongLoca, G); }
-    QFile FFile;
-    QHash<QByteArray, std::pair<quint32, quint32>> FTables; // tag -> offset, length
-    QByteArray FLoca;
-    bool FLongLoca = false;
-};
-
-// The face as a TrueType font of the glyphs Used (and the glyphs they are made of) at their
-// own indexes: every other glyph is left empty.
-QByteArray Subset(const QRawFont &Raw, std::vector<quint8> &Used)
-{
-    QByteArray head = Raw.fontTable("head");
-    const QByteArray maxp = Raw.fontTable("maxp");
-    QByteArray hmtx = Raw.fontTable("hmtx");
-    const QByteArray hhea = Raw.fontTable("hhea");
-    const int count = U16(maxp, 4);
-    if (Used.size() < size_t(count) + 1)
-        Used.resize(size_t(count) + 1, 0);
-    Used[0] = 1;
-    QByteArray newGlyf, newLoca(qsizetype(count + 1) * 4, 0);
-    // Adds to Used the glyphs the used ones are made of; Parts(G, Into) gives glyph G's.
-    const auto addComponents = [&](const auto &Parts) {
-        std::vector<quint32> todo;
-        for (int g = 0; g < count; ++g)
-            if (Used[size_t(g)])
-                todo.push_back(quint32(g));
-        std::vector<quint32> parts;
-        while (!todo.empty()) {
-            const quint32 g = todo.back();
-            todo.pop_back();
-            parts.clear();
-            Parts(g, parts);
-            for (quint32 p : parts)
-                if (p < quint32(count) && !Used[p]) {
-                    Used[p] = 1;
-                    todo.push_back(p);
-                }
-        }
-    };
-    // The outline table of the used glyphs, Bytes(G) giving glyph G's, and its index.
-    const auto writeGlyphs = [&](const auto &Bytes) {
-        for (int g = 0; g < count; ++g) {
-            qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(g) * 4);
-            if (!Used[size_t(g)])
-                continue;
-            newGlyf += Bytes(g);
-            while (newGlyf.size() & 3)
-                newGlyf.append('\0');
-        }
-    };
-    TFaceFile file;
-    if (file.Open(Raw)) {
-        // The glyphs used, and those they are made of, as the face's file has them.
-        std::vector<QByteArray> glyphs(static_cast<size_t>(count));
-        addComponents([&](quint32 G, std::vector<quint32> &Into) {
-            glyphs[G] = file.Glyph(G);
-            AddComponents(glyphs[G], 0, quint32(glyphs[G].size()), Into);
-        });
-        writeGlyphs([&](int G) { return glyphs[size_t(G)]; });
-    } else {
-        // No file of the face (one loaded from memory): the glyphs used, and those they are
-        // made of, are copied from the outline table, which the font engine gives whole.
-        const QByteArray loca = Raw.fontTable("loca");
-        const QByteArray glyf = Raw.fontTable("glyf");
-        const bool longLoca = S16(head, 50) != 0;
-        const auto offset = [&](int G) { return GlyphOffset(loca, longLoca, quint32(G)); };
-        addComponents([&](quint32 G, std::vector<quint32> &Into) {
-            const quint32 begin = offset(int(G)), end = offset(int(G) + 1);
-            if (end <= quint32(glyf.size()))
-                AddComponents(glyf, begin, end, Into);
-        });
-        writeGlyphs([&](int G) {
-            const quint32 begin = offset(G), end = offset(G + 1);
-            return end > begin && end <= quint32(glyf.size())
-                       ? QByteArray::fromRawData(glyf.constData() + begin, qsizetype(end - begin))
-                       : QByteArray();
-        });
-    }
-    qToBigEndian<quint32>(quint32(newGlyf.size()), newLoca.data() + qsizetype(count) * 4);
-    // The metrics of the glyphs left out are emptied: the file's widths are its own.
-    const int metrics = U16(hhea, 34);
-    for (int g = 0; g < count; ++g) {
-        if (Used[size_t(g)])
-            continue;
-        const qsizetype at = g < metrics ? qsizetype(g) * 4 : qsizetype(metrics) * 4 + qsizetype(g - metrics) * 2;
-        const qsizetype size = g < metrics ? 4 : 2;
-        if (at + size <= hmtx.size())
-            std::memset(hmtx.data() + at, 0, size_t(size));
-    }
-    if (head.size() >= 54) {
-        qToBigEndian<quint32>(0, head.data() + 8);
-        qToBigEndian<qint16>(1, head.data() + 50);
-    }
-    struct TTable
-    {
-        const char *Tag;
-        QByteArray Data;
-    };
-    std::vector<TTable> tables;
-    for (const char *tag : {"glyf", "head", "hhea", "hmtx", "loca", "maxp"}) {
-        QByteArray data = std::strcmp(tag, "glyf") == 0   ? newGlyf
-                          : std::strcmp(tag, "loca") == 0 ? newLoca
-                          : std::strcmp(tag, "head") == 0 ? head
-                          : std::strcmp(tag, "hmtx") == 0 ? hmtx
-                                                          : Raw.fontTable(tag);
-        if (!data.isEmpty())
-            tables.push_back({tag, data});
-    }
-    const int n = int(tables.size());
-    int power = 1, log2 = 0;
-    while (power * 2 <= n) {
-        power *= 2;
-        ++log2;
-    }
-    QByteArray font(12 + 16 * n, 0);
-    qToBigEndian<quint32>(0x00010000, font.data());
-    qToBigEndian<quint16>(quint16(n), font.data() + 4);
-    qToBigEndian<quint16>(quint16(16 * power), font.data() + 6);
-    qToBigEndian<quint16>(quint16(log2), font.data() + 8);
-    qToBigEndian<quint16>(quint16(16 * (n - power)), font.data() + 10);
-    qsizetype headAt = -1;
-    for (int i = 0; i < n; ++i) {
-        const TTable &t = tables[size_t(i)];
-        char *entry = font.data() + 12 + 16 * i;
-        std::memcpy(entry, t.Tag, 4);
-        qToBigEndian<quint32>(TableSum(t.Data), entry + 4);
-        qToBigEndian<quint32>(quint32(font.size()), entry + 8);
-        qToBigEndian<quint32>(quint32(t.Data.size()), entry + 12);
-        if (std::strcmp(t.Tag, "head") == 0)
-            headAt = font.size();
-        font += t.Data;
-        while (font.size() & 3)
-            font += '\0';
-    }
-    if (headAt >= 0)
-        qToBigEndian<quint32>(0xB1B0AFBA - TableSum(font), font.data() + headAt + 8);
-    return font;
-}
-
-// The lowest character of the font's character map that maps to each glyph.
-std::vector<quint16> CharactersOfGlyphs(const QByteArray &Cmap, size_t Glyphs)
-{
-    std::vector<quint16> chars(Glyphs, 0);
-    const int count = U16(Cmap, 2);
-    qsizetype best = -1;
-    int bestRank = 0;
-    for (int i = 0; i < count; ++i) {
-        const quint16 platform = U16(Cmap, 4 + 8 * i), encoding = U16(Cmap, 6 + 8 * i);
-        const quint32 at = U32(Cmap, 8 + 8 * i);
-        const quint16 format = U16(Cmap, at);
-        int rank = 0;
-        if (format == 12 && ((platform == 3 && encoding == 10) || platform == 0))
-            rank = 3;
-        else if (format == 4 && ((platform == 3 && encoding == 1) || platform == 0))
-            rank = 2;
-        if (rank > bestRank) {
-            bestRank = rank;
-            best = at;
-        }
-    }
-    const auto set = [&](quint32 C, quint32 G) {
-        if (C > 0 && C < 0x10000 && G < Glyphs && (!chars[G] || C < chars[G]))
-            chars[G] = quint16(C);
-    };
-    if (best < 0)
-        return chars;
-    if (U16(Cmap, best) == 4) {
-        const int segments = U16(Cmap, best + 6) / 2;
-        const qsizetype ends = best + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
-                        ranges = deltas + 2 * segments;
-        for (int s = 0; s < segments; ++s) {
-            const quint32 end = U16(Cmap, ends + 2 * s), start = U16(Cmap, starts + 2 * s);
-            const quint16 delta = U16(Cmap, deltas + 2 * s), range = U16(Cmap, ranges + 2 * s);
-            for (quint32 c = start; c <= end && c < 0xFFFF; ++c) {
-                quint32 g;
-                if (range == 0) {
-                    g = quint16(c + delta);
-                } else {
-                    const qsizetype at = ranges + 2 * s + range + 2 * qsizetype(c - start);
-                    g = U16(Cmap, at);
-                    if (g)
-                        g = quint16(g + delta);
-                }
-                if (g)
-                    set(c, g);
-            }
-        }
-    } else {
-        const quint32 groups = U32(Cmap, best + 12);
-        for (quint32 i = 0; i < groups && i < 1000000; ++i) {
-            const qsizetype at = best + 16 + qsizetype(i) * 12;
-            const quint32 start = U32(Cmap, at), end = std::min<quint32>(U32(Cmap, at + 4), 0xFFFF), glyph = U32(Cmap, at + 8);
-            for (quint32 c = start; c <= end; ++c)
-                set(c, glyph + (c - start));
-        }
-    }
-    return chars;
-}
-
-// The PostScript name of the face, as its name table gives it.
-QByteArray PostScriptName(const QRawFont &Raw)
-{
-    const QByteArray name = Raw.fontTable("name");
-    const int count = U16(name, 2);
-    const qsizetype strings = U16(name, 4);
-    QByteArray mac;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype rec = 6 + 12 * qsizetype(i);
-        const quint16 platform = U16(name, rec), id = U16(name, rec + 6), length = U16(name, rec + 8), at = U16(name, rec + 10);
-        if (id != 6 || strings + at + length > name.size())
-            continue;
-        const char *s = name.constData() + strings + at;
-        if (platform == 3 || platform == 0) {
-            QByteArray out;
-            for (int k = 0; k + 1 < length; k += 2)
-                if (s[k] == 0 && uchar(s[k + 1]) > 32 && uchar(s[k + 1]) < 127 && !std::strchr("[](){}<>/%", s[k + 1]))
-                    out += s[k + 1];
-            if (!out.isEmpty())
-                return out;
-        } else if (platform == 1 && mac.isEmpty()) {
-            for (int k = 0; k < length; ++k)
-                if (uchar(s[k]) > 32 && uchar(s[k]) < 127 && !std::strchr("[](){}<>/%", s[k]))
-                    mac += s[k];
-        }
-    }
-    if (!mac.isEmpty())
-        return mac;
-    QByteArray family;
-    for (char ch : Raw.familyName().toLatin1())
-        if (uchar(ch) > 32 && uchar(ch) < 127 && !std::strchr("[](){}<>/%", ch))
-            family += ch;
-    return family.isEmpty() ? QByteArray("Font") : family;
-}
-
-// The font a PDF device embeds for a face's glyphs drawn in this order. The device makes its
-// outlines again from the face's (at 2,048 units per em, its curves as it splits them), and
-// a reader draws what the font holds: the same font draws the same pictures. Empty where the
-// device embeds none (a face it draws as paths, a face of no file) or gives another font.
-QByteArray DeviceFontProgram(const QRawFont &Raw, const std::vector<quint32> &Glyphs)
-{
-    if (Glyphs.size() < 2 || !Raw.isValid())
-        return QByteArray();
-    QBuffer buffer;
-    if (!buffer.open(QIODevice::WriteOnly))
-        return QByteArray();
-    {
-        QPdfWriter pdf(&buffer);
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            return QByteArray();
-        QGlyphRun run;
-        run.setRawFont(Raw);
-        run.setGlyphIndexes(QList<quint32>(Glyphs.begin() + 1, Glyphs.end()));
-        run.setPositions(QList<QPointF>(qsizetype(Glyphs.size() - 1), QPointF(0, 0)));
-        painter.drawGlyphRun(QPointF(0, 0), run);
-        painter.end();
-    }
-    const QByteArray pdf = buffer.data();
-    const qsizetype ref = pdf.indexOf("/FontFile2 ");
-    if (ref < 0 || pdf.indexOf("/FontFile2 ", ref + 1) >= 0)
-        return QByteArray();
-    const int object = std::atoi(pdf.constData() + ref + 11);
-    const qsizetype at = pdf.indexOf('\n' + QByteArray::number(object) + " 0 obj\n");
-    const qsizetype stream = at < 0 ? -1 : pdf.indexOf(">>\nstream\n", at);
-    if (stream < 0)
-        return QByteArray();
-    const QByteArray dict = pdf.mid(at, stream - at);
-    const qsizetype lengthAt = dict.indexOf("/Length1 ");
-    const long long length = lengthAt < 0 ? 0 : std::atoll(dict.constData() + lengthAt + 9);
-    if (length < 12 || length > (64 << 20))
-        return QByteArray();
-    const qsizetype begin = stream + 10;
-    QByteArray font;
-    if (dict.contains("/FlateDecode")) {
-        font.resize(qsizetype(length));
-        uLongf made = uLongf(length);
-        uLong taken = uLong(pdf.size() - begin);
-        if (uncompress2(reinterpret_cast<Bytef *>(font.data()), &made, reinterpret_cast<const Bytef *>(pdf.constData() + begin),
-                        &taken) != Z_OK
-            || made != uLongf(length))
-            return QByteArray();
-    } else if (pdf.size() - begin >= length) {
-        font = pdf.mid(begin, qsizetype(length));
-    } else {
-        return QByteArray();
-    }
-    // A TrueType font of as many glyphs as were drawn, and glyph 0.
-    const int tables = U16(font, 4);
-    if (U32(font, 0) != 0x00010000 || tables > 64)
-        return QByteArray();
-    for (int i = 0; i < tables; ++i)
-        if (font.mid(12 + 16 * i, 4) == "maxp")
-            return U16(font, qsizetype(U32(font, 12 + 16 * i + 8)) + 4) == Glyphs.size() ? font : QByteArray();
-    return QByteArray();
+    return qRound(qRound(Advance * 2048.0 / UnitsPerEm) * 1000.0 / 2048.0);
 }
 
 } // namespace
 
-void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<int> &FontObjects)
+int TQsPdfWriter::TImpl::WriteUnicodeMap(const std::vector<std::pair<unsigned, char32_t>> &Chars, bool OneByte)
 {
-    const int type0 = NewObject(), cid = NewObject(), descriptor = NewObject(), file = NewObject(), unicode = NewObject();
-    FontObjects.push_back(type0);
-    const QRawFont &raw = Face.Raw;
-    const std::vector<quint32> &glyphs = Face.Glyphs;
-    QByteArray font = DeviceFontProgram(raw, glyphs);
-    int glyphMap = 0; // the glyphs' numbers to the font's glyphs, where they are not the same
-    if (font.isEmpty()) {
-        // The face's own outlines at their own indexes.
-        std::vector<quint8> used(Face.Number.size() + 1, 0);
-        for (quint32 g : glyphs)
-            used[g] = 1;
-        font = Subset(raw, used);
-        glyphMap = NewObject();
-    }
-    const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),
-                     post = raw.fontTable("post"), os2 = raw.fontTable("OS/2");
-    const double scale = 1000.0 / Face.UnitsPerEm;
-    // Ascender and descender as the font engine takes them: the horizontal header's, else
-    // the OS/2 table's typographic ones, else its Windows ones.
-    int ascent = S16(hhea, 4), descent = S16(hhea, 6);
-    if (ascent == 0 && descent == 0 && os2.size() >= 78) {
-        ascent = S16(os2, 68);
-        descent = S16(os2, 70);
-        if (ascent == 0 && descent == 0) {
-            ascent = U16(os2, 74);
-            descent = -int(U16(os2, 76));
+    const int object = NewObject();
+    TBytes map;
+    map << "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+           "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n";
+    if (OneByte)
+        map << "<00> <FF>\n";
+    else
+        map << "<0000> <FFFF>\n";
+    map << "endcodespacerange\n";
+    for (size_t i = 0; i < Chars.size(); i += 100) {
+        const size_t n = std::min<size_t>(100, Chars.size() - i);
+        map.Int((long long)n) << "beginbfchar\n";
+        for (size_t k = i; k < i + n; ++k) {
+            map << '<';
+            if (OneByte)
+                map.Hex2(Chars[k].first);
+            else
+                map.Hex4(Chars[k].first);
+            map << "> <";
+            map.Utf16(Chars[k].second) << ">\n";
         }
+        map << "endbfchar\n";
     }
-    QByteArray tag;
-    int t = descriptor;
-    for (int i = 0; i < 6; ++i) {
-        tag += char('A' + t % 26);
-        t /= 26;
-    }
-    const QByteArray name = tag + '+' + PostScriptName(raw);
+    map << "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    WriteStream(object, QByteArray(), map.Data(), map.Size(), true);
+    return object;
+}
+
+void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<std::pair<int, int>> &Fonts)
+{
+    TQsPdfFace &font = *Face.Font;
+    const bool cff = font.Kind() == TQsPdfFace::TKind::Cff;
+    const int type0 = NewObject(), cid = NewObject(), descriptor = NewObject();
+    Fonts.emplace_back(Face.Name, type0);
+    const TQsPdfFace::TProgram program = font.Program();
+    const int file = program.Data.isEmpty() ? 0 : NewObject();
+    const int glyphMap = file && !cff ? NewObject() : 0; // the codes to the program's glyphs
+    const TQsPdfFace::TMetrics m = font.Metrics();
+    const double scale = 1000.0 / m.UnitsPerEm;
+    const QByteArray name = (program.Subset ? SubsetTag(descriptor) + '+' : QByteArray()) + m.PostScriptName;
+
+    // The glyphs drawn, by code (a CFF face's codes are its glyphs' CIDs, the others' the
+    // order they were first drawn in).
+    const std::vector<quint32> &glyphs = font.Glyphs();
+    std::vector<size_t> byCode(glyphs.size());
+    for (size_t i = 0; i < byCode.size(); ++i)
+        byCode[i] = i;
+    std::sort(byCode.begin(), byCode.end(), [&](size_t A, size_t B) { return font.CodeAt(A) < font.CodeAt(B); });
 
     TBytes b;
     b << "<< /Type /Font\n/Subtype /Type0\n/BaseFont /" << name << "\n/Encoding /Identity-H\n/DescendantFonts [";
     b.Int(cid) << "0 R]\n/ToUnicode ";
-    b.Int(unicode) << "0 R>>\n";
+    std::vector<std::pair<unsigned, char32_t>> chars;
+    for (size_t i : byCode)
+        if (i > 0)
+            if (const char32_t c = font.CharAt(i))
+                chars.emplace_back(font.CodeAt(i), c);
+    b.Int(WriteUnicodeMap(chars, false)) << "0 R>>\n";
     WriteObject(type0, b);
 
-    // Widths of the glyphs, in thousandths of the em, by number.
-    const int metrics = std::max<int>(1, U16(hhea, 34));
-    const auto advance = [&](size_t G) { return int(U16(hmtx, qsizetype(std::min<size_t>(G, size_t(metrics - 1))) * 4)); };
     b.Clear();
-    b << "<< /Type /Font\n/Subtype /CIDFontType2\n/BaseFont /" << name
+    b << "<< /Type /Font\n/Subtype /" << (cff ? "CIDFontType0" : "CIDFontType2") << "\n/BaseFont /" << name
       << "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n/FontDescriptor ";
-    b.Int(descriptor) << "0 R\n/CIDToGIDMap ";
-    if (glyphMap)
-        b.Int(glyphMap) << "0 R";
-    else
-        b << "/Identity";
-    b << "\n/W [0 [";
-    for (quint32 g : glyphs) {
-        const double w = advance(g) * 2048.0 / Face.UnitsPerEm;
-        b.Int(qRound(qRound(w) * 1000.0 / 2048.0));
+    b.Int(descriptor) << "0 R\n";
+    if (!cff) {
+        b << "/CIDToGIDMap ";
+        if (glyphMap)
+            b.Int(glyphMap) << "0 R\n";
+        else
+            b << "/Identity\n";
+    }
+    // Widths of the glyphs, in thousandths of the em, in runs of consecutive codes.
+    b << "/W [";
+    for (size_t k = 0; k < byCode.size(); ++k) {
+        const unsigned code = font.CodeAt(byCode[k]);
+        if (k == 0 || code != font.CodeAt(byCode[k - 1]) + 1u) {
+            if (k > 0)
+                b << "]\n";
+            b.Int(code) << '[';
+        }
+        b.Int(Thousandths(font.Advance(glyphs[byCode[k]]), m.UnitsPerEm));
     }
     b << "]\n]\n>>\n";
     WriteObject(cid, b);
 
     b.Clear();
     b << "<< /Type /FontDescriptor\n/FontName /" << name << "\n/Flags 4 \n/FontBBox [";
-    b.Real(S16(head, 36) * scale).Real(S16(head, 38) * scale).Real(S16(head, 40) * scale).Real(S16(head, 42) * scale) << "]\n";
+    b.Real(m.BBox[0] * scale).Real(m.BBox[1] * scale).Real(m.BBox[2] * scale).Real(m.BBox[3] * scale) << "]\n";
     b << "/ItalicAngle 0 \n/Ascent ";
-    b.Real(ascent * scale) << "\n/Descent ";
-    b.Real(descent * scale) << "\n/CapHeight ";
-    b.Real(ascent * scale) << "\n/StemV ";
-    b.Real(S16(post, 10) * scale) << "\n/FontFile2 ";
-    b.Int(file) << "0 R\n>>\n";
+    b.Real(m.Ascent * scale) << "\n/Descent ";
+    b.Real(m.Descent * scale) << "\n/CapHeight ";
+    b.Real(m.Ascent * scale) << "\n/StemV ";
+    b.Real(m.StemV * scale) << '\n';
+    if (file) {
+        b << (cff ? "/FontFile3 " : "/FontFile2 ");
+        b.Int(file) << "0 R\n";
+    }
+    b << ">>\n";
     WriteObject(descriptor, b);
 
-    WriteStream(file, "/Length1 " + QByteArray::number(font.size()) + "\n", font.constData(), size_t(font.size()), true);
+    if (file) {
+        const QByteArray dict = cff ? QByteArray("/Subtype /CIDFontType0C\n") : "/Length1 " + QByteArray::number(program.Data.size()) + '\n';
+        WriteStream(file, dict, program.Data.constData(), size_t(program.Data.size()), true);
+    }
     if (glyphMap) {
         QByteArray map(qsizetype(glyphs.size()) * 2, 0);
-        for (size_t i = 0; i < glyphs.size(); ++i)
-            qToBigEndian<quint16>(quint16(glyphs[i]), map.data() + qsizetype(i) * 2);
+        for (size_t i = 0; i < glyphs.size() && i < program.GlyphOfCode.size(); ++i)
+            qToBigEndian<quint16>(program.GlyphOfCode[i], map.data() + qsizetype(i) * 2);
         WriteStream(glyphMap, QByteArray(), map.constData(), size_t(map.size()), true);
     }
+}
 
-    // The characters of the glyphs, for text extraction.
-    const std::vector<quint16> glyphChars = CharactersOfGlyphs(raw.fontTable("cmap"), Face.Number.size());
-    TBytes map;
-    map << "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-           "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<size_t> mapped;
-    for (size_t n = 1; n < glyphs.size(); ++n)
-        if (glyphChars[glyphs[n]])
-            mapped.push_back(n);
-    for (size_t i = 0; i < mapped.size(); i += 100) {
-        const size_t n = std::min<size_t>(100, mapped.size() - i);
-        map.Int((long long)n) << "beginbfchar\n";
-        for (size_t k = i; k < i + n; ++k) {
-            map << '<';
-            map.Hex4(unsigned(mapped[k])) << "> <";
-            map.Hex4(glyphChars[glyphs[mapped[k]]]) << ">\n";
+void TQsPdfWriter::TImpl::WriteBitmapFace(TFace &Face, std::vector<std::pair<int, int>> &Fonts)
+{
+    // Type 3 fonts of 256 glyphs each, a glyph's procedure its pixels in the glyph space of
+    // the face's pixels (the font's size in the page stream is its pixel size).
+    TQsPdfFace &font = *Face.Font;
+    const std::vector<quint32> &glyphs = font.Glyphs();
+    const double pixels = std::max(1.0, font.Raw().pixelSize());
+    for (size_t slice = 0; slice < Face.BitmapNames.size(); ++slice) {
+        if (!Face.BitmapNames[slice])
+            continue;
+        const size_t from = slice * 256, to = std::min(glyphs.size(), from + 256);
+        if (from >= to)
+            continue;
+        const int object = NewObject();
+        Fonts.emplace_back(Face.BitmapNames[slice], object);
+        TBytes procs, widths, names;
+        QRect bounds;
+        std::vector<std::pair<unsigned, char32_t>> chars;
+        for (size_t i = from; i < to; ++i) {
+            double advance = 0;
+            QRect box;
+            const QByteArray procedure = font.BitmapProcedure(glyphs[i], advance, box);
+            bounds |= box;
+            const int glyph = NewObject();
+            WriteStream(glyph, QByteArray(), procedure.constData(), size_t(procedure.size()), true);
+            procs << "/g";
+            procs.Int((long long)(i - from)).Int(glyph) << "0 R\n";
+            names << "/g";
+            names.Plain((long long)(i - from)) << ' ';
+            widths.Real(advance);
+            if (i > 0)
+                if (const char32_t c = font.CharAt(i))
+                    chars.emplace_back(unsigned(i - from), c);
         }
-        map << "endbfchar\n";
+        const int unicode = WriteUnicodeMap(chars, true);
+        TBytes b;
+        b << "<< /Type /Font\n/Subtype /Type3\n/FontBBox [";
+        b.Int(bounds.left()).Int(bounds.top()).Int(bounds.left() + bounds.width()).Int(bounds.top() + bounds.height()) << "]\n";
+        b << "/FontMatrix [";
+        b.Real(1 / pixels) << "0 0 ";
+        b.Real(1 / pixels) << "0 0]\n/CharProcs <<\n" << std::string(procs.Data(), procs.Size()) << ">>\n";
+        b << "/Encoding << /Type /Encoding /Differences [0 " << std::string(names.Data(), names.Size()) << "] >>\n";
+        b << "/FirstChar 0\n/LastChar ";
+        b.Plain((long long)(to - from - 1)) << "\n/Widths [" << std::string(widths.Data(), widths.Size()) << "]\n";
+        b << "/Resources << >>\n/ToUnicode ";
+        b.Int(unicode) << "0 R\n>>\n";
+        WriteObject(object, b);
     }
-    map << "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    WriteStream(unicode, QByteArray(), map.Data(), map.Size(), true);
 }
 
 bool TQsPdfWriter::Finish()
 {
     if (F->InPage)
         EndPage();
-    std::vector<int> fonts;
+    std::vector<std::pair<int, int>> fonts; // name, object
     for (auto &face : F->Faces)
-        if (face->HasOutlines)
-            F->WriteFace(*face, fonts);
+        if (face->Font->Kind() == TQsPdfFace::TKind::Bitmap)
+            F->WriteBitmapFace(*face, fonts);
         else
-            fonts.push_back(0);
+            F->WriteFace(*face, fonts);
     TBytes res;
     res << "<<\n/ColorSpace <<\n/PCSp 5 0 R\n/CSp /DeviceRGB\n/CSpg /DeviceGray\n>>\n/ExtGState <<\n/GSa 4 0 R\n";
     for (auto it = F->Alphas.constBegin(); it != F->Alphas.constEnd(); ++it) {
@@ -1378,11 +1067,10 @@ bool TQsPdfWriter::Finish()
         res.Int(*it).Int(*it) << "0 R\n";
     }
     res << ">>\n/Pattern <<\n>>\n/Font <<\n";
-    for (size_t i = 0; i < F->Faces.size(); ++i)
-        if (fonts[i]) {
-            res << "/F";
-            res.Int(F->Faces[i]->Name).Int(fonts[i]) << "0 R\n";
-        }
+    for (const auto &[name, object] : fonts) {
+        res << "/F";
+        res.Int(name).Int(object) << "0 R\n";
+    }
     res << ">>\n/XObject <<\n";
     for (int image : F->ImageObjects) {
         res << "/Im";

@@ -3,9 +3,9 @@
 // The renderer's own PDF writer. A page is drawn in page pixels (96 dpi) as the renderer
 // draws it on a painter scaled by 3 on a 288-dpi PDF device, and the file carries the same
 // page matrix, colours, line widths, caps and glyph positions such a device writes, so that
-// its readers show the same text and pictures. Pages are written as they end: the writer
-// keeps only what the end of the file needs (object offsets, the pages' objects, each
-// font's used glyphs, the pictures already written).
+// its readers show the same text and pictures (how faces go in is unQsPdfFonts's). Pages
+// are written as they end: the writer keeps only what the end of the file needs (object
+// offsets, the pages' objects, each face's glyphs drawn, the pictures already written).
 //
 // What a painter would do with its state is followed too: a stroke is native ("S", square
 // caps, bevel joins) once the painter has told the device its pen, and the pen's outline
@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QRgb>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,9 @@ public:
     // Out receives the file's bytes in order; its false stops the writing (every later call
     // fails at once).
     using TOut = std::function<bool(const char *Data, size_t Size)>;
-    TQsPdfWriter(TOut Out, const QString &Creator);
+    // Creator and Producer name the program in the file's information (Producer empty:
+    // Creator's name).
+    TQsPdfWriter(TOut Out, const QString &Creator, const QString &Producer = QString());
     ~TQsPdfWriter();
     TQsPdfWriter(const TQsPdfWriter &) = delete;
     TQsPdfWriter &operator=(const TQsPdfWriter &) = delete;
@@ -53,8 +56,9 @@ public:
     void DrawImage(const QRectF &Rect, const QImage &Image, const QByteArray &Data);
     // The glyphs of Run, placed from Origin (page pixels) as a text line drawn there places
     // them, in the pen's colour; Underline draws the font's underline under it, as
-    // drawText does for an underlined font.
-    void DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline);
+    // drawText does for an underlined font. Text is the text the run is of (or a text that
+    // holds it): its characters are what the file's readers find and copy for the glyphs.
+    void DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline, QStringView Text = {});
 
     // The number format of the page streams: up to nine digits, the fraction cut, and a
     // blank after it. Returns the end of what it wrote (at most 24 characters).

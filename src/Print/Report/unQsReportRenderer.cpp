@@ -279,7 +279,7 @@ public:
     {
         const bool underline = Font->underline();
         FTexts.ForEachRun(*Font, Font, FDirection, Box, Flags, Text,
-                          [&](const QGlyphRun &Run, const QPointF &Origin) { FW.DrawGlyphRun(Origin, Run, underline); });
+                          [&](const QGlyphRun &Run, const QPointF &Origin, QStringView Line) { FW.DrawGlyphRun(Origin, Run, underline, Line); });
     }
     void DrawLines(const QLineF *Lines, int Count) { FW.DrawLines(Lines, Count); }
     void DrawRect(const QRectF &R) { FW.DrawRect(R); }
@@ -863,7 +863,7 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
 
 void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
                                     int Flags, const QString &Text,
-                                    const std::function<void(const QGlyphRun &, const QPointF &)> &Draw)
+                                    const std::function<void(const QGlyphRun &, const QPointF &, QStringView)> &Draw)
 {
     if (Text.isEmpty())
         return;
@@ -873,18 +873,26 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
     if (isSimple)
         ++FSimple;
     if (isSimple && !ShortcutsChecked) {
-        Draw(simple, simpleOrigin);
+        Draw(simple, simpleOrigin, Text);
         return;
     }
     const TImpl::TEntry &entry = F->Find(FontKey, Font, Direction, Box.size(), Flags, Text, true, FMade, FReused);
     if (!entry.Layout)
         return;
-    std::vector<std::pair<QGlyphRun, QPointF>> runs;
+    struct TRun
+    {
+        QGlyphRun Run;
+        QPointF Origin;
+        QStringView Line; // the text of its line
+    };
+    std::vector<TRun> runs;
     for (int i = 0; i < entry.Layout->lineCount(); ++i) {
         const QPointF &off = entry.Offsets[size_t(i)];
         const QPointF origin(Box.x() + off.x(), Box.y() + off.y());
-        for (const QGlyphRun &run : entry.Layout->lineAt(i).glyphRuns())
-            runs.emplace_back(run, origin);
+        const QTextLine line = entry.Layout->lineAt(i);
+        const QStringView text = QStringView(Text).mid(line.textStart(), line.textLength());
+        for (const QGlyphRun &run : line.glyphRuns())
+            runs.push_back({run, origin, text});
     }
     if (isSimple) {
         // Checked against the layout: the same glyphs of the same face at the same places
@@ -892,7 +900,7 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         QList<quint32> glyphs;
         std::vector<std::pair<int, int>> at;
         bool same = true;
-        for (const auto &[run, origin] : runs) {
+        for (const auto &[run, origin, line] : runs) {
             same = same && run.rawFont() == simple.rawFont();
             glyphs += run.glyphIndexes();
             for (const QPointF &p : run.positions())
@@ -907,8 +915,8 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         if (!same)
             ++::ShortcutsMissed;
     }
-    for (const auto &[run, origin] : runs)
-        Draw(run, origin);
+    for (const auto &[run, origin, line] : runs)
+        Draw(run, origin, line);
 }
 
 bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text)
@@ -958,8 +966,11 @@ bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int
     if (!ClampPageRange(Report, From, To, Error))
         return false;
     const TQsHeapTopKept heap;
+    // The program names itself, with its version where it has told the application it.
+    const QString version = QCoreApplication::applicationVersion();
     TQsPdfWriter pdf([&](const char *Data, size_t Size) { return Writer.Write(QByteArray::fromRawData(Data, qsizetype(Size))); },
-                     QStringLiteral("Tabulon2009"));
+                     QStringLiteral("Tabulon2009"),
+                     version.isEmpty() ? QStringLiteral("Tabulon2009") : QStringLiteral("Tabulon2009 ") + version);
     // The fonts are those of a painter on a PDF device of 288 dpi: a picture of that
     // resolution stands for the device.
     constexpr double dpi = 288;

@@ -162,9 +162,10 @@ public:
     // The glyph runs of Text laid out in Box as Draw lays it out for a painter of Font and
     // Direction, each with the point it is drawn from; what Draw leaves to drawText is laid
     // out too, as near to it as a plain layout comes. A simple text (one line in one face of
-    // glyphs that follow one another, see SimpleRun) is placed without a layout.
+    // glyphs that follow one another, see SimpleRun) is placed without a layout. Each run
+    // comes with the text of its line.
     void ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
-                    const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &)> &Draw);
+                    const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &, QStringView)> &Draw);
     // Simple texts placed without a layout (On), and, Checked, laid out all the same and
     // compared: those placed otherwise than the layout places them are counted (for the
     // tests and the benchmarks; the layout's glyphs are drawn then).

@@ -4,6 +4,7 @@
 // packed by libdeflate inflate to what zlib packed; pages packed into the store come back
 // with every field as it was.
 
+#include "tstQsPdfReaders.h"
 #include "unQsPdfDeflate.h"
 #include "unQsPdfWriter.h"
 #include "unQsReport.h"
@@ -12,6 +13,7 @@
 #include "qsTestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -205,7 +207,7 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
         for (const QString &text : texts)
             for (int a = 0; a < 3; ++a)
                 cache.ForEachRun(font, &font, Qt::LeftToRight, boxes[a], aligns[a] | Qt::TextDontClip, text,
-                                 [&](const QGlyphRun &, const QPointF &) { ++runs; });
+                                 [&](const QGlyphRun &, const QPointF &, QStringView) { ++runs; });
     }
     TQsTextLayoutCache::SetShortcuts(true);
     EXPECT_EQ(TQsTextLayoutCache::ShortcutsMissed(), missed);
@@ -565,41 +567,11 @@ TEST(CellFrames, DrawASharedEdgeOnceAndALineOfEdgesAsOneLine)
 
 // ---- The renderer's own PDF writer against a painter on a PDF device ----------------------
 
-// What one of poppler's programs prints for Arguments; empty when it could not run.
-QByteArray RunReader(const QString &Program, const QStringList &Arguments)
-{
-    QProcess run;
-    run.start(Program, Arguments);
-    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-        return QByteArray();
-    return run.readAllStandardOutput();
-}
+using QsPdfReaders::PagePicture;
+using QsPdfReaders::SameToTheEye;
+using QsPdfReaders::TPagePicture;
 
-struct TPagePicture
-{
-    int Width = 0, Height = 0;
-    QByteArray Pixels; // RGB
-};
-
-TPagePicture PagePicture(const QString &Pdf, int Page, const QString &Stem)
-{
-    RunReader(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QString::number(Page),
-                                           QStringLiteral("-l"), QString::number(Page), QStringLiteral("-singlefile"), Pdf, Stem});
-    QFile f(Stem + QStringLiteral(".ppm"));
-    TPagePicture picture;
-    if (!f.open(QIODevice::ReadOnly))
-        return picture;
-    const QByteArray data = f.readAll();
-    const QList<QByteArray> parts = data.split('\n');
-    if (parts.size() < 4)
-        return picture;
-    const QList<QByteArray> size = parts[1].split(' ');
-    picture.Width = size.value(0).toInt();
-    picture.Height = size.value(1).toInt();
-    const qsizetype header = parts[0].size() + parts[1].size() + parts[2].size() + 3;
-    picture.Pixels = data.mid(header);
-    return picture;
-}
+constexpr auto &RunReader = QsPdfReaders::Run;
 
 QByteArray PictureBytes(const QImage &Image, const char *Format)
 {
@@ -612,8 +584,8 @@ QByteArray PictureBytes(const QImage &Image, const char *Format)
 
 // Pages with every kind of item: framed cells in every alignment, wrapped and unwrapped,
 // a long expression, Chinese and Latin texts in the shipped faces (regular, bold, italic,
-// underlined, coloured), painted cells, a line, a rectangle, pictures with and without
-// transparency, and pages of three sizes. The first frames are drawn before any pen is set.
+// underlined, coloured), painted cells, lines, rectangles, colours of half alpha, pictures
+// with and without transparency, and pages of three sizes. The first frames are drawn before any pen is set.
 TQsPreparedReport EveryItemKind()
 {
     TQsPreparedReport report;
@@ -705,6 +677,17 @@ TQsPreparedReport EveryItemKind()
     second.push_back(text(QRectF(400, 450, 300, 120), song, QStringLiteral("两行\n第二行 ab，and Latin text"), 2, 2, true));
     second.push_back(text(QRectF(400, 580, 300, 30), arial, QStringLiteral("Quantity 12,345.678 m³ ×÷"), 0, 0, false, 1 | 8,
                           0xff000000, 0xfffff0c0));
+    // Colours blended by their alpha: a line, a frame, a painted cell and a text.
+    line.Rect = QRectF(QPointF(80, 440), QPointF(600, 440));
+    line.PenWidth = 3;
+    line.Color = 0x80ff0000;
+    second.push_back(line);
+    rect.Rect = QRectF(620.25, 320, 300, 100);
+    rect.PenWidth = 2;
+    rect.Color = 0x80008000;
+    rect.Background = 0x40ff8000;
+    second.push_back(rect);
+    second.push_back(text(QRectF(400, 620, 300, 30), song, QStringLiteral("半透明 Translucent"), 0, 0, false, 15, 0x800000ff));
     report.AddPage(1123, 794, QStringLiteral("A4"), 1).Items = second;
 
     std::vector<TQsDisplayItem> third;
@@ -737,8 +720,12 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
     const TQsPreparedReport report = EveryItemKind();
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ours.pdf")), device = dir.filePath(QStringLiteral("device.pdf"));
+    // The program tells the application its version, and the file names both.
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("V2.13.04(180801)"));
     QString error;
     ASSERT_TRUE(TQsReportRenderer(report).WritePdf(ours, error)) << error.toStdString();
+    QCoreApplication::setApplicationVersion(version);
     {
         QPdfWriter pdf(device);
         pdf.setResolution(288);
@@ -765,38 +752,30 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
     EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\n")))) << info.toStdString();
     EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression(QStringLiteral("Creator:\\s+Tabulon2009\n"))))
         << info.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression(QStringLiteral("Producer:\\s+Tabulon2009 V2\\.13\\.04\\(180801\\)\n"))))
+        << info.toStdString();
     // The fonts go in as subsets with their characters.
     const QByteArray fonts = RunReader(QStringLiteral("pdffonts"), {ours});
     for (const QByteArray &line : fonts.split('\n').mid(2))
         if (!line.isEmpty())
             EXPECT_TRUE(line.contains(" yes yes yes ")) << line.toStdString();
 
-    // The pictures, to the pixel: lines, fills, pictures, and the glyphs (the fonts are the
-    // ones the device embeds).
+    // The pictures: lines, fills and pictures to the pixel, the glyphs as the faces' own
+    // outlines draw them against those the device makes again (the same to the eye).
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
-        const TPagePicture a = PagePicture(device, page, dir.filePath(QStringLiteral("device-%1").arg(page)));
-        const TPagePicture b = PagePicture(ours, page, dir.filePath(QStringLiteral("ours-%1").arg(page)));
+        const TPagePicture a = PagePicture(device, page, dir.filePath(QStringLiteral("device-%1").arg(page)), 300);
+        const TPagePicture b = PagePicture(ours, page, dir.filePath(QStringLiteral("ours-%1").arg(page)), 300);
         ASSERT_GT(a.Width, 0);
-        ASSERT_EQ(a.Width, b.Width);
-        ASSERT_EQ(a.Height, b.Height);
-        ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
-        int differing = 0, largest = 0;
-        for (qsizetype i = 0; i < a.Pixels.size(); ++i) {
-            const int d = std::abs(int(uchar(a.Pixels[i])) - int(uchar(b.Pixels[i])));
-            differing += d > 0;
-            largest = std::max(largest, d);
-        }
-        EXPECT_EQ(largest, 0) << differing << " channels differ";
+        QsPdfReaders::TPictureDifference d;
+        EXPECT_TRUE(SameToTheEye(a, b, &d)) << d.Visible << " of " << d.Inked << " inked channels differ visibly, by up to " << d.Largest;
     }
 }
 
-// A face the device embeds no font for (one made from bytes in memory, which it draws as
-// paths) goes in as the face's own glyphs, its numbers mapped to them: the same text, and
-// the same glyphs as the face's file draws but along their edges (the device's font has
-// outlines it makes again). The glyphs come from the file the font engine has open when it
-// is the face's, else from the face's outline table (bytes of a face no file on the disk
-// holds: the file's, their header's date changed).
+// A face of bytes in memory goes in as the face of its file does: its own glyphs from its
+// own tables, the same text and the same pictures, whether the file the font engine has
+// open is the face's or no file on the disk holds the face (the file's bytes, their
+// header's date changed).
 TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
@@ -866,16 +845,9 @@ TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
         const TPagePicture a = PagePicture(face, 1, dir.filePath(QStringLiteral("file")));
         const TPagePicture b = PagePicture(memory, 1, dir.filePath(QStringLiteral("memory")));
         ASSERT_GT(a.Width, 0);
-        ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
-        // Where each is inked: the same glyphs differ only along their edges.
-        int inked = 0, inkedOnce = 0;
-        for (qsizetype i = 0; i < a.Pixels.size(); ++i) {
-            const bool inA = uchar(a.Pixels[i]) < 128, inB = uchar(b.Pixels[i]) < 128;
-            inked += inB;
-            inkedOnce += inA != inB;
-        }
-        EXPECT_GT(inked, 3000); // the glyphs are drawn
-        EXPECT_LT(inkedOnce, inked / 4);
+        const QsPdfReaders::TPictureDifference d = QsPdfReaders::Difference(a, b);
+        EXPECT_GT(d.Inked, 3000); // the glyphs are drawn
+        EXPECT_EQ(d.Differing, 0);
     }
 }
 
