@@ -191,28 +191,20 @@ char *TQsPdfWriter::FormatReal(double V, char *Out)
         ++ival;
         ifrac = 0;
     }
-    char digits[16];
-    int n = 0;
-    while (ival) {
-        digits[n++] = char('0' + ival % 10);
-        ival /= 10;
-    }
-    int fact = 100000000;
-    if (n == 0) {
-        *Out++ = '0';
-    } else {
-        while (n) {
-            *Out++ = digits[--n];
-            fact /= 10;
-            ifrac /= 10;
-        }
-    }
-    if (ifrac) {
+    // Nine digits in all: the whole part's take from the fraction's, which is cut, not
+    // rounded, and keeps its trailing zeros.
+    char *const wholeStart = Out;
+    Out = std::to_chars(Out, Out + 10, ival).ptr;
+    const int wholeDigits = ival == 0 ? 0 : int(Out - wholeStart);
+    const int places = 9 - wholeDigits;
+    static constexpr int Tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const int fraction = places > 0 ? ifrac / Tens[wholeDigits] : 0;
+    if (fraction) {
         *Out++ = '.';
-        while (fact) {
-            *Out++ = char('0' + (ifrac / fact) % 10);
-            fact /= 10;
-        }
+        char digits[10];
+        const int n = int(std::to_chars(digits, digits + sizeof digits, fraction).ptr - digits);
+        Out = std::fill_n(Out, places - n, '0');
+        Out = std::copy_n(digits, n, Out);
     }
     *Out++ = ' ';
     return Out;
