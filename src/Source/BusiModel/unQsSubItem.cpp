@@ -729,11 +729,18 @@ void TQsSubItem::KeepSymbolsOf(const TQsSubItem &Source)
 
 void TQsSubItem::TakeSymbolsOf(const TQsSubItem &Clone)
 {
-    if (!Clone.FSymbol.isEmpty())
-        SetSymbol(Clone.FSymbol);
+    // A name already defined where the row went (another project naming its areas alike, a
+    // row given the name while the cut waited) stays with the row that has it, as when it is
+    // typed: the pasted row then defines nothing, as a copy.
+    const TQsProject *project = GetProject();
+    const TQsSymbolTable *table = project ? project->GetSymbolTable() : nullptr;
+    const auto take = [table](auto *Row, const QString &Symbol) {
+        if (!Symbol.isEmpty() && !(table && table->FindBySymbol(Symbol)))
+            Row->SetSymbol(Symbol);
+    };
+    take(this, Clone.FSymbol);
     for (size_t i = 0; i < FSubSpecs.size() && i < Clone.FSubSpecs.size(); ++i)
-        if (const QString &symbol = static_cast<const TQsSubItem *>(Clone.FSubSpecs[i])->FSymbol; !symbol.isEmpty())
-            FSubSpecs[i]->SetSymbol(symbol);
+        take(FSubSpecs[i], static_cast<const TQsSubItem *>(Clone.FSubSpecs[i])->FSymbol);
 }
 
 bool TQsSubItem::Equals(const TObject *Other) const

@@ -324,7 +324,7 @@ public:
     // never takes...
     void KeepSymbolsOf(const TQsSubItem &Source);
     // ...and the row pasted from that clone takes them over in its new place, registered
-    // there as if typed.
+    // there as if typed: a name defined there already is not taken.
     void TakeSymbolsOf(const TQsSubItem &Clone);
     // Same ID and as many sub-specs, equal position by position.
     bool Equals(const TObject *Other) const override;
