@@ -149,6 +149,7 @@ int TQsClipBoard::Cut(const QList<TObject *> &Items)
 int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem)
 {
     FPasteDestRoot = nullptr;
+    FSymbolsNotMoved.clear();
     auto *target = dynamic_cast<IQsBaseItem *>(Target);
     if (!target || FCopies.empty() || Target->ClassName() != FClipOwnerClassName)
         return -1;
@@ -184,7 +185,7 @@ int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem
         if (FMovePending)
             if (auto *row = dynamic_cast<TQsSubItem *>(pasted))
                 if (const auto *clone = dynamic_cast<const TQsSubItem *>(copy.get()))
-                    row->TakeSymbolsOf(*clone);
+                    FSymbolsNotMoved << row->TakeSymbolsOf(*clone);
         FPasted.emplace_back(pasted);
         if (OnAfterPasteItemAssign)
             OnAfterPasteItemAssign(this, copy.get(), Target, pasted);

@@ -432,6 +432,7 @@ TEST_F(PastedRows, AMovedSymbolWhoseNameIsTakenWhereItGoesStaysWithTheRowThatHas
         const QList<TQsSubItem *> pasted = Pasted(Clip);
         ASSERT_EQ(pasted.size(), 1);
         EXPECT_EQ(pasted[0]->GetSymbol(), QString()) << "the name is taken where the row went";
+        EXPECT_EQ(Clip.SymbolsNotMoved(), QStringList{QStringLiteral("a")});
         EXPECT_DOUBLE_EQ(pasted[0]->GetQuantity(), 6);
         EXPECT_EQ(holder->GetSymbol(), QStringLiteral("a"));
         ASSERT_NE(target.GetSymbolTable()->FindBySymbol(QStringLiteral("a")), nullptr);
