@@ -42,8 +42,11 @@ bool TQnExcelFilesExAndImport::Open(const QString &DatabaseFile)
     return true;
 }
 
-bool TQnExcelFilesExAndImport::ExtractTemplate(const QString &Key, const QString &TargetFile, bool ReplaceSilently)
+bool TQnExcelFilesExAndImport::ExtractTemplate(const QString &Key, const QString &TargetFile, bool ReplaceSilently,
+                                               TWriteFailure *Failure)
 {
+    if (Failure)
+        *Failure = TWriteFailure::None;
     if (Key.isEmpty() || TargetFile.isEmpty())
         return false;
     const QString folder = QFileInfo(TargetFile).absolutePath();
@@ -75,7 +78,7 @@ bool TQnExcelFilesExAndImport::ExtractTemplate(const QString &Key, const QString
         return false;
     // Written through the safe writer: an existing file is replaced only by a whole one.
     QString error;
-    if (!SafeWriteFile(target, query->AsBytes(QStringLiteral("File")), &error)) {
+    if (!SafeWriteFile(target, query->AsBytes(QStringLiteral("File")), &error, {}, Failure)) {
         ShowWarning(error);
         return false;
     }

@@ -5,6 +5,8 @@
 // the workbook's file name with every "." replaced by "\"; a report's template is stored
 // under the report name followed by "\xls").
 
+#include "unSafeWrite.h"
+
 #include <QString>
 
 #include <memory>
@@ -22,9 +24,11 @@ public:
     // its message shown, when it cannot be opened.
     bool Open(const QString &DatabaseFile = QString());
     // Writes the template stored under Key to TargetFile (".xlsx" added when it has no
-    // extension); true when the file exists afterwards. Shows its own messages. Raises
+    // extension); true when the file exists afterwards. Shows its own messages; Failure,
+    // when given, tells a file that could not be written why (a full disk). Raises
     // EQsError when the database was not opened.
-    bool ExtractTemplate(const QString &Key, const QString &TargetFile, bool ReplaceSilently);
+    bool ExtractTemplate(const QString &Key, const QString &TargetFile, bool ReplaceSilently,
+                         TWriteFailure *Failure = nullptr);
 
     static QString DatabaseKey(const QString &Key);
 

@@ -209,6 +209,7 @@ void TQsClipBoard::RelinkBooks(TObject *Root, const std::vector<std::pair<size_t
 int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem)
 {
     FPasteDestRoot = nullptr;
+    FSymbolsNotMoved.clear();
     auto *target = dynamic_cast<IQsBaseItem *>(Target);
     if (!target || FCopies.empty() || Target->ClassName() != FClipOwnerClassName)
         return -1;
@@ -247,7 +248,7 @@ int TQsClipBoard::Paste(TObject *Target, bool SelectionPaste, TObject *AfterItem
         if (FMovePending) {
             if (auto *row = dynamic_cast<TQsSubItem *>(pasted))
                 if (const auto *clone = dynamic_cast<const TQsSubItem *>(copy.get()))
-                    row->TakeSymbolsOf(*clone);
+                    FSymbolsNotMoved << row->TakeSymbolsOf(*clone);
             moved.emplace_back(c, pasted);
         }
         FPasted.emplace_back(pasted);

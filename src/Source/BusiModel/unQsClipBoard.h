@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ public:
     bool IsCutItem() const { return FIsCutItem; }
     // A cut whose rows have not been pasted yet: the next paste moves them.
     bool MovePending() const { return FMovePending; }
+    // The symbols of the moved rows that the last paste did not take: names defined where
+    // the rows went, which stay with the rows that define them there.
+    const QStringList &SymbolsNotMoved() const { return FSymbolsNotMoved; }
     int PasteMode() const { return FPasteMode; }
 
     TQsAfterCopyItemAssignEvent OnAfterCopyItemAssign;
@@ -119,4 +123,5 @@ private:
     bool FSelectionPaste = true;
     bool FIsCutItem = false;
     bool FMovePending = false;
+    QStringList FSymbolsNotMoved;
 };

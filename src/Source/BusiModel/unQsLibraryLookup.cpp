@@ -14,13 +14,18 @@
 
 namespace {
 
-// Every value is bound; the codes and specialties come from what the user typed.
+// Every value is bound; the codes and specialties come from what the user typed. A bound
+// value takes the type of the column it is compared with, and the engine refuses a text
+// longer than the column ("string right truncation") instead of finding no row: the
+// values are given a type of their own, as long as the longest text looked up.
+const qsizetype LongestLookedUpText = 255;
 const char kRowsOfSpecialty[] =
-    R"(SELECT "No", "Spec", "Name", "Unit" FROM "QuotaList" WHERE "No" = ? AND "Spec" = ?)";
+    R"(SELECT "No", "Spec", "Name", "Unit" FROM "QuotaList" )"
+    R"(WHERE "No" = CAST(? AS VARCHAR(255)) AND "Spec" = CAST(? AS VARCHAR(255)))";
 // Several specialties may hold the code; ordered, so that the same library always gives
 // the same answer.
 const char kRowsOfAnySpecialty[] =
-    R"(SELECT "No", "Spec", "Name", "Unit" FROM "QuotaList" WHERE "No" = ? ORDER BY "Spec")";
+    R"(SELECT "No", "Spec", "Name", "Unit" FROM "QuotaList" WHERE "No" = CAST(? AS VARCHAR(255)) ORDER BY "Spec")";
 // One row per option text of each characteristic linked to the bill item, a characteristic
 // without options giving one row with a null option. The rows of one characteristic stand
 // together, in the order of the links and then of the options.
@@ -144,12 +149,15 @@ int LookupByCode(TLookupKind Kind, const QString &Code, const QString &Specialty
     Ambiguous = false;
     if (!Item || Code.isEmpty())
         return 1;
+    const QString code = LibraryLookupCode(Code, Specialty, SpecialtyNo, Kind == TLookupKind::Quota);
+    // A text longer than that (an expression typed into the code cell) is no library code.
+    if (code.size() > LongestLookedUpText || Specialty.size() > LongestLookedUpText)
+        return 1;
     int result = 1;
     GuardedRead([&] {
         TBaseDB *db = OpenLibraryDB();
         if (!db)
             return;
-        const QString code = LibraryLookupCode(Code, Specialty, SpecialtyNo, Kind == TLookupKind::Quota);
         const bool withinSpecialty = code.contains(QLatin1Char('-')) || !IsListingSpecialty(Specialty);
         std::vector<TLibraryRow> rows;
         {

@@ -727,13 +727,26 @@ void TQsSubItem::KeepSymbolsOf(const TQsSubItem &Source)
         static_cast<TQsSubItem *>(FSubSpecs[i])->FSymbol = static_cast<const TQsSubItem *>(Source.FSubSpecs[i])->FSymbol;
 }
 
-void TQsSubItem::TakeSymbolsOf(const TQsSubItem &Clone)
+QStringList TQsSubItem::TakeSymbolsOf(const TQsSubItem &Clone)
 {
-    if (!Clone.FSymbol.isEmpty())
-        SetSymbol(Clone.FSymbol);
+    // A name already defined where the row went (another project naming its areas alike, a
+    // row given the name while the cut waited) stays with the row that has it, as when it is
+    // typed: the pasted row then defines nothing, as a copy.
+    const TQsProject *project = GetProject();
+    const TQsSymbolTable *table = project ? project->GetSymbolTable() : nullptr;
+    QStringList taken;
+    const auto take = [table, &taken](auto *Row, const QString &Symbol) {
+        if (Symbol.isEmpty())
+            return;
+        if (table && table->FindBySymbol(Symbol))
+            taken << Symbol;
+        else
+            Row->SetSymbol(Symbol);
+    };
+    take(this, Clone.FSymbol);
     for (size_t i = 0; i < FSubSpecs.size() && i < Clone.FSubSpecs.size(); ++i)
-        if (const QString &symbol = static_cast<const TQsSubItem *>(Clone.FSubSpecs[i])->FSymbol; !symbol.isEmpty())
-            FSubSpecs[i]->SetSymbol(symbol);
+        take(FSubSpecs[i], static_cast<const TQsSubItem *>(Clone.FSubSpecs[i])->FSymbol);
+    return taken;
 }
 
 bool TQsSubItem::Equals(const TObject *Other) const

@@ -324,8 +324,8 @@ public:
     // never takes...
     void KeepSymbolsOf(const TQsSubItem &Source);
     // ...and the row pasted from that clone takes them over in its new place, registered
-    // there as if typed.
-    void TakeSymbolsOf(const TQsSubItem &Clone);
+    // there as if typed: a name defined there already is not taken, and is answered.
+    QStringList TakeSymbolsOf(const TQsSubItem &Clone);
     // Same ID and as many sub-specs, equal position by position.
     bool Equals(const TObject *Other) const override;
     void EnsureID() override;

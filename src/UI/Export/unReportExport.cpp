@@ -172,8 +172,10 @@ bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entr
         ShowInformation(StagingFailure(Failed));
         return false;
     }
+    // A working copy the disk had no room for has been said, and no later one would fit.
+    TWriteFailure copyFailure = TWriteFailure::None;
     auto build = [&](const QString &Report, const QString &Copy, int BuildBits, const QString &Result) {
-        if (!templates.ExtractTemplate(Report + QStringLiteral("\\xls"), Copy, true))
+        if (!templates.ExtractTemplate(Report + QStringLiteral("\\xls"), Copy, true, &copyFailure))
             return false;
         const bool landscape = PrepareView(Report);
         FBuilder.SetFirstSheetNumber(1);
@@ -231,6 +233,8 @@ bool TReportExporter::ExportExcelByTemplates(const QList<TExportListEntry> &Entr
             }
             if (build(report, copy, Bits | ExcelGroupPageBreak | ExcelFitHeights, result))
                 ++written;
+            else if (copyFailure == TWriteFailure::NoSpace)
+                return false;
         }
     } catch (const EQsError &error) {
         ShowInformation(Failed + QLatin1Char('\r') + error.Message());

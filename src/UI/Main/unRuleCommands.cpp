@@ -20,6 +20,7 @@
 #include "unQsProject.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QWidget>
 

@@ -518,6 +518,8 @@ void TQsProjectWiring::PasteSubItems()
     NotifyPastedRows(pasted);
     AfterItemChange(pasted.value(0));
     RecolorEditor();
+    if (const QStringList names = SubItemClipBoard->SymbolsNotMoved(); !names.isEmpty())
+        ShowInformation(QStringLiteral("变量名 %1 在这里已被定义，移来的子目不再定义它。").arg(names.join(u'、')));
 }
 
 void TQsProjectWiring::PasteByKey(TCalcBookShortcut Shortcut)

@@ -173,6 +173,9 @@ TfrmDefParam::TfrmDefParam(QWidget *Parent)
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
     }
+    // Keyboard first: the keys go to the values of the page shown, as the dialog opens and
+    // after another page is chosen.
+    connect(pcMain, &QTabWidget::currentChanged, this, [this](int Index) { FocusPageGrid(Index); });
     connect(btnOK, &QPushButton::clicked, this, &TfrmDefParam::SaveAndClose);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
@@ -240,7 +243,15 @@ bool TfrmDefParam::LoadSettings(const QString &FileName)
     }
     // Room for every column and the scroll bar, within the screen.
     resize(std::max(width(), widest + 60), height());
+    FocusPageGrid(pcMain->currentIndex());
     return true;
+}
+
+void TfrmDefParam::FocusPageGrid(int Index)
+{
+    if (Index >= 0 && Index < PageCount())
+        if (TCorvexGrid *grid = FPages[size_t(Index)]->Grid)
+            grid->setFocus();
 }
 
 void TfrmDefParam::AddPage(TQsStbRecordSet *Set)

@@ -70,6 +70,8 @@ private:
 
     void ClearPages();
     void AddPage(TQsStbRecordSet *Set);
+    // Puts the focus into the grid of page Index (a page that has one).
+    void FocusPageGrid(int Index);
     void HookGrid(TPage &Page);
     TQsStbRecord *RecordOfRow(const TPage &Page, int DataRow) const;
     // "确定": pending edits are stored, the copy is written; a failure keeps the dialog.

@@ -217,6 +217,14 @@ TEST_F(LibraryLookup, CodesCompleteTheItemFromTheLibrary)
          QStringLiteral("TRIM-1|两端有空格的名称|TRIM-1|两端有空格的名称|建筑工程|m3|Quota|set")},
         {"unknown code", TKind::Library, QStringLiteral("ZZ9-9"), QStringLiteral("建筑工程"), QString(), QStringLiteral("000"), 1, false, kUnchanged},
         {"empty code", TKind::Library, QString(), QStringLiteral("清单"), QString(), QStringLiteral("000"), 1, false, kUnchanged},
+        // Longer than the library's code column: not found, never a database failure.
+        {"an expression typed as a code", TKind::Library, QStringLiteral("((30+15)*2*3.6-MMJ)*0.24[wall]010801001"),
+         QStringLiteral("清单"), QString(), QStringLiteral("000"), 1, false, kUnchanged},
+        {"a long quota code in its specialty", TKind::Quota, QStringLiteral("A1-1") + QString(40, u'9'), QStringLiteral("建筑工程"),
+         QString(), QStringLiteral("000"), 1, false, kUnchanged},
+        {"a long power code with its prefix", TKind::Library, QString(254, u'1'), QStringLiteral("电力20KV"), QStringLiteral("03"),
+         QStringLiteral("000"), 1, false, kUnchanged},
+        {"a pasted page as a code", TKind::Library, QString(100000, u'7'), QStringLiteral("清单"), QString(), QStringLiteral("000"), 1, false, kUnchanged},
     };
     const QByteArray before = FileDigest(LibraryFile(kLibrary));
     for (const Case &c : cases) {

@@ -393,3 +393,57 @@ TEST_F(PastedRows, ACutAndPasteMovesTheSymbolsACopyDoesNot)
 }
 
 } // namespace
+
+namespace {
+
+// A moved row takes its symbol to its new place only where the name is still free: another
+// project that defines it already (both books name their areas alike), or a row that was
+// given the name while the cut waited on the clipboard, keeps it, and the pasted row then
+// defines nothing, as a copy. One name never stands for two rows.
+TEST_F(PastedRows, AMovedSymbolWhoseNameIsTakenWhereItGoesStaysWithTheRowThatHasIt)
+{
+    struct Case
+    {
+        const char *Name;
+        bool IntoOtherProject;
+    };
+    for (const Case c : {Case{"into the other project, which defines the name", true},
+                         Case{"the name given to another row after the cut", false}}) {
+        SCOPED_TRACE(c.Name);
+        Build();
+        TQsSubSection *base = Section(B(), 0);
+        TQsSubItem *reader = AddQuota(base, QStringLiteral("B5"), QStringLiteral("a*2"));
+        Recalculate(B());
+        ASSERT_DOUBLE_EQ(reader->GetQuantity(), 10);
+
+        ASSERT_EQ(Clip.Cut(EarthRows({1})), 0);
+        A().Calculate();
+        TQsProject &target = c.IntoOtherProject ? B() : A();
+        TQsSubItem *holder = c.IntoOtherProject ? base->Row(0) : Section(A(), 0)->Row(Section(A(), 0)->Count() - 1);
+        if (!c.IntoOtherProject) {
+            holder->SetSymbol(QStringLiteral("a")); // Q6, 4
+            A().Calculate();
+        }
+        TQsSubSection *into = c.IntoOtherProject ? base : Section(A(), 1);
+        ASSERT_EQ(Clip.Paste(into, false, nullptr), 0);
+        NotifyPastedRows(Pasted(Clip));
+        target.Calculate();
+
+        const QList<TQsSubItem *> pasted = Pasted(Clip);
+        ASSERT_EQ(pasted.size(), 1);
+        EXPECT_EQ(pasted[0]->GetSymbol(), QString()) << "the name is taken where the row went";
+        EXPECT_EQ(Clip.SymbolsNotMoved(), QStringList{QStringLiteral("a")});
+        EXPECT_DOUBLE_EQ(pasted[0]->GetQuantity(), 6);
+        EXPECT_EQ(holder->GetSymbol(), QStringLiteral("a"));
+        ASSERT_NE(target.GetSymbolTable()->FindBySymbol(QStringLiteral("a")), nullptr);
+        EXPECT_EQ(target.GetSymbolTable()->FindBySymbol(QStringLiteral("a"))->LinkedItem(), holder);
+        if (c.IntoOtherProject)
+            EXPECT_DOUBLE_EQ(reader->GetQuantity(), 10) << "B5 reads B's own a";
+        else
+            EXPECT_DOUBLE_EQ(Section(A(), 0)->Row(1)->GetQuantity(), 5) << "Q2 reads a = 4 of Q6";
+        ExpectAsFullCalculation(A(), c.Name);
+        ExpectAsFullCalculation(B(), c.Name);
+    }
+}
+
+} // namespace

@@ -139,6 +139,16 @@ TEST_F(FullTemporaryFolder, DISABLED_EveryAttachLeavesTheProgramAlive)
     }
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/报表.xlsx")));
 
+    // The whole list into one workbook: the first working copy that finds no room ends the
+    // export, and the full disk is said once, not again for each report and for the export.
+    FMessages.Clear();
+    EXPECT_FALSE(exporter.ExportExcelByTemplates(
+        {{QStringLiteral("【汇总表】分部工程量汇总表"), true}, {QStringLiteral("【计算书】工程量计算书"), true}}, ExportAll, out,
+        QStringLiteral("报表"), true, ExcelOneWorkbook));
+    ASSERT_EQ(FMessages.Texts().size(), 1) << Said(FMessages.Texts());
+    EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("磁盘空间不足"))) << Said(FMessages.Texts());
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/报表.xlsx")));
+
     // The template library by itself.
     FMessages.Clear();
     TQnExcelFilesExAndImport files;

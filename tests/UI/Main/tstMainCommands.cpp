@@ -295,6 +295,48 @@ TEST_F(MainCommandsTest, CutAndPasteTakeTheItemsWorkBookAlong)
     Book->Calculate();
     EXPECT_DOUBLE_EQ(Book->GetColumnSum(QStringLiteral("结果1")), 28.41);
     EXPECT_EQ(Read->GetSections()->Section(0)->Count(), 0);
+
+// A row moved into another book that defines its symbol already (books name their areas
+// alike): the book's own row keeps the name, the moved row defines nothing, and the user is
+// told so rather than finding the name gone.
+TEST_F(MainCommandsTest, AMoveIntoABookThatDefinesTheSymbolSaysTheNameStaysThere)
+{
+    const auto door = [](const char *Expression) {
+        return [Expression](TQsProject *Project) {
+            TQsSubItem *row = Project->GetSections()->Section(0)->Row(0);
+            row->SetCalcExpression(QString::fromLatin1(Expression));
+            row->SetSymbol(QStringLiteral("MMJ"));
+        };
+    };
+    Window = Start();
+    const QString from = MakeProject(QStringLiteral("a.qsf"), QStringLiteral("甲"), 1, door("0.9*2.1"));
+    const QString into = MakeProject(QStringLiteral("b.qsf"), QStringLiteral("乙"), 1, door("1*2"));
+    Window->OpenProjectFile(from);
+    Window->OpenProjectFile(into);
+    TfrmProject *target = Window->ActiveProject();
+    Window->ActivateProjectWindow(from);
+    TfrmProject *source = Window->ActiveProject();
+    ASSERT_NE(source, target);
+    OnFirstItem(source);
+    Window->Command(QStringLiteral("acCutObject"))->trigger();
+    ASSERT_EQ(FirstSection(source)->Count(), 0);
+
+    Window->ActivateProjectWindow(into);
+    ASSERT_EQ(Window->ActiveProject(), target);
+    OnFirstItem(target);
+    FMessages.Clear();
+    Window->Command(QStringLiteral("acPasteSubItem"))->trigger();
+    ASSERT_EQ(FirstSection(target)->Count(), 2);
+    TQsSubItem *own = nullptr;
+    TQsSubItem *moved = nullptr;
+    for (int r = 0; r < 2; ++r)
+        (FirstSection(target)->Row(r)->GetCalcExpression() == QStringLiteral("1*2") ? own : moved) = FirstSection(target)->Row(r);
+    ASSERT_TRUE(own && moved);
+    EXPECT_EQ(own->GetSymbol(), QStringLiteral("MMJ"));
+    EXPECT_EQ(moved->GetSymbol(), QString());
+    EXPECT_DOUBLE_EQ(moved->GetQuantity(), 1.89);
+    ASSERT_EQ(FMessages.Texts().size(), 1) << FMessages.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("变量名 MMJ"))) << FMessages.Texts().first().toStdString();
 }
 
 TEST_F(MainCommandsTest, EnteringAuditCopiesQuantitiesOnlyWhenAskedFor)

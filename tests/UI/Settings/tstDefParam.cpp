@@ -7,6 +7,7 @@
 #include "unOptionList.h"
 #include "unQsStbFile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -190,6 +191,23 @@ TEST_F(SettingsDialog, ShowsOnePagePerRecordSetWithTheControlEachRowNames)
         EXPECT_TRUE(Grid()->GetCellReadOnly(ValueCol, RowOf(key))) << key;
     for (const char *key : {"AutoSaveInterval", "DefSavePath", "DefBzType"})
         EXPECT_FALSE(Grid()->GetCellReadOnly(ValueCol, RowOf(key))) << key;
+}
+
+// Keyboard first: as the dialog opens, the keys go to the values of the page shown, with no
+// click to put them there; so they do after another page is chosen.
+TEST_F(SettingsDialog, KeysGoToTheValuesAsTheDialogOpens)
+{
+    Open();
+    ASSERT_EQ(QApplication::focusWidget(), Grid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(Dialog->KeyOfRow(0, Grid()->Row()), QStringLiteral("AutoSaveInterval"));
+    QsTest::TypeText(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Held("AutoSaveInterval"), QStringLiteral("7"));
+
+    Dialog->pcMain->setTabVisible(1, true);
+    Dialog->pcMain->setCurrentIndex(1);
+    EXPECT_EQ(QApplication::focusWidget(), Dialog->PageGrid(1));
 }
 
 TEST_F(SettingsDialog, NumbersAreCheckedBeforeTheyAreStored)
