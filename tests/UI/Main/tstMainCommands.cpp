@@ -295,6 +295,7 @@ TEST_F(MainCommandsTest, CutAndPasteTakeTheItemsWorkBookAlong)
     Book->Calculate();
     EXPECT_DOUBLE_EQ(Book->GetColumnSum(QStringLiteral("结果1")), 28.41);
     EXPECT_EQ(Read->GetSections()->Section(0)->Count(), 0);
+}
 
 // A row moved into another book that defines its symbol already (books name their areas
 // alike): the book's own row keeps the name, the moved row defines nothing, and the user is
