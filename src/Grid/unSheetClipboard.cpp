@@ -15,34 +15,295 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <libxml/HTMLparser.h>
+
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
-
-// The pieces of a text between Open..Close pairs, in order, each searched after the end of
-// the previous pair.
-QList<QStringView> Pairs(QStringView Text, QStringView Open, QStringView Close)
-{
-    QList<QStringView> found;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype start = Text.indexOf(Open, from, Qt::CaseInsensitive);
-        if (start < 0)
-            break;
-        const qsizetype end = Text.indexOf(Close, start + Open.size(), Qt::CaseInsensitive);
-        if (end < 0)
-            break;
-        found.append(Text.mid(start, end + Close.size() - start));
-        from = end + Close.size();
-    }
-    return found;
-}
 
 QString DecodeFormat(const QByteArray &Bytes)
 {
     // A Windows clipboard block ends in a zero byte; what follows it is no text.
     const qsizetype zero = Bytes.indexOf('\0');
     return QString::fromUtf8(zero < 0 ? Bytes : Bytes.left(zero));
+}
+
+} // namespace
+
+namespace {
+
+// The first table of an HTML text as a browser lays it out: every row of the table by the
+// columns it occupies, a cell spanning rows or columns in its first place and the places it
+// covers empty. Texts are what the cells show; Raw the value a spreadsheet keeps beside the
+// shown text ("sdval", or "x:num" with a value), a null text for a cell without one.
+struct THtmlTable
+{
+    QList<QStringList> Texts;
+    QList<QStringList> Raw;
+};
+
+// Reads the table by libxml2's HTML parser, which closes what HTML lets a writer leave open
+// (</td>, </th>, </tr>) and reads character references; the parser streams, so no document
+// is held, and the table is given up at a bound of places.
+class THtmlTableReader
+{
+public:
+    static THtmlTable Read(const QString &Html)
+    {
+        THtmlTableReader reader;
+        const QByteArray bytes = Html.toUtf8();
+        xmlInitParser();
+        htmlSAXHandler sax{};
+        sax.startElement = &THtmlTableReader::StartElement;
+        sax.endElement = &THtmlTableReader::EndElement;
+        sax.characters = &THtmlTableReader::Characters;
+        // The content of script and style elements is no cell text.
+        sax.cdataBlock = [](void *, const xmlChar *, int) {};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.ignorableWhitespace = &THtmlTableReader::Characters;
+        sax.serror = [](void *, auto) {};
+        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+        if (!context)
+            return {};
+        reader.FContext = context;
+        htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
+                                        | HTML_PARSE_IGNORE_ENC);
+        // In pieces: a stop asked for by a callback ends the read at the next one.
+        constexpr qsizetype piece = 1 << 16;
+        for (qsizetype at = 0; at < bytes.size() && !reader.FDone; at += piece) {
+            const int size = int(std::min<qsizetype>(piece, bytes.size() - at));
+            htmlParseChunk(context, bytes.constData() + at, size, 0);
+        }
+        if (!reader.FDone)
+            htmlParseChunk(context, nullptr, 0, 1);
+        htmlFreeParserCtxt(context);
+        reader.FContext = nullptr;
+        reader.EndRow();
+        return std::move(reader.FTable);
+    }
+
+private:
+    // Only as many places in a row as a row of a text table can hold, and in all a block
+    // well above the size a paste asks about.
+    static constexpr int MostPlacesInRow = int(QsSheetPaste::AskAboveCols) * 64;
+    static constexpr qsizetype MostPlaces = qsizetype(1) << 22;
+    // HTML's own bounds of a span.
+    static constexpr int MostColSpan = 1000;
+    static constexpr int MostRowSpan = 65534;
+
+    static QString Name(const xmlChar *Text) { return QString::fromUtf8(reinterpret_cast<const char *>(Text)); }
+
+    static int SpanOf(const QString &Value, int Most, int WhenZero)
+    {
+        bool ok = false;
+        // "3", " 3", "3px": the leading digits, as a browser reads them.
+        static const QRegularExpression digits(QStringLiteral(R"re(^\s*\+?(\d{1,6}))re"));
+        const int span = digits.match(Value).captured(1).toInt(&ok);
+        if (!ok)
+            return 1;
+        return span == 0 ? WhenZero : std::min(span, Most);
+    }
+
+    static void StartElement(void *Self, const xmlChar *Tag, const xmlChar **Attributes)
+    {
+        static_cast<THtmlTableReader *>(Self)->Start(Name(Tag).toLower(), Attributes);
+    }
+    static void EndElement(void *Self, const xmlChar *Tag)
+    {
+        static_cast<THtmlTableReader *>(Self)->End(Name(Tag).toLower());
+    }
+    static void Characters(void *Self, const xmlChar *Text, int Length)
+    {
+        auto *reader = static_cast<THtmlTableReader *>(Self);
+        if (reader->FInCell)
+            reader->Put(QString::fromUtf8(reinterpret_cast<const char *>(Text), Length));
+    }
+
+    void Stop()
+    {
+        FDone = true;
+        if (FContext)
+            xmlStopParser(FContext);
+    }
+
+    void Start(const QString &Tag, const xmlChar **Attributes)
+    {
+        if (FDone)
+            return;
+        if (Tag == u"table") {
+            ++FTables;
+            return;
+        }
+        if (FTables != 1) {
+            // Text in a table inside a cell is the cell's.
+            if (FInCell && (Tag == u"br" || Tag == u"p" || Tag == u"td" || Tag == u"th"))
+                Put(QStringLiteral(" "));
+            return;
+        }
+        if (Tag == u"tr") {
+            EndRow();
+            FInRow = true;
+            FRow = int(FTable.Texts.size());
+            FTable.Texts.append(QStringList());
+            FTable.Raw.append(QStringList());
+            FColumn = 0;
+        } else if (Tag == u"td" || Tag == u"th") {
+            EndCell();
+            if (!FInRow)
+                Start(QStringLiteral("tr"), nullptr);
+            if (FDone)
+                return;
+            StartCell(Attributes);
+        } else if (Tag == u"thead" || Tag == u"tbody" || Tag == u"tfoot") {
+            // A cell spans rows only as far as its row group goes.
+            EndRow();
+            FBusyUntil.clear();
+            FSpanning.clear();
+        } else if (FInCell && (Tag == u"br" || Tag == u"p")) {
+            Put(QStringLiteral(" "));
+        }
+    }
+
+    void End(const QString &Tag)
+    {
+        if (FDone)
+            return;
+        if (Tag == u"table") {
+            if (--FTables == 0) {
+                EndRow();
+                Stop();
+            }
+            return;
+        }
+        if (FTables != 1)
+            return;
+        if (Tag == u"td" || Tag == u"th")
+            EndCell();
+        else if (Tag == u"tr")
+            EndRow();
+    }
+
+    void StartCell(const xmlChar **Attributes)
+    {
+        int colSpan = 1;
+        int rowSpan = 1;
+        QString raw;
+        for (const xmlChar **a = Attributes; a && a[0]; a += 2) {
+            const QString name = Name(a[0]).toLower();
+            const QString value = a[1] ? Name(a[1]) : QString();
+            if (name == u"colspan")
+                colSpan = SpanOf(value, MostColSpan, 1);
+            else if (name == u"rowspan")
+                rowSpan = SpanOf(value, MostRowSpan, MostRowSpan);
+            else if ((name == u"sdval" || name == u"x:num") && !value.trimmed().isEmpty())
+                raw = value.trimmed();
+        }
+        // The first place that no cell of a row above covers.
+        while (size_t(FColumn) < FBusyUntil.size() && FBusyUntil[size_t(FColumn)] > FRow)
+            ++FColumn;
+        if (FColumn >= MostPlacesInRow)
+            return;
+        colSpan = std::min(colSpan, MostPlacesInRow - FColumn);
+        if (!Reserve(FColumn + colSpan))
+            return;
+        FTable.Raw[FRow][FColumn] = raw;
+        if (FBusyUntil.size() < size_t(FColumn + colSpan))
+            FBusyUntil.resize(size_t(FColumn + colSpan), 0);
+        for (int k = FColumn; k < FColumn + colSpan; ++k)
+            FBusyUntil[size_t(k)] = rowSpan > 1 ? qint64(FRow) + rowSpan : 0;
+        if (rowSpan > 1)
+            FSpanning.push_back({FRow + rowSpan, FColumn + colSpan});
+        FCellColumn = FColumn;
+        FColumn += colSpan;
+        FInCell = true;
+        FText.clear();
+        FBlank = false;
+    }
+
+    void EndCell()
+    {
+        if (!FInCell)
+            return;
+        FInCell = false;
+        FTable.Texts[FRow][FCellColumn] = FText;
+        FText.clear();
+    }
+
+    // The places of the current row up to Width, empty; false, with the read given up, past
+    // the bound of places.
+    bool Reserve(int Width)
+    {
+        QStringList &texts = FTable.Texts[FRow];
+        if (texts.size() >= Width)
+            return true;
+        FPlaces += Width - texts.size();
+        if (FPlaces > MostPlaces) {
+            Stop();
+            return false;
+        }
+        while (texts.size() < Width) {
+            texts.append(QString());
+            FTable.Raw[FRow].append(QString());
+        }
+        return true;
+    }
+
+    // The row takes the places that cells of rows above still cover after its own cells.
+    void EndRow()
+    {
+        EndCell();
+        if (!FInRow)
+            return;
+        FInRow = false;
+        int width = 0;
+        std::erase_if(FSpanning, [this](const std::pair<qint64, int> &Span) { return Span.first <= FRow; });
+        for (const auto &span : FSpanning)
+            width = std::max(width, span.second);
+        Reserve(width);
+    }
+
+    // What a cell shows: every run of blanks one blank, none at either end.
+    void Put(const QString &Piece)
+    {
+        for (const QChar c : Piece) {
+            if (c.isSpace()) {
+                FBlank = !FText.isEmpty();
+                continue;
+            }
+            if (FBlank)
+                FText += u' ';
+            FBlank = false;
+            FText += c;
+        }
+    }
+
+    htmlParserCtxtPtr FContext = nullptr;
+    THtmlTable FTable;
+    bool FDone = false;
+    int FTables = 0;
+    bool FInRow = false;
+    bool FInCell = false;
+    int FRow = -1;
+    int FColumn = 0;
+    int FCellColumn = 0;
+    qsizetype FPlaces = 0;
+    // For each column, the first row no longer covered by a cell of a row above.
+    std::vector<qint64> FBusyUntil;
+    // The cells spanning rows: the first row they no longer cover, the column after them.
+    std::vector<std::pair<qint64, int>> FSpanning;
+    QString FText;
+    bool FBlank = false;
+};
+
+THtmlTable ReadHtmlTable(const QString &Html)
+{
+    // No table, nothing to parse.
+    if (!Html.contains(u"<table", Qt::CaseInsensitive))
+        return {};
+    return THtmlTableReader::Read(Html);
 }
 
 } // namespace
@@ -148,17 +409,11 @@ void XmlSpreadsheetSize(const QByteArray &Xml, int &Rows, int &Cols)
 
 void HtmlTableSize(const QString &Html, int &Rows, int &Cols)
 {
-    Rows = 0;
+    const THtmlTable table = ReadHtmlTable(Html);
+    Rows = int(table.Texts.size());
     Cols = 0;
-    const qsizetype start = Html.indexOf(u"<table", 0, Qt::CaseInsensitive);
-    if (start < 0)
-        return;
-    const qsizetype end = Html.indexOf(u"</table>", start, Qt::CaseInsensitive);
-    const QStringView table = QStringView(Html).mid(start, end < 0 ? -1 : end - start);
-    for (QStringView row : Pairs(table, u"<tr", u"</tr>")) {
-        ++Rows;
-        Cols = std::max(Cols, int(Pairs(row, u"<td", u"</td>").size()));
-    }
+    for (const QStringList &row : table.Texts)
+        Cols = std::max(Cols, int(row.size()));
 }
 
 void BlockSize(const QMimeData *Data, int &Rows, int &Cols)
@@ -184,160 +439,14 @@ bool OffersText(const QMimeData *Data)
     return Data && Data->hasText() && !Data->text().isEmpty();
 }
 
-namespace {
-
-// One cell of an HTML table: its start tag's attributes, what it holds, and how many
-// columns it spans.
-struct THtmlCell
-{
-    QStringView Tag;
-    QStringView Content;
-    int Span = 1;
-};
-
-// The cells of the first table of an HTML text, row by row: every "<tr" … "</tr>" pair a
-// row, every "<td" … "</td>" pair in it a cell, as the block's size counts them.
-QList<QList<THtmlCell>> HtmlTableCells(QStringView Html)
-{
-    QList<QList<THtmlCell>> rows;
-    const qsizetype start = Html.indexOf(u"<table", 0, Qt::CaseInsensitive);
-    if (start < 0)
-        return rows;
-    const qsizetype end = Html.indexOf(u"</table>", start, Qt::CaseInsensitive);
-    const QStringView table = Html.mid(start, end < 0 ? -1 : end - start);
-    static const QRegularExpression span(QStringLiteral(R"re(\scolspan\s*=\s*["']?(\d+))re"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    // Only as many places in a row as a row of a text table can hold.
-    constexpr int mostPlaces = int(AskAboveCols) * 64;
-    for (QStringView row : Pairs(table, u"<tr", u"</tr>")) {
-        QList<THtmlCell> cells;
-        int places = 0;
-        for (QStringView cell : Pairs(row, u"<td", u"</td>")) {
-            if (places >= mostPlaces)
-                break;
-            const qsizetype close = cell.indexOf(u'>');
-            THtmlCell found;
-            found.Tag = cell.left(close < 0 ? cell.size() : close);
-            // The pair ends in "</td>": what lies between the start tag and it.
-            const qsizetype from = close < 0 ? cell.size() - 5 : close + 1;
-            found.Content = cell.mid(from, std::max<qsizetype>(0, cell.size() - 5 - from));
-            found.Span = std::clamp(span.match(found.Tag).captured(1).toInt(), 1, mostPlaces - places);
-            places += found.Span;
-            cells.append(found);
-        }
-        rows.append(cells);
-    }
-    return rows;
-}
-
-// A character reference at the start of Text ("&amp;", "&#8212;", "&#x4e00;"): the character
-// and the reference's length; a null text for none.
-QString CharacterReference(QStringView Text, qsizetype &Length)
-{
-    const qsizetype semicolon = Text.left(12).indexOf(u';');
-    if (semicolon < 2)
-        return {};
-    const QStringView name = Text.mid(1, semicolon - 1);
-    Length = semicolon + 1;
-    if (name.startsWith(u'#')) {
-        bool ok = false;
-        const uint code = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X') ? name.mid(2).toUInt(&ok, 16)
-                                                                                      : name.mid(1).toUInt(&ok, 10);
-        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return {};
-        const char32_t character = code;
-        return QString::fromUcs4(&character, 1);
-    }
-    static const QList<std::pair<QStringView, QStringView>> names{
-        {u"amp", u"&"}, {u"lt", u"<"}, {u"gt", u">"}, {u"quot", u"\""}, {u"apos", u"'"}, {u"nbsp", u" "}};
-    for (const auto &[known, character] : names)
-        if (name.compare(known, Qt::CaseInsensitive) == 0)
-            return character.toString();
-    return {};
-}
-
-// What a cell shows: the tags dropped (a line break kept as a blank), character references
-// read, every run of blanks one blank, none at either end.
-QString HtmlCellText(QStringView Content)
-{
-    QString text;
-    text.reserve(Content.size());
-    bool blank = false;
-    const auto put = [&](QStringView piece) {
-        for (const QChar c : piece) {
-            if (c.isSpace()) {
-                blank = !text.isEmpty();
-                continue;
-            }
-            if (blank)
-                text += u' ';
-            blank = false;
-            text += c;
-        }
-    };
-    for (qsizetype i = 0; i < Content.size();) {
-        const QChar c = Content.at(i);
-        if (c == u'<') {
-            const qsizetype close = Content.indexOf(u'>', i);
-            const QStringView tag = Content.mid(i, close < 0 ? -1 : close - i);
-            if (tag.startsWith(u"<br", Qt::CaseInsensitive) || tag.startsWith(u"<p", Qt::CaseInsensitive))
-                put(u" ");
-            i = close < 0 ? Content.size() : close + 1;
-            continue;
-        }
-        qsizetype length = 1;
-        const QString character = c == u'&' ? CharacterReference(Content.mid(i), length) : QString();
-        if (character.isNull()) {
-            length = 1;
-            put(Content.mid(i, 1));
-        } else {
-            put(character);
-        }
-        i += length;
-    }
-    return text;
-}
-
-} // namespace
-
 QList<QStringList> HtmlRawValues(const QString &Html)
 {
-    // sdval="1234.5" (quoted or not), x:num="1234.5"; an x:num without a value says the
-    // shown text is the number itself.
-    static const QRegularExpression raw(QStringLiteral(R"re(\s(?:sdval|x:num)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    QList<QStringList> rows;
-    for (const QList<THtmlCell> &cells : HtmlTableCells(Html)) {
-        QStringList values;
-        for (const THtmlCell &cell : cells) {
-            const QRegularExpressionMatch match = raw.match(cell.Tag);
-            QString value;
-            if (match.hasMatch())
-                for (int g = 1; g <= 3 && value.isNull(); ++g)
-                    if (match.capturedLength(g) > 0)
-                        value = match.captured(g);
-            values.append(value);
-            for (int k = 1; k < cell.Span; ++k)
-                values.append(QString());
-        }
-        rows.append(values);
-    }
-    return rows;
+    return ReadHtmlTable(Html).Raw;
 }
 
 QList<QStringList> HtmlCellTexts(const QString &Html)
 {
-    QList<QStringList> rows;
-    for (const QList<THtmlCell> &cells : HtmlTableCells(Html)) {
-        QStringList texts;
-        for (const THtmlCell &cell : cells) {
-            texts.append(HtmlCellText(cell.Content));
-            for (int k = 1; k < cell.Span; ++k)
-                texts.append(QString());
-        }
-        rows.append(texts);
-    }
-    return rows;
+    return ReadHtmlTable(Html).Texts;
 }
 
 namespace {
@@ -354,10 +463,29 @@ QString FirstHtmlTable(const QMimeData *Data)
 
 } // namespace
 
-QList<QStringList> RawValues(const QMimeData *Data)
+QList<QStringList> RawValuesFor(const QMimeData *Data, const QList<QStringList> &Shown)
 {
     const QString html = FirstHtmlTable(Data);
-    return html.isNull() ? QList<QStringList>() : HtmlRawValues(html);
+    if (html.isNull())
+        return {};
+    THtmlTable table = ReadHtmlTable(html);
+    if (table.Texts.size() != Shown.size())
+        return {};
+    for (qsizetype r = 0; r < Shown.size(); ++r) {
+        QStringList &raw = table.Raw[r];
+        const QStringList &texts = table.Texts[r];
+        raw.resize(std::min(raw.size(), Shown[r].size()));
+        for (qsizetype c = 0; c < raw.size(); ++c)
+            if (texts[c].simplified() != Shown[r][c].simplified())
+                raw[c] = QString();
+    }
+    return table.Raw;
+}
+
+QString PastedNumber(const QString &Shown, const QString &Raw)
+{
+    const QString number = PastedExpr(Shown);
+    return number.isEmpty() && !Raw.isEmpty() ? PastedExpr(Raw) : number;
 }
 
 QList<QStringList> ShownValues(const QMimeData *Data)

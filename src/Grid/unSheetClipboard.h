@@ -27,8 +27,9 @@ bool OffersText(const QMimeData *Data);
 // Rows and columns of the block as the "XML Spreadsheet" form gives them (the table's
 // ss:ExpandedRowCount and ss:ExpandedColumnCount); 0 x 0 when absent or unreadable.
 void XmlSpreadsheetSize(const QByteArray &Xml, int &Rows, int &Cols);
-// Rows and columns of the first table of an HTML text: the <tr> pairs, and the largest
-// number of <td> pairs in one of them.
+// Rows and columns of the first table of an HTML text as a browser lays it out: its rows,
+// and the most places one of them takes (cells spanning columns or rows counted where they
+// stand).
 void HtmlTableSize(const QString &Html, int &Rows, int &Cols);
 // The size from the clipboard's XML Spreadsheet form, else from its HTML forms.
 void BlockSize(const QMimeData *Data, int &Rows, int &Cols);
@@ -44,13 +45,22 @@ QList<QStringList> TextValues(const QString &Text);
 QString PastedExpr(const QString &Value);
 // The raw values of the cells of the first table of an HTML text, by row and column: the
 // value a spreadsheet keeps beside the text it shows ("sdval", or "x:num" with a value), a
-// null text for a cell without one. A cell spanning columns takes as many places.
+// null text for a cell without one. A cell spanning columns or rows stands in its first
+// place; the places it covers are null. <th> cells count as <td> cells, and closing tags
+// that HTML lets a writer leave out may be missing.
 QList<QStringList> HtmlRawValues(const QString &Html);
-// The raw values of the clipboard's first HTML form that holds a table; empty without one.
-QList<QStringList> RawValues(const QMimeData *Data);
+// The raw values of the clipboard's first HTML form that holds a table, laid over Shown (the
+// block's values as ShownValues gives them): a place keeps its raw value only where the
+// table's cell there shows the same text. Empty without a table, or where the table has
+// another number of rows than Shown: the text form then stands alone.
+QList<QStringList> RawValuesFor(const QMimeData *Data, const QList<QStringList> &Shown);
+// The number a parameter cell takes from a pasted value: the shown text where it reads as a
+// number ("3.13" kept 3.125 pastes 3.13, "1,234.50" pastes 1234.5), else the raw value kept
+// beside it ("50%" kept as 0.5), else the empty expression.
+QString PastedNumber(const QString &Shown, const QString &Raw);
 // The texts of the cells of the first table of an HTML text, by row and column, as a
-// browser shows them: tags dropped, character references read, blanks run together. A cell
-// spanning columns takes as many places, the ones after the first empty.
+// browser shows them: tags dropped, character references read, blanks run together. Cells
+// stand where HtmlRawValues places them, the places a spanning cell covers empty.
 QList<QStringList> HtmlCellTexts(const QString &Html);
 // The values of the clipboard's block as its cells show them, by row: the text form split
 // as TextValues splits it, or, without a text form, the cells of the first HTML table.

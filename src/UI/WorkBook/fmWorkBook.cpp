@@ -1463,11 +1463,9 @@ void TfrmWorkBook::PasteBlock(const QMimeData *Data)
         int claimedCols = 0;
         QsSheetPaste::BlockSize(Data, claimedRows, claimedCols);
         lines = QsSheetPaste::ShownValues(Data);
-        // The value a spreadsheet keeps beside the text it shows ("1,234.50", "50%") is the
-        // number pasted, where its table has the rows of the values.
-        raw = block ? QsSheetPaste::RawValues(Data) : QList<QStringList>();
-        if (raw.size() != lines.size())
-            raw.clear();
+        // The value a spreadsheet keeps beside the text it shows stands for a shown text
+        // that is no number ("50%"), where its table shows that text at that place.
+        raw = block ? QsSheetPaste::RawValuesFor(Data, lines) : QList<QStringList>();
         // The block is what the values can fill: the size a format claims is believed only
         // as far as they go.
         qint64 valueRows = 0;
@@ -1542,8 +1540,7 @@ void TfrmWorkBook::PasteBlock(const QMimeData *Data)
                 continue;
             }
             const QString rawValue = i < (raw.isEmpty() ? 0 : raw[j].size()) ? raw[j][i] : QString();
-            const QString fromRaw = rawValue.isEmpty() ? QString() : QsSheetPaste::PastedExpr(rawValue);
-            const QString number = fromRaw.isEmpty() ? QsSheetPaste::PastedExpr(value) : fromRaw;
+            const QString number = QsSheetPaste::PastedNumber(value, rawValue);
             if (number.isEmpty() && !value.trimmed().isEmpty()) {
                 if (refused++ == 0)
                     refusal = QStringLiteral("%1不是数字，不能粘贴到%2：参数列只能粘贴数字。").arg(QuotedValue(value), where());
@@ -1621,19 +1618,16 @@ bool TfrmWorkBook::EditorPaste(const QMimeData *Data, QString &Text)
     if (values.size() != 1 || values.first().size() != 1)
         return false;
     // One cell: its text goes in at the caret, a trailing line end dropped; in a parameter
-    // cell a number shown with thousands separators (or kept beside a shown text) goes in
-    // as the plain number.
+    // cell a number shown with thousands separators (or a shown text that is no number with
+    // a number kept beside it) goes in as the plain number. A shown number goes in as shown.
     Text = values.first().first();
     const TQsWorkCell *cell = CurrentCell();
-    if (cell && cell->GetColType() == ctParam) {
-        const QList<QStringList> raw = QsSheetPaste::OffersSheetBlock(Data) ? QsSheetPaste::RawValues(Data)
+    double plain = 0;
+    if (cell && cell->GetColType() == ctParam && !TryStrToFloat(Text, plain)) {
+        const QList<QStringList> raw = QsSheetPaste::OffersSheetBlock(Data) ? QsSheetPaste::RawValuesFor(Data, values)
                                                                            : QList<QStringList>();
         const QString rawValue = raw.size() == 1 && !raw.first().isEmpty() ? raw.first().first() : QString();
-        QString number = rawValue.isEmpty() ? QString() : QsSheetPaste::PastedExpr(rawValue);
-        double plain = 0;
-        if (number.isEmpty() && !TryStrToFloat(Text, plain))
-            number = QsSheetPaste::PastedExpr(Text);
-        if (!number.isEmpty())
+        if (const QString number = QsSheetPaste::PastedNumber(Text, rawValue); !number.isEmpty())
             Text = number;
     }
     return false;

@@ -1121,7 +1121,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, SheetPasteFromTheDesktop, ::testing::Values(QS
                              return std::to_string(Info.param.width()) + "x" + std::to_string(Info.param.height());
                          });
 
-TEST_P(SheetPasteFromTheDesktop, TheSpreadsheetsOwnValueStandsForItsShownText)
+TEST_P(SheetPasteFromTheDesktop, AShownNumberIsPastedAsShownAndTheSpreadsheetsOwnValueStandsForOtherTexts)
 {
     // Two rows of a spreadsheet: thousands separators, a percentage, a rounded display, an
     // empty cell, and a cell spanning two columns.
@@ -1138,7 +1138,7 @@ TEST_P(SheetPasteFromTheDesktop, TheSpreadsheetsOwnValueStandsForItsShownText)
     PasteAt(2, 1);
     EXPECT_EQ(Expr(0, 1), QStringLiteral("1234.5"));
     EXPECT_EQ(Expr(0, 2), QStringLiteral("0.5"));
-    EXPECT_EQ(Expr(0, 3), QStringLiteral("3.14159"));
+    EXPECT_EQ(Expr(0, 3), QStringLiteral("3.14")); // shown as 3.14: the book pastes 3.14 as well
     EXPECT_EQ(Expr(1, 1), QString());
     EXPECT_EQ(Expr(1, 2), QStringLiteral("-2000"));
     EXPECT_EQ(Expr(1, 3), QString());
@@ -1150,10 +1150,131 @@ TEST_P(SheetPasteFromTheDesktop, TheSpreadsheetsOwnValueStandsForItsShownText)
     PasteAt(3, 2);
     EXPECT_EQ(Expr(1, 2), QStringLiteral("1234.5"));
     EXPECT_EQ(Expr(1, 3), QStringLiteral("7"));
-    // Values unquoted or in single quotation marks; a cell spanning three columns.
+    // Values unquoted or in single quotation marks; a cell spanning three columns, the places
+    // it covers without a value.
     EXPECT_EQ(QsSheetPaste::HtmlRawValues(QStringLiteral("<table><tr><td sdval=1.5>1.50</td><td>a</td>"
                                                          "<td colspan=\"3\" sdval='2'>2</td></tr></table>")),
               (QList<QStringList>{{QStringLiteral("1.5"), QString(), QStringLiteral("2"), QString(), QString()}}));
+}
+
+
+// Blocks as the spreadsheets put them on the clipboard as HTML: every cell's shown text and
+// raw value where it stands in the table as a browser lays it out.
+TEST(SheetPasteHtml, EveryCellStandsWhereTheTableShowsIt)
+{
+    const struct
+    {
+        const char *Case;
+        const char *Html;
+        QList<QStringList> Texts;
+        QList<QStringList> Raw;
+    } cases[] = {
+        {"a label merged down two rows, two decimals shown (LibreOffice)",
+         "<table cellspacing=\"0\" border=\"0\"><colgroup width=\"85\"></colgroup><tr>"
+         "<td rowspan=\"2\" height=\"34\" align=\"left\" valign=middle>基础</td>"
+         "<td align=\"right\" sdval=\"3.125\" sdnum=\"2052;0;0.00\">3.13</td>"
+         "<td align=\"right\" sdval=\"4.5\" sdnum=\"2052;0;0.00\">4.50</td></tr>"
+         "<tr><td align=\"right\" sdval=\"1.255\" sdnum=\"2052;0;0.00\">1.26</td>"
+         "<td align=\"right\" sdval=\"2\" sdnum=\"2052;0;0.00\">2.00</td></tr></table>",
+         {{"基础", "3.13", "4.50"}, {"", "1.26", "2.00"}},
+         {{"", "3.125", "4.5"}, {"", "1.255", "2"}}},
+        {"header cells and no closing tags (Excel, HTML's own leave-outs)",
+         "<table border=0 x:str><col width=72><tr height=18><th>名称<th>长<tr><td>墙<td class=xl65 x:num=\"2.345\">2.35"
+         "<tr><td>柱<td x:num>3</table>",
+         {{"名称", "长"}, {"墙", "2.35"}, {"柱", "3"}},
+         {{"", ""}, {"", "2.345"}, {"", ""}}},
+        {"a cell over two rows and two columns in the middle",
+         "<table><tr><td>a<td rowspan=2 colspan=2 x:num=\"7\">b<td>c<tr><td>d<td>e</table>",
+         {{"a", "b", "", "c"}, {"d", "", "", "e"}},
+         {{"", "7", "", ""}, {"", "", "", ""}}},
+        {"the last column covered from the row above",
+         "<table><tr><td>a</td><td rowspan=\"2\">b</td></tr><tr><td>c</td></tr></table>",
+         {{"a", "b"}, {"c", ""}},
+         {{"", ""}, {"", ""}}},
+        {"a span ends with its row group; a zero span fills it",
+         "<table><thead><tr><td rowspan=3>h<td>x</thead><tbody><tr><td rowspan=0>y<td>z<tr><td>w</tbody></table>",
+         {{"h", "x"}, {"y", "z"}, {"", "w"}},
+         {{"", ""}, {"", ""}, {"", ""}}},
+        {"a table inside a cell is that cell's text",
+         "<table><tr><td>外<table><tr><td>内1<td>内2</table></td><td>2</td></tr></table>",
+         {{"外 内1 内2", "2"}},
+         {{"", ""}}},
+        {"the Windows clipboard's header, a charset it does not have, comments and styles",
+         "Version:0.9\r\nStartHTML:00000097\r\n<html><head><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"
+         "<style>td {mso-number-format:General}</style></head><body><!--StartFragment-->"
+         "<table><tr><td>混凝土<!-- a note --></td><td x:num=\"1234.5\">1,234.50</td></tr></table><!--EndFragment--></body></html>",
+         {{"混凝土", "1,234.50"}},
+         {{"", "1234.5"}}},
+        {"no table", "<p>1\t2</p>", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString html = QString::fromUtf8(c.Html);
+        EXPECT_EQ(QsSheetPaste::HtmlCellTexts(html), c.Texts);
+        EXPECT_EQ(QsSheetPaste::HtmlRawValues(html), c.Raw);
+        int rows = -1;
+        int cols = -1;
+        QsSheetPaste::HtmlTableSize(html, rows, cols);
+        EXPECT_EQ(rows, c.Texts.size());
+        EXPECT_EQ(cols, c.Texts.isEmpty() ? 0 : c.Texts.first().size());
+    }
+}
+
+// The block of the cases above pasted from the notes column: a merged label, header cells
+// and left-out closing tags put every value in the cell it stood in, as shown.
+TEST_P(SheetPasteFromTheDesktop, MergedCellsAndLeftOutTagsPutEveryValueWhereItStood)
+{
+    Open(Item);
+    // LibreOffice: the text form and the HTML; the label covers the second row's first cell.
+    Copy(QStringLiteral("基础\t3.13\t4.50\n\t1.26\t2.00\n"),
+         QStringLiteral("<table><tr><td rowspan=\"2\">基础</td><td sdval=\"3.125\">3.13</td><td sdval=\"4.5\">4.50</td></tr>"
+                        "<tr><td sdval=\"1.255\">1.26</td><td sdval=\"2\">2.00</td></tr></table>"));
+    PasteAt(1, 1);
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
+    const QList<QStringList> merged{{"基础", "3.13", "4.5"}, {"", "1.26", "2"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(Expr(r, c), merged[r][c]) << r << "," << c;
+
+    // A web page's or an old spreadsheet's HTML alone: header cells, no closing tags, a
+    // label over two rows, a percentage and a bracketed negative kept beside their shown text.
+    Copy(QString(), QStringLiteral("<table><tr><th>墙<td x:num=\"2.345\">2.35<td x:num=\"0.5\">50%"
+                                   "<tr><td rowspan=2>柱<td x:num=1.5>1.50<td>3<tr><td>4<td x:num=\"-2000\">(2,000)</table>"));
+    PasteAt(1, 1);
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
+    ASSERT_EQ(Sheet()->GetWorkRowList()->Count(), 3);
+    const QList<QStringList> bare{{"墙", "2.35", "0.5"}, {"柱", "1.5", "3"}, {"", "4", "-2000"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(Expr(r, c), bare[r][c]) << r << "," << c;
+}
+
+// One copied cell (12.345 shown as 12.3) gives one value wherever it goes: the calculation
+// book's cell editor, a parameter cell of the work book by the block paste and by a paste
+// into its open cell editor.
+TEST_P(SheetPasteFromTheDesktop, ACopiedCellGivesTheValueItShowsEverywhere)
+{
+    const QString html = QStringLiteral("<table><tr><td sdval=\"12.345\" sdnum=\"2052;0;0.0\">12.3</td></tr></table>");
+    Copy(QStringLiteral("12.3\n"), html);
+    QString text;
+    EXPECT_TRUE(QsSheetPaste::OneValuePasteText(QApplication::clipboard()->mimeData(), text));
+    EXPECT_EQ(text, QStringLiteral("12.3"));
+    Open(Item);
+    PasteAt(2, 1);
+    EXPECT_EQ(Expr(0, 1), QStringLiteral("12.3"));
+    // Typed over in the open editor of 参数2, the paste taking the selection.
+    Click(3, 1);
+    Grid()->setFocus();
+    QsTest::TypeText(Grid(), QStringLiteral("9"));
+    ASSERT_TRUE(Grid()->EditorMode());
+    QWidget *cell = QApplication::focusWidget();
+    ASSERT_EQ(cell, Grid()->InplaceEditor());
+    QTest::keyClick(cell, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Grid()->InplaceEditor()->text(), QStringLiteral("12.3"));
+    QTest::keyClick(Grid()->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(Expr(0, 2), QStringLiteral("12.3"));
+    EXPECT_TRUE(Messages.Shown().isEmpty()) << Messages.Texts().join(u'|').toStdString();
 }
 
 TEST_P(SheetPasteFromTheDesktop, ATextTableIsPastedAndEveryRefusalSaysWhy)
