@@ -1778,14 +1778,17 @@ void TfrmWorkBook::GenerateSubItems(int Mode)
             section->Insert(insertAt, item);
             ++insertAt;
         }
-        if (Mode == 0) {
-            QStringList terms;
-            for (int r = 0; r < rows->Count(); ++r)
-                if (const TQsWorkCell *cell = rows->Row(r)->GetWorkCellList()->Cell(colIndex))
-                    terms.append(cell->GetItemExpr(remarks));
-            item->SetCalcExpression(terms.join(u'+'));
-        }
+        // The rows' terms add up to the total row's figure; rounded once, to the item's
+        // digits, they give the total as the sheet shows it. With a sub-spec per row the item
+        // keeps that sum as its own (独立计算): its sub-specs, each rounded to the item's
+        // digits, would add up to another figure where the sheet keeps more digits.
+        QStringList terms;
+        for (int r = 0; r < rows->Count(); ++r)
+            if (const TQsWorkCell *cell = rows->Row(r)->GetWorkCellList()->Cell(colIndex))
+                terms.append(cell->GetItemExpr(remarks));
+        item->SetCalcExpression(terms.join(u'+'));
         if (Mode == 1) {
+            item->SetSumMode(SumModeIndependent.toString());
             for (int r = 0; r < rows->Count(); ++r) {
                 const TQsWorkCell *cell = rows->Row(r)->GetWorkCellList()->Cell(colIndex);
                 if (!cell)

@@ -420,6 +420,16 @@ TEST_F(WorkBookEditor, TheGeneratedItemIsTheTotalTheSheetShows)
         {2, 1, {"28.41", "56.82"}, nullptr},
         {0, 0, {"28", "56"}, "23[2.2*2.2*0.4*12]+5[1.2*1.2*0.3*12]"},
         {0, 1, {"28", "56"}, nullptr},
+        {1, 0, {"28.4", "56.8"}, nullptr},
+        {1, 1, {"28.4", "56.8"}, nullptr},
+        // More digits than the item keeps: the item is the total rounded once, never the
+        // sum of rows rounded each (23.23 + 5.18 = 28.41 against 28.416).
+        {3, 0, {"28.416", "56.832"}, nullptr},
+        {3, 1, {"28.416", "56.832"}, nullptr},
+        {4, 0, {"28.416", "56.832"}, nullptr},
+        {4, 1, {"28.416", "56.832"}, nullptr},
+        {QsNoRoundingDigits, 0, {"28.416", "56.832"}, nullptr},
+        {QsNoRoundingDigits, 1, {"28.416", "56.832"}, nullptr},
     };
     TObject *opening = Item;
     for (const TCase &c : cases) {
@@ -449,7 +459,10 @@ TEST_F(WorkBookEditor, TheGeneratedItemIsTheTotalTheSheetShows)
         for (int i = 0; i < 2; ++i) {
             TQsSubItem *made = Section->Row(1 + i);
             EXPECT_EQ(made->CalcError(), ceCorrect);
-            EXPECT_EQ(FloatToStr(made->GetQuantity()), shown[i]) << qPrintable(made->ReadCalcExpression());
+            // The total as shown, to the item's own digits.
+            double expected = 0;
+            ASSERT_TRUE(TryRoundByDigits(qint8(made->GetDigits(QStringLiteral("Qty"))), StrToFloat(shown[i]), expected));
+            EXPECT_EQ(FloatToStr(made->GetQuantity()), FloatToStr(expected)) << qPrintable(made->ReadCalcExpression());
             EXPECT_EQ(made->Count(), c.Mode == 0 ? 0 : 2);
         }
         if (c.Expression)
