@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -138,6 +142,36 @@ QString InstalledFirebirdRoot()
     return QString();
 }
 
+namespace {
+
+QString NoRoomForEngine(const QString &Lock)
+{
+    return QStringLiteral("磁盘空间不足，无法写入数据库引擎的锁文件夹：") + Lock;
+}
+
+// Every block of File's length on the disk; false only when the disk has no room for it.
+bool ReserveFile(const QByteArray &File)
+{
+    const int fd = ::open(File.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    bool room = true;
+    struct stat info {};
+    // A file whose blocks cover its length has its room already: nothing to ask for.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
+        && qint64(info.st_blocks) * 512 < qint64(info.st_size)) {
+        int result;
+        do
+            result = ::fallocate(fd, 0, 0, info.st_size);
+        while (result != 0 && errno == EINTR);
+        room = result == 0 || (errno != ENOSPC && errno != EDQUOT);
+    }
+    ::close(fd);
+    return room;
+}
+
+} // namespace
+
 bool EngineHasRoom(QString *Reason)
 {
     const QString lock = EngineLockFolder();
@@ -145,8 +179,21 @@ bool EngineHasRoom(QString *Reason)
     if (free < 0 || free >= EngineRoomNeeded)
         return true;
     if (Reason)
-        *Reason = QStringLiteral("磁盘空间不足，无法写入数据库引擎的锁文件夹：") + lock;
+        *Reason = NoRoomForEngine(lock);
     return false;
+}
+
+bool ReserveEngineFiles(QString *Reason)
+{
+    const QString lock = EngineLockFolder();
+    const QDir folder(lock);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+        if (!ReserveFile(QFile::encodeName(folder.filePath(name)))) {
+            if (Reason)
+                *Reason = NoRoomForEngine(lock);
+            return false;
+        }
+    return true;
 }
 
 bool PrepareEmbeddedEngine(QString *reason)

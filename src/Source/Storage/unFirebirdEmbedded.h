@@ -43,3 +43,12 @@ inline constexpr qint64 EngineRoomNeeded = 16 * 1024 * 1024;
 // The lock folder's file system has EngineRoomNeeded free (or cannot tell). Else false,
 // with Reason saying that the disk is full, as the safe writer says it, naming the folder.
 bool EngineHasRoom(QString *Reason = nullptr);
+
+// The engine makes its lock files as holes of their full size and fills them through the
+// mapping: the pages it has not written yet have no room on the disk. Gives every lock file
+// of the lock folder all of its room, so that a disk that fills after the attach cannot end
+// the process on the engine's next write; called after each attach and before each
+// transaction, also for files the engine has grown since. False, with Reason saying that
+// the disk is full as EngineHasRoom says it, when the room cannot be had. A file system
+// that cannot give room ahead (no such call) is left as it is.
+bool ReserveEngineFiles(QString *Reason = nullptr);

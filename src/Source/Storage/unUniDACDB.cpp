@@ -4,9 +4,14 @@
 #include "unMessageService.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +86,36 @@ QString CheckDatabaseFile(const QString &file, const QString &path)
 QString ErrorText(const QSqlError &error)
 {
     return error.text().trimmed();
+}
+
+// An attach refused for want of rights, where the engine could not write its lock folder
+// (read-only, or not the user's to write): that folder named, not the database file. Empty
+// for every other failure.
+QString LockFolderFailure(const QString &EngineText)
+{
+    if (!EngineText.contains(QLatin1String("permission denied"), Qt::CaseInsensitive)
+        && !EngineText.contains(QLatin1String("read-only file system"), Qt::CaseInsensitive))
+        return QString();
+    const QString lock = EngineLockFolder();
+    if (::access(QFile::encodeName(lock).constData(), W_OK | X_OK) == 0)
+        return QString();
+    if (errno == EROFS)
+        return QStringLiteral("数据库引擎的锁文件夹是只读的，无法打开数据库：") + lock;
+    return QStringLiteral("没有写入数据库引擎的锁文件夹的权限，无法打开数据库：") + lock;
+}
+
+// ReserveEngineFiles before a statement or a transaction, at most every few tenths of a
+// second: a query in a loop does not list the lock folder each time, and a lock file grows
+// only as more is locked.
+bool EngineFilesReserved(QString &Reason)
+{
+    static QElapsedTimer last;
+    if (last.isValid() && !last.hasExpired(200))
+        return true;
+    if (!ReserveEngineFiles(&Reason))
+        return false;
+    last.start();
+    return true;
 }
 
 } // namespace
@@ -175,11 +210,22 @@ int TUniDACDB::Connect(const QString &path)
     db.setUserName(QString::fromLatin1(kUserName));
     db.setPassword(DatabasePassword());
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    // Every attach, not only the first: the disk may have filled since the start.
-    if (!EngineHasRoom(&reason))
-        return fail(reason);
+    // Every attach, not only the first: the disk may have filled since the start. A full
+    // disk is no fault of the connection and is said as the safe writer says it.
+    if (!EngineHasRoom(&reason)) {
+        ShowDBError(reason);
+        return 1;
+    }
     if (!db.open()) {
-        ShowDBError(ConnectFailureText(path, db.lastError().databaseText()));
+        const QString lockFolder = LockFolderFailure(db.lastError().databaseText());
+        ShowDBError(lockFolder.isEmpty() ? ConnectFailureText(path, db.lastError().databaseText())
+                                         : ConnectPrefix() + lockFolder);
+        return 1;
+    }
+    // The lock files the attach made or grew get their room before anything else is written.
+    if (!ReserveEngineFiles(&reason)) {
+        db.close();
+        ShowDBError(reason);
         return 1;
     }
     return 0;
@@ -191,6 +237,8 @@ bool TUniDACDB::Execute(QSqlQuery &query, const QString &sql, const QVariantList
         error = QStringLiteral("数据库未连接：") + Path();
         return false;
     }
+    if (!EngineFilesReserved(error))
+        return false;
     query = QSqlQuery(Connection());
     if (query.prepare(sql)) {
         for (const QVariant &value : params)
@@ -229,6 +277,12 @@ int TUniDACDB::StartTransaction()
     QSqlDatabase db = Connection();
     if (!db.isOpen()) {
         ShowDBError(QStringLiteral("无法开始事务处理：数据库未连接：") + Path());
+        return -1;
+    }
+    // The disk may have filled since the attach: a lock file the engine grew meanwhile has
+    // its room before the transaction writes into it, or the transaction is not started.
+    if (QString reason; !EngineFilesReserved(reason)) {
+        ShowDBError(QStringLiteral("无法开始事务处理：") + reason);
         return -1;
     }
     if (!db.transaction()) {

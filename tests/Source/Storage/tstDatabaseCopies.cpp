@@ -1,6 +1,7 @@
 // Several running copies of the program on one library folder: each copy is a process of
 // its own with its own database layer, and they share the engine's lock folder.
 
+#include "qsTestSupport.h"
 #include "tstDatabaseFixture.h"
 #include "unBaseDB.h"
 #include "unFirebirdEmbedded.h"
@@ -234,6 +235,26 @@ TEST_F(DatabaseCopies, LockFolderThatIsALinkOrNotAFolderIsRefusedAndWideRightsAr
     }
     EXPECT_EQ(QsTest::FileMode(open), 0700);
     EXPECT_TRUE(QDir(real).isEmpty()) << "nothing is written through the link";
+}
+
+// A lock folder the engine cannot write (on a file system mounted read-only) is named as
+// the cause, not the database file the engine could open.
+TEST_F(DatabaseCopies, ALockFolderThatCannotBeWrittenIsNamed)
+{
+    const std::optional<QString> answer = QsTest::RunOnSmallFileSystem(32 * 1024 * 1024, [&](const QString &Folder) -> QString {
+        if (!QsTest::MakeReadOnly(Folder))
+            return QStringLiteral("not remounted");
+        TCopy copy(FLibrary, FFormula, Folder);
+        const QString said = copy.Ask(QStringLiteral("search 柱"));
+        const QString wanted =
+            QStringLiteral("error uniDAC连接失败:数据库引擎的锁文件夹是只读的，无法打开数据库：") + Folder;
+        if (said != wanted)
+            return said;
+        return copy.Quit() ? QString() : QStringLiteral("the copy did not end cleanly");
+    });
+    if (!answer)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
 }
 
 // Run only as a copy started by the tests above.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(DatabaseLayer, EveryAttachNeedsRoomForTheEnginesLockFiles)
     EXPECT_EQ(asked, QStringList{EngineLockFolder()});
 
     room = EngineRoomNeeded - 1;
-    const QString full = QStringLiteral("uniDAC连接失败:磁盘空间不足，无法写入数据库引擎的锁文件夹：") + EngineLockFolder();
+    const QString full = QStringLiteral("磁盘空间不足，无法写入数据库引擎的锁文件夹：") + EngineLockFolder();
     EXPECT_EQ(FFactory->GetDB(second), nullptr);
     EXPECT_EQ(FBoxes.Texts(), QStringList{full});
     EXPECT_EQ(FFactory->Count(), 1);
@@ -154,6 +155,67 @@ TEST_F(DatabaseLayer, EveryAttachNeedsRoomForTheEnginesLockFiles)
     EXPECT_EQ(db->Connect(first), 0);
     EXPECT_NE(Open(second), nullptr);
     EXPECT_TRUE(FBoxes.Shown().isEmpty());
+}
+
+// Run only by the test below, in a process of its own whose engine lock folder lies on a
+// small disk (QS_FULL_FILL) that it fills once the database (QS_FULL_DB) is attached.
+TEST(DatabaseLayerFullDisk, DISABLED_TheNextStepAfterTheDiskFilled)
+{
+    const QString file = qEnvironmentVariable("QS_FULL_DB");
+    const QString fill = qEnvironmentVariable("QS_FULL_FILL");
+    if (file.isEmpty() || fill.isEmpty())
+        GTEST_SKIP();
+    TScriptedMessageService boxes;
+    TUniDACFactory factory;
+    TUniDACDB *db = factory.GetDB(file);
+    ASSERT_NE(db, nullptr) << boxes.Texts().join(u'|').toStdString();
+    const QString insert = QStringLiteral(R"(INSERT INTO "Item" ("Code", "Name", "Qty") VALUES (?, ?, ?))");
+    ASSERT_TRUE(db->ExecSQL(insert, {QStringLiteral("F-1"), QStringLiteral("装满之前"), 1}));
+    ASSERT_TRUE(EngineLockFolder().startsWith(fill));
+    {
+        QFile ballast(JoinPath(fill, QStringLiteral("ballast")));
+        ASSERT_TRUE(ballast.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'b');
+        while (ballast.write(block) == block.size() && ballast.flush()) {
+        }
+    }
+    ASSERT_LT(FreeDiskSpace(fill), 64 * 1024);
+
+    // The next transactions, statements and queries, the engine's monitoring tables among
+    // them (written into its monitoring file): each answered, the process alive.
+    QStringList codes{QStringLiteral("F-1")};
+    for (int i = 2; i <= 40; ++i) {
+        ASSERT_EQ(db->StartTransaction(), 0) << boxes.Texts().join(u'|').toStdString();
+        codes << QStringLiteral("F-%1").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(db->ExecSQL(insert, {codes.last(), QStringLiteral("装满之后"), i})) << boxes.Texts().join(u'|').toStdString();
+        std::unique_ptr<TDBQuery> monitor(db->OpenQuery(
+            QStringLiteral("SELECT COUNT(*) AS N FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID")));
+        ASSERT_NE(monitor, nullptr) << boxes.Texts().join(u'|').toStdString();
+        db->Commit();
+    }
+    std::unique_ptr<TDBQuery> query(
+        db->OpenQuery(QStringLiteral(R"(SELECT "Code" FROM "Item" WHERE "Code" LIKE 'F-%' ORDER BY "Code")")));
+    ASSERT_NE(query, nullptr) << boxes.Texts().join(u'|').toStdString();
+    codes.sort();
+    EXPECT_EQ(Column(query.get(), QStringLiteral("Code")), codes);
+    EXPECT_TRUE(boxes.Shown().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+}
+
+// The engine writes its lock files through memory mappings: a disk that fills after the
+// attach must not end the process on the next transaction (the attach gave the files their
+// room on the disk).
+TEST_F(DatabaseLayer, ADiskFilledAfterTheAttachLeavesTheProgramAlive)
+{
+    const QString file = MakeDatabase(QStringLiteral("full.fdb"));
+    const std::optional<QString> answer = QsTest::RunOnSmallFileSystem(48 * 1024 * 1024, [&](const QString &Folder) {
+        return QsTest::RunTestInChild(QStringLiteral("DatabaseLayerFullDisk.DISABLED_TheNextStepAfterTheDiskFilled"),
+                                      {QStringLiteral("QS_FULL_DB=") + file, QStringLiteral("QS_FULL_FILL=") + Folder,
+                                       QStringLiteral("FIREBIRD_LOCK=") + JoinPath(Folder, QStringLiteral("lock"))},
+                                      {QStringLiteral("FIREBIRD")});
+    });
+    if (!answer)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_TRUE(answer->isEmpty()) << answer->toStdString();
 }
 
 TEST_F(DatabaseLayer, BoundParametersReturnChineseText)
