@@ -95,9 +95,18 @@ QString WriteFailureMessage(TWriteFailure Cause, const QString &File)
 
 QString TemporaryFolderFailureMessage(TWriteFailure Cause, const QString &Folder)
 {
-    if (Cause == TWriteFailure::NoSpace)
+    switch (Cause) {
+    case TWriteFailure::NoSpace:
         return QStringLiteral("磁盘空间不足，无法写入临时文件夹：%1").arg(Folder);
-    return WriteFailureMessage(Cause, Folder);
+    case TWriteFailure::ReadOnly:
+        return QStringLiteral("临时文件夹是只读的，无法写入：%1").arg(Folder);
+    case TWriteFailure::NoRights:
+        return QStringLiteral("没有写入权限，无法写入临时文件夹：%1").arg(Folder);
+    case TWriteFailure::None:
+    case TWriteFailure::Other:
+        break;
+    }
+    return QString();
 }
 
 TSafeFileWriter::TSafeFileWriter(const QString &target, TSafeWriteOptions options)

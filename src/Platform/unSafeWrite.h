@@ -46,9 +46,9 @@ TWriteFailure WriteFailureOf(int error);
 QString WriteFailureMessage(TWriteFailure Cause, const QString &File);
 // What the user is told when the private temporary folder Folder, where exports are put
 // together and long reports keep their pages, took no more for Cause: the folder is named,
-// since the target's own disk is not at fault. "磁盘空间不足，无法写入临时文件夹：…" for a
-// full disk; a read-only place or one without rights as WriteFailureMessage says it; empty
-// for None and Other.
+// since the target's own disk is not at fault: "磁盘空间不足，无法写入临时文件夹：…",
+// "临时文件夹是只读的，无法写入：…", "没有写入权限，无法写入临时文件夹：…"; empty for None
+// and Other.
 QString TemporaryFolderFailureMessage(TWriteFailure Cause, const QString &Folder);
 
 struct TSafeWriteOptions

@@ -766,7 +766,12 @@ QString TWorkbook::CleanSheetName(const QString &Name, const TWorksheet *Self) c
         return name;
     for (int n = 2;; ++n) {
         const QString suffix = QStringLiteral("(%1)").arg(n);
-        const QString candidate = name.left(31 - suffix.size()) + suffix;
+        // Cut before the suffix, never between the two halves of a character beyond the
+        // Basic Multilingual Plane (an emoji, a rare ideograph).
+        qsizetype keep = std::min<qsizetype>(name.size(), 31 - suffix.size());
+        if (keep > 0 && keep < name.size() && name.at(keep - 1).isHighSurrogate())
+            --keep;
+        const QString candidate = name.left(keep) + suffix;
         if (!NameTaken(candidate, Self))
             return candidate;
     }

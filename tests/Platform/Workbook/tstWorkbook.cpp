@@ -339,6 +339,10 @@ TEST(Workbook, ASheetThatAskedForACleanNameKeepsIt)
          {QStringLiteral("表名"), QStringLiteral("Sheet2")}},
         {"a long name's variant", {QString(31, u'名') + QChar(u'\x01'), QString(31, u'名')},
          {QString(28, u'名') + QStringLiteral("(2)"), QString(31, u'名')}},
+        // The cut before "(2)" would fall inside the emoji: the emoji goes whole.
+        {"a long name's variant cut before an emoji",
+         {QString(27, u'名') + QStringLiteral("😀"), QString(27, u'名') + QStringLiteral("😀\x01")},
+         {QString(27, u'名') + QStringLiteral("😀"), QString(27, u'名') + QStringLiteral("(2)")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);
@@ -553,7 +557,7 @@ TEST(Workbook, AFailureInTheTemporaryFolderNamesItsCause)
         case ReadOnly:
             if (!QsTest::MakeReadOnly(Folder))
                 return QStringLiteral("not remounted");
-            wanted = QStringLiteral("文件是只读的：") + staging;
+            wanted = QStringLiteral("临时文件夹是只读的，无法写入：") + staging;
             cause = TWriteFailure::ReadOnly;
             break;
         case LargestFile:
@@ -561,7 +565,7 @@ TEST(Workbook, AFailureInTheTemporaryFolderNamesItsCause)
             break;
         case NoRights:
             ::chmod(QFile::encodeName(staging).constData(), 0500);
-            wanted = QStringLiteral("没有写入权限，无法保存文件：") + staging;
+            wanted = QStringLiteral("没有写入权限，无法写入临时文件夹：") + staging;
             cause = TWriteFailure::NoRights;
             break;
         }
