@@ -2,6 +2,7 @@
 
 #include "gloQsConst.h"
 #include "unMessageService.h"
+#include "unPlatformPaths.h"
 #include "unQsError.h"
 #include "unSafeWrite.h"
 #include "unUniDACDB.h"
@@ -78,8 +79,17 @@ bool TQnExcelFilesExAndImport::ExtractTemplate(const QString &Key, const QString
         return false;
     // Written through the safe writer: an existing file is replaced only by a whole one.
     QString error;
-    if (!SafeWriteFile(target, query->AsBytes(QStringLiteral("File")), &error, {}, Failure)) {
-        ShowWarning(error);
+    TWriteFailure failure = TWriteFailure::None;
+    if (!SafeWriteFile(target, query->AsBytes(QStringLiteral("File")), &error, {}, &failure)) {
+        if (Failure)
+            *Failure = failure;
+        // A working copy in the private temporary folder: that folder took no more, the
+        // file the user asked for was not written yet.
+        const QString temporary = PrivateTempFolder();
+        const QString staged = QFileInfo(target).absoluteFilePath().startsWith(temporary)
+                                   ? TemporaryFolderFailureMessage(failure, temporary)
+                                   : QString();
+        ShowWarning(staged.isEmpty() ? error : staged);
         return false;
     }
     return QFileInfo::exists(target);

@@ -179,8 +179,10 @@ bool TUniDACDB::Connected() const
 
 int TUniDACDB::Connect(const QString &path)
 {
+    // A full disk (the engine's configuration or lock folder) is no fault of the connection:
+    // it is said as the safe writer says it, without the connection's prefix.
     const auto fail = [](const QString &reason) {
-        ShowDBError(ConnectPrefix() + reason);
+        ShowDBError(reason.startsWith(QStringLiteral("磁盘空间不足")) ? reason : ConnectPrefix() + reason);
         return 1;
     };
     QString reason;
@@ -210,12 +212,9 @@ int TUniDACDB::Connect(const QString &path)
     db.setUserName(QString::fromLatin1(kUserName));
     db.setPassword(DatabasePassword());
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    // Every attach, not only the first: the disk may have filled since the start. A full
-    // disk is no fault of the connection and is said as the safe writer says it.
-    if (!EngineHasRoom(&reason)) {
-        ShowDBError(reason);
-        return 1;
-    }
+    // Every attach, not only the first: the disk may have filled since the start.
+    if (!EngineHasRoom(&reason))
+        return fail(reason);
     if (!db.open()) {
         const QString lockFolder = LockFolderFailure(db.lastError().databaseText());
         ShowDBError(lockFolder.isEmpty() ? ConnectFailureText(path, db.lastError().databaseText())
@@ -225,8 +224,7 @@ int TUniDACDB::Connect(const QString &path)
     // The lock files the attach made or grew get their room before anything else is written.
     if (!ReserveEngineFiles(&reason)) {
         db.close();
-        ShowDBError(reason);
-        return 1;
+        return fail(reason);
     }
     return 0;
 }

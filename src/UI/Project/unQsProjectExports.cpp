@@ -114,6 +114,15 @@ void ShowWriteFailure(TWriteFailure Failure, const QString &File, bool TenderLis
     ShowInformation(cause.isEmpty() ? SCopyFailed : SCopyFailed + QLatin1Char('\r') + cause);
 }
 
+// What a failure of the private temporary folder, where the export is put together, says:
+// that folder named as the place that took no more, never the target's disk (whose room
+// and rights are asked for on their own).
+void ShowTemporaryFailure(TWriteFailure Failure)
+{
+    const QString cause = TemporaryFolderFailureMessage(Failure, PrivateTempFolder());
+    ShowInformation(cause.isEmpty() ? SCopyFailed : cause);
+}
+
 // Where each export's save dialog opens: the folder of the last export of that kind, kept
 // in the history file beside the report exports' folders.
 QStringList ExportFolderSection(TQsProjectExport Export)
@@ -306,7 +315,7 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
     TWriteFailure staging = TWriteFailure::None;
     std::unique_ptr<QTemporaryFile> temporary = OpenTemporary(target, staging);
     if (!temporary) {
-        ShowWriteFailure(staging, PrivateTempFolder(), tenderList);
+        ShowTemporaryFailure(staging);
         return false;
     }
     // The peers read plain XML: a character it cannot hold goes as U+FFFD, said once below.
@@ -319,12 +328,12 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         if (!temporary->flush())
             throw EQsError(SXmlWriteDiskError.toString());
     } catch (const EQsError &error) {
-        // The temporary's disk took no more: said as the project save says it, whichever
-        // writer was at work then.
+        // The temporary's disk took no more, whichever writer was at work then: the
+        // temporary folder is named, the target's disk has not been asked yet.
         const bool full = temporary->error() == QFileDevice::WriteError
                           || temporary->error() == QFileDevice::ResourceError;
         if (full || error.Message() == SXmlWriteDiskError)
-            ShowInformation(tenderList ? STenderListNoSpace : SNoSpace);
+            ShowTemporaryFailure(TWriteFailure::NoSpace);
         else
             ShowError(error.Message());
         return false;

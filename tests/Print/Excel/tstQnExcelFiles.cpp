@@ -3,8 +3,11 @@
 #include "unQnExcelFilesExAndImport.h"
 
 #include "../../Source/Storage/tstDatabaseFixture.h"
+#include "qsTestSupport.h"
 #include "unMessageService.h"
+#include "unPlatformPaths.h"
 #include "unQsError.h"
+#include "unSafeWrite.h"
 #include "unUniDACDB.h"
 #include "unWorkbook.h"
 
@@ -119,6 +122,25 @@ TEST_F(ExcelTemplateDatabase, AnExistingFileIsReplacedSilentlyOrOnlyAfterYes)
     EXPECT_TRUE(FFiles.ExtractTemplate(QStringLiteral("工程量计算书"), target, true));
     EXPECT_TRUE(FBoxes.Shown().isEmpty());
     EXPECT_EQ(QFileInfo(target).size(), 22);
+}
+
+// A working copy in the private temporary folder that the disk takes no more of names that
+// folder, not the working copy as a file the user could not save; elsewhere the file stands.
+TEST_F(ExcelTemplateDatabase, AWorkingCopyThatFindsNoRoomNamesTheTemporaryFolder)
+{
+    QTemporaryDir work(PrivateTempFolder() + QStringLiteral("export-XXXXXX"));
+    ASSERT_TRUE(work.isValid());
+    const QString copy = work.filePath(QStringLiteral("分部工程量汇总表_Template_BACK.xlsx"));
+    const QString target = FTarget.filePath(QStringLiteral("t.xlsx"));
+    TWriteFailure failure = TWriteFailure::None;
+    QsTest::WithFileSizeLimit(8, [&] {
+        EXPECT_FALSE(FFiles.ExtractTemplate(QStringLiteral("工程量计算书"), copy, true, &failure));
+        EXPECT_FALSE(FFiles.ExtractTemplate(QStringLiteral("工程量计算书"), target, true));
+    });
+    EXPECT_EQ(failure, TWriteFailure::NoSpace);
+    EXPECT_EQ(FBoxes.Texts(), (QStringList{QStringLiteral("磁盘空间不足，无法写入临时文件夹：") + PrivateTempFolder(),
+                                           QStringLiteral("磁盘空间不足，无法保存文件：") + target}));
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 TEST(ExcelTemplateDatabaseOpen, AMissingDatabaseSaysSoAndExtractingRaises)

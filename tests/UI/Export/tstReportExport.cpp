@@ -195,6 +195,9 @@ TEST_F(ReportExport, AFailedExportSaysItsCause)
     };
     const QString noRights = QStringLiteral("没有写入权限，无法保存文件：");
     const QString readOnly = QStringLiteral("文件是只读的：");
+    // The temporary folder is said as a folder, not as a file that could not be saved.
+    const QString stagingNoRights = QStringLiteral("没有写入权限，无法写入临时文件夹：");
+    const QString stagingReadOnly = QStringLiteral("临时文件夹是只读的，无法写入：");
     QsTest::TChildCases cases;
 
     cases.Check("target folder without rights", QsTest::RunWithUserRights([&]() -> QString {
@@ -227,7 +230,7 @@ TEST_F(ReportExport, AFailedExportSaysItsCause)
                     ::chmod(QFile::encodeName(staging).constData(), 0500);
                     const QStringList texts = exportBoth(FDir.path());
                     ::chmod(QFile::encodeName(staging).constData(), 0700);
-                    if (texts != expect(noRights, staging, staging))
+                    if (texts != expect(stagingNoRights, staging, staging))
                         return texts.join(u'|');
                     return oldFilesWhole(FDir.path()) ? QString() : QStringLiteral("an old file changed");
                 }));
@@ -242,7 +245,7 @@ TEST_F(ReportExport, AFailedExportSaysItsCause)
                     if (!QsTest::MakeReadOnly(Folder))
                         return QStringLiteral("not remounted");
                     const QStringList texts = exportBoth(FDir.path());
-                    if (texts != expect(readOnly, staging, staging))
+                    if (texts != expect(stagingReadOnly, staging, staging))
                         return texts.join(u'|');
                     return oldFilesWhole(FDir.path()) ? QString() : QStringLiteral("an old file changed");
                 }));

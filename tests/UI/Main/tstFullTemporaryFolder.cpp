@@ -16,6 +16,7 @@
 #include "unReportExport.h"
 #include "unSafeWrite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -87,7 +88,11 @@ TEST_F(FullTemporaryFolder, DISABLED_EveryAttachLeavesTheProgramAlive)
     ASSERT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_PROGRAM_DIR "/系统数据/") + ReportTemplateDbName.toString(), templates));
     // Before anything attached, the engine's folders are where the state folder is.
     ASSERT_EQ(EngineLockFolder(), ProgramStateFolder() + QStringLiteral("firebird-lock"));
-    const QString engineFull = QStringLiteral("uniDAC连接失败:磁盘空间不足，无法写入数据库引擎的");
+    const QString engineFull = QStringLiteral("磁盘空间不足，无法写入数据库引擎的");
+    // Whole: the engine's configuration folder when the disk was full before any attach,
+    // else its lock folder; said as a full disk, with no technical prefix.
+    const QStringList engineFullWhole{QStringLiteral("磁盘空间不足，无法写入数据库引擎的锁文件夹：") + EngineLockFolder(),
+                                      QStringLiteral("磁盘空间不足，无法写入数据库引擎的配置文件夹：") + EmbeddedEngineFolder()};
 
     if (atStart)
         Fill();
@@ -131,11 +136,13 @@ TEST_F(FullTemporaryFolder, DISABLED_EveryAttachLeavesTheProgramAlive)
     ASSERT_EQ(FMessages.Texts().size(), 1) << Said(FMessages.Texts());
     const QString exportSaid = FMessages.Texts().first();
     if (same) {
-        EXPECT_TRUE(exportSaid.startsWith(QStringLiteral("打开ReportFormsExcelData.FDB出错\n") + engineFull)) << exportSaid.toStdString();
-    } else {
-        // The workbook is put together in the temporary folder: that disk is the full one.
-        EXPECT_TRUE(exportSaid.contains(QStringLiteral("磁盘空间不足")) && exportSaid.contains(PrivateTempFolder()))
+        EXPECT_TRUE(exportSaid.startsWith(QStringLiteral("打开ReportFormsExcelData.FDB出错\n"))
+                    && engineFullWhole.contains(exportSaid.section(u'\n', 1)))
             << exportSaid.toStdString();
+    } else {
+        // The workbook is put together in the temporary folder: that folder is the full one,
+        // not the template's working copy there nor the target's disk.
+        EXPECT_EQ(exportSaid, QStringLiteral("磁盘空间不足，无法写入临时文件夹：") + PrivateTempFolder());
     }
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/报表.xlsx")));
 
@@ -146,7 +153,10 @@ TEST_F(FullTemporaryFolder, DISABLED_EveryAttachLeavesTheProgramAlive)
         {{QStringLiteral("【汇总表】分部工程量汇总表"), true}, {QStringLiteral("【计算书】工程量计算书"), true}}, ExportAll, out,
         QStringLiteral("报表"), true, ExcelOneWorkbook));
     ASSERT_EQ(FMessages.Texts().size(), 1) << Said(FMessages.Texts());
-    EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("磁盘空间不足"))) << Said(FMessages.Texts());
+    if (same)
+        EXPECT_TRUE(FMessages.Texts().first().contains(QStringLiteral("磁盘空间不足"))) << Said(FMessages.Texts());
+    else
+        EXPECT_EQ(FMessages.Texts().first(), QStringLiteral("磁盘空间不足，无法写入临时文件夹：") + PrivateTempFolder());
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/报表.xlsx")));
 
     // The template library by itself.

@@ -190,15 +190,16 @@ TEST_F(ProjectExports, TheOldTargetStaysWholeWhenTheExportStops)
     SetFreeDiskSpaceProbe(previous);
     EXPECT_TRUE(Leftovers(QStringLiteral("交换.ss")).isEmpty());
 
-    // The temporary's disk fills while the document is written: said as a full disk, not
-    // as the name of the writer that was at work.
+    // The temporary's disk fills while the document is written: said as the temporary
+    // folder's full disk, not as the name of the writer that was at work, nor as the
+    // target's disk (which has room).
     for (const char *command : {"AcExportSZTBList08", "actExportQHJHWJ"}) {
         SCOPED_TRACE(command);
         Messages.Clear();
         Messages.Answer({mrYes});
         Main.SaveAnswers << target;
         QsTest::WithFileSizeLimit(512, [&] { ASSERT_TRUE(Run(command)); });
-        EXPECT_EQ(LastMessage(), QStringLiteral("磁盘空间不足,保存失败!\r请使用\"另存为\"功能将文件保存到有足够空间的磁盘."));
+        EXPECT_EQ(LastMessage(), QStringLiteral("磁盘空间不足，无法写入临时文件夹：") + PrivateTempFolder());
         EXPECT_EQ(FileBytes(target), QByteArray("old file"));
     }
 }
@@ -247,7 +248,7 @@ TEST_F(ProjectExports, AnExportThatCannotWriteSaysWhy)
     const QByteArray stagingName = QFile::encodeName(staging);
     cases.Check("temporary folder without rights", QsTest::RunWithUserRights([&] {
                     return outcome(Folder + QStringLiteral("交换.ss"),
-                                   copyFailed + QStringLiteral("没有写入权限，无法保存文件：") + staging)(
+                                   QStringLiteral("没有写入权限，无法写入临时文件夹：") + staging)(
                         [&] { return ::chmod(stagingName.constData(), 0500) == 0; },
                         [&] { ::chmod(stagingName.constData(), 0700); });
                 }));
