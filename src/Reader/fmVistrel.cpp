@@ -761,7 +761,10 @@ void TfrmVistrel::ShowFind()
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("查找内容(&N)：")));
+    // The label's mnemonic (Alt+N) goes to the box: shown as the underlined key, never as "&".
+    auto *label = new QLabel(QStringLiteral("查找内容(&N)："));
+    label->setBuddy(text);
+    row->addWidget(label);
     row->addWidget(text, 1);
     auto *layout = new QVBoxLayout(&dialog);
     layout->addLayout(row);

@@ -382,6 +382,11 @@ TEST_F(Reader, FindsATextAndTheNextOne)
         EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("查找"));
         auto *text = Dialog->findChild<QLineEdit *>("FindText");
         ASSERT_TRUE(text);
+        // The label's "(&N)" is Alt+N to the box, not a literal "&".
+        const QList<QLabel *> labels = Dialog->findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first()->buddy(), text);
+        EXPECT_EQ(QKeySequence::mnemonic(labels.first()->text()), QKeySequence(Qt::ALT | Qt::Key_N));
         TypeText(text, QStringLiteral("第45行"));
         QTest::keyClick(text, Qt::Key_Return);
     });
