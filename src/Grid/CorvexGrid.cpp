@@ -1,6 +1,7 @@
 #include "CorvexGrid.h"
 
 #include "unCorvexDataProvider.h"
+#include "unFontLineBox.h"
 #include "unImeControl.h"
 
 #include <QApplication>
@@ -122,6 +123,13 @@ void TCorvexColumnTitle::Assign(const TCorvexColumnTitle &Source)
 
 // ---------------------------------------------------------------------------------------
 // TCorvexColumn
+
+void TCorvexColumn::SetFont(const TGridFont &Value)
+{
+    FFont = Value;
+    if (TCorvexGrid *grid = Grid())
+        grid->FontsChanged();
+}
 
 TCorvexColumn::TCorvexColumn(TCorvexGridColumns *Collection)
     : FCollection(Collection)
@@ -445,9 +453,52 @@ int TCorvexGrid::GetRowHeights(int index) const
     int height = DefaultRowHeight();
     if (index < FTitleRows && HasRowHeights())
         height = TCorvexGridCore::GetRowHeights(index);
+    else
+        height = std::max(height, TextRowHeight());
     if (OnGetRowHeights)
         OnGetRowHeights(const_cast<TCorvexGrid *>(this), index, height);
     return height;
+}
+
+int TCorvexGrid::TextRowHeight() const
+{
+    if (FTextRowHeight > 0)
+        return FTextRowHeight;
+    std::vector<QFont> fonts{font()};
+    const auto add = [&fonts](const QFont &Font) {
+        if (std::find(fonts.cbegin(), fonts.cend(), Font) == fonts.cend())
+            fonts.push_back(Font);
+    };
+    for (int i = 0; FColumns && i < FColumns->Count(); ++i)
+        if (const TCorvexColumn *column = FColumns->GetColumn(i); column->Visible()) {
+            add(column->Font().Font);
+            add(column->Title()->Font().Font);
+        }
+    int line = 0;
+    for (const QFont &f : fonts)
+        line = std::max(line, FontLineBox(f, this).PixelHeight());
+    FTextRowHeight = std::max(1, line + 2 * FCellMargin);
+    return FTextRowHeight;
+}
+
+void TCorvexGrid::FontsChanged()
+{
+    FTextRowHeight = 0;
+    RowHeightsChanged();
+    InvalidateGrid();
+}
+
+void TCorvexGrid::SetCellMargin(int Value)
+{
+    FCellMargin = quint16(Value == 0 ? 2 : Value);
+    FontsChanged();
+}
+
+void TCorvexGrid::changeEvent(QEvent *e)
+{
+    TCorvexBaseGrid::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        FontsChanged();
 }
 
 void TCorvexGrid::SetFixedCols(int value)
@@ -526,6 +577,7 @@ void TCorvexGrid::ColumnsChanged()
 
 void TCorvexGrid::LayoutChanged()
 {
+    FTextRowHeight = 0; // the columns' fonts may have changed with them
     SetColCount(FColumns->Count());
     ApplyColumnLayout();
 }

@@ -230,7 +230,8 @@ public:
     quint32 DropDownRows() const { return FDropDownRows; }
     void SetDropDownRows(quint32 Value) { FDropDownRows = Value; }
     const TGridFont &Font() const { return FFont; }
-    void SetFont(const TGridFont &Value) { FFont = Value; }
+    // Stores the font; the grid measures its rows anew.
+    void SetFont(const TGridFont &Value);
     QString FieldName() const { return FFieldName; }
     void SetFieldName(const QString &Value);
     TEditorCursorState InplaceEditorCursor() const { return FInplaceEditorCursor; }
@@ -506,7 +507,7 @@ public:
     void SetTitleRows(int Value);
     // Vertical inset of cell texts, check boxes and +/- boxes; 0 stores 2.
     int CellMargin() const { return FCellMargin; }
-    void SetCellMargin(int Value) { FCellMargin = quint16(Value == 0 ? 2 : Value); }
+    void SetCellMargin(int Value);
     quint32 DefaultDropDownRows() const { return FDefaultDropDownRows; }
     void SetDefaultDropDownRows(quint32 Value) { FDefaultDropDownRows = Value; }
     // Left inset of cell texts; 0 stores 2.
@@ -612,7 +613,14 @@ public:
     // blank rows while it has none. Setting it has no lasting effect.
     int GetRowCount() const override;
     void SetRowCount(int value) override;
+    // DefaultRowHeight, or TextRowHeight where that is taller; then OnGetRowHeights.
     int GetRowHeights(int index) const override;
+    // The least height of a row: a line of text in the faces that draw it (the grid's font,
+    // its columns' and their titles'), CellMargin above and below, so that no face's
+    // Chinese loses its bottom to the clip.
+    int TextRowHeight() const;
+    // A font of the grid or of a column changed: the rows are measured anew.
+    void FontsChanged();
     int GetFixedCols() const override { return FFixedCols; }
     // Raises EInvalidGridOperation below 0 and at or above the column count.
     void SetFixedCols(int value) override;
@@ -683,6 +691,8 @@ protected:
     bool TakesEditorKey(int Key, Qt::KeyboardModifiers Shift) const override;
 
     void focusInEvent(QFocusEvent *e) override;
+    // A new font of the grid (its own or the application's) measures the rows anew.
+    void changeEvent(QEvent *e) override;
 
     // The move Enter makes from an open editor: to the next editable cell, as
     // OnSelectNextCell may choose it.
@@ -716,6 +726,7 @@ private:
 
     QString FStoredVersion;
     quint16 FCellMargin = 2;
+    mutable int FTextRowHeight = 0; // 0: measured when next asked
     quint16 FSpace = 2;
     bool FCellAutoShowHint = true;
     bool FMouseDownEnterEditorMode = false;

@@ -1,10 +1,14 @@
 // The grid control's columns, titles, cell queries and drawing.
 
 #include "tstCorvexGridFixture.h"
+#include "qsTestSupport.h"
 #include "tstPaintedTexts.h"
 #include "unCompDataView.h"
+#include "unFontLineBox.h"
 
+#include <QFontDatabase>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -128,6 +132,64 @@ TEST_F(CorvexGridFixture, ANumberIsNeverPaintedCut)
     QTest::mouseMove(ViewPort(), Center(colPrice, 1));
     EXPECT_EQ(ViewPort()->toolTip(), Grid->GetCellText(colPrice, 1));
     EXPECT_TRUE(Grid->GetCellText(colPrice, 1).startsWith(QStringLiteral("9109.948933")));
+}
+
+// Every row holds a line of the faces its cells are drawn in, whatever the face: the bottom
+// of a bracket or of a Chinese character is never cut off by the row ("]" reading as "1"),
+// in a face taller than the rows' 18 pixels (Noto Sans CJK), at a larger size, and in a
+// Latin face whose Chinese another face draws. A new font measures the rows anew.
+TEST_F(CorvexGridFixture, EveryRowHoldsALineOfItsFacesWhole)
+{
+    const int noto = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
+    const int bitmap = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/QsTestBitmap-16.bdf")));
+    const auto removeFaces = qScopeGuard([&] {
+        QFontDatabase::removeApplicationFont(noto);
+        QFontDatabase::removeApplicationFont(bitmap);
+    });
+    ASSERT_GE(noto, 0);
+    const QString texts[] = {QStringLiteral("×2.3]"), QStringLiteral("实线率0.4]"), QStringLiteral("人工挖沟槽 三类土 深2m内"),
+                             QStringLiteral("[长]*[高]*[厚]"), QStringLiteral("gjpqy_()"), QStringLiteral("默认分部")};
+    for (int i = 0; i < 6; ++i)
+        RowObject(i)->SetWhenText(texts[i]);
+    const struct
+    {
+        const char *Name;
+        QString Family;
+        int Pixels;
+    } faces[] = {
+        {"Noto Sans CJK at 12 px", QStringLiteral("Noto Sans CJK SC"), 12},
+        {"Noto Sans CJK at 18 px", QStringLiteral("Noto Sans CJK SC"), 18},
+        {"a Latin bitmap face, its Chinese from another face", QStringLiteral("QsTest Bitmap"), 16},
+        {"a small face: the rows keep their height", QStringLiteral("Noto Sans CJK SC"), 8},
+    };
+    for (const auto &face : faces) {
+        SCOPED_TRACE(face.Name);
+        QFont font(face.Family);
+        font.setPixelSize(face.Pixels);
+        Grid->setFont(font);
+        QFont bold = font;
+        bold.setBold(true);
+        for (int i = 0; i < Grid->Columns()->Count(); ++i) {
+            TCorvexColumn *column = Grid->Columns()->GetColumn(i);
+            column->SetFont({font, column->Font().Color});
+            column->Title()->SetFont({bold, column->Title()->Font().Color});
+        }
+        Grid->Repaint();
+        QCoreApplication::processEvents();
+        const int line = std::max(FontLineBox(font, Grid).PixelHeight(), FontLineBox(bold, Grid).PixelHeight());
+        const int least = std::max(Grid->DefaultRowHeight(), line + 2 * Grid->CellMargin());
+        for (int row = 0; row < Grid->RowCount(); ++row)
+            EXPECT_EQ(Grid->GetRowHeights(row), least) << row;
+        if (face.Pixels <= 8)
+            EXPECT_EQ(least, 18);
+        int shown = 0;
+        for (const TPaintedText &text : PaintedTexts(ViewPort())) {
+            ++shown;
+            EXPECT_TRUE(ShownWholeUpright(text)) << text.Text.toStdString() << " on the baseline " << text.Baseline
+                                                 << " of a row from " << text.Clip.top() << " to " << text.Clip.bottom();
+        }
+        EXPECT_GE(shown, 6 + 6);
+    }
 }
 
 TEST_F(CorvexGridFixture, ColumnsAndTitlesAreLaidOut)

@@ -105,3 +105,12 @@ inline bool ShownWhole(const TPaintedText &Text)
 {
     return Text.Left >= Text.Clip.left() - 1 && Text.Right <= Text.Clip.right() + 1;
 }
+
+// True when nothing of the drawn text's ink lies above or below the part it may show in (the
+// bottom of a bracket or of a Chinese character cut off by its row), to half a pixel.
+inline bool ShownWholeUpright(const TPaintedText &Text)
+{
+    const QRectF ink = QFontMetricsF(Text.Font).tightBoundingRect(Text.Text);
+    return ink.isEmpty()
+           || (Text.Baseline + ink.top() >= Text.Clip.top() - 0.5 && Text.Baseline + ink.bottom() <= Text.Clip.bottom() + 0.5);
+}

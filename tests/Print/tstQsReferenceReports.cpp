@@ -402,7 +402,9 @@ TEST(ShippedTemplates, TheCalculationBookInNotoSansCjkAloneReadsAsItsPages)
     EXPECT_TRUE(text.contains(QStringLiteral("工程量计算书"))) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("工程名称：某住宅楼基础工程"))) << text.left(400).toStdString();
 
-    // The one Chinese face, embedded as a CFF subset with its characters; no other stands in.
+    // The one Chinese family, embedded as CFF subsets with their characters; no other stands
+    // in. The book's bold text takes the family's bold face where the machine has one (Debian's
+    // fonts-noto-cjk), and a bold made from the regular face where it has the shipped face alone.
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {pdf});
     ASSERT_TRUE(fonts.waitForFinished(60000));
@@ -412,7 +414,7 @@ TEST(ShippedTemplates, TheCalculationBookInNotoSansCjkAloneReadsAsItsPages)
         if (line.contains(u"Liberation"))
             continue;
         ++chinese;
-        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+NotoSansCJKsc-Regular\\s+CID Type 0C\\s+Identity-H\\s+yes yes yes"))))
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+NotoSansCJKsc-(Regular|Bold)\\s+CID Type 0C\\s+Identity-H\\s+yes yes yes"))))
             << line.toStdString();
     }
     EXPECT_GE(chinese, 1) << lines.join(u'\n').toStdString();

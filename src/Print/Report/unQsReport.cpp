@@ -1,5 +1,6 @@
 #include "unQsReport.h"
 
+#include "unFontLineBox.h"
 #include "unFontSubstitutes.h"
 #include "unNumberText.h"
 #include "unProgressService.h"
@@ -131,9 +132,9 @@ QPaintDevice *PageDevice()
 class TMeasure
 {
 public:
-    explicit TMeasure(const TQsFontSpec &Spec) : FMetrics(MakeFont(Spec), PageDevice())
+    explicit TMeasure(const TQsFontSpec &Spec)
+        : FMetrics(MakeFont(Spec), PageDevice()), FLine(FontLineBox(MakeFont(Spec), PageDevice()))
     {
-        LineSpacing = FMetrics.lineSpacing();
         for (char16_t c = 0x20; c < 0x7F; ++c)
             FAsciiMax = std::max(FAsciiMax, FMetrics.horizontalAdvance(QChar(c)));
         for (char16_t c : {u'国', u'＋', u'×', u'÷', u'－', u'（'})
@@ -141,7 +142,13 @@ public:
         FWideMax *= 1.05;
     }
 
-    double LineSpacing = 15;
+    // The height of Lines lines as they are drawn, in the faces that draw them (a Latin
+    // face's Chinese comes from another, taller one).
+    // A line's pitch is its height and leading; the lines drawn on whole pixels may need more.
+    double Height(qsizetype Lines) const
+    {
+        return std::max(double(Lines) * (FLine.Height() + FLine.Leading), FLine.BlockHeight(Lines));
+    }
 
     // The width of one line; a line that surely fits by the widest of its characters is not
     // measured, and a number no greater than Room is given for it.
@@ -238,6 +245,7 @@ private:
     static constexpr qsizetype kWrappedKept = 4096;
 
     QFontMetricsF FMetrics;
+    TFontLineBox FLine;
     double FAsciiMax = 0;
     double FWideMax = 0;
     mutable QHash<TWrapKey, QString> FWrapped;
@@ -467,7 +475,7 @@ double TPreparer::FitText(const TCompiledObject &C, TQsDisplayItem &It, bool Mar
         }
     }
     const qsizetype lines = It.Text.count(u'\n') + 1;
-    return lines > 1 ? lines * m->LineSpacing + 2 : 0;
+    return lines > 1 ? m->Height(lines) + 2 : 0;
 }
 
 TPreparer::TBandCopy TPreparer::MakeBand(const TCompiledBand &B, bool Continued)

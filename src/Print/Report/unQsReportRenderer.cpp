@@ -1,5 +1,6 @@
 #include "unQsReportRenderer.h"
 
+#include "unFontLineBox.h"
 #include "unQsFontTables.h"
 #include "unQsHeapTopKept.h"
 #include "unQsPdfDeflate.h"
@@ -473,9 +474,11 @@ struct TQsTextLayoutCache::TImpl
     };
     using TMap = std::unordered_map<TKey, TEntry, THash>;
     TMap Newer, Older;
+    // The line of each font, by its key.
+    std::unordered_map<const void *, TFontLineBox> Lines;
 
-    static TEntry Make(const QFont &Font, Qt::LayoutDirection Direction, const QSizeF &Box, int Flags, const QString &Text,
-                       bool Everything);
+    static TEntry Make(const QFont &Font, const TFontLineBox &Line, Qt::LayoutDirection Direction, const QSizeF &Box,
+                       int Flags, const QString &Text, bool Everything);
     const TEntry &Find(const void *FontKey, const QFont &Font, Qt::LayoutDirection Direction, const QSizeF &Box, int Flags,
                        const QString &Text, bool Everything, qint64 &Made, qint64 &Reused);
 };
@@ -487,14 +490,16 @@ struct TQsTextLayoutCache::TImpl
 // unbounded when it does not, each line a leading below the one before and on a whole pixel;
 // the block is placed by its height (the lines' ascents and descents) and the vertical
 // alignment, and each line by its advance and the horizontal alignment. The renderer's
-// tests hold this to what drawText writes into a PDF.
+// tests hold this to what drawText writes into a PDF. Unlike drawText, every line is as tall
+// as the font's Line, its baseline as low, whichever of the font's faces its characters
+// take: a line of digits in a Latin face stands on the baseline of a Chinese one beside it.
 // Everything: a layout for every text, also for what drawText would draw itself (the
 // renderer's PDF writer has no drawText to leave it to): a text read right to left is laid
 // out in its direction and its lines placed as a left-to-right one's, the first of a text's
 // length variants is taken, and flags beyond those above are ignored.
-TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(const QFont &Font, Qt::LayoutDirection Direction,
-                                                                  const QSizeF &Box, int Flags, const QString &Text,
-                                                                  bool Everything)
+TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(const QFont &Font, const TFontLineBox &Line,
+                                                                  Qt::LayoutDirection Direction, const QSizeF &Box,
+                                                                  int Flags, const QString &Text, bool Everything)
 {
     TEntry entry;
     const QFont &font = Font;
@@ -523,9 +528,8 @@ TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(const QFont &F
     option.setAlignment(Qt::AlignLeft);
     layout.setTextOption(option);
     layout.setCacheEnabled(true); // the glyphs stay after endLayout()
-    const QFontMetricsF fm(font);
     const qreal lineWidth = (Flags & Qt::TextWordWrap) ? qMax<qreal>(0, Box.width()) : 0x01000000;
-    const qreal leading = fm.leading();
+    const qreal leading = Line.Leading;
     qreal height = -leading;
     layout.beginLayout();
     for (;;) {
@@ -535,8 +539,9 @@ TQsTextLayoutCache::TImpl::TEntry TQsTextLayoutCache::TImpl::Make(const QFont &F
         line.setLineWidth(lineWidth);
         height += leading;
         height = qCeil(height); // lines stand on whole pixels
-        line.setPosition(QPointF(0., height));
-        height += line.ascent() + line.descent();
+        const qreal ascent = std::max(Line.Ascent, line.ascent());
+        line.setPosition(QPointF(0., height + ascent - line.ascent()));
+        height += ascent + std::max(Line.Descent, line.descent());
     }
     layout.endLayout();
     qreal yoff = 0;
@@ -580,7 +585,10 @@ const TQsTextLayoutCache::TImpl::TEntry &TQsTextLayoutCache::TImpl::Find(const v
             Older.erase(older);
             ++Reused;
         } else {
-            found = Newer.emplace(key, Make(Font, Direction, Box, Flags, Text, Everything)).first;
+            auto line = Lines.find(FontKey);
+            if (line == Lines.end())
+                line = Lines.emplace(FontKey, FontLineBox(Font)).first;
+            found = Newer.emplace(key, Make(Font, line->second, Direction, Box, Flags, Text, Everything)).first;
             ++Made;
         }
     } else {
@@ -748,7 +756,7 @@ struct TQsTextLayoutCache::TSimpleFont
 {
     QRawFont Raw;
     bool Usable = false;
-    qreal Ascent = 0, Descent = 0, Leading = 0;
+    TFontLineBox Line; // of the font, as a layout's lines are placed
     std::vector<bool> Touched; // glyphs the face's tables may substitute or move
     // By character: 0 not looked at, 1 not simple, 2 simple (then its glyph and advance).
     std::vector<quint8> State;
@@ -769,9 +777,7 @@ struct TQsTextLayoutCache::TSimpleFont
         MarkFeatures(Raw.fontTable("GSUB"), false, Touched);
         MarkFeatures(Raw.fontTable("GPOS"), true, Touched);
         const QFontMetricsF fm(Font);
-        Ascent = Raw.ascent();
-        Descent = Raw.descent();
-        Leading = fm.leading();
+        Line = FontLineBox(Font);
         Usable = Raw.ascent() == fm.ascent() && Raw.descent() == fm.descent();
     }
 
@@ -835,7 +841,7 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
         if (!font.Simple(c))
             return false;
         glyphs[i] = font.Glyph[c];
-        positions[i] = QPointF(x / 64.0, font.Ascent);
+        positions[i] = QPointF(x / 64.0, font.Line.Ascent);
         x += font.Advance[c];
         ink = ink || (c != u' ' && c != 0x3000);
     }
@@ -843,7 +849,7 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
     advance = x;
     if (!ink)
         return false;
-    const qreal height = font.Ascent + font.Descent;
+    const qreal height = font.Line.Height();
     qreal yoff = 0, xoff = 0;
     if (Flags & Qt::AlignBottom)
         yoff = Box.height() - height;
@@ -951,7 +957,10 @@ void TQsReportRenderer::DrawPage(QPainter &Painter, int Index, double Scale, con
     Painter.scale(Scale, Scale);
     const TQsPreparedPage &page = FReport.Page(Index);
     Painter.fillRect(QRectF(0, 0, page.Width, page.Height), Qt::white);
+    // Laid out as the PDF lays them out: every line of a font on the same baseline.
+    TQsTextLayoutCache texts;
     TQsDrawState state;
+    state.Texts = &texts;
     DrawItems(Painter, FReport, page, fonts, Hit.Page == Index ? Hit.Item : -1, state);
     Painter.restore();
 }

@@ -270,8 +270,6 @@ void TfrmDefParam::AddPage(TQsStbRecordSet *Set)
     TCorvexGrid *grid = p.Grid;
     grid->SetFixedCols(0);
     grid->SetDefaultColWidth(200);
-    // Tall enough for the Chinese captions at the screen's font.
-    grid->SetDefaultRowHeight(std::max(16, grid->fontMetrics().height() + 6));
     grid->SetOptions(grid->Options() + goColSizing + goEditing);
     const struct
     {

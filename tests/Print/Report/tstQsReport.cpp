@@ -1,8 +1,18 @@
 #include "tstQsReportFixture.h"
 
+#include "../../Grid/tstPaintedTexts.h"
+#include "../tstQsOneChineseFace.h"
+#include "qsTestSupport.h"
+#include "unQsReportRenderer.h"
+
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +225,139 @@ TEST_F(ReportFixture, ABandGrowsToItsTallestText)
     EXPECT_GT(grown, 40);
     EXPECT_DOUBLE_EQ(items[1].Rect.height(), grown);
     EXPECT_DOUBLE_EQ(items[2].Rect.top(), items[0].Rect.top() + grown);
+}
+
+// A printed row holds every line of its cells in the faces that draw them, and its cells
+// stand on one baseline: with Noto Sans CJK as the Chinese face (taller than the Latin
+// metrics of a template's font), the wrapped second line of a name stays above the row's
+// bottom rule, and a quantity in a Latin face sits on the line of the Chinese beside it, in
+// the preview (and the reader, which draws its pages so) and in the PDF's glyphs.
+TEST_F(ReportFixture, APrintedRowHoldsItsLinesOnOneBaseline)
+{
+    const TQsOneChineseFace noto(QStringLiteral("Noto Sans CJK SC"),
+                                 QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
+    ASSERT_TRUE(noto.Holds());
+    // A Latin face of ASCII alone, its Chinese drawn by the Chinese face.
+    const int bitmap = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/QsTestBitmap-16.bdf")));
+    const QString latin = QStringLiteral("QsTest Bitmap");
+    QFont::insertSubstitution(latin, QStringLiteral("Noto Sans CJK SC"));
+    const auto removeBitmap = qScopeGuard([&] {
+        QFont::removeSubstitutions(latin);
+        QFontDatabase::removeApplicationFont(bitmap);
+    });
+    ASSERT_GE(bitmap, 0);
+    TQsReportBand band;
+    band.Kind = TQsBandKind::ReportTitle;
+    band.Height = 16;
+    const struct
+    {
+        const char16_t *Text;
+        const char16_t *Font;
+        double Size;
+        double Width;
+        bool Wrap;
+    } cells[] = {{u"人工挖沟槽 三类土 深2m内", u"宋体", 9, 90, true},
+                 {u"12.500", u"QsTest Bitmap", 12, 60, false},
+                 {u"立方米", u"QsTest Bitmap", 12, 60, false},
+                 {u"m3", u"宋体", 9, 30, false},
+                 {u"深2m内", u"宋体", 9, 50, false},
+                 {u"人工挖沟槽 三类土 深2m内", u"QsTest Bitmap", 12, 120, true}};
+    double left = 0;
+    for (const auto &cell : cells) {
+        TQsReportObject o = TextObj(QString::fromUtf16(cell.Text), cell.Width, band.Height);
+        o.Rect.moveLeft(left);
+        o.FontName = QString::fromUtf16(cell.Font);
+        o.FontSize = cell.Size;
+        o.WordWrap = cell.Wrap;
+        o.Frame = flAll;
+        left += cell.Width;
+        band.Objects.push_back(o);
+    }
+    Report.Template().Bands = {band};
+    Prepare();
+    const TQsPreparedReport &report = Report.Prepared();
+    const std::vector<TQsDisplayItem> &items = report.Page(0).Items;
+    ASSERT_EQ(items.size(), std::size(cells));
+    ASSERT_GE(items[0].Text.count(u'\n'), 1) << items[0].Text.toStdString();
+    ASSERT_GE(items.back().Text.count(u'\n'), 1) << items.back().Text.toStdString();
+    for (const TQsDisplayItem &it : items)
+        EXPECT_DOUBLE_EQ(it.Rect.height(), items[0].Rect.height()) << it.Text.toStdString();
+    // Where each cell's text stands and reaches: its baselines, its ink's top and bottom.
+    struct TDrawn
+    {
+        std::vector<double> Baselines;
+        double Top = 1e9, Bottom = -1e9;
+    };
+    const auto expectHeld = [&](const char *Where, const std::vector<TDrawn> &Drawn) {
+        SCOPED_TRACE(Where);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TDrawn &d = Drawn[i];
+            ASSERT_FALSE(d.Baselines.empty()) << i;
+            EXPECT_GE(d.Top, items[i].Rect.top() - 0.01) << items[i].Text.toStdString();
+            EXPECT_LE(d.Bottom, items[i].Rect.bottom() + 0.01) << items[i].Text.toStdString();
+        }
+        // Digits beside Chinese in one font; Latin letters beside Chinese in another.
+        for (const auto &[a, b] : {std::pair(1, 2), std::pair(3, 4)})
+            if (!Drawn[a].Baselines.empty() && !Drawn[b].Baselines.empty())
+                EXPECT_NEAR(Drawn[a].Baselines.front(), Drawn[b].Baselines.front(), 0.02)
+                    << items[a].Text.toStdString() << " / " << items[b].Text.toStdString();
+        for (const size_t i : {size_t(0), std::size(cells) - 1})
+            EXPECT_EQ(Drawn[i].Baselines.size(), size_t(items[i].Text.count(u'\n') + 1)) << i;
+    };
+    const auto cellAt = [&](double X) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (X >= items[i].Rect.left() && X < items[i].Rect.right())
+                return i;
+        return items.size();
+    };
+    const auto add = [](TDrawn &D, double Baseline, const QRectF &Ink) {
+        if (D.Baselines.empty() || std::abs(D.Baselines.back() - Baseline) > 0.01)
+            D.Baselines.push_back(Baseline);
+        if (!Ink.isEmpty()) {
+            D.Top = std::min(D.Top, Ink.top());
+            D.Bottom = std::max(D.Bottom, Ink.bottom());
+        }
+    };
+
+    // The preview's painter.
+    {
+        TTextRecordingDevice device(QSize(int(report.Page(0).Width), int(report.Page(0).Height)));
+        QPainter painter(&device);
+        TQsReportRenderer(report).DrawPage(painter, 0, 1);
+        painter.end();
+        std::vector<TDrawn> drawn(items.size());
+        for (const TPaintedText &t : device.Texts()) {
+            const size_t i = cellAt(t.Left);
+            ASSERT_LT(i, items.size()) << t.Text.toStdString();
+            const QRectF ink = QFontMetricsF(t.Font).tightBoundingRect(t.Text).translated(0, t.Baseline);
+            add(drawn[i], t.Baseline, ink);
+        }
+        expectHeld("preview", drawn);
+    }
+    // The PDF's glyphs, as its writer takes them, from fonts of a 288-dpi device.
+    {
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(288 / 0.0254));
+        device.setDotsPerMeterY(qRound(288 / 0.0254));
+        TQsTextLayoutCache texts;
+        std::vector<TDrawn> drawn(items.size());
+        std::vector<QFont> fonts; // each font is known by its address, as the writer's are
+        for (const TQsFontSpec &spec : report.Fonts())
+            fonts.emplace_back(ReportFont(spec, 288), &device);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const QFont &font = fonts[size_t(items[i].Font)];
+            const QRectF box = items[i].Rect.adjusted(QsReportTextGap, 0, -QsReportTextGap, 0);
+            texts.ForEachRun(font, &font, Qt::LeftToRight, box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                             items[i].Text, [&](const QGlyphRun &Run, const QPointF &Origin, QStringView) {
+                                 const QRawFont raw = Run.rawFont();
+                                 for (qsizetype g = 0; g < Run.glyphIndexes().size(); ++g) {
+                                     const QPointF at = Origin + Run.positions()[g];
+                                     add(drawn[i], at.y(), raw.boundingRect(Run.glyphIndexes()[g]).translated(at));
+                                 }
+                             });
+        }
+        expectHeld("PDF", drawn);
+    }
 }
 
 // A blank text marked collapse takes no room: what lies below it moves up, the band shrinks.

@@ -11,6 +11,7 @@
 #include "tstQsVpxFixture.h"
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
+#include "unFontLineBox.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QImage>
@@ -129,9 +131,18 @@ std::vector<TTextCase> TextCases()
     return cases;
 }
 
+// In a font whose face draws its Chinese itself. (Where a fallback face that stands taller
+// draws it, the kept layout sets every line on the font's one baseline, where drawText sets a
+// line of Latin letters alone higher: see ReportFixture.APrintedRowHoldsItsLinesOnOneBaseline.)
 TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
 {
-    const std::vector<TTextCase> cases = TextCases();
+    std::vector<TTextCase> cases = TextCases();
+    std::erase_if(cases, [](const TTextCase &c) {
+        const QFontMetricsF metrics(c.Font);
+        const TFontLineBox line = FontLineBox(c.Font);
+        return line.Ascent != metrics.ascent() || line.Descent != metrics.descent();
+    });
+    ASSERT_GT(cases.size(), 30u);
     // Each text twice, the second time in a box of the same size elsewhere: drawn again
     // from its kept layout.
     const QPointF moved(3.3, 41.7);

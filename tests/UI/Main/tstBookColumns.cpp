@@ -6,6 +6,9 @@
 
 #include "tstMainFixture.h"
 
+#include "../../Grid/tstPaintedTexts.h"
+#include "../../Print/tstQsOneChineseFace.h"
+#include "CorvexGrid.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "frSearch.h"
@@ -23,9 +26,11 @@
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
 #include "unQsSubSectionList.h"
+#include "unFontLineBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -44,6 +49,14 @@ protected:
         window->resize(size);
         QCoreApplication::processEvents();
         return window->ActiveProject();
+    }
+
+    // The shipped sample project, copied into the test's folder.
+    QString SampleProject()
+    {
+        const QString path = Path(QStringLiteral("示例工程.qsf"));
+        EXPECT_TRUE(QFile::copy(QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf")), path));
+        return path;
     }
 
     static int ColOf(const TQsCalcBookGrid *grid, const QString &field)
@@ -368,8 +381,7 @@ TEST_F(BookColumnsTest, AReopenedProjectFitsFromTheWidthsItWasSavedWith)
 // catalogue once kept 280 pixels: the names of the items showed as "挖一般…".
 TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen)
 {
-    const QString path = Path(QStringLiteral("示例工程.qsf"));
-    ASSERT_TRUE(QFile::copy(QsTest::ProgramDataPath(QStringLiteral("工程文件/示例工程.qsf")), path));
+    const QString path = SampleProject();
     for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
         SCOPED_TRACE(size.width());
         TfrmMain *window = Start({path});
@@ -421,6 +433,46 @@ TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen
             QTreeWidget *catalogue = navigator->SearchFrame()->CatalogueTree();
             EXPECT_LE(static_cast<const QAbstractItemView *>(catalogue)->sizeHintForColumn(0), catalogue->viewport()->width());
         }
+        FMain.reset();
+    }
+}
+
+// On a desktop whose only Chinese face is Noto Sans CJK (taller than the rows' 18 pixels at
+// the program's 12 px), every grid of the main window holds a line of its face in each row:
+// nothing of the shipped sample's texts is cut off at the bottom ("]" reading as "1"), and
+// every panel's title has the room of its line.
+TEST_F(BookColumnsTest, EveryGridsRowsHoldTheirFacesLineOnEveryScreen)
+{
+    const TQsOneChineseFace noto(QStringLiteral("Noto Sans CJK SC"),
+                                 QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
+    ASSERT_TRUE(noto.Holds());
+    const QString path = SampleProject();
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        TfrmProject *project = OpenAt(size, path);
+        ASSERT_NE(project, nullptr);
+        const TfrmMain *window = FMain.get();
+        int grids = 0, texts = 0;
+        for (TCorvexGrid *grid : window->findChildren<TCorvexGrid *>()) {
+            if (!grid->isVisible() || grid->viewport()->height() <= 0)
+                continue;
+            SCOPED_TRACE(grid->objectName().toStdString());
+            ++grids;
+            const int line = FontLineBox(grid->font(), grid).PixelHeight();
+            EXPECT_GT(line, 14) << "the face of Noto Sans CJK at 12 px";
+            for (int row = grid->TopRow(); row < std::min(grid->RowCount(), grid->TopRow() + 40); ++row)
+                EXPECT_GE(grid->GetRowHeights(row), line + 2 * grid->CellMargin()) << row;
+            for (const TPaintedText &text : PaintedTexts(grid->viewport())) {
+                ++texts;
+                EXPECT_TRUE(ShownWholeUpright(text)) << text.Text.toStdString();
+            }
+        }
+        EXPECT_GE(grids, 1) << "the calculation book at least";
+        EXPECT_GT(texts, 20);
+        for (const QDockWidget *dock : window->findChildren<QDockWidget *>())
+            if (dock->isVisible() && dock->widget() && !dock->isFloating())
+                EXPECT_GE(dock->widget()->y(), FontLineBox(dock->font(), dock).PixelHeight()) << dock->windowTitle().toStdString();
+        CloseWindow(project);
         FMain.reset();
     }
 }
