@@ -270,7 +270,7 @@ void TQsPrintDataItemList::GetDisplayExpression(TQsSubItem *Item, QString &Text)
     if (Item->HasSubSpecs() && Item->GetSumMode() == SumModeSummed && !DispSubSpecSumExpr)
         expr = FloatToStr(Item->GetQuantity());
     QString translated;
-    FTransMaker.TranslateExpr(Item, expr, translated, quint8(Item->GetRemarkBracketStyle()));
+    FTransMaker.TranslateItemExpr(Item, expr, translated, quint8(Item->GetRemarkBracketStyle()));
     Text = ExprSignsToDisplay(translated);
 }
 

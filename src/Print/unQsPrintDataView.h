@@ -183,8 +183,8 @@ public:
     int LineWidth() const { return FLineWidth; }
 
     // The expression as printed: the item's expression (its quantity instead for a summed
-    // item with sub-specs while DispSubSpecSumExpr is off), references translated in the
-    // item's remark bracket style, operators in display signs.
+    // item with sub-specs while DispSubSpecSumExpr is off), its remarks as typed, each
+    // symbol followed by its value in the item's remark brackets, operators in display signs.
     void GetDisplayExpression(TQsSubItem *Item, QString &Text);
 
     virtual void WrapSubItem(TQsSubItem *Item, QStringList &NotationLines, int &LineCount, QStringList &ExpressionLines);

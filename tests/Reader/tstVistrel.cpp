@@ -850,8 +850,7 @@ TEST_F(Reader, AFileWrittenOverWhileItIsReadShowsOneFileOrNone)
         }
         // A copy that comes while much of the old file is still to be read is seen, and said.
         if (pages < 100)
-            EXPECT_TRUE(!FMessages.Shown().isEmpty() && FMessages.Texts()[0].contains(QStringLiteral("文件在读取时被改动")))
-                << FMessages.Texts().join('|').toStdString();
+            EXPECT_EQ(FMessages.Texts(), QStringList{VpxDamagedMessage(path) + QStringLiteral("（文件在读取时被改动）")});
     }
 }
 

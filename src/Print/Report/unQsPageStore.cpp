@@ -107,15 +107,46 @@ void TQsPageStore::Evict(std::vector<TQsPreparedPage> &Pages, int Index)
     }
     std::vector<TQsDisplayItem>().swap(page.Items);
     st.Resident = false;
+    FHeld -= st.Held;
+    st.Held = 0;
+}
+
+namespace {
+
+// What a page holds in memory: its items, their texts and the pictures of its own.
+qint64 HeldByPage(const TQsPreparedPage &Page)
+{
+    qint64 bytes = qint64(Page.Items.capacity()) * qint64(sizeof(TQsDisplayItem));
+    for (const TQsDisplayItem &it : Page.Items) {
+        bytes += it.Text.capacity() * qint64(sizeof(QChar));
+        if (it.Data.isDetached())
+            bytes += it.Data.capacity();
+    }
+    return bytes;
+}
+
+} // namespace
+
+void TQsPageStore::Measure(const std::vector<TQsPreparedPage> &Pages, int Index)
+{
+    TState &st = FStates[size_t(Index)];
+    FHeld -= st.Held;
+    st.Held = HeldByPage(Pages[size_t(Index)]);
+    FHeld += st.Held;
 }
 
 void TQsPageStore::Touch(std::vector<TQsPreparedPage> &Pages, int Index)
 {
     if (FStates.size() < Pages.size()) {
+        // The page that was the last is complete now that another follows.
+        const size_t first = FStates.size();
+        if (first > 0 && FStates[first - 1].Resident)
+            Measure(Pages, int(first - 1));
         // Pages read from a report file arrive in memory all at once.
-        for (size_t i = FStates.size(); i < Pages.size(); ++i) {
+        for (size_t i = first; i < Pages.size(); ++i) {
             FStates.emplace_back();
             FResident.push_back(int(i));
+            Measure(Pages, int(i));
         }
     }
     TState &st = FStates[size_t(Index)];
@@ -133,14 +164,18 @@ void TQsPageStore::Touch(std::vector<TQsPreparedPage> &Pages, int Index)
         st.Resident = true;
         FResident.push_back(Index);
         ++FRestored;
+        Measure(Pages, Index);
     }
-    while (!FFailed && FResident.size() > size_t(QsPreparedPageWindow)) {
+    size_t staying = 0;
+    while (!FFailed && FResident.size() > staying
+           && (FResident.size() > size_t(QsPreparedPageWindow) || FHeld > QsPreparedWindowBytes)) {
         const int oldest = FResident.front();
         FResident.pop_front();
         // The last page stays too: it is the one being made (a viewer that shows the pages
         // while they are made brings others back meanwhile).
         if (oldest == Index || oldest == int(Pages.size()) - 1) {
             FResident.push_back(oldest);
+            ++staying;
             continue;
         }
         Evict(Pages, oldest);

@@ -36,6 +36,8 @@ public:
 
     // Pages of Count in memory (a page the store has not seen yet is).
     int ResidentCount(size_t Count) const;
+    // What the pages in memory hold, as measured when each was last complete.
+    qint64 HeldBytes() const { return FHeld; }
     qint64 Restored() const { return FRestored; }
     const QString &Error() const { return FError; }
     bool Lost() const { return FLost; }
@@ -63,7 +65,11 @@ private:
         bool Resident = true;
         bool Dirty = true;   // changed since it was written
         bool Marked = false; // the mark is to be replaced when it comes back
+        qint64 Held = 0;     // what the page holds in memory, as last measured
     };
+
+    // Page Index measured again into FHeld.
+    void Measure(const std::vector<TQsPreparedPage> &Pages, int Index);
 
     void Evict(std::vector<TQsPreparedPage> &Pages, int Index);
     void Fail(int Cause);
@@ -81,5 +87,6 @@ private:
     bool FLost = false;   // a page did not come back whole
     QString FError;       // what went wrong first
     qint64 FRestored = 0; // pages brought back from the file
+    qint64 FHeld = 0;     // what the pages in memory hold, as measured
     TQsPagePacker FPacker;
 };

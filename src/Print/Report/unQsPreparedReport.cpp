@@ -75,6 +75,11 @@ int TQsPreparedReport::ResidentPageCount() const
     return FStore ? FStore->ResidentCount(FPages.size()) : PageCount();
 }
 
+qint64 TQsPreparedReport::ResidentBytes() const
+{
+    return FStore ? FStore->HeldBytes() : 0;
+}
+
 qint64 TQsPreparedReport::RestoredPageCount() const
 {
     return FStore ? FStore->Restored() : 0;
@@ -144,8 +149,18 @@ bool TQsPreparedReport::WithinFileBounds(QString &Why) const
         Why = QStringLiteral("超过 %1 种字体").arg(QsVpxMaxFonts);
         return false;
     }
+    // A name is bounded as a text is: the readers take an element of the longest text.
+    for (const TQsFontSpec &font : FFonts)
+        if (font.Name.size() > QsVpxMaxTextLength) {
+            Why = QStringLiteral("字体名称过长");
+            return false;
+        }
     for (int i = 0; i < PageCount(); ++i) {
         const TQsPreparedPage &page = FPages[size_t(i)];
+        if (page.Paper.size() > QsVpxMaxTextLength) {
+            Why = QStringLiteral("第 %1 页的纸张名称过长").arg(i + 1);
+            return false;
+        }
         if (int(page.Items.size()) > QsVpxMaxItemsPerPage) {
             Why = QStringLiteral("第 %1 页的内容超过 %2 项").arg(i + 1).arg(QsVpxMaxItemsPerPage);
             return false;

@@ -128,6 +128,8 @@ public:
     // benchmarks).
     int ResidentPageCount() const;
     qint64 RestoredPageCount() const;
+    // What the pages in memory hold, as the window counts it (see QsPreparedWindowBytes).
+    qint64 ResidentBytes() const;
     // What went wrong with the temporary file of the pages, empty while nothing did: a page
     // that could not be written there (a full temporary folder above all; that page stays
     // in memory, and so do the ones after it), or one that did not come back whole. Whoever
@@ -151,3 +153,7 @@ private:
 
 // Pages kept in memory at most.
 inline constexpr int QsPreparedPageWindow = 96;
+// What the pages kept in memory may hold at most, their items, texts and pictures counted
+// (a picture shared with another page not): pages of large pictures or long texts leave
+// the window sooner. The page being read or made and the page asked for stay either way.
+inline constexpr qint64 QsPreparedWindowBytes = qint64(96) << 20;

@@ -21,7 +21,8 @@
 // (another order, a comment, a reference it does not write, a value or page beyond a bound)
 // it does not judge: it stops where the page began and the general reader takes over from
 // there, so that every file reads, or is refused, exactly as the general reader has it.
-// Its own bounds are tighter than the general reader's, never looser.
+// Its bounds are the format's, counted from each element's first byte; the general reader's
+// are the same with room for what its XML reader reads ahead, so never tighter.
 class TQsVpxFastReader
 {
 public:
@@ -45,11 +46,8 @@ public:
     bool SameBefore(quint32 Adler) const;
 
 private:
-    // The margin by which the fast reader's byte allowances stay inside the general reader's,
-    // which counts bytes as its XML reader asks for them, somewhat ahead of where it stands.
-    static constexpr qint64 kMargin = 64 * 1024;
-    static constexpr qint64 kElementBytes = QsVpxElementBytes - kMargin;
-    static constexpr qint64 kImageBytes = QsVpxImageElementBytes - kMargin;
+    static constexpr qint64 kElementBytes = QsVpxElementBytes;
+    static constexpr qint64 kImageBytes = QsVpxImageElementBytes;
     static constexpr qint64 kHeadBytes = 1 << 20;
     static constexpr qint64 kChunk = 256 * 1024;
 

@@ -50,6 +50,13 @@ inline constexpr double QsVpxMaxCoord = 1e6;
 // the longest kind in its worst escaped form, and a picture as Base64.
 inline constexpr qint64 QsVpxElementBytes = qint64(QsVpxMaxTextLength) * 6 + 4096;
 inline constexpr qint64 QsVpxImageElementBytes = (qint64(QsVpxMaxImageBytes) + 2) / 3 * 4 + 4096;
+// These are the bounds of both readers. The fast reader counts an element's bytes from its
+// first; the general reader counts them as its XML reader asks for them, and that reader and
+// the devices under it ask ahead of where it stands (8 KB, and 16 KB for each device's
+// buffer): the inflating stream gives it an element's bound and this much more, so that
+// neither refuses what the writer writes, and the general reader, which takes over where the
+// fast one stops, never refuses what the fast one would read.
+inline constexpr qint64 QsVpxReadAhead = 64 * 1024;
 
 // The payload's length that a header (a file's first QsVpxHeaderSize bytes) claims.
 quint32 VpxClaimedLength(const QByteArray &Head);

@@ -38,18 +38,18 @@ TQsVpxLoader::TQsVpxLoader() : F(std::make_unique<TImpl>()) {}
 
 TQsVpxLoader::~TQsVpxLoader() = default;
 
-bool TQsVpxLoader::Fail(const QString &Detail, QString &Error)
+bool TQsVpxLoader::Fail(QString Detail, QString &Error)
 {
     if (F->Reader)
         F->Inflated = F->Reader->Produced();
     F->Failed = true;
-    F->Detail = Detail;
+    F->Detail = std::move(Detail);
     F->Reader.reset();
     F->Data.clear();
     F->File.reset();
     if (F->Report)
         F->Report->Clear();
-    Error = VpxDamagedMessage(F->FileName) + QStringLiteral("（%1）").arg(Detail);
+    Error = VpxDamagedMessage(F->FileName) + QStringLiteral("（%1）").arg(F->Detail);
     return false;
 }
 

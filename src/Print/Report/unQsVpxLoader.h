@@ -36,7 +36,8 @@ public:
     const QString &Detail() const;
 
 private:
-    bool Fail(const QString &Detail, QString &Error);
+    // Detail is taken by value: it is often the reader's own, and the reader goes here.
+    bool Fail(QString Detail, QString &Error);
     // The font table, after the header.
     bool ReadHead(QString &Error);
 

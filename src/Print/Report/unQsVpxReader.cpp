@@ -114,7 +114,7 @@ bool TQsVpxReader::Fail(const QString &What)
 void TQsVpxReader::Allow(qint64 Bytes)
 {
     if (FStream)
-        FStream->AllowMore(Bytes);
+        FStream->AllowMore(Bytes + QsVpxReadAhead);
 }
 
 QStringView TQsVpxReader::Value(const QString &Name)

@@ -180,8 +180,13 @@ void TQsExprTransMaker::TranslateExpr(IQsExprTransHandler *Row, const QString &E
     TranslateDisplay(Row, Expr, Text, true, Style);
 }
 
+void TQsExprTransMaker::TranslateItemExpr(IQsExprTransHandler *Item, const QString &Expr, QString &Text, quint8 Style)
+{
+    TranslateDisplay(Item, Expr, Text, true, Style, true);
+}
+
 void TQsExprTransMaker::TranslateDisplay(IQsExprTransHandler *Row, const QString &Expr, QString &Text, bool Remarks,
-                                         quint8 Style)
+                                         quint8 Style, bool ItemRemarks)
 {
     Text = Expr;
     if (!Row)
@@ -201,7 +206,9 @@ void TQsExprTransMaker::TranslateDisplay(IQsExprTransHandler *Row, const QString
             out += QStringView(Expr).mid(copied, End - copied);
         copied = End;
     };
-    const bool ok = WalkFormula(Expr, output, [&](int kind, QStringView token, int posAfter, QString &out) {
+    const QChar remarkOpen = ItemRemarks ? open.at(0) : QChar();
+    const QChar remarkClose = ItemRemarks ? close.at(0) : QChar();
+    const bool ok = WalkFormula(Expr, output, remarkOpen, remarkClose, [&](int kind, QStringView token, int posAfter, QString &out) {
         const bool shown = kind == ftOperator && token.size() == 1 && (token[0] == u'*' || token[0] == u'/');
         if (!shown && kind != ftReference && !(kind == ftIdentifier && Remarks))
             return;

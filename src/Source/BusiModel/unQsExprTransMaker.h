@@ -47,6 +47,7 @@ enum TQsFormulaToken : int {
     ftFunction = 5,    // "_" and what follows up to the next "("
     ftSeparator = 6,   // a blank or ","
     ftIdentifier = 7,  // an ASCII letter and the ASCII letters and digits after it
+    ftRemark = 8,      // an item's remark, its brackets included: only where a walk asks for it
 };
 
 // The token at Pos (0-based), which moves past it. ftError beyond the end, for a character
@@ -88,6 +89,11 @@ public:
     // As Translate, and each reference followed by its name, each identifier by its value,
     // in the remark brackets of Style: with [长] = 2, "[长]*3" becomes "2{长}×3".
     void TranslateExpr(IQsExprTransHandler *Row, const QString &Expr, QString &Text, quint8 Style);
+    // As TranslateExpr for an item's calculation expression, whose remarks stand in the
+    // brackets of Style: a remark (from its opening bracket to the next closing one, as the
+    // calculation reads it) is copied as it was typed, never read as a reference. A remark
+    // left open or a closing bracket outside one leaves the expression unchanged.
+    void TranslateItemExpr(IQsExprTransHandler *Item, const QString &Expr, QString &Text, quint8 Style);
 
 protected:
     // Called after the column changed.
@@ -107,13 +113,17 @@ protected:
 
     // Runs over the tokens of Expr; Emit(Kind, Token, PosAfter, Output) appends the
     // translation of each, Token a view into Expr. False (Output then meaningless) at a
-    // token of kind ftError.
+    // token of kind ftError. With a RemarkOpen, what runs from it to the next RemarkClose
+    // is one token of kind ftRemark, and a RemarkClose outside a remark is an error.
     template <class TEmit>
     static bool WalkFormula(const QString &Expr, QString &Output, TEmit &&Emit);
+    template <class TEmit>
+    static bool WalkFormula(const QString &Expr, QString &Output, QChar RemarkOpen, QChar RemarkClose, TEmit &&Emit);
 
 private:
-    // Translate, and with Remarks TranslateExpr.
-    void TranslateDisplay(IQsExprTransHandler *Row, const QString &Expr, QString &Text, bool Remarks, quint8 Style);
+    // Translate, with Remarks TranslateExpr, and with ItemRemarks as well TranslateItemExpr.
+    void TranslateDisplay(IQsExprTransHandler *Row, const QString &Expr, QString &Text, bool Remarks, quint8 Style,
+                          bool ItemRemarks = false);
 
     TQsBaseItem *FColumn = nullptr;
 };
@@ -156,13 +166,29 @@ QString TQsExprTransMaker::ResolveReference(THandler *Row, const QString &Token,
 template <class TEmit>
 bool TQsExprTransMaker::WalkFormula(const QString &Expr, QString &Output, TEmit &&Emit)
 {
+    return WalkFormula(Expr, Output, QChar(), QChar(), std::forward<TEmit>(Emit));
+}
+
+template <class TEmit>
+bool TQsExprTransMaker::WalkFormula(const QString &Expr, QString &Output, QChar RemarkOpen, QChar RemarkClose,
+                                    TEmit &&Emit)
+{
     Output.clear();
     // Most tokens are copied as they stand: room for them all at once.
     Output.reserve(Expr.size() + Expr.size() / 4 + 16);
     int pos = 0;
     while (pos < Expr.size()) {
         const int start = pos;
-        const int kind = NextFormulaTokenEnd(Expr, pos);
+        int kind = ftError;
+        if (!RemarkOpen.isNull() && Expr.at(pos) == RemarkOpen) {
+            const qsizetype end = Expr.indexOf(RemarkClose, pos + 1);
+            if (end < 0)
+                return false;
+            pos = int(end) + 1;
+            kind = ftRemark;
+        } else if (RemarkOpen.isNull() || Expr.at(pos) != RemarkClose) {
+            kind = NextFormulaTokenEnd(Expr, pos);
+        }
         if (kind == ftError)
             return false;
         Emit(kind, QStringView(Expr).mid(start, pos - start), pos, Output);

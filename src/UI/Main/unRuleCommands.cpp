@@ -113,11 +113,9 @@ void GrabRuleDialogs(TfrmMain *Window, const std::function<void(const QString &N
     const QList<TfrmProject *> projects = Window->ProjectWindows();
     TQsProject *project = projects.isEmpty() ? nullptr : projects.first()->GetProject();
     if (project && project->GetPrecisionList()) {
-        // A project without rules of its own is shown with the system's, on a copy.
+        // The project's rules as the command shows them, on a copy.
         TQsPrecisionList shown;
         shown.Assign(project->GetPrecisionList());
-        if (shown.Count() == 0)
-            shown.LoadFromFile(SystemPrecisionFile());
         TfrmModiPrecisions dialog(Window);
         dialog.SetPrecisionList(&shown);
         dialog.show();

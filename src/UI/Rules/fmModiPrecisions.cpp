@@ -1,10 +1,14 @@
 #include "fmModiPrecisions.h"
 
 #include "unMessageService.h"
+#include "unQsBaseItem.h"
 #include "unQsPrecisionlist.h"
 
+#include "CorvexGrid.h"
+
+#include <QBoxLayout>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -14,6 +18,14 @@ TfrmModiPrecisions::TfrmModiPrecisions(QWidget *Parent)
       FSystemFile(SystemPrecisionFile())
 {
     setObjectName(QStringLiteral("frmModiPrecisions"));
+    lblSource = new QLabel(this);
+    lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblSource->setWordWrap(true);
+    lblSource->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSource->setTextFormat(Qt::PlainText);
+    lblSource->setContentsMargins(2, 0, 2, 6);
+    if (auto *column = qobject_cast<QBoxLayout *>(layout()))
+        column->insertWidget(0, lblSource);
     btnExport = AddButton(QStringLiteral("btnExport"), QStringLiteral("导出"),
                           [this] { ExportPrecisions(QStringLiteral("导出精度文件")); });
     btnImport = AddButton(QStringLiteral("btnImport"), QStringLiteral("导入"), [this] { AcImportPrjPreExecute(); });
@@ -38,7 +50,21 @@ void TfrmModiPrecisions::SetPrecisionList(TQsPrecisionList *List)
         FBackup->Assign(FList);
     else
         FBackup->Clear();
-    RebuildTabs(0);
+    ShowRules(0);
+}
+
+void TfrmModiPrecisions::ShowRules(int Index)
+{
+    RebuildTabs(Index);
+    const bool own = FList && FList->Count() > 0;
+    if (own)
+        lblSource->setText(QStringLiteral("本工程的精度规则，随工程文件保存（新建工程时取自“系统精度设置”）。"));
+    else
+        lblSource->setText(QStringLiteral("本工程没有精度规则：所有工程量保留%1位小数，“系统精度设置”中的规则不用于本工程。"
+                                          "按“恢复默认精度”改用系统默认精度规则。")
+                               .arg(-QsNoDigitsRule));
+    // Without a rule there is no row to show: the line above says what is in force.
+    cgPrecisions->setVisible(own);
 }
 
 bool TfrmModiPrecisions::ReloadFrom(const QString &FileName)
@@ -59,7 +85,7 @@ void TfrmModiPrecisions::AcUpdateSysPreExecute()
     EndEditing();
     const int index = tcPrecisions->currentIndex();
     if (ReloadFrom(FSystemFile))
-        RebuildTabs(index);
+        ShowRules(index);
 }
 
 void TfrmModiPrecisions::AcImportPrjPreExecute()
@@ -79,7 +105,7 @@ void TfrmModiPrecisions::AcImportPrjPreExecute()
         ShowInformation(QStringLiteral("读取项目精度文件失败！"));
         return;
     }
-    RebuildTabs(0);
+    ShowRules(0);
 }
 
 void TfrmModiPrecisions::AcSaveAndExitExecute()

@@ -2,12 +2,15 @@
 
 // The project precision dialog: edits the precision rules of one project in place. A copy
 // of the rules taken when the list is bound lets "取消" undo everything done here, the
-// imports and the restores of the system rules too.
+// imports and the restores of the system rules too. A line above the tabs says whose rules
+// these are; a project without rules of its own rounds every quantity to the digits of no
+// rule, and the line says so.
 
 #include "fmPrecisionsBase.h"
 
 #include <memory>
 
+class QLabel;
 class TQsPrecisionList;
 
 class TfrmModiPrecisions : public TfrmPrecisionsBase
@@ -26,6 +29,8 @@ public:
 
     TQsPrecisionList *PrecisionList() const override { return FList; }
 
+    // Where the rules shown come from, or, for a project without rules, what is in force.
+    QLabel *lblSource = nullptr;
     QPushButton *btnExport = nullptr;
     QPushButton *btnImport = nullptr;
     QPushButton *btnRestore = nullptr;
@@ -42,6 +47,8 @@ private:
     // The list replaced by the rules of FileName; false, the list as it was, when the
     // file does not read.
     bool ReloadFrom(const QString &FileName);
+    // The tabs of the list, Index shown, and lblSource saying what they are.
+    void ShowRules(int Index);
 
     TQsPrecisionList *FList = nullptr;
     std::unique_ptr<TQsPrecisionList> FBackup;

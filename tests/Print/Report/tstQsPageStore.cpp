@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace QsReportTest;
 
 namespace {
@@ -107,6 +109,36 @@ QString PdfText(const QString &Pdf)
 }
 
 } // namespace
+
+// Pages of large pictures leave memory sooner than the window of pages says: what the pages
+// in memory hold stays within its bound, whatever the pages hold, and every page comes back
+// whole.
+TEST(PreparedPages, PagesOfLargePicturesKeepMemoryWithinItsBound)
+{
+    constexpr qsizetype kPicture = 8 << 20;
+    constexpr int kPages = 30;
+    const qint64 bound = QsPreparedWindowBytes + kPicture + 4096;
+    TQsPreparedReport report;
+    qint64 most = 0;
+    for (int p = 0; p < kPages; ++p) {
+        TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+        TQsDisplayItem it;
+        it.Kind = TQsItemKind::Image;
+        it.Text = QStringLiteral("png");
+        it.Data = QByteArray(kPicture, char(p));
+        page.Items.push_back(it);
+        most = std::max(most, report.ResidentBytes());
+    }
+    EXPECT_LE(most, bound);
+    EXPECT_LT(report.ResidentPageCount(), kPages / 2);
+    for (int p : {0, kPages - 1, 7, 8, 0}) {
+        const TQsPreparedPage &page = report.Page(p);
+        ASSERT_EQ(page.Items.size(), 1u) << p;
+        EXPECT_TRUE(page.Items[0].Data == QByteArray(kPicture, char(p))) << p;
+        EXPECT_LE(report.ResidentBytes(), bound);
+    }
+    EXPECT_TRUE(report.StoreError().isEmpty()) << report.StoreError().toStdString();
+}
 
 // The pages that leave memory go to the private temporary folder. When that folder's disk
 // fills, the preparation stops with a message that names it, and so does the reading of a

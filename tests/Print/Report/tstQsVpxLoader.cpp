@@ -1,7 +1,9 @@
 #include "tstQsVpxFixture.h"
 
 #include "unQsVpxFormat.h"
+#include "unQsVpxDevices.h"
 #include "unQsVpxLoader.h"
+#include "unQsVpxReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <string>
@@ -354,6 +357,127 @@ INSTANTIATE_TEST_SUITE_P(
                   "</vpx>", 16 << 20}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// Reports at each bound of the format: every one is saved, and read back whole by the loader
+// (the fast reader, and the general one from where the fast one stops) and by the general
+// reader alone, which must read whatever the fast one hands over to it.
+struct TAtBound
+{
+    const char *Name;
+    std::function<void(TQsPreparedReport &)> Fill;
+    bool General = true; // read by the general reader alone as well
+};
+
+class ReportFilesAtTheBounds : public ::testing::TestWithParam<TAtBound>
+{
+};
+
+// Texts of the longest kind, each character in its longest escaped form, up to a page's
+// text; and the font of the last id.
+void FillLongTexts(TQsPreparedReport &Report, QChar Character)
+{
+    TQsPreparedPage &page = Report.AddPage(100, 100, QStringLiteral("A4"), 0);
+    const int font = Report.FontIndex(TQsFontSpec{QStringLiteral("宋体"), 9, 0});
+    for (qint64 text = 0; text + QsVpxMaxTextLength <= QsVpxMaxPageText; text += QsVpxMaxTextLength) {
+        TQsDisplayItem it;
+        it.Kind = TQsItemKind::Text;
+        it.Font = font;
+        it.Rect = QRectF(0, 0, 10, 10);
+        it.Text = QString(QsVpxMaxTextLength, Character);
+        page.Items.push_back(it);
+    }
+}
+
+TEST_P(ReportFilesAtTheBounds, AreWrittenAndReadBackByEveryReader)
+{
+    TQsPreparedReport report;
+    GetParam().Fill(report);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("界.vpx"));
+    QString error;
+    ASSERT_TRUE(report.SaveToFile(path, error)) << error.toStdString();
+    const QByteArray xml = report.ToXml();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    {
+        SCOPED_TRACE("the loader, from the file");
+        TQsPreparedReport back;
+        TQsVpxLoader loader;
+        ASSERT_TRUE(loader.Open(path, back, error) && loader.ReadPages(std::numeric_limits<int>::max(), error))
+            << error.toStdString();
+        EXPECT_TRUE(loader.Done());
+        EXPECT_TRUE(back.ToXml() == xml);
+    }
+    if (GetParam().General) {
+        SCOPED_TRACE("the general reader");
+        TQsVpxInflateDevice stream(bytes, QsVpxHeaderSize, VpxClaimedLength(bytes));
+        TQsVpxReader reader(&stream, &stream);
+        QList<TQsFontSpec> fonts;
+        std::vector<TQsPreparedPage> pages;
+        int read = 0;
+        bool done = false;
+        ASSERT_TRUE(reader.ReadHead(fonts)) << reader.Detail().toStdString();
+        ASSERT_TRUE(reader.ReadPages(pages, std::numeric_limits<int>::max(), int(fonts.size()), read, done))
+            << reader.Detail().toStdString();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(read, report.PageCount());
+        EXPECT_EQ(fonts.size(), report.Fonts().size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportFilesAtTheBounds,
+    ::testing::Values(
+        // Pictures of the largest size, as many as a page holds, on several pages.
+        TAtBound{"Pictures",
+                 [](TQsPreparedReport &R) {
+                     for (int p = 0; p < 3; ++p) {
+                         TQsPreparedPage &page = R.AddPage(100, 100, QStringLiteral("A4"), 0);
+                         for (qint64 bytes = 0; bytes + QsVpxMaxImageBytes <= QsVpxMaxPageImageBytes;
+                              bytes += QsVpxMaxImageBytes) {
+                             TQsDisplayItem it;
+                             it.Kind = TQsItemKind::Image;
+                             it.Rect = QRectF(0, 0, 10, 10);
+                             it.Text = QStringLiteral("png");
+                             it.Data = QByteArray(QsVpxMaxImageBytes, char(p));
+                             page.Items.push_back(it);
+                         }
+                     }
+                 }},
+        TAtBound{"AmpersandTexts", [](TQsPreparedReport &R) { FillLongTexts(R, u'&'); }},
+        TAtBound{"CarriageReturnTexts", [](TQsPreparedReport &R) { FillLongTexts(R, u'\r'); }},
+        TAtBound{"ChineseTexts", [](TQsPreparedReport &R) { FillLongTexts(R, u'量'); }},
+        TAtBound{"Items",
+                 [](TQsPreparedReport &R) {
+                     TQsPreparedPage &page = R.AddPage(100, 100, QStringLiteral("A4"), 0);
+                     page.Items.resize(size_t(QsVpxMaxItemsPerPage));
+                     for (TQsDisplayItem &it : page.Items) {
+                         it.Kind = TQsItemKind::Line;
+                         it.Rect = QRectF(QPointF(-QsVpxMaxCoord, -QsVpxMaxCoord), QPointF(QsVpxMaxCoord, QsVpxMaxCoord));
+                     }
+                 }},
+        // Fonts as many as there may be, each with a name of the longest text's worst form.
+        TAtBound{"Fonts",
+                 [](TQsPreparedReport &R) {
+                     for (int f = 0; f + 1 < QsVpxMaxFonts; ++f)
+                         R.FontIndex(TQsFontSpec{QStringLiteral("字体%1").arg(f), 9, 0});
+                     R.FontIndex(TQsFontSpec{QString(QsVpxMaxTextLength, u'"'), 9, 0});
+                     TQsPreparedPage &page = R.AddPage(100, 100, QString(QsVpxMaxTextLength, u'"'), 0);
+                     TQsDisplayItem it;
+                     it.Kind = TQsItemKind::Text;
+                     it.Font = QsVpxMaxFonts - 1;
+                     it.Text = QStringLiteral("末");
+                     page.Items.push_back(it);
+                 }},
+        TAtBound{"Pages",
+                 [](TQsPreparedReport &R) {
+                     for (int p = 0; p < QsVpxMaxPages; ++p)
+                         R.AddPage(100, 100, QStringLiteral("A4"), 0);
+                 },
+                 false}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
 // A page within the bounds of every item but holding more text in all than any page does:
 // refused at the page's bound, long before its items are all read.
 TEST(ReportFile, APageOfTooMuchTextIsRefusedAtItsBound)
@@ -492,6 +616,8 @@ TEST(ReportFile, AFileWrittenOverWhileItIsReadIsRefusedOrReadWholeFromOneFile)
             if (before < kPages / 2 + 1) {
                 EXPECT_FALSE(read);
                 EXPECT_EQ(loader.Detail(), QStringLiteral("文件在读取时被改动"));
+                // The message whole: the detail is the reader's, and the reader is gone by then.
+                EXPECT_EQ(error, VpxDamagedMessage(path) + QStringLiteral("（文件在读取时被改动）"));
             }
         }
 }

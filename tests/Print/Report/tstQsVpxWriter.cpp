@@ -381,6 +381,16 @@ TEST(ReportFile, AReportBeyondTheBoundsIsNotSaved)
     ASSERT_TRUE(report.SaveToFile(dir.filePath("大.vpx"), error)) << error.toStdString();
     TQsPreparedReport back;
     EXPECT_TRUE(back.LoadFromFile(dir.filePath("大.vpx"), error)) << error.toStdString();
+    // Names are bounded as texts are: no reader takes a longer element.
+    TQsPreparedReport paper;
+    paper.AddPage(100, 100, QString(QsVpxMaxTextLength + 1, u'纸'), 0);
+    EXPECT_FALSE(paper.SaveToFile(dir.filePath("纸.vpx"), error));
+    EXPECT_EQ(error, QStringLiteral("无法保存报表文件“%1”：报表过大，无法保存为报表文件（第 1 页的纸张名称过长）。")
+                         .arg(dir.filePath("纸.vpx")));
+    report.FontIndex(TQsFontSpec{QString(QsVpxMaxTextLength + 1, u'宋'), 9, 0});
+    EXPECT_FALSE(report.SaveToFile(dir.filePath("字.vpx"), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("字体名称过长"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("纸.vpx")) || QFileInfo::exists(dir.filePath("字.vpx")));
 }
 
 // A report file or a PDF that finds the disk full says so, and leaves the previous file.

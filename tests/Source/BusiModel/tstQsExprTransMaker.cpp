@@ -238,6 +238,49 @@ TEST_F(ExprTranslate, PrintedFormWithRemarks)
     EXPECT_EQ(text, QStringLiteral("[a]"));
 }
 
+// An item's expression printed: its remarks, in the brackets of its project's style, stand
+// as typed; a symbol is followed by its value in those brackets; outside the remarks the
+// expression prints as TranslateExpr has it.
+TEST_F(ExprTranslate, AnItemsRemarksPrintAsTypedAndItsSymbolsWithTheirValues)
+{
+    FRow.Display.insert(QStringLiteral("BW"), QStringLiteral("16"));
+    FRow.Display.insert(QStringLiteral("GD"), QStringLiteral("120"));
+    const struct
+    {
+        const char *expr;
+        quint8 style;
+        const char *printed;
+    } rows[] = {
+        {"486.5[K0+000~K0+486.5]", 2, "486.5[K0+000~K0+486.5]"},
+        {"L*(BW+0.25*2)[底基层每侧加宽0.25]", 2, "L[2]×(BW[16]+0.25×2)[底基层每侧加宽0.25]"},
+        {"GD*1.8*2.2[槽宽1.8 平均深2.2]", 2, "GD[120]×1.8×2.2[槽宽1.8 平均深2.2]"},
+        // The terms a work book writes: the row's figure, its formula as the remark.
+        {"3.457[2.5×1.383]+12[(2+1)×4]", 2, "3.457[2.5×1.383]+12[(2+1)×4]"},
+        {"486.5{K0+000~K0+486.5}", 0, "486.5{K0+000~K0+486.5}"},
+        {"BW*2｛每侧.5｝", 1, "BW｛16｝×2｛每侧.5｝"},
+        // An opening bracket inside a remark changes nothing; the remark ends at the close.
+        {"2[a[b]*3", 2, "2[a[b]×3"},
+        // Where "[" is not the remark's it still names what it refers to.
+        {"[长]*BW{宽}", 0, "2{长}×BW{16}{宽}"},
+        // What does not read is given back unchanged.
+        {"{L+1}*2[长]", 2, "{L+1}*2[长]"},
+        {"2*3[未完", 2, "2*3[未完"},
+        {"2*3]", 2, "2*3]"},
+        {"长*3[备注]", 2, "长*3[备注]"},
+        {"", 2, ""},
+    };
+    TQsExprTransMaker maker;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.expr);
+        QString text;
+        maker.TranslateItemExpr(&FRow, QString::fromUtf8(row.expr), text, row.style);
+        EXPECT_EQ(text, QString::fromUtf8(row.printed));
+    }
+    QString text;
+    maker.TranslateItemExpr(nullptr, QStringLiteral("L*2[长]"), text, 2);
+    EXPECT_EQ(text, QStringLiteral("L*2[长]"));
+}
+
 TEST_F(ExprTranslate, ModeComesFromTheColumnsRoot)
 {
     TModeRoot root;

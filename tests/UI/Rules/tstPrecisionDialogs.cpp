@@ -12,6 +12,7 @@
 #include "unRuleBranch.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -449,6 +450,54 @@ TEST_F(ProjectPrecisionDialog, OkAndExportWriteIntoTheProjectsRules)
     QTest::mouseClick(Dialog.btnOK, Qt::LeftButton);
     EXPECT_EQ(Dialog.result(), int(mrYes));
     EXPECT_EQ(Tonnes(Project), -1);
+}
+
+// A project without rules of its own (the shipped sample is one) rounds every quantity to
+// hundredths, whatever the system file says: the dialog says so, and that the system's rules
+// are a click away. Esc leaves the project without rules; "恢复默认精度" shows the system's
+// rules as the project's, and "确定" keeps them with the edit made.
+TEST_F(PrecisionDialogs, AProjectWithoutRulesIsToldWhatIsInForceAndWhereRulesComeFrom)
+{
+    const QString none = QStringLiteral("本工程没有精度规则：所有工程量保留2位小数，“系统精度设置”中的规则不用于本工程。"
+                                        "按“恢复默认精度”改用系统默认精度规则。");
+    const QString own = QStringLiteral("本工程的精度规则，随工程文件保存（新建工程时取自“系统精度设置”）。");
+    const QString system = WriteList("Precision.prs", "-3");
+    TQsPrecisionList project;
+    ASSERT_EQ(project.DecideDigits(Qty, SubItem, QStringLiteral("t")), -2);
+    {
+        TfrmModiPrecisions dialog;
+        dialog.SetSystemFile(system);
+        dialog.SetPrecisionList(&project);
+        Show(dialog);
+        EXPECT_EQ(dialog.lblSource->text(), none);
+        EXPECT_TRUE(dialog.lblSource->isVisible());
+        EXPECT_EQ(dialog.tcPrecisions->count(), 0);
+        EXPECT_FALSE(dialog.cgPrecisions->isVisible());
+        Messages.Answer({mrYes});
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), int(mrCancel));
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(project.Count(), 0);
+
+    TfrmModiPrecisions dialog;
+    dialog.SetSystemFile(system);
+    dialog.SetPrecisionList(&project);
+    Show(dialog);
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    QTest::mouseClick(dialog.btnRestore, Qt::LeftButton);
+    EXPECT_EQ(Messages.Texts(), QStringList{"更新为当前系统默认精度规则, 是否确定?"});
+    EXPECT_EQ(dialog.lblSource->text(), own);
+    EXPECT_EQ(dialog.tcPrecisions->count(), 2);
+    EXPECT_TRUE(dialog.cgPrecisions->isVisible());
+    EXPECT_EQ(Column(dialog, ValueCol).value(2), QStringLiteral("-3"));
+    TypeValue(dialog, 2, QStringLiteral("-1"));
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(mrYes));
+    ASSERT_EQ(project.Count(), 2);
+    EXPECT_EQ(Tonnes(project), -1);
+    EXPECT_EQ(project.DecideDigits(Qty, SubItem, QStringLiteral("m")), -2);
 }
 
 // Importing a file that is not there, or one that does not read, leaves the rules alone.
