@@ -692,6 +692,36 @@ void TQsExportFileManager::WriteProjectXml(QIODevice *Stream)
     T.End(u"Project");
 }
 
+QList<TQsSubItem *> TQsExportFileManager::SupplementaryBillItems() const
+{
+    QList<TQsSubItem *> items;
+    // The quota rows a fragment's writer puts in the supplementary bill it opens.
+    const auto take = [&items](int Count, const auto &RowAt, bool Supplement) {
+        for (int i = 0; Supplement && i < Count; ++i) {
+            TQsSubItem *item = RowAt(i);
+            if (!item || !item->IsQuota())
+                break;
+            items << item;
+        }
+    };
+    const TQsFBFX &works = FSingle.Unit().FBFX();
+    for (int f = 0; f < works.Count(); ++f)
+        if (const TQsFXGC *work = works.Fragment(f); work && work->Count() > 0)
+            take(work->Count(), [work](int i) { return work->Row(i); }, CostPatternOf(work->Row(0)).contains(ListPricing));
+    const TQsCSXM &measures = FSingle.Unit().CSXM();
+    for (int f = 0; f < measures.Count(); ++f)
+        if (const TQsCSFXGC *measure = measures.Fragment(f))
+            take(measure->Items().Count(), [measure](int i) { return measure->Row(i); }, true);
+    return items;
+}
+
+QList<TQsSubItem *> ItemsUnderSupplementaryBill(TQsProject *Project)
+{
+    TQsExportFileManager manager;
+    manager.SetProject(Project);
+    return manager.SupplementaryBillItems();
+}
+
 void ExportBidListXml08(TQsProject *Project, QIODevice *Stream, TQsGuideline Guideline)
 {
     TQsExportFileManager manager;

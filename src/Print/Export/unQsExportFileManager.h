@@ -15,6 +15,7 @@
 
 #include "unQsBaseItemList.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -106,7 +107,9 @@ class TQsDWGC : public TQsBaseItemList
 public:
     TQsDWGC();
     TQsFBFX &FBFX() { return FFBFX; }
+    const TQsFBFX &FBFX() const { return FFBFX; }
     TQsCSXM &CSXM() { return FCSXM; }
+    const TQsCSXM &CSXM() const { return FCSXM; }
     TQsQTXM &QTXM() { return FQTXM; }
     void WriteBidList(QIODevice *Stream, const QString &CostPattern, TQsGuideline Guideline);
 
@@ -126,6 +129,7 @@ class TQsDXGC : public TQsBaseItemList
 public:
     TQsDXGC();
     TQsDWGC &Unit() { return FUnit; }
+    const TQsDWGC &Unit() const { return FUnit; }
     void WriteBidList(QIODevice *Stream, const QString &CostPattern, TQsGuideline Guideline);
 
 private:
@@ -155,6 +159,10 @@ public:
     // "清单计价" when the cost pattern holds "清单", otherwise "定额计价".
     QString GetPricingName() const;
     QString CostPattern() const;
+    // The quota items the bill document files under the supplementary bill item "B1"
+    // "补充清单", in the order it writes them: those that open a work section under list
+    // pricing, or a measures section, up to its first bill item.
+    QList<TQsSubItem *> SupplementaryBillItems() const;
 
 private:
     void BuildFragments();
@@ -167,6 +175,8 @@ private:
 // The body of the 2008 (or 2011) tender bill of Project, written to Stream in the global
 // output mode.
 void ExportBidListXml08(TQsProject *Project, QIODevice *Stream, TQsGuideline Guideline);
+// SupplementaryBillItems of the 2008 and 2011 bill document of Project.
+QList<TQsSubItem *> ItemsUnderSupplementaryBill(TQsProject *Project);
 // The exchange payload of Project, written to Stream in the global output mode. 0.
 int ExportTenderProjectXml(TQsProject *Project, QIODevice *Stream);
 

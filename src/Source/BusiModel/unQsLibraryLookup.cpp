@@ -159,14 +159,18 @@ int LookupByCode(TLookupKind Kind, const QString &Code, const QString &Specialty
         if (!db)
             return;
         const bool withinSpecialty = code.contains(QLatin1Char('-')) || !IsListingSpecialty(Specialty);
-        std::vector<TLibraryRow> rows;
-        {
-            std::unique_ptr<TDBQuery> query(
-                withinSpecialty ? db->OpenQuery(QString::fromUtf8(kRowsOfSpecialty), {code, Specialty})
-                                : db->OpenQuery(QString::fromUtf8(kRowsOfAnySpecialty), {code}));
-            if (query)
-                rows = ReadRows(*query);
-        }
+        bool opened = false;
+        const auto read = [db, &opened](const char *Sql, const QVariantList &Values) {
+            std::unique_ptr<TDBQuery> query(db->OpenQuery(QString::fromUtf8(Sql), Values));
+            opened = query != nullptr;
+            return query ? ReadRows(*query) : std::vector<TLibraryRow>();
+        };
+        std::vector<TLibraryRow> rows =
+            withinSpecialty ? read(kRowsOfSpecialty, {code, Specialty}) : read(kRowsOfAnySpecialty, {code});
+        // The current specialty first, then every other: a quota code typed while the
+        // navigator shows the bill list, or another specialty's, is found all the same.
+        if (rows.empty() && withinSpecialty && opened)
+            rows = read(kRowsOfAnySpecialty, {code});
         db->EndUse();
         result = FillFromRows(Kind, rows, Ambiguous, Item);
     });

@@ -258,13 +258,15 @@ TQsSubItem::TSameQuotaTexts TQsSubItem::ApplySameQuotaMarkers(const QString &Sto
     if (marker.isEmpty() || !Stored.contains(marker))
         return {Stored, Stored};
 
-    // The number every marker stands for: the quota row below gives its quantity; a bill
-    // row below, or sub-specs of this row, give 0. Without anything below the text keeps
-    // what was typed and the calculation counts 0.
+    // The number every marker stands for: the quota row below gives its quantity. With
+    // no quota row below (a bill row, or nothing) the marker has nothing to take: the text
+    // keeps the number typed, the calculation counts 0 and the row is in error, so that a
+    // bill row parted from its quota row never passes for a good 0.
     QString shownNumber;
     QString calcNumber;
     bool keepShown = false;
     bool keepCalc = false;
+    TSameQuotaTexts result;
     TQsSubItem *next = GetNextRow();
     if (next && next->IsQuota()) {
         const double quantity = next->GetQuantity();
@@ -272,14 +274,12 @@ TQsSubItem::TSameQuotaTexts TQsSubItem::ApplySameQuotaMarkers(const QString &Sto
             shownNumber = calcNumber = FloatToPlainStr(quantity);
         else
             keepShown = keepCalc = true;
-    } else if (next || HasSubSpecs()) {
-        shownNumber = calcNumber = QStringLiteral("0");
     } else {
         keepShown = true;
         calcNumber = QStringLiteral("0");
+        result.NothingToTake = true;
     }
 
-    TSameQuotaTexts result;
     qsizetype start = 0;
     for (qsizetype at = Stored.indexOf(marker); at >= 0; at = Stored.indexOf(marker, start)) {
         const QStringView before = QStringView(Stored).mid(start, at - start);
@@ -1082,6 +1082,8 @@ int TQsSubItem::CalculateOwn()
         FExpr->SetRemarkType(quint8(GetRemarkBracketStyle()));
         FExpr->Calculate(this);
         TakeEvaluation(ready && FExpr->GetCalculated());
+        if (texts.NothingToTake && FCalcError == ceCorrect)
+            FCalcError = ceExprError;
         result = 0;
     } else if (ready) {
         double quotiety = 0;

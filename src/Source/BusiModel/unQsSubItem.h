@@ -425,21 +425,22 @@ protected:
     explicit TQsSubItem(bool WithCreator);
 
     // The two readings of the own expression: what the row shows (and Calculate stores),
-    // and what it is calculated with. They differ only where the row has nothing below to
-    // take a same-quota number from: the text keeps the number typed, the calculation
-    // counts it 0.
+    // and what it is calculated with. They differ only where the row has no quota row below
+    // to take a same-quota number from: the text keeps the number typed, the calculation
+    // counts it 0, and the row's calculation is in error.
     struct TSameQuotaTexts
     {
         QString Shown;
         QString Calc;
+        bool NothingToTake = false;
     };
     // The own expression, with the same-quota number of the row below put in place in the
     // text handed back (the stored text is left alone).
     QString OwnCalcExpression() { return OwnCalcTexts().Shown; }
     TSameQuotaTexts OwnCalcTexts();
     // The stored expression with every same-quota number replaced by the quantity of the
-    // quota row below ("0" when the row below is a bill row or the row has sub-specs);
-    // negative quantities leave the number as it is.
+    // quota row below; negative quantities leave the number as it is, and so does a row
+    // with no quota row below, which has nothing to take.
     TSameQuotaTexts ApplySameQuotaMarkers(const QString &Stored);
     // Whether the row's number comes from the row below (a same-quota marker, or an empty
     // bill expression above a named quota row), so that row must be calculated first.

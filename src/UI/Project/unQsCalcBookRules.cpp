@@ -68,8 +68,6 @@ bool CalcBookCellCanEdit(const QString &FieldName, const TCalcBookRowFacts &Row,
         else if (Row.Position % 2 != 0)
             CanEdit = false;
     }
-    if (FieldName == u"Symbol" && IsBlank(Row))
-        CanEdit = false;
     // The quantity shown in place of an expression is never written into the expression.
     if (FieldName == u"ExprNotain" && Row.Kind == TCalcBookRowFacts::rkLine && Row.ExprReadOnly)
         CanEdit = false;

@@ -10,6 +10,7 @@
 #include "unQsCalcBookGrid.h"
 #include "unQsItemCreator.h"
 #include "unQsProject.h"
+#include "unQsProjectCommands.h"
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
 #include "unQsSubSpec.h"
@@ -24,10 +25,28 @@ bool IsNotLiveField(const QString &Field)
            Field == u"Differential";
 }
 
+// The fields of a new item that a blank row takes as typed and writes when the cell is
+// left, after their look-up or check.
+bool IsCheckedOnLeave(const QString &Field)
+{
+    return Field == u"Quota" || Field == u"ItemCode" || Field == u"Symbol";
+}
+
 bool IsWrittenOnLeave(const QString &Field)
 {
     return Field == u"Quota" || Field == u"ItemCode" || Field == u"Symbol" || Field == u"ItemName" ||
            Field == u"PreQuantity";
+}
+
+// A new name for Row's symbol leaves the rows that read the old one without it: they are
+// named first, and the user goes on or keeps the old name.
+bool ConfirmSymbolChange(TQsProject *Project, TQsSubItem *Row, const QString &Name)
+{
+    const QString Old = Row->GetSymbol();
+    if (Old.isEmpty() || TQsSymbolTable::SymbolKey(Old) == TQsSymbolTable::SymbolKey(Name))
+        return true;
+    const QList<TQsSubItem *> Users = SymbolUsers(Project, {Old}, {Row});
+    return Users.isEmpty() || ConfirmYesNo(SymbolRenameQuestion(Old, Name, Users), false);
 }
 
 } // namespace
@@ -49,12 +68,15 @@ void TQsLiveEntryPath::EditorChange()
     const int Col = FGrid->Col();
     const QString Field = FGrid->CurrentField();
     TCorvexInplaceEdit *Edit = FGrid->InplaceEditor();
-    if (Row < 0 || Col < 0 || !Edit || IsNotLiveField(Field))
+    if (Row < 0 || Col < 0 || !Edit)
+        return;
+    TQsItemCreator *Creator = FRows->CreatorOfRow(Row);
+    // A name typed into a blank row makes its item at once, as a code does.
+    if (IsNotLiveField(Field) && !(Creator && Field == u"Symbol"))
         return;
     const QString New = Edit->text();
     int Pos = Edit->cursorPosition();
     TObject *Item = FRows->ItemOfRow(Row);
-    TQsItemCreator *Creator = FRows->CreatorOfRow(Row);
     // The caret as GBK bytes of the display text before it (input-method text included).
     if (Item)
         Pos = CaretToBytePos(New, Pos, FRows->IsExprRow(Row));
@@ -132,7 +154,9 @@ void TQsLiveEntryPath::CreateItemFromBlankRow(int CaretPos, const QString &Text,
         auto *Spec = new TQsSubSpec();
         Spec->SetOwner(Item);
         Item->Add(Spec);
-        Spec->SetPropValue(Field, Text);
+        // A name is checked when the cell is left.
+        if (Field != u"Symbol")
+            Spec->SetPropValue(Field, Text);
         Made = Spec;
     } else {
         auto *Section = dynamic_cast<TQsSubSection *>(Owner);
@@ -141,8 +165,9 @@ void TQsLiveEntryPath::CreateItemFromBlankRow(int CaretPos, const QString &Text,
         auto *Item = new TQsSubItem();
         Item->SetOwner(Section);
         Section->Add(Item);
-        // A code typed into the blank row stays in the editor and is looked up on leaving.
-        if (Field != u"Quota" && Field != u"ItemCode")
+        // A code or a name typed into the blank row stays in the editor and is looked up
+        // or checked on leaving.
+        if (!IsCheckedOnLeave(Field))
             Item->SetPropValue(Field, Text);
         Made = Item;
     }
@@ -204,15 +229,16 @@ void TQsLiveEntryPath::BeforeSetEditText(int GridRow, int &HRValue, QVariant &Va
         }
     } else if (FieldName == u"Symbol") {
         const QString Name = Value.toString();
+        TQsSymbolTable *Table = Project ? Project->GetSymbolTable() : nullptr;
+        const TQsSymbolTableItem *Taken = Table && !Name.isEmpty() ? Table->FindBySymbol(Name) : nullptr;
         if (!Name.isEmpty() && Name.at(0).isDigit()) {
             ShowInformation(SymbolLeadingDigitMessage());
             HRValue = -1;
-        } else if (Project && Project->GetSymbolTable() && !Name.isEmpty()) {
-            TQsSymbolTableItem *Symbol = Project->GetSymbolTable()->FindBySymbol(Name);
-            if (Symbol && Item && Symbol->LinkedItem() != Item) {
-                ShowInformation(SymbolTakenMessage(Name));
-                HRValue = -1;
-            }
+        } else if (Taken && Item && Taken->LinkedItem() != Item) {
+            ShowInformation(SymbolTakenMessage(Name));
+            HRValue = -1;
+        } else if (auto *Row = dynamic_cast<TQsSubItem *>(Item); Row && !ConfirmSymbolChange(Project, Row, Name)) {
+            HRValue = -1;
         }
     }
 }

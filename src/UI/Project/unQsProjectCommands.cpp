@@ -1,9 +1,15 @@
 #include "unQsProjectCommands.h"
 
+#include "unQsProjectExports.h"
+
 #include "unBaseItem.h"
+#include "unQsProject.h"
 #include "unQsSubItem.h"
 #include "unQsSubSection.h"
+#include "unQsSubSectionList.h"
 #include "unQsSubSpec.h"
+#include "unQsSymbolTable.h"
+#include "unQsSymbolUses.h"
 
 #include <QSet>
 
@@ -154,7 +160,91 @@ QList<TQsSubItem *> ItemsForSameKind(const QList<TQsSubItem *> &RowItems, TQsSub
     return items;
 }
 
-TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown)
+QStringList SymbolsDefinedBy(const QList<TQsSubItem *> &Items)
+{
+    QStringList symbols;
+    const auto take = [&symbols](const TQsSubItem *Item) {
+        if (const QString symbol = Item->GetSymbol(); !symbol.isEmpty() && !symbols.contains(symbol))
+            symbols << symbol;
+    };
+    for (TQsSubItem *item : Items) {
+        if (!item)
+            continue;
+        take(item);
+        for (int k = 0; k < item->Count(); ++k)
+            if (const TQsSubSpec *spec = item->SubSpec(k))
+                take(spec);
+    }
+    return symbols;
+}
+
+QList<TQsSubItem *> SymbolUsers(TQsProject *Project, const QStringList &Symbols, const QList<TQsSubItem *> &Items)
+{
+    if (!Project || Symbols.isEmpty())
+        return {};
+    QSet<const TObject *> users;
+    for (const QString &symbol : Symbols)
+        for (const TObject *user : Project->GetSymbolUses().UsersOf(symbol))
+            users.insert(user);
+    for (TQsSubItem *item : Items) {
+        if (!item)
+            continue;
+        users.remove(item);
+        for (int k = 0; k < item->Count(); ++k)
+            users.remove(item->SubSpec(k));
+    }
+    QList<TQsSubItem *> found;
+    TQsSubSectionList *sections = Project->GetSections();
+    for (int s = 0; sections && s < sections->Count() && found.size() < users.size(); ++s) {
+        const TQsSubSection *section = sections->Section(s);
+        for (int i = 0; section && i < section->Count(); ++i) {
+            TQsSubItem *row = section->Row(i);
+            if (!row)
+                continue;
+            if (users.contains(row))
+                found << row;
+            for (int k = 0; k < row->Count(); ++k)
+                if (TQsSubSpec *spec = row->SubSpec(k); spec && users.contains(spec))
+                    found << spec;
+        }
+    }
+    return found;
+}
+
+QString SymbolRenameQuestion(const QString &Old, const QString &New, const QList<TQsSubItem *> &Users)
+{
+    const QString change = New.isEmpty() ? QStringLiteral("去掉后") : QStringLiteral("改为 %1 后").arg(New);
+    return QStringLiteral("变量名 %1 被以下%2项引用，%3它们将无法计算：\r").arg(Old).arg(Users.size()).arg(change)
+           + ItemLines(Users) + QStringLiteral("\r是否仍要修改变量名？");
+}
+
+QString DeleteWithUsersQuestion(const QStringList &Symbols, const QList<TQsSubItem *> &Users)
+{
+    return QStringLiteral("要删除的子目定义的变量名 %1 被以下%2项引用，删除后它们将无法计算：\r")
+               .arg(Symbols.join(u'、'))
+               .arg(Users.size())
+           + ItemLines(Users) + QStringLiteral("\r是否要删除子目/子规格！");
+}
+
+bool IsBillCodeForm(const QString &Code)
+{
+    if (Code.size() != 9 && Code.size() != 12)
+        return false;
+    for (const QChar ch : Code)
+        if (ch < u'0' || ch > u'9')
+            return false;
+    return true;
+}
+
+TQsSubItem *EndOfQuotaRows(TQsSubItem *Item)
+{
+    TQsSubItem *last = Item;
+    for (TQsSubItem *next = last ? last->GetNextRow() : nullptr; next && next->IsQuota(); next = next->GetNextRow())
+        last = next;
+    return last;
+}
+
+TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool PastesBillRow)
 {
     switch (Row.Kind) {
     case TQsRowKind::None:
@@ -162,7 +252,14 @@ TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown)
     case TQsRowKind::SubItemCreator:
         return {Shown, nullptr, -1};
     case TQsRowKind::SubItem:
-        return {Row.Item ? Row.Item->GetOwner() : nullptr, Row.Item, -1};
+        if (!Row.Item)
+            return {};
+        // A bill row takes its number and its place in the bill list from the quota rows
+        // below it: a paste on it goes in after them, and so does a pasted bill row on one
+        // of them. Quota rows pasted on a quota row join it.
+        if (Row.Item->IsListing() || PastesBillRow)
+            return {Row.Item->GetOwner(), EndOfQuotaRows(Row.Item), -1};
+        return {Row.Item->GetOwner(), Row.Item, -1};
     case TQsRowKind::SubSpec:
     case TQsRowKind::SubSpecCreator:
         break;   // items do not go between sub-specs

@@ -8,8 +8,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TObject;
+class TQsProject;
 class TQsSubItem;
 class TQsSubSection;
 
@@ -85,6 +87,21 @@ bool ItemsToCopy(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current, QList
 // (a sub-spec's own item is not taken).
 QList<TQsSubItem *> ItemsForSameKind(const QList<TQsSubItem *> &RowItems, TQsSubItem *Current);
 
+// The symbols Items define, theirs and their sub-specs', each once.
+QStringList SymbolsDefinedBy(const QList<TQsSubItem *> &Items);
+// The items and sub-specs of Project, in the order of the book, whose last calculation read
+// one of Symbols; Items themselves and their sub-specs left out.
+QList<TQsSubItem *> SymbolUsers(TQsProject *Project, const QStringList &Symbols, const QList<TQsSubItem *> &Items);
+// The questions before a change that leaves Users without the symbol they read (the users
+// as ItemLines lists them): a rename of Old to New (New empty: the name taken away), a delete
+// of the items that define Symbols.
+QString SymbolRenameQuestion(const QString &Old, const QString &New, const QList<TQsSubItem *> &Users);
+QString DeleteWithUsersQuestion(const QStringList &Symbols, const QList<TQsSubItem *> &Users);
+
+// A code of the form of a bill code: nine digits (the list number), or twelve (the list
+// number and its three-digit serial).
+bool IsBillCodeForm(const QString &Code);
+
 // ---- Where things go --------------------------------------------------------------------
 
 // A place in an owner's list: After null appends (Index -1) unless Index says where.
@@ -103,8 +120,12 @@ struct TQsCurrentRow
     TQsSubItem *Item = nullptr;
 };
 
-// Paste of list or quota items into the shown sub-section.
-TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown);
+// The last of the quota rows right below Item, or Item when a bill row or nothing follows.
+TQsSubItem *EndOfQuotaRows(TQsSubItem *Item);
+// Paste of list or quota items into the shown sub-section: after the current item, never
+// between a bill row and the quota rows below it (PastesBillRow: the items pasted hold a
+// bill row).
+TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool PastesBillRow = false);
 // Paste of sub-specs.
 TQsPlace SubSpecPastePlace(const TQsCurrentRow &Row);
 // Insert of a new list or quota item: before the current item; appended on the sub-item

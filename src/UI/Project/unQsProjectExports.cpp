@@ -1,6 +1,7 @@
 #include "unQsProjectExports.h"
 
 #include "unQsExportDocuments.h"
+#include "unQsExportFileManager.h"
 
 #include "gloQsConst.h"
 #include "unEnCryption.h"
@@ -63,6 +64,18 @@ bool ReadyToExport(TQsProject *Project)
 {
     return ConfirmItemsWithoutQuantity(Project, QStringLiteral("以下项目计算有误或未能计算，导出时其工程量将写为0："),
                                        QStringLiteral("是否仍然导出？"));
+}
+
+// The tender bill files quota items that no bill item stands above under its supplementary
+// bill item "补充清单": they are named before it writes, and the user goes on or stops. False
+// when the user says no.
+bool ReadyToFileUnderSupplement(TQsProject *Project)
+{
+    const QList<TQsSubItem *> items = ItemsUnderSupplementaryBill(Project);
+    return items.isEmpty()
+           || ConfirmYesNo(QStringLiteral("以下定额子目前面没有清单子目，导出时将归入“补充清单”：\r") + ItemLines(items)
+                               + QStringLiteral("\r是否仍然导出？"),
+                           false);
 }
 
 // The named entries, then how many there are in all when that is more.
@@ -296,6 +309,8 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
         return false;
     }
     if (!ReadyToExport(Project))
+        return false;
+    if ((Export == TQsProjectExport::Bill2008 || Export == TQsProjectExport::Bill2011) && !ReadyToFileUnderSupplement(Project))
         return false;
 
     const TQsExportDialogSpec dialog = ExportDialogSpec(Export, projectName);

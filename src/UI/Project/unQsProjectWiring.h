@@ -117,11 +117,12 @@ public:
     void DeleteSameKindItems();
     void CopyItems();
     void CutItems();
+    // The paste commands, by key, menu or ribbon, paste the copied items only while the
+    // system clipboard still holds what the book's copy or cut put there; otherwise a
+    // message says what the clipboard holds that the book cannot paste.
     void PasteSubItems();
     void PasteSubSpecs();
-    // Ctrl+V on the book outside the editor: the copied items only while the system
-    // clipboard still holds what the book's copy or cut put there; otherwise a message
-    // says what the clipboard holds that the book cannot paste.
+    // Ctrl+V on the book outside the editor.
     void PasteByKey(TCalcBookShortcut Shortcut);
     // After another window put new items in the place of items of Section that it freed:
     // the rows, the nodes and the details show Section's items as they stand now.
@@ -194,6 +195,9 @@ private:
     void SetupGrids();
     void ConnectActions();
     void EndBookEditing();
+    // Whether the system clipboard holds the book's copied items; says what it holds instead
+    // when not.
+    bool BookItemsToPaste();
     // The view's rows again, the current row on Item's first row (or clamped).
     void RefreshBook(TQsSubItem *Item = nullptr);
     void SetCurrentRowOf(TQsSubItem *Item);

@@ -105,6 +105,46 @@ QList<TQsSubItem *> PastedRows(const TQsClipBoard &Clip)
     return rows;
 }
 
+// Whether the clipboard's copies hold a bill row.
+bool ClipHoldsBillRow(const TQsClipBoard &Clip)
+{
+    for (int i = 0; i < Clip.CopyCount(); ++i)
+        if (const auto *item = dynamic_cast<const TQsSubItem *>(Clip.CopyItem(i)); item && item->IsListing())
+            return true;
+    return false;
+}
+
+// The next free serial of a bill row's list number in its sub-section.
+QString NextSerialOf(TQsSubItem *Item)
+{
+    TQsSubSection *section = Item->GetSubSection();
+    return section ? section->NextListingSerial(Item) : QStringLiteral("001");
+}
+
+// A bill row's code: the list number and its serial, in the code and in the reference text.
+void SetListingCode(TQsSubItem *Item, const QString &ListNo, const QString &Serial)
+{
+    Item->SetCompCode(Serial);
+    Item->SetQuota(ListNo + Serial + u'|' + Item->GetQuotaTail());
+    Item->SetItemCode(ListNo + Serial);
+}
+
+// A code of the bill code's form that the library lacks makes a bill row of the user's own,
+// which the tender's bill list then holds as the bills of the library: nine digits take the
+// next serial of the sub-section, twelve keep the three typed. False for any other code.
+bool TakeOwnBillCode(TQsSubItem *Item, const QString &Code)
+{
+    if (!IsBillCodeForm(Code))
+        return false;
+    Item->SetImpTypeValue(itListing);
+    Item->SetQuotaSpec(ListingSpecialty.toString());
+    const QString listNo = Code.left(9);
+    // The serials are counted by list number, which the code gives.
+    Item->SetItemCode(listNo + Item->GetCompCode());
+    SetListingCode(Item, listNo, Code.size() == 12 ? Code.mid(9) : NextSerialOf(Item));
+    return true;
+}
+
 // The item of the current row itself: none on a blank row.
 TQsSubItem *OwnItem(const TQsCurrentRow &Row)
 {
@@ -354,7 +394,7 @@ void TQsProjectWiring::NewItem(bool Spec, bool Insert)
 
     std::unique_ptr<TQsSubItem> item(Spec ? new TQsSubSpec() : new TQsSubItem());
     item->SetOwner(place.Owner);
-    if (!LookupCode || !LookupCode(code, item.get())) {
+    if ((!LookupCode || !LookupCode(code, item.get())) && (Spec || !TakeOwnBillCode(item.get(), code))) {
         item->SetQuota(code);
         item->SetItemName(code);
     }
@@ -398,7 +438,15 @@ void TQsProjectWiring::DeleteItems()
     EndBookEditing();
     if (items.isEmpty())
         return;
-    if (!ConfirmYesNo(QStringLiteral("是否要删除子目/子规格！"), true, TMsgKind::Information))
+    // The rows that read a symbol of the items could not calculate without them: they are
+    // named in the question, whose answer is then No unless the user says otherwise.
+    QStringList used;
+    for (const QString &symbol : SymbolsDefinedBy(items))
+        if (!SymbolUsers(Project(), {symbol}, items).isEmpty())
+            used << symbol;
+    const QList<TQsSubItem *> users = SymbolUsers(Project(), used, items);
+    const QString question = users.isEmpty() ? QStringLiteral("是否要删除子目/子规格！") : DeleteWithUsersQuestion(used, users);
+    if (!ConfirmYesNo(question, users.isEmpty(), TMsgKind::Information))
         return;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         TQsSubItem *item = *it;
@@ -501,13 +549,26 @@ void TQsProjectWiring::CutItems()
     AfterSectionItemsChanged(W->ShownSubSection());
 }
 
+bool TQsProjectWiring::BookItemsToPaste()
+{
+    // Another program's copy since the book's: a paste means that, which the book cannot
+    // take, and not the items copied before it. Every paste command, by key or by menu,
+    // asks the same.
+    if (ClipboardHoldsBookItems())
+        return true;
+    ShowInformation(CannotPasteMessage());
+    return false;
+}
+
 void TQsProjectWiring::PasteSubItems()
 {
     TQsSubSection *shown = W->ShownSubSection();
     if (!shown || !SubItemClipBoard)
         return;
     EndBookEditing();
-    const TQsPlace place = SubItemPastePlace(CurrentRow(), shown);
+    if (!BookItemsToPaste())
+        return;
+    const TQsPlace place = SubItemPastePlace(CurrentRow(), shown, ClipHoldsBillRow(*SubItemClipBoard));
     // Each pasted bill row asks the window to rebuild its tree; the command refreshes the
     // nodes of the sub-section once, at its end.
     W->SetOwnRefresh(true);
@@ -524,16 +585,12 @@ void TQsProjectWiring::PasteSubItems()
 
 void TQsProjectWiring::PasteByKey(TCalcBookShortcut Shortcut)
 {
-    // Another program's copy since the book's: Ctrl+V means that, which the book cannot
-    // take, and not the items copied before it.
-    if (!ClipboardHoldsBookItems()) {
-        ShowInformation(CannotPasteMessage());
-        return;
-    }
     if (Shortcut == TCalcBookShortcut::PasteSubItem)
         W->RunCommand(QStringLiteral("actPasteSubItem"));
     else if (Shortcut == TCalcBookShortcut::PasteSubSpec)
         W->RunCommand(QStringLiteral("actPasteSubSpec"));
+    else
+        BookItemsToPaste();   // nothing of the book's to paste here: says so after another copy
 }
 
 void TQsProjectWiring::PasteSubSpecs()
@@ -541,6 +598,8 @@ void TQsProjectWiring::PasteSubSpecs()
     if (!W->ShownSubSection() || !SubSpecClipBoard)
         return;
     EndBookEditing();
+    if (!BookItemsToPaste())
+        return;
     const TQsPlace place = SubSpecPastePlace(CurrentRow());
     if (!place.Owner || SubSpecClipBoard->Paste(place.Owner, false, place.After) < 0)
         return;
@@ -636,18 +695,16 @@ TQsSubItem *TQsProjectWiring::ApplyItemCode(TQsSubItem *Item, const QString &Cod
     const bool spec = IsSpec(Item);
     const int found = spec ? LookupQuotaItemByCode(Code, specialty, chapter, ambiguous, Item)
                            : LookupLibraryItemByCode(Code, specialty, chapter, ambiguous, Item);
-    if (found != 0)
-        return nullptr;
-    if (ambiguous && navigator)
-        navigator->ShowSpecialtyHint();
-    if (!spec && Item->IsListing()) {
-        TQsSubSection *section = Item->GetSubSection();
-        const QString serial = section ? section->NextListingSerial(Item) : QStringLiteral("001");
-        const QString listNo = Item->GetListNo().isEmpty() ? Code : Item->GetListNo();
-        Item->SetCompCode(serial);
-        Item->SetQuota(listNo + serial + u'|' + Item->GetQuotaTail());
-        Item->SetItemCode(listNo + serial);
-        Item->LoadCharactorsFromDB();
+    if (found != 0) {
+        if (spec || !TakeOwnBillCode(Item, Code))
+            return nullptr;
+    } else {
+        if (ambiguous && navigator)
+            navigator->ShowSpecialtyHint();
+        if (!spec && Item->IsListing()) {
+            SetListingCode(Item, Item->GetListNo().isEmpty() ? Code : Item->GetListNo(), NextSerialOf(Item));
+            Item->LoadCharactorsFromDB();
+        }
     }
     if (navigator)
         Item->SetListingYear(navigator->GetLibraryYear());

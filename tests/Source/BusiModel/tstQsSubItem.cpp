@@ -781,8 +781,10 @@ TEST_F(SubItemTest, BillRowTakesItsNumberFromTheQuotaRowBelow)
     const Case cases[] = {
         {"empty above a quota row", "", false, QuotaRow, "12.5", "12.5{同定额}", 12.5},
         {"number replaced", "3{同定额}+2", false, QuotaRow, "4", "4{同定额}+2", 6},
-        {"bill row below", "3{同定额}+2", false, BillRow, "4", "0{同定额}+2", 2},
-        {"nothing below keeps the text", "3{同定额}+2", false, Nothing, "", "3{同定额}+2", 2},
+        // Nothing to take: the text keeps its number, the marker counts 0 and the row is
+        // in error.
+        {"bill row below", "3{同定额}+2", false, BillRow, "4", "3{同定额}+2", 2},
+        {"nothing below", "3{同定额}+2", false, Nothing, "", "3{同定额}+2", 2},
         {"negative quota keeps the number", "3{同定额}+2", false, QuotaRow, "-5", "3{同定额}+2", 5},
         {"editing reads the text as stored", "3{同定额}+2", true, QuotaRow, "4", "3{同定额}+2", 5},
         {"every marker", "1 {同定额}*2+1.5E{同定额}", false, QuotaRow, "4", "4{同定额}*2+4{同定额}", 12},
@@ -811,7 +813,8 @@ TEST_F(SubItemTest, BillRowTakesItsNumberFromTheQuotaRowBelow)
         Recalculate(project);
         EXPECT_TRUE(bill->GetCalculated()) << c.Name;
         EXPECT_DOUBLE_EQ(bill->GetQuantity(), c.Quantity) << c.Name;
-        EXPECT_EQ(bill->CalcError(), ceCorrect) << c.Name;
+        const bool nothingToTake = c.RowBelow != QuotaRow && Text(c.Expression).contains(Text("{同定额}"));
+        EXPECT_EQ(bill->CalcError(), nothingToTake ? ceExprError : ceCorrect) << c.Name;
         EXPECT_EQ(bill->StoredCalcExpression(), Text(c.Read)) << c.Name << ": the calculation stores it";
         EXPECT_EQ(project.GetModified(), bill->StoredCalcExpression() != Text(c.Expression)) << c.Name;
     }
@@ -875,6 +878,8 @@ TEST_F(SubItemTest, LongRunOfSameQuotaRowsCalculatesWithoutDeepRecursion)
         ASSERT_TRUE(Section->Row(i)->GetCalculated()) << i;
     EXPECT_DOUBLE_EQ(Section->Row(bills - 1)->GetQuantity(), 6);
     EXPECT_DOUBLE_EQ(Section->Row(0)->GetQuantity(), 1) << "a bill row below counts 0";
+    EXPECT_EQ(Section->Row(0)->CalcError(), ceExprError) << "and leaves the marker nothing to take";
+    EXPECT_EQ(Section->Row(bills - 1)->CalcError(), ceCorrect);
 }
 
 // ---- Symbols and invalidation -------------------------------------------------------------------

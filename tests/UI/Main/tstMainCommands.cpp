@@ -43,7 +43,9 @@
 #include "unQsCalcExprBookDataView.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QComboBox>
@@ -202,6 +204,15 @@ TEST_F(MainCommandsTest, CopyAndCutGoToTheActiveWindowAndOpenThePaste)
 
     Window->Command(QStringLiteral("acCutObject"))->trigger();
     EXPECT_EQ(FirstSection(Project)->Count(), 1);
+    // Another program's copy since: the ribbon's 粘贴子目 says so and pastes nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("平整场地"));
+    FMessages.Clear();
+    Window->UpdateActions();
+    Window->Command(QStringLiteral("acPasteSubItem"))->trigger();
+    EXPECT_EQ(FirstSection(Project)->Count(), 1);
+    EXPECT_EQ(FMessages.Texts().size(), 1);
+    EXPECT_TRUE(FMessages.Texts().value(0).contains(QStringLiteral("其他程序复制的内容“平整场地”")))
+        << FMessages.Texts().join(u'\n').toStdString();
     // The quota row is there to locate, and an expression cell takes a remark.
     OnFirstItem(Project);
     EXPECT_TRUE(Window->Command(QStringLiteral("actLocateDE"))->isEnabled());

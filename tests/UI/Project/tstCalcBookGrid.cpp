@@ -180,8 +180,9 @@ TEST_F(CalcBookGridTest, CellRulesDecideWhatOpens)
     EXPECT_FALSE(OpenEditor(colWorkBook, 2));
     EXPECT_TRUE(OpenEditor(colCode, 2));
     Grid->SetEditorMode(false);
-    // The symbol of the blank row cannot be edited; its expression can.
-    EXPECT_FALSE(OpenEditor(colSymbol, 5));
+    // The symbol and the expression of the blank row open: either makes the new item.
+    EXPECT_TRUE(OpenEditor(colSymbol, 5));
+    Grid->SetEditorMode(false);
     EXPECT_TRUE(OpenEditor(colExpr, 5));
 }
 

@@ -69,8 +69,9 @@ TEST(CalcBookRules, CellCanEdit)
         {"expression on a notation row", "ExprNotain", NotationLine(2), "清单", true},
         {"expression on an expression row", "ExprNotain", ItemLine(3, true), "清单", true},
         {"symbol on a head row", "Symbol", ItemHead(), "清单", true},
-        {"symbol on the blank row for items", "Symbol", Blank(R::rkItemBlank), "清单", false},
-        {"symbol on the blank row for sub-specs", "Symbol", Blank(R::rkSubSpecBlank), "清单", false},
+        // A name typed there makes the new item that defines it.
+        {"symbol on the blank row for items", "Symbol", Blank(R::rkItemBlank), "清单", true},
+        {"symbol on the blank row for sub-specs", "Symbol", Blank(R::rkSubSpecBlank), "清单", true},
         {"expression on the blank row", "ExprNotain", Blank(R::rkItemBlank), "清单", true},
     };
     for (const TCase &Case : Cases) {

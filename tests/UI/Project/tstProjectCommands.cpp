@@ -168,6 +168,37 @@ TEST_F(ItemCommandTest, PlacesOfPastesAndInserts)
     EXPECT_EQ(SubSpecTarget({K::SubItemCreator, nullptr}), nullptr);
 }
 
+// A paste never goes in between a bill row and the quota rows below it: on a bill row it
+// goes after them, and so does a pasted bill row on one of them; quota rows pasted on a
+// quota row join it.
+TEST_F(ItemCommandTest, APasteKeepsABillRowWithItsQuotaRows)
+{
+    TQsSubItem *Q2 = AddQuota(Section, "Q2", "6");
+    TQsSubItem *Q3 = AddQuota(Section, "Q3", "7");
+    struct Case { const char *name; TQsSubItem *on; bool bills; TQsSubItem *after; };
+    const Case cases[] = {
+        {"bill row with a quota row", L1, false, Q1},        {"bill row, bills pasted", L1, true, Q1},
+        {"bill row with two quota rows", L2, false, Q3},     {"first quota row, bills pasted", Q2, true, Q3},
+        {"first quota row, quota rows pasted", Q2, false, Q2}, {"last quota row, bills pasted", Q3, true, Q3},
+    };
+    for (const Case &c : cases) {
+        const TQsPlace place = SubItemPastePlace({K::SubItem, c.on}, Section, c.bills);
+        EXPECT_EQ(place.Owner, Section) << c.name;
+        EXPECT_EQ(place.After, c.after) << c.name;
+    }
+    EXPECT_EQ(EndOfQuotaRows(L2), Q3);
+    EXPECT_EQ(EndOfQuotaRows(Q3), Q3);
+}
+
+TEST(ProjectCommands, BillCodeForm)
+{
+    for (const char *code : {"040205006", "040205006001"})
+        EXPECT_TRUE(IsBillCodeForm(QString::fromLatin1(code))) << code;
+    for (const char *code : {"", "04020500", "0402050061", "04020500600", "0402050060012", "04020500A", "4-10",
+                             "０４０２０５００６"})
+        EXPECT_FALSE(IsBillCodeForm(QString::fromUtf8(code))) << code;
+}
+
 TEST_F(ItemCommandTest, MovesStayWithinTheOwnerAndMarkTheProjectModified)
 {
     EXPECT_FALSE(CanMoveItem(L2, 1));

@@ -506,18 +506,20 @@ TEST_F(ProjectItemCommands, CtrlVAfterAnotherProgramsCopyPastesNoItems)
         EXPECT_FALSE(Grid->EditorMode());
     }
 
-    // The menu's "粘贴子目" names the book's items and still pastes them; a cut puts the
-    // book's mark on the clipboard again, and Ctrl+V pastes once more.
+    // The menu's "粘贴子目" follows the same rule; a cut puts the book's mark on the
+    // clipboard again, and Ctrl+V pastes once more.
     Messages.Clear();
     GoTo(Row(2));
     Run("actPasteSubItem");
-    EXPECT_EQ(Section(0)->Count(), 5);
-    GoTo(Row(4));
-    QTest::keyClick(Grid, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(Section(0)->Count(), 4);
+    EXPECT_EQ(Messages.Texts().size(), 1);
+    Messages.Clear();
+    GoTo(Row(3));
+    QTest::keyClick(Grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Section(0)->Count(), 3);
     GoTo(Row(0));
     QTest::keyClick(Grid, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Section(0)->Count(), 5);
+    EXPECT_EQ(Section(0)->Count(), 4);
     EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
 }
 

@@ -18,16 +18,21 @@
 #include "unOptionList.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
+#include "unGbkCodec.h"
+#include "unGridCellColors.h"
 #include "unQsStbFile.h"
 #include "unQsSubSpec.h"
 #include "unQsSubSectionList.h"
 #include "unQsClipBoard.h"
+#include "unQsProjectActions.h"
+#include "unQsProjectExports.h"
 #include "unQsProjectWiring.h"
 #include "CorvexGrid.h"
 
 #include "gloQsConst.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -37,6 +42,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -702,6 +708,421 @@ TEST_F(TypingRoad, ATypedUnitRoundsTheQuantityAnewEverywhere)
     EXPECT_EQ(Shown(0), QStringLiteral("9"));
     EXPECT_EQ(Shown(1), QStringLiteral("9"));
     EXPECT_EQ(Shown(2), QStringLiteral("18"));
+}
+
+} // namespace
+
+namespace {
+
+// The road project's book after a paste or a cut, and the questions of the commands.
+class PasteRoad : public TypingRoad
+{
+protected:
+    void Reopen(const QString &Path)
+    {
+        Window.reset();
+        Navigator.reset();
+        FreeClipBoards();
+        CreateClipBoards();
+        Messages.Clear();
+        Open(Path);
+    }
+    TQsSubItem *Named(const QString &Name) const
+    {
+        for (int I = 0; Item(I); ++I)
+            if (Item(I)->GetItemName() == Name)
+                return Item(I);
+        return nullptr;
+    }
+    QStringList Names() const
+    {
+        QStringList Texts;
+        for (int I = 0; Item(I); ++I)
+            Texts << Item(I)->GetItemName();
+        return Texts;
+    }
+    // The row of an item, or the sub-section's blank row for null, current and out of the
+    // editor, as a click and Esc leave it.
+    void Choose(const TObject *Row)
+    {
+        Click(QStringLiteral("ItemName"), Row ? HeadRow(Row) : LastRow());
+        Key(Qt::Key_Escape);
+        ASSERT_FALSE(Grid()->EditorMode());
+    }
+    // The book's pop-up on the current row, 粘贴 ▸ Entry clicked.
+    void PasteByMenu(const QString &Entry)
+    {
+        const QRect Cell = Grid()->CellRect(Col(QStringLiteral("ItemName")), Grid()->Row());
+        QMenu *Menu = RightClick(Grid()->viewport(), Cell.center());
+        ASSERT_NE(Menu, nullptr);
+        ASSERT_EQ(Menu->objectName(), QStringLiteral("pmSubItem"));
+        QMenu *Paste = Window->Wiring()->Actions()->mniPasteItem;
+        ASSERT_TRUE(ClickEntry(Menu, QStringLiteral("粘贴")));
+        ASSERT_TRUE(QTest::qWaitFor([Paste] { return Paste->isVisible(); }));
+        ASSERT_TRUE(ClickEntry(Paste, Entry));
+        EXPECT_TRUE(QTest::qWaitFor([Menu] { return !Menu->isVisible(); }));
+    }
+    enum class TBy { Key, Ribbon, Menu };
+    void Paste(TBy By, bool SubSpecs = false)
+    {
+        switch (By) {
+        case TBy::Key:
+            Key(Qt::Key_V, Qt::ControlModifier);
+            break;
+        case TBy::Ribbon:
+            // What the ribbon's 粘贴 ▸ 粘贴子目 and 粘贴子规格 run in the active window.
+            Window->RunCommand(SubSpecs ? QStringLiteral("actPasteSubSpec") : QStringLiteral("actPasteSubItem"));
+            break;
+        case TBy::Menu:
+            PasteByMenu(SubSpecs ? QStringLiteral("粘贴子规格") : QStringLiteral("粘贴子目"));
+            break;
+        }
+    }
+    // What the print question names, answered No; empty when 打印 would ask nothing (and
+    // open its preview).
+    QString PrintQuestion()
+    {
+        if (ItemsWithoutQuantity(Project(), 5).isEmpty())
+            return QString();
+        Messages.Clear();
+        Messages.Answer({mrNo});
+        Window->RunCommand(QStringLiteral("AcPrint"));
+        return Messages.Texts().value(0);
+    }
+};
+
+// A paste on a bill row, on its quota row and on the blank row, by the key, the ribbon and
+// the pop-up, after a copy and after a cut: the bill row keeps the quota row below it and
+// its quantity, and the print question has nothing to name.
+TEST_F(PasteRoad, APasteNeverPartsABillRowFromItsQuota)
+{
+    const QString Path = WriteRoadProject();
+    const QString Level = QStringLiteral("平整场地"), Ditch = QStringLiteral("挖沟槽土方"),
+                  Dig = QStringLiteral("人工挖沟槽"), Fill = QStringLiteral("回填方");
+    enum TOn { OnBill, OnQuota, OnBlank };
+    struct TCase
+    {
+        const char *Name;
+        QString Taken;
+        bool Cut;
+        TBy By;
+        TOn On;
+        QStringList After;
+    };
+    const QStringList CopyAfterDitch{Level, Ditch, Dig, Level, Fill};
+    const QStringList CopyAtEnd{Level, Ditch, Dig, Fill, Level};
+    const QStringList CutAfterDitch{Ditch, Dig, Level, Fill};
+    const TCase Cases[] = {
+        {"copy, key, bill row", Level, false, TBy::Key, OnBill, CopyAfterDitch},
+        {"copy, ribbon, bill row", Level, false, TBy::Ribbon, OnBill, CopyAfterDitch},
+        {"copy, pop-up, bill row", Level, false, TBy::Menu, OnBill, CopyAfterDitch},
+        {"copy, key, quota row", Level, false, TBy::Key, OnQuota, CopyAfterDitch},
+        {"copy, ribbon, quota row", Level, false, TBy::Ribbon, OnQuota, CopyAfterDitch},
+        {"copy, pop-up, quota row", Level, false, TBy::Menu, OnQuota, CopyAfterDitch},
+        {"copy, key, blank row", Level, false, TBy::Key, OnBlank, CopyAtEnd},
+        {"copy, ribbon, blank row", Level, false, TBy::Ribbon, OnBlank, CopyAtEnd},
+        {"copy, pop-up, blank row", Level, false, TBy::Menu, OnBlank, CopyAtEnd},
+        {"cut, key, bill row", Level, true, TBy::Key, OnBill, CutAfterDitch},
+        {"cut, pop-up, quota row", Level, true, TBy::Menu, OnQuota, CutAfterDitch},
+        {"cut, ribbon, blank row", Level, true, TBy::Ribbon, OnBlank, {Ditch, Dig, Fill, Level}},
+        // A quota row pasted on the bill row joins its quota rows, below the one it takes
+        // its number from.
+        {"quota copied, pop-up, bill row", Dig, false, TBy::Menu, OnBill, {Level, Ditch, Dig, Dig, Fill}},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_NO_FATAL_FAILURE(Reopen(Path));
+        ASSERT_EQ(Named(Ditch)->ReadQuantity(), 7);
+        ASSERT_NO_FATAL_FAILURE(Choose(Named(C.Taken)));
+        Key(C.Cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+        ASSERT_FALSE(SubItemClipBoard->IsEmpty());
+        ASSERT_NO_FATAL_FAILURE(Choose(C.On == OnBill ? Named(Ditch) : C.On == OnQuota ? Named(Dig) : nullptr));
+        ASSERT_NO_FATAL_FAILURE(Paste(C.By));
+        EXPECT_EQ(Names(), C.After);
+        EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+        for (int I = 0; Item(I); ++I)
+            if (Item(I)->GetItemName() == Level)
+                EXPECT_EQ(Item(I)->ReadQuantity(), 48);
+        EXPECT_EQ(Named(Ditch)->ReadQuantity(), 7);
+        EXPECT_EQ(Named(Ditch)->ReadCalcError(), ceCorrect);
+        EXPECT_EQ(Named(Ditch)->StoredCalcExpression(), QStringLiteral("7{同定额}"));
+        EXPECT_EQ(Named(Fill)->ReadQuantity(), 5);
+        EXPECT_EQ(PrintQuestion(), QString());
+    }
+}
+
+// A bill row whose quota row went takes nothing: it keeps its text, counts 0, is in error
+// (its cell shows the error colour) and the print question names it, also after the
+// file is saved and opened again. The quota pasted back below it gives it its number again.
+TEST_F(PasteRoad, ABillRowWithoutItsQuotaIsAnErrorThePrintQuestionNames)
+{
+    const QString Path = WriteRoadProject();
+    ASSERT_NO_FATAL_FAILURE(Reopen(Path));
+    TQsSubItem *Ditch = Named(QStringLiteral("挖沟槽土方"));
+    ASSERT_NO_FATAL_FAILURE(Choose(Named(QStringLiteral("人工挖沟槽"))));
+    Key(Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("平整场地"), QStringLiteral("挖沟槽土方"), QStringLiteral("回填方")}));
+    EXPECT_EQ(Ditch->StoredCalcExpression(), QStringLiteral("7{同定额}"));
+    EXPECT_EQ(Ditch->ReadQuantity(), 0);
+    EXPECT_EQ(Ditch->ReadCalcError(), ceExprError);
+    // Its expression cell takes the colour of an expression in error.
+    EXPECT_EQ(CellColorKind(GridCellFacts(*Grid(), Col(QStringLiteral("ExprNotain")), HeadRow(Ditch), QStringLiteral("ExprNotain"))),
+              ColorKind::ExprWrong.toString());
+    const QString Named = QStringLiteral("【土方工程】010101003001 挖沟槽土方");
+    EXPECT_TRUE(PrintQuestion().contains(Named)) << Messages.Texts().join(u'\n').toStdString();
+
+    Messages.Answer({mrYes, mrOk});
+    EXPECT_TRUE(Window->close());
+    ASSERT_NO_FATAL_FAILURE(Reopen(Path));
+    Ditch = this->Named(QStringLiteral("挖沟槽土方"));
+    EXPECT_EQ(Ditch->StoredCalcExpression(), QStringLiteral("7{同定额}"));
+    EXPECT_EQ(Ditch->ReadCalcError(), ceExprError);
+    EXPECT_TRUE(PrintQuestion().contains(Named)) << Messages.Texts().join(u'\n').toStdString();
+}
+
+// After another program's copy every paste command, the key, the ribbon and the pop-up, for
+// items and for sub-specs, says what the clipboard holds and pastes nothing of the book's.
+TEST_F(PasteRoad, EveryPasteCommandAfterAnotherProgramsCopyPastesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Reopen(WriteRoadProject()));
+    TQsSubItem *Fill = Named(QStringLiteral("回填方"));
+    ASSERT_NO_FATAL_FAILURE(Choose(Fill->GetItem(0)));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(Choose(Named(QStringLiteral("平整场地"))));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(SubItemClipBoard->IsEmpty());
+    ASSERT_FALSE(SubSpecClipBoard->IsEmpty());
+    QGuiApplication::clipboard()->setText(QStringLiteral("2.5\t4"));
+    const QString Refused = QStringLiteral("剪贴板里是其他程序复制的内容“2.5 4”，不是计算书复制的子目，不能粘贴为子目。"
+                                           "要把文字粘贴到单元格里，请先进入单元格编辑。");
+    Project()->SetModified(false);
+    for (const bool SubSpecs : {false, true})
+        for (const TBy By : {TBy::Key, TBy::Ribbon, TBy::Menu}) {
+            SCOPED_TRACE(testing::Message() << (SubSpecs ? "sub-specs " : "items ") << int(By));
+            Messages.Clear();
+            ASSERT_NO_FATAL_FAILURE(Choose(SubSpecs ? Fill->GetItem(0) : Named(QStringLiteral("挖沟槽土方"))));
+            ASSERT_NO_FATAL_FAILURE(Paste(By, SubSpecs));
+            EXPECT_EQ(Messages.Texts(), QStringList{Refused});
+            EXPECT_EQ(Names().size(), 4);
+            EXPECT_EQ(Fill->Count(), 2);
+            EXPECT_EQ(Named(QStringLiteral("挖沟槽土方"))->Count(), 0);
+            EXPECT_FALSE(Modified());
+        }
+}
+
+} // namespace
+
+namespace {
+
+// Codes and names typed into the blank row keep what was typed: a quota code while the
+// navigator shows the bill list is found in its own specialty, a bill code the library
+// lacks makes a bill item, a name typed into 变量 defines the new item's symbol.
+TEST_F(PasteRoad, WhatTheBlankRowTakesIsKept)
+{
+    ASSERT_NO_FATAL_FAILURE(Reopen(WriteRoadProject()));
+    QComboBox *Specialties = Navigator->SpecialtyBox();
+    ASSERT_GE(Specialties->findText(QStringLiteral("清单")), 0);
+    Specialties->setCurrentIndex(Specialties->findText(QStringLiteral("清单")));
+    const auto TypeIntoBlankRow = [&](const QString &Field, const QString &Text) {
+        Key(Qt::Key_Escape);
+        Click(Field, LastRow());
+        ASSERT_TRUE(Grid()->EditorMode());
+        Type(Text);
+        Key(Qt::Key_Return);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBlankRow(QStringLiteral("ItemCode"), QStringLiteral("A1-1")));
+    ASSERT_EQ(Names().size(), 5);
+    EXPECT_EQ(Item(4)->GetItemName(), QStringLiteral("人工平整场地"));
+    EXPECT_EQ(Item(4)->GetQuotaSpec(), QStringLiteral("建筑工程"));
+    EXPECT_TRUE(Item(4)->IsQuota());
+
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBlankRow(QStringLiteral("ItemCode"), QStringLiteral("040205006")));
+    ASSERT_EQ(Names().size(), 6);
+    TQsSubItem *Marking = Item(5);
+    EXPECT_TRUE(Marking->IsListing());
+    EXPECT_EQ(Marking->GetItemCode(), QStringLiteral("040205006001"));
+    EXPECT_EQ(Cell(QStringLiteral("ItemCode"), HeadRow(Marking)), QStringLiteral("040205006001"));
+    // A second one takes the next serial; twelve digits keep the three typed.
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBlankRow(QStringLiteral("ItemCode"), QStringLiteral("040205006")));
+    EXPECT_EQ(Item(6)->GetItemCode(), QStringLiteral("040205006002"));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBlankRow(QStringLiteral("ItemCode"), QStringLiteral("040205007005")));
+    EXPECT_TRUE(Item(7)->IsListing());
+    EXPECT_EQ(Item(7)->GetItemCode(), QStringLiteral("040205007005"));
+    // Neither another form of code: a quota row named by what was typed is left as before.
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBlankRow(QStringLiteral("ItemCode"), QStringLiteral("04020500")));
+    EXPECT_TRUE(Item(8)->IsQuota());
+
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBlankRow(QStringLiteral("Symbol"), QStringLiteral("BW")));
+    ASSERT_EQ(Names().size(), 10);
+    EXPECT_EQ(Item(9)->GetSymbol(), QStringLiteral("BW"));
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+    // A name another item defines is refused there as in any other row.
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBlankRow(QStringLiteral("Symbol"), QStringLiteral("BW")));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("变量名 BW 已被定义，请重新指定变量名！")});
+    EXPECT_EQ(Item(10)->GetSymbol(), QString());
+    EXPECT_EQ(Item(9)->GetSymbol(), QStringLiteral("BW"));
+}
+
+// A rename of a symbol that other items read, and a delete of the item that defines it,
+// name those items first; No keeps everything, Yes goes on.
+TEST_F(PasteRoad, RenameAndDeleteNameTheUsersOfASymbolFirst)
+{
+    QString Path;
+    {
+        TQsDocument Doc;
+        TQsProject *Built = Doc.GetProject();
+        Built->SetName(QStringLiteral("砖墙"));
+        TQsSubSection *Walls = AddSection(*Built, QStringLiteral("砌筑工程"));
+        AddQuota(Walls, QStringLiteral("外墙"), QStringLiteral("12.5*3"), QStringLiteral("BW"));
+        for (int I = 1; I <= 6; ++I)
+            AddQuota(Walls, QStringLiteral("墙%1").arg(I), QStringLiteral("BW*%1").arg(I));
+        TQsSubSection *Plaster = AddSection(*Built, QStringLiteral("装饰工程"));
+        TQsSubItem *Coat = AddQuota(Plaster, QStringLiteral("抹灰"), QString());
+        AddSubSpec(Coat, QStringLiteral("BW*2"));
+        Recalculate(*Built);
+        Path = Folder + QStringLiteral("砖墙.qsf");
+        int NotSaved = 1;
+        ASSERT_EQ(Doc.Save(Path, NotSaved), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen(Path));
+    TQsSubItem *Wall = Item(0);
+    const auto Rename = [&](const QString &Name) {
+        Click(QStringLiteral("Symbol"), HeadRow(Wall));
+        ASSERT_TRUE(Grid()->EditorMode());
+        Key(Qt::Key_End);
+        Key(Qt::Key_Home, Qt::ShiftModifier);
+        Type(Name);
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Escape);
+    };
+    const QString Users = QStringLiteral("【砌筑工程】墙1\r【砌筑工程】墙2\r【砌筑工程】墙3\r【砌筑工程】墙4\r【砌筑工程】墙5\r……共7项");
+
+    Messages.Answer({mrNo});
+    ASSERT_NO_FATAL_FAILURE(Rename(QStringLiteral("CW")));
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("变量名 BW 被以下7项引用，改为 CW 后它们将无法计算：\r") + Users
+                                            + QStringLiteral("\r是否仍要修改变量名？")});
+    EXPECT_EQ(Wall->GetSymbol(), QStringLiteral("BW"));
+    EXPECT_EQ(Cell(QStringLiteral("Symbol"), HeadRow(Wall)), QStringLiteral("BW"));
+    EXPECT_EQ(Item(6)->ReadQuantity(), 225);
+    // Only the letter case: the users still find it.
+    Messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(Rename(QStringLiteral("bw")));
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(Item(6)->ReadQuantity(), 225);
+
+    Messages.Clear();
+    Messages.Answer({mrNo});
+    ASSERT_NO_FATAL_FAILURE(Choose(Wall));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("要删除的子目定义的变量名 bw 被以下7项引用，删除后它们将无法计算：\r")
+                                            + Users + QStringLiteral("\r是否要删除子目/子规格！")});
+    EXPECT_EQ(Names().size(), 7);
+
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    ASSERT_NO_FATAL_FAILURE(Rename(QStringLiteral("CW")));
+    EXPECT_EQ(Messages.Texts().size(), 1);
+    EXPECT_EQ(Wall->GetSymbol(), QStringLiteral("CW"));
+    EXPECT_EQ(Item(6)->ReadCalcError(), ceExprError);
+    // With no user left, the delete asks as it always did.
+    Messages.Clear();
+    Messages.Answer({mrYes});
+    ASSERT_NO_FATAL_FAILURE(Choose(Wall));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("是否要删除子目/子规格！")});
+    EXPECT_EQ(Names().size(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// The bill list of a tender document as its reader sees it: "清单 code name quantity" for
+// each QDXM, "  定额 code name quantity" for each DEXM under it.
+QStringList TenderBillList(const QByteArray &Written)
+{
+    QStringList Lines;
+    QXmlStreamReader Reader(DecodeXmlDocument(Written));
+    while (!Reader.atEnd()) {
+        if (Reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes A = Reader.attributes();
+        if (Reader.name() == u"QDXM" && !A.value(QLatin1String("XMBM")).isEmpty())
+            Lines << QStringLiteral("清单 %1 %2 %3").arg(A.value(QLatin1String("XMBM")), A.value(QLatin1String("XMMC")), A.value(QLatin1String("GCSL")));
+        else if (Reader.name() == u"DEXM")
+            Lines << QStringLiteral("  定额 %1 %2 %3").arg(A.value(QLatin1String("DEBH")), A.value(QLatin1String("XMMC")), A.value(QLatin1String("GCSL")));
+    }
+    EXPECT_FALSE(Reader.hasError()) << Reader.errorString().toStdString();
+    return Lines;
+}
+
+QByteArray Bytes(const QString &Path)
+{
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// A bill code the library lacks, typed by hand with its name and quantity, stands in the
+// bill list of the 2011 and the 2008 tender document with its quantity. A quota row that no
+// bill item stands above is named before the export files it under 补充清单.
+TEST_F(PasteRoad, AHandTypedBillCodeIsABillOfTheTender)
+{
+    ASSERT_NO_FATAL_FAILURE(Reopen(WriteRoadProject()));
+    Click(QStringLiteral("ItemCode"), LastRow());
+    Type(QStringLiteral("040205006"));
+    Key(Qt::Key_Return);
+    TQsSubItem *Marking = Item(4);
+    ASSERT_NE(Marking, nullptr);
+    Key(Qt::Key_Escape);
+    Click(QStringLiteral("ItemName"), HeadRow(Marking));
+    Type(QStringLiteral("标线 车道分界线"));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    Click(QStringLiteral("ExprNotain"), HeadRow(Marking));
+    Type(QStringLiteral("583.8"));
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(Marking->GetItemName(), QStringLiteral("标线 车道分界线"));
+    ASSERT_EQ(Marking->ReadQuantity(), 583.8);
+    const QStringList Bills{QStringLiteral("清单 010101001001 平整场地 48"), QStringLiteral("清单 010101003001 挖沟槽土方 7"),
+                            QStringLiteral("  定额 A1-4 人工挖沟槽 7"), QStringLiteral("清单 010103001001 回填方 5"),
+                            QStringLiteral("清单 040205006001 标线 车道分界线 583.8")};
+    for (const bool Guideline2011 : {true, false}) {
+        SCOPED_TRACE(Guideline2011 ? "2011" : "2008");
+        Messages.Clear();
+        const QString Target = Folder + (Guideline2011 ? QStringLiteral("11.xml") : QStringLiteral("08.xml"));
+        Main.SaveAnswers << Target;
+        Window->Wiring()->ExportTenderList08(Guideline2011);
+        EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("省站投标清单文件导出完毕！")});
+        EXPECT_EQ(TenderBillList(Bytes(Target)), Bills);
+    }
+
+    // A quota inserted at the head of the sub-section (插入子目 with a library code): the
+    // question names it, No writes nothing, Yes writes it under 补充清单.
+    Window->Wiring()->AskCode = [](const QString &, const QString &, QString &Code) {
+        Code = QStringLiteral("A1-1");
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(Choose(Item(0)));
+    ASSERT_TRUE(Window->RunCommand(QStringLiteral("actInsertSubItem")));
+    ASSERT_EQ(Item(0)->GetItemName(), QStringLiteral("人工平整场地"));
+    const QString Question = QStringLiteral("以下定额子目前面没有清单子目，导出时将归入“补充清单”：\r【土方工程】A1-1 人工平整场地\r是否仍然导出？");
+    for (const bool Guideline2011 : {true, false}) {
+        SCOPED_TRACE(Guideline2011 ? "2011, quota at the head" : "2008, quota at the head");
+        const QString Target = Folder + (Guideline2011 ? QStringLiteral("11b.xml") : QStringLiteral("08b.xml"));
+        Messages.Clear();
+        Messages.Answer({mrNo});
+        Main.SaveAnswers = {Target};
+        Window->Wiring()->ExportTenderList08(Guideline2011);
+        EXPECT_EQ(Messages.Texts(), QStringList{Question});
+        EXPECT_FALSE(QFile::exists(Target));
+        Messages.Clear();
+        Messages.Answer({mrYes});
+        Window->Wiring()->ExportTenderList08(Guideline2011);
+        EXPECT_EQ(Messages.Texts(), (QStringList{Question, QStringLiteral("省站投标清单文件导出完毕！")}));
+        const QStringList List = TenderBillList(Bytes(Target));
+        EXPECT_EQ(List, (QStringList{QStringLiteral("清单 B1 补充清单 0"), QStringLiteral("  定额 A1-1 人工平整场地 0")} + Bills));
+    }
 }
 
 } // namespace
