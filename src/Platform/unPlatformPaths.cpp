@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,7 +137,54 @@ QString XdgBaseFolder(const char *Variable, const QString &UnderHome)
     return JoinPath(QDir::homePath(), UnderHome);
 }
 
-QString ProgramStateFolder()
+namespace {
+
+// Why the state folder cannot be used, in the user's words; empty when it can. A link the
+// user owns to a folder the user owns (one on another disk) serves as the folder would.
+QString StateFolderProblem(const QString &Folder)
+{
+    const QByteArray native = QFile::encodeName(Folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        if (error == EROFS)
+            return QStringLiteral("它所在的磁盘是只读的，无法创建");
+        if (error == EACCES || error == EPERM)
+            return QStringLiteral("没有权限创建它");
+        if (error == ENOSPC || error == EDQUOT)
+            return QStringLiteral("磁盘空间不足，无法创建");
+        return QStringLiteral("无法创建它");
+    }
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0)
+        return QStringLiteral("无法创建它");
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target{};
+        if (st.st_uid != ::getuid() || ::stat(native.constData(), &target) != 0 || !S_ISDIR(target.st_mode) ||
+            target.st_uid != ::getuid())
+            return QStringLiteral("它是一个链接，指向的不是当前用户自己的文件夹");
+        st = target;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return QStringLiteral("那里有一个同名的文件，不是文件夹");
+    } else if (st.st_uid != ::getuid()) {
+        return QStringLiteral("它属于其他用户");
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return QStringLiteral("无法把它的权限收回为当前用户专用");
+    // The rights of this process as they are: the owner's bits, a read-only mount.
+    if (::faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno == EROFS ? QStringLiteral("它所在的磁盘是只读的") : QStringLiteral("没有写入它的权限");
+    return QString();
+}
+
+} // namespace
+
+QString ProgramStateFolderPath()
+{
+    return IncludeTrailingSlash(
+        JoinPath(XdgBaseFolder("XDG_STATE_HOME", QStringLiteral(".local/state")), QStringLiteral("Tabulon2009")));
+}
+
+QString ProgramStateFolder(QString *Problem)
 {
     const QString base = XdgBaseFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
     // The missing parents are made as the folders of the XDG base directories are: the
@@ -148,13 +197,28 @@ QString ProgramStateFolder()
             ::mkdir(QFile::encodeName(path).constData(), 0700);
     }
     const QString folder = JoinPath(base, QStringLiteral("Tabulon2009"));
-    return MakeOwnFolder(folder) == TOwnFolder::Ready ? IncludeTrailingSlash(folder) : QString();
+    const QString problem = StateFolderProblem(folder);
+    if (Problem)
+        *Problem = problem;
+    return problem.isEmpty() ? IncludeTrailingSlash(folder) : QString();
 }
 
 QString AutoSaveFolder()
 {
     const QString state = ProgramStateFolder();
     return state.isEmpty() ? PrivateTempFolder() : state;
+}
+
+QString StateFolderWarning()
+{
+    QString problem;
+    if (!ProgramStateFolder(&problem).isEmpty())
+        return QString();
+    return QStringLiteral("无法使用保存工作状态的文件夹：%1（%2）。\n"
+                          "自动保存的副本只能暂存在临时文件夹：%3。"
+                          "程序意外退出后，若临时文件夹已被清空（如重新启动了计算机），未保存的修改将无法恢复。"
+                          "请及时保存工程，或让程序可以使用上面的文件夹。")
+        .arg(QDir::toNativeSeparators(ProgramStateFolderPath()), problem, PrivateTempFolder());
 }
 
 QString FileSystemPath(const QString &path)

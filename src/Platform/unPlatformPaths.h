@@ -21,15 +21,23 @@ QString XdgBaseFolder(const char *Variable, const QString &UnderHome);
 // The program's folder in the user's state folder ($XDG_STATE_HOME when it names an
 // absolute path, else ~/.local/state), "Tabulon2009" below it, ending with "/": what has to
 // outlive a reboot without being a document of the user's (the auto-save copies, the
-// database engine's lock files). Made with mode 0700 when missing, missing parents too;
-// empty when it cannot be made, or when what lies there is a link, no folder or someone
-// else's.
-QString ProgramStateFolder();
+// database engine's lock files). Made with mode 0700 when missing, missing parents too.
+// A link the user owns to a folder the user owns (one on another disk) is used as that
+// folder. Empty when it cannot be used: it cannot be made, this process may not write in
+// it, or what lies there is no folder, someone else's, or a link to what is not the
+// user's own folder; Problem (when given) then says why, in the user's words.
+QString ProgramStateFolder(QString *Problem = nullptr);
+// Where the program's state folder is looked for, whether or not it can be used.
+QString ProgramStateFolderPath();
 
 // Where the auto-save copies of the open projects are written, ending with "/": the
 // program's state folder, which a power loss does not empty; the private temporary folder
 // when there is no state folder to use.
 QString AutoSaveFolder();
+
+// What the start tells the user when the state folder cannot be used: the folder, why, where
+// the auto-save copies go instead and what that means after a crash. Empty when it serves.
+QString StateFolderWarning();
 
 // How a folder meant for this user alone stands (MakeOwnFolder).
 enum class TOwnFolder {

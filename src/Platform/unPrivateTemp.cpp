@@ -45,20 +45,62 @@ bool IsStagingEntry(const QString &Name, bool IsFolder)
     return Name.size() > 4 && Name.endsWith(u".sax");
 }
 
+int &ClaimFd()
+{
+    static int fd = -1;
+    return fd;
+}
+
+bool &OthersAtClaim()
+{
+    static bool others = false;
+    return others;
+}
+
+int OpenRunningMark()
+{
+    const QByteArray lockPath = QFile::encodeName(JoinPath(PrivateTempFolder(), PrivateTempLockName.toString()));
+    return ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// The temporaries that older builds' writers left in Folder: the target's name and "~".
+QStringList RemoveOlderBuildsTemporaries(const QString &Folder)
+{
+    QStringList removed;
+    const QDir dir(Folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*~")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (name.size() > 1 && QFile::remove(dir.filePath(name)))
+            removed.append(name);
+    return removed;
+}
+
 } // namespace
+
+bool OtherCopiesRanAtStart()
+{
+    if (ClaimFd() >= 0)
+        return OthersAtClaim();
+    const int fd = OpenRunningMark();
+    if (fd < 0)
+        return false;
+    const bool others = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return others;
+}
 
 QStringList ClaimPrivateTempFolder(const QStringList &SharedFolders)
 {
-    static int lockFd = -1;
+    int &lockFd = ClaimFd();
     QStringList removed;
     if (lockFd >= 0)
         return removed;
     const QString folder = PrivateTempFolder();
-    const QByteArray lockPath = QFile::encodeName(JoinPath(folder, PrivateTempLockName.toString()));
-    lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    lockFd = OpenRunningMark();
     if (lockFd < 0)
         return removed;
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+    const QString state = ProgramStateFolder();
+    OthersAtClaim() = ::flock(lockFd, LOCK_EX | LOCK_NB) != 0;
+    if (!OthersAtClaim()) {
         // No other copy runs: nothing here is in use.
         const QDir dir(folder);
         const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -70,11 +112,17 @@ QStringList ClaimPrivateTempFolder(const QStringList &SharedFolders)
             if (gone)
                 removed.append(entry.fileName());
         }
+        removed += RemoveDeadWritersTemporaries(folder);
         // A copy that works with another temporary folder may be writing beside the shared
         // files even now: only what writers that have ended left there goes.
         for (const QString &shared : SharedFolders)
             removed += RemoveDeadWritersTemporaries(shared);
+        if (!state.isEmpty())
+            removed += RemoveOlderBuildsTemporaries(state);
     }
+    // A writer that is gone is known by its process number, whoever else runs.
+    if (!state.isEmpty())
+        removed += RemoveDeadWritersTemporaries(state);
     // Shared from here on (waiting for a copy that is cleaning up just now).
     while (::flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {
     }

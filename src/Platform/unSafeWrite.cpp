@@ -12,6 +12,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,45 +200,41 @@ bool TSafeFileWriter::Open(qint64 expectedSize)
     return true;
 }
 
-QString SharedTemporaryPath(const QString &Target, quint32 Mark)
+QString WriterTemporaryPath(const QString &Target, quint32 Mark)
 {
     // Put together, not filled in: a "%1" of the target's own path stays as it is.
-    return Target + QLatin1Char('~') + QString::number(::getpid()) + QLatin1Char('-')
-           + QStringLiteral("%1").arg(Mark, 8, 16, QLatin1Char('0'));
+    const QString suffix = QLatin1Char('~') + QString::number(::getpid()) + QLatin1Char('-')
+                           + QStringLiteral("%1").arg(Mark, 8, 16, QLatin1Char('0'));
+    const qsizetype slash = Target.lastIndexOf(QLatin1Char('/'));
+    QString name = Target.mid(slash + 1);
+    const qsizetype room = NAME_MAX - QFile::encodeName(suffix).size();
+    while (!name.isEmpty() && QFile::encodeName(name).size() > room)
+        name.chop(name.size() > 1 && name.back().isLowSurrogate() ? 2 : 1);
+    return Target.left(slash + 1) + name + suffix;
 }
 
 bool TSafeFileWriter::OpenTemporary(mode_t mode, int &fd)
 {
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    if (FOptions.SharedTarget) {
-        // A name no other writer has: the process and a random mark. Nothing that lies
-        // beside the target is removed, since it may be another program's file in progress.
-        // RemoveDeadWritersTemporaries knows the pattern.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            FTempPath = SharedTemporaryPath(FPath, QRandomGenerator::global()->generate());
-            fd = ::open(QFile::encodeName(FTempPath).constData(), Flags, mode);
-            if (fd >= 0)
-                return true;
-            if (errno != EEXIST)
-                break;
+    // A name no other writer has: the process and a random mark. Nothing else that lies
+    // beside the target is touched, since it may be another writer's file in progress;
+    // what killed writers of this target left goes.
+    RemoveDeadWritersTemporaries(QFileInfo(FPath).absolutePath(), FPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FTempPath = WriterTemporaryPath(FPath, QRandomGenerator::global()->generate());
+        fd = ::open(QFile::encodeName(FTempPath).constData(), Flags, mode);
+        if (fd >= 0) {
+            // Marked as this writer's while it works; a new file, which nobody else holds.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return true;
         }
-        return Fail(QStringLiteral("无法创建临时文件：%1").arg(TempPath()), errno);
+        if (errno != EEXIST)
+            break;
     }
-    // The temporary name is ours: a leftover there is removed (a link itself, never what
-    // it names), and the file is made anew, so nothing but this writer's file is written.
-    FTempPath = FPath + QLatin1Char('~');
-    const QByteArray temp = QFile::encodeName(FTempPath);
-    struct stat st;
-    if (::lstat(temp.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return Fail(QStringLiteral("无法创建临时文件（已有同名的文件夹）：%1").arg(TempPath()));
-        if (::unlink(temp.constData()) != 0 && errno != ENOENT)
-            return Fail(QStringLiteral("无法删除临时文件：%1").arg(TempPath()), errno);
-    }
-    fd = ::open(temp.constData(), Flags, mode);
-    if (fd < 0)
-        return Fail(QStringLiteral("无法创建临时文件：%1").arg(TempPath()), errno);
-    return true;
+    const int error = errno;
+    const QString tried = FTempPath;
+    FTempPath.clear();
+    return Fail(QStringLiteral("无法创建临时文件：%1").arg(tried), error);
 }
 
 QIODevice *TSafeFileWriter::Device()
@@ -285,6 +283,9 @@ bool TSafeFileWriter::Commit()
         return false;
     }
     const qint64 written = FFile->size();
+    // The lock stays with the file through the rename: a descriptor of its own holds it.
+    if (FOptions.KeepLock)
+        FLock = TFileLock(::fcntl(FFile->handle(), F_DUPFD_CLOEXEC, 0));
     FFile->close();
     // Checking the written size catches a short write the device did not report.
     if (QFileInfo(TempPath()).size() != written) {
@@ -300,6 +301,15 @@ bool TSafeFileWriter::Commit()
         return false;
     }
     FFile.reset();
+    FTempPath.clear();
+    // The rename is an entry of the folder: until the folder is on disk, a power loss may
+    // bring the old file back. A file system that cannot sync a folder has nothing to sync.
+    const int folder = ::open(QFile::encodeName(QFileInfo(FPath).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 
@@ -310,21 +320,58 @@ void TSafeFileWriter::Abort()
     if (FFile->isOpen())
         FFile->close();
     FFile.reset();
-    ::unlink(QFile::encodeName(TempPath()).constData());
+    FLock.Release();
+    if (!FTempPath.isEmpty())
+        ::unlink(QFile::encodeName(FTempPath).constData());
 }
 
-QStringList RemoveDeadWritersTemporaries(const QString &Folder)
+TFileLock &TFileLock::operator=(TFileLock &&Other) noexcept
+{
+    if (this != &Other) {
+        Release();
+        FFd = std::exchange(Other.FFd, -1);
+    }
+    return *this;
+}
+
+TFileLock TFileLock::TryLock(const QString &Path)
+{
+    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return TFileLock();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return TFileLock();
+    }
+    return TFileLock(fd);
+}
+
+void TFileLock::Release()
+{
+    if (FFd >= 0)
+        ::close(std::exchange(FFd, -1));
+}
+
+QStringList RemoveDeadWritersTemporaries(const QString &Folder, const QString &Target)
 {
     // The target's name, "~", the process number and eight hexadecimal digits.
-    static const QRegularExpression shared(QStringLiteral("^.+~([1-9][0-9]{0,9})-[0-9a-f]{8}$"));
+    static const QRegularExpression pattern(QStringLiteral("^.+~([1-9][0-9]{0,9})-[0-9a-f]{8}$"));
     QStringList removed;
     if (Folder.isEmpty())
         return removed;
+    // The temporaries of one target start with its name as its writers cut it.
+    QString prefix;
+    if (!Target.isEmpty()) {
+        prefix = QFileInfo(WriterTemporaryPath(Target, 0)).fileName();
+        prefix.truncate(prefix.lastIndexOf(QLatin1Char('~')) + 1);
+    }
     const QDir dir(Folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : names) {
-        const QRegularExpressionMatch match = shared.match(name);
-        if (!match.hasMatch())
+        if (!name.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch() || (!prefix.isEmpty() && match.capturedStart(1) != prefix.size()))
             continue;
         bool ok = false;
         const qlonglong pid = match.captured(1).toLongLong(&ok);
@@ -334,7 +381,9 @@ QStringList RemoveDeadWritersTemporaries(const QString &Folder)
         // counts as running.
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;
-        if (::unlink(QFile::encodeName(dir.filePath(name)).constData()) == 0)
+        const QString path = dir.filePath(name);
+        const TFileLock lock = TFileLock::TryLock(path);
+        if (lock.Held() && ::unlink(QFile::encodeName(path).constData()) == 0)
             removed.append(name);
     }
     return removed;
@@ -397,6 +446,20 @@ bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error, 
             *Failure = writer.Failure();
     }
     return ok;
+}
+
+bool SameFileContents(const QString &A, const QString &B)
+{
+    QFile a(A);
+    QFile b(B);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (!a.atEnd()) {
+        const QByteArray piece = a.read(1 << 20);
+        if (piece.isEmpty() || b.read(piece.size()) != piece)
+            return false;
+    }
+    return b.atEnd();
 }
 
 QString TooLargeFileMessage(const QString &FileName)

@@ -8,19 +8,24 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <sys/types.h>
 
-// Files are never written in place: the data goes to the temporary file beside the target
-// (the target's name followed by "~"), is flushed to disk, and only then is the temporary
-// renamed over the target, whose permissions it has taken over. A failure at any step
-// leaves the previous file whole and removes the temporary.
+// Files are never written in place: the data goes to a temporary file beside the target,
+// is flushed to disk, and only then is the temporary renamed over the target, whose
+// permissions it has taken over, and the rename is made lasting (the folder is synced). A
+// failure at any step leaves the previous file whole and removes the temporary.
+//
+// Every writer's temporary has a name of its own: the target's name, "~", the writer's
+// process number, "-" and a random mark (WriterTemporaryPath), created exclusively without
+// following links, and locked (flock) by the writer while it is at work. Two writers of one
+// file, in one program or in two copies of it, never touch each other's file in progress;
+// the last rename wins, with a whole file. What writers that were killed left beside the
+// target goes at the next write of it (RemoveDeadWritersTemporaries).
 //
 // A target that is a link is written where the link leads (through a chain of links, to
-// the last one's file, which is created when it does not exist yet); the link stays. The
-// temporary name belongs to the writer: whatever lies there (a leftover of a failed save,
-// a link someone put there) is removed, never followed, and the temporary is created
-// anew, exclusively.
+// the last one's file, which is created when it does not exist yet); the link stays.
 //
 // A read-only target is refused ("文件是只读的") unless the caller asked to overwrite it,
 // which it does only after the user agreed; the new file then stays read-only as the old
@@ -55,10 +60,34 @@ struct TSafeWriteOptions
 {
     // The user agreed to replace a read-only target.
     bool OverwriteReadOnly = false;
-    // Running programs share the file (the history file, layouts): each writer's
-    // temporary has a name of its own beside the target, so that no writer removes
-    // another one's file in progress.
-    bool SharedTarget = false;
+    // The lock on the temporary is kept past Commit, on the file then at the target
+    // (TakeLock): the running copy's mark on a file that is its own (an auto-save copy).
+    bool KeepLock = false;
+};
+
+// An exclusive lock (flock) on a file, held as long as the object lives or until it is
+// released; moving the object hands the lock on. A lock goes with the file, not its name:
+// a file renamed stays locked, one put in its place by a rename is not.
+class TFileLock
+{
+public:
+    TFileLock() = default;
+    explicit TFileLock(int Descriptor) : FFd(Descriptor) {}
+    ~TFileLock() { Release(); }
+    TFileLock(TFileLock &&Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
+    TFileLock &operator=(TFileLock &&Other) noexcept;
+    TFileLock(const TFileLock &) = delete;
+    TFileLock &operator=(const TFileLock &) = delete;
+
+    // Locks the file at Path unless someone holds a lock on it already (another process,
+    // or another lock of this one): then, and when it cannot be opened, the lock answered
+    // is not held. A link is not followed.
+    static TFileLock TryLock(const QString &Path);
+    bool Held() const { return FFd >= 0; }
+    void Release();
+
+private:
+    int FFd = -1;
 };
 
 class TSafeFileWriter
@@ -77,7 +106,8 @@ public:
     QIODevice *Device();
     // A failed write removes the temporary at once.
     bool Write(const QByteArray &data);
-    // Flushes, syncs and renames the temporary over the target.
+    // Flushes, syncs and renames the temporary over the target, then syncs the target's
+    // folder, so that a power loss after the save cannot bring the old file back.
     bool Commit();
     // Removes the temporary; the target stays as it was.
     void Abort();
@@ -85,9 +115,11 @@ public:
     // Where the file is written: the target, or the file its links lead to. Known once
     // Open has run.
     const QString &FilePath() const { return FPath; }
-    // The target's name followed by "~" (and, for a shared target, a mark of this
-    // writer's own).
-    QString TempPath() const { return FTempPath.isEmpty() ? FPath + QLatin1Char('~') : FTempPath; }
+    // This writer's temporary (WriterTemporaryPath); empty before Open made it.
+    const QString &TempPath() const { return FTempPath; }
+    // With KeepLock, after a Commit: the lock on the file now at the target. Not held
+    // otherwise, and on a second call.
+    TFileLock TakeLock() { return std::move(FLock); }
     const QString &Target() const { return FTarget; }
     const QString &ErrorString() const { return FError; }
     // The failure was the file system's lack of room: too little free space for the new
@@ -112,20 +144,23 @@ private:
     TSafeWriteOptions FOptions;
     QString FError;
     std::unique_ptr<QFile> FFile;
+    TFileLock FLock;
     bool FFailed = false;
     bool FReadOnly = false;
     TWriteFailure FFailure = TWriteFailure::None;
 };
 
-// The name a writer of a shared target gives its temporary: the target's, "~", this
-// process's number, "-" and Mark in eight hexadecimal digits.
-QString SharedTemporaryPath(const QString &Target, quint32 Mark);
+// The name a writer gives its temporary: the target's, "~", this process's number, "-" and
+// Mark in eight hexadecimal digits. A target's name too long for that is cut (whole
+// characters) so that the temporary's name fits the file system's bound.
+QString WriterTemporaryPath(const QString &Target, quint32 Mark);
 
-// Removes from Folder the temporaries that writers of shared targets left there when their
-// process ended before they were done (killed, or crashed): each bears its writer's process
-// number, and one whose process runs still, or that another user's process may own, stays.
-// Answers the names removed.
-QStringList RemoveDeadWritersTemporaries(const QString &Folder);
+// Removes from Folder the temporaries that writers left there when their process ended
+// before they were done (killed, or crashed); with Target, only those of that file. Each
+// bears its writer's process number: one whose process runs still, that another user's
+// process may own, or whose lock someone holds (a writer on another machine that shares
+// the folder) stays. Answers the names removed.
+QStringList RemoveDeadWritersTemporaries(const QString &Folder, const QString &Target = QString());
 
 // Writes the whole data through TSafeFileWriter; the message of a failure goes to error.
 bool SafeWriteFile(const QString &target, const QByteArray &data, QString *error = nullptr,
@@ -150,6 +185,9 @@ bool IsReadOnlyFile(const QFileInfo &info);
 // read-only target).
 bool SafeCopyFile(const QString &Source, const QString &Target, QString *Error = nullptr, bool *NoSpace = nullptr,
                   TSafeWriteOptions Options = {}, TWriteFailure *Failure = nullptr);
+
+// Both files can be read and hold the same bytes.
+bool SameFileContents(const QString &A, const QString &B);
 
 // Reads a whole small file (a settings table, a scheme, a rule file): one that is larger
 // than Limit is refused before anything is read, as no such file is ever that large (a

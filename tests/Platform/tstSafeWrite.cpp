@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +32,19 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The temporaries that lie beside Target: entries named as its writers name theirs.
+QStringList Temporaries(const QString &Target)
+{
+    const QFileInfo info(Target);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+bool TemporaryLeft(const QString &Target)
+{
+    return !Temporaries(Target).isEmpty();
+}
+
 TEST(SafeWrite, ReplacesTargetAndLeavesNoTemporary)
 {
     QTemporaryDir dir;
@@ -34,7 +52,7 @@ TEST(SafeWrite, ReplacesTargetAndLeavesNoTemporary)
     ASSERT_TRUE(SafeWriteFile(target, "first"));
     ASSERT_TRUE(SafeWriteFile(target, "second"));
     EXPECT_EQ(ReadAll(target), QByteArray("second"));
-    EXPECT_FALSE(QFileInfo::exists(target + QLatin1Char('~')));
+    EXPECT_FALSE(TemporaryLeft(target));
 }
 
 TEST(SafeWrite, FailureLeavesPreviousFileWhole)
@@ -49,7 +67,7 @@ TEST(SafeWrite, FailureLeavesPreviousFileWhole)
         // Dropped without Commit: the writer removes its temporary.
     }
     EXPECT_EQ(ReadAll(target), QByteArray("good"));
-    EXPECT_FALSE(QFileInfo::exists(target + QLatin1Char('~')));
+    EXPECT_FALSE(TemporaryLeft(target));
 
     // A target whose folder is missing fails before anything is touched.
     QString error;
@@ -148,7 +166,7 @@ TEST(SafeWrite, OnASmallFileSystemTheOldFileStaysWholeWhateverTheRoom)
             return QStringLiteral("the failed write did not report the lack of room: ") + writer.ErrorString();
         if (ReadAll(target) != QByteArray(size, 'b'))
             return QStringLiteral("the old file was not kept whole");
-        if (Lies(target + QLatin1Char('~')))
+        if (TemporaryLeft(target))
             return QStringLiteral("the temporary file was left behind");
         return QString();
     });
@@ -224,7 +242,7 @@ TEST(SafeWrite, EachCauseOfAFailedWriteIsSaidInTheWritersWords)
             QFile::remove(copySource);
             if (ReadAll(target) != "old")
                 problems += QStringLiteral("the old file changed; ");
-            if (Lies(target + QLatin1Char('~')))
+            if (TemporaryLeft(target))
                 problems += QStringLiteral("a temporary was left; ");
             return problems;
         };
@@ -292,11 +310,12 @@ TEST(SafeWrite, ASmallFileIsReadInTheRoomItTakes)
     std::signal(SIGPIPE, previous);
 }
 
-// Whatever lies at the temporary name (the target's name and "~") is removed, never
-// opened: a link there is not followed, so the file it names keeps its contents.
-TEST(SafeWrite, WhatLiesAtTheTemporaryNameIsRemovedNeverFollowed)
+// What lies beside the target under the name older builds gave their temporary (the
+// target's name and "~") may be another writer's file in progress: it is neither removed nor
+// opened, and a link there is not followed.
+TEST(SafeWrite, WhatLiesAtTheOldTemporaryNameIsLeftAloneNeverFollowed)
 {
-    enum class TLeftover { LinkToFile, DanglingLink, LinkToFolder, File, ReadOnlyFile, Fifo };
+    enum class TLeftover { LinkToFile, DanglingLink, LinkToFolder, File, Fifo, Folder };
     const struct
     {
         const char *name;
@@ -305,9 +324,9 @@ TEST(SafeWrite, WhatLiesAtTheTemporaryNameIsRemovedNeverFollowed)
         {"a link to an unrelated file", TLeftover::LinkToFile},
         {"a link to nothing", TLeftover::DanglingLink},
         {"a link to a folder", TLeftover::LinkToFolder},
-        {"a file left by a failed save", TLeftover::File},
-        {"a read-only file", TLeftover::ReadOnlyFile},
+        {"another writer's file", TLeftover::File},
         {"a named pipe", TLeftover::Fifo},
+        {"a folder", TLeftover::Folder},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -330,12 +349,11 @@ TEST(SafeWrite, WhatLiesAtTheTemporaryNameIsRemovedNeverFollowed)
         case TLeftover::File:
             ASSERT_TRUE(WriteAll(temp, "half a save"));
             break;
-        case TLeftover::ReadOnlyFile:
-            ASSERT_TRUE(WriteAll(temp, "half a save"));
-            ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner));
-            break;
         case TLeftover::Fifo:
             ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
+            break;
+        case TLeftover::Folder:
+            ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/sub")));
             break;
         }
         QString error;
@@ -343,20 +361,13 @@ TEST(SafeWrite, WhatLiesAtTheTemporaryNameIsRemovedNeverFollowed)
         EXPECT_EQ(ReadAll(target), QByteArray("new"));
         EXPECT_FALSE(QFileInfo(target).isSymLink());
         EXPECT_EQ(ReadAll(unrelated), QByteArray("unrelated"));
-        EXPECT_FALSE(Lies(temp));
+        EXPECT_TRUE(Lies(temp));
+        EXPECT_EQ(Temporaries(target), QStringList{QFileInfo(temp).fileName()});
+        if (row.leftover == TLeftover::File) {
+            EXPECT_EQ(ReadAll(temp), QByteArray("half a save"));
+        }
         EXPECT_FALSE(Lies(dir.filePath(QStringLiteral("不存在.txt"))));
     }
-
-    // A folder at the temporary name is no leftover of ours: the write fails and the old
-    // file stays.
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("工程.qsf"));
-    ASSERT_TRUE(WriteAll(target, "old"));
-    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("~/sub")));
-    QString error;
-    EXPECT_FALSE(SafeWriteFile(target, "new", &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(ReadAll(target), QByteArray("old"));
 }
 
 // A target that is a link to a file not made yet gets that file; the link stays as the
@@ -384,8 +395,8 @@ TEST(SafeWrite, ADanglingLinkAsTargetGetsTheFileItNames)
         ASSERT_TRUE(SafeWriteFile(row.link, "new", &error)) << error.toStdString();
         EXPECT_TRUE(QFileInfo(row.link).isSymLink());
         EXPECT_EQ(ReadAll(row.created), QByteArray("new"));
-        EXPECT_FALSE(Lies(row.link + QLatin1Char('~')));
-        EXPECT_FALSE(Lies(row.created + QLatin1Char('~')));
+        EXPECT_FALSE(TemporaryLeft(row.link));
+        EXPECT_FALSE(TemporaryLeft(row.created));
     }
 
     // A link to a link to nothing: the last one names the file.
@@ -448,7 +459,7 @@ TEST(SafeWrite, ReadOnlyTargetsNeedConsentAndEveryTargetKeepsItsMode)
         if (!row.written) {
             EXPECT_TRUE(writer.ErrorString().startsWith(QStringLiteral("文件是只读的"))) << writer.ErrorString().toStdString();
         }
-        EXPECT_FALSE(Lies(target + QLatin1Char('~')));
+        EXPECT_FALSE(TemporaryLeft(target));
     }
     // The same through the one-call form, and through a link to a read-only file.
     QTemporaryDir dir;
@@ -466,16 +477,17 @@ TEST(SafeWrite, ReadOnlyTargetsNeedConsentAndEveryTargetKeepsItsMode)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
-// Running programs that share a file each write through a temporary of their own: one
-// writer's file in progress is never removed by the other, and nothing is left beside
-// the target. Without the shared mark the second writer takes the one temporary name.
-TEST(SafeWrite, WritersOfASharedFileHaveTemporariesOfTheirOwn)
+// Two writers of one file (two starts writing the engine's configuration, two copies
+// writing the history file) each write through a temporary of their own: neither removes
+// the other's file in progress, both succeed, the last rename wins with a whole file, and
+// nothing is left beside the target.
+TEST(SafeWrite, WritersOfOneFileHaveTemporariesOfTheirOwn)
 {
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("History.xml"));
+    const QString target = dir.filePath(QStringLiteral("firebird.conf"));
     ASSERT_TRUE(WriteAll(target, "old"));
-    TSafeFileWriter first(target, {.SharedTarget = true});
-    TSafeFileWriter second(target, {.SharedTarget = true});
+    TSafeFileWriter first(target);
+    TSafeFileWriter second(target);
     ASSERT_TRUE(first.Open(5) && first.Write("first"));
     ASSERT_TRUE(second.Open(6) && second.Write("second"));
     EXPECT_NE(first.TempPath(), second.TempPath());
@@ -485,35 +497,128 @@ TEST(SafeWrite, WritersOfASharedFileHaveTemporariesOfTheirOwn)
     ASSERT_TRUE(second.Commit()) << second.ErrorString().toStdString();
     ASSERT_TRUE(first.Commit()) << first.ErrorString().toStdString();
     EXPECT_EQ(ReadAll(target), QByteArray("first"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{QStringLiteral("History.xml")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{QStringLiteral("firebird.conf")});
 
-    // A leftover at the plain temporary name is no business of a shared writer's.
-    ASSERT_TRUE(WriteAll(target + QLatin1Char('~'), "another program's half"));
-    ASSERT_TRUE(SafeWriteFile(target, "third", nullptr, {.SharedTarget = true}));
-    EXPECT_EQ(ReadAll(target + QLatin1Char('~')), QByteArray("another program's half"));
-
-    // The plain writer owns "~": a second one removes the first one's file in progress.
-    QFile::remove(target + QLatin1Char('~'));
-    TSafeFileWriter plain(target);
-    ASSERT_TRUE(plain.Open(5) && plain.Write("plain"));
-    ASSERT_TRUE(SafeWriteFile(target, "other"));
-    EXPECT_FALSE(plain.Commit());
-    EXPECT_EQ(ReadAll(target), QByteArray("other"));
+    // Many writers at once, over and over: every write succeeds, and the file is always
+    // one of them whole.
+    std::vector<std::thread> writers;
+    std::atomic<int> failed{0};
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            const QByteArray data(4096 * (w + 1), char('a' + w));
+            for (int round = 0; round < 50; ++round)
+                if (!SafeWriteFile(target, data))
+                    ++failed;
+        });
+    for (std::thread &writer : writers)
+        writer.join();
+    EXPECT_EQ(failed.load(), 0);
+    const QByteArray last = ReadAll(target);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_EQ(last, QByteArray(last.size(), last.front()));
+    EXPECT_FALSE(TemporaryLeft(target));
 }
 
 // The temporary's name is put together from the target's path as it stands: a folder or
-// file name with "%1" or "%2" in it keeps the temporary beside the target.
-TEST(SafeWrite, ASharedTargetsTemporaryLiesBesideItWhateverItsPathHolds)
+// file name with "%1" or "%2" in it keeps the temporary beside the target; a name as long
+// as a file system takes has a temporary that fits.
+TEST(SafeWrite, TheTemporaryLiesBesideTheTargetWhateverItsPathHolds)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("第%1版")));
     const QString target = dir.filePath(QStringLiteral("第%1版/计算书%2.xml"));
-    TSafeFileWriter writer(target, {.SharedTarget = true});
+    TSafeFileWriter writer(target);
     ASSERT_TRUE(writer.Open(3) && writer.Write("new")) << writer.ErrorString().toStdString();
     EXPECT_TRUE(writer.TempPath().startsWith(target + QLatin1Char('~'))) << writer.TempPath().toStdString();
     ASSERT_TRUE(writer.Commit()) << writer.ErrorString().toStdString();
     EXPECT_EQ(ReadAll(target), QByteArray("new"));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("第%1版"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("计算书%2.xml")});
+
+    // 84 Chinese characters and ".qsf": 256 bytes less one, the most a name may have.
+    const QString longest = dir.filePath(QString(84, QChar(u'楼')) + QStringLiteral(".qs"));
+    ASSERT_EQ(QFile::encodeName(QFileInfo(longest).fileName()).size(), 255);
+    TSafeFileWriter wide(longest);
+    ASSERT_TRUE(wide.Open(3) && wide.Write("new")) << wide.ErrorString().toStdString();
+    EXPECT_LE(QFile::encodeName(QFileInfo(wide.TempPath()).fileName()).size(), 255);
+    EXPECT_EQ(QFileInfo(wide.TempPath()).absolutePath(), dir.path());
+    ASSERT_TRUE(wide.Commit()) << wide.ErrorString().toStdString();
+    EXPECT_EQ(ReadAll(longest), QByteArray("new"));
+}
+
+// What writers that were killed left beside a target goes at its next write: a temporary
+// whose process has ended and that nobody holds. A running writer's stays, and so does one
+// whose lock is held (a writer elsewhere that shares the folder).
+TEST(SafeWrite, AKilledWritersTemporaryGoesAtTheNextWriteALiveOnesStays)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("工程.qsf"));
+    const QString other = dir.filePath(QStringLiteral("工程.qsf.bak"));
+    ASSERT_TRUE(WriteAll(target, "old"));
+    // A process that has ended, and one that runs.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(running, 0);
+    const auto stop = qScopeGuard([running] {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    });
+    const auto name = [](const QString &Target, pid_t Pid, const char *Mark) {
+        return QStringLiteral("%1~%2-%3").arg(Target).arg(Pid).arg(QLatin1String(Mark));
+    };
+    const QString killed = name(target, ended, "0badf00d");
+    const QString held = name(target, ended, "0000beef");
+    const QString live = name(target, running, "00c0ffee");
+    const QString otherFiles = name(other, ended, "0badf00d");
+    for (const QString &path : {killed, held, live, otherFiles})
+        ASSERT_TRUE(WriteAll(path, "half"));
+    TFileLock lock = TFileLock::TryLock(held);
+    ASSERT_TRUE(lock.Held());
+    ASSERT_TRUE(SafeWriteFile(target, "new"));
+    EXPECT_EQ(ReadAll(target), QByteArray("new"));
+    QStringList left = Temporaries(target);
+    left.sort();
+    QStringList wanted{QFileInfo(held).fileName(), QFileInfo(live).fileName()};
+    wanted.sort();
+    EXPECT_EQ(left, wanted);
+    EXPECT_TRUE(Lies(otherFiles)) << "another file's temporaries wait for its own write";
+    lock.Release();
+    EXPECT_EQ(RemoveDeadWritersTemporaries(dir.path()), (QStringList{QFileInfo(otherFiles).fileName(), QFileInfo(held).fileName()}))
+        << "by name";
+}
+
+// A writer that keeps its lock hands it on with the file: after the rename the file at the
+// target is locked, and nobody else's lock is taken from the file it replaced.
+TEST(SafeWrite, AKeptLockGoesWithTheNewFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("20240301080000A01100甲.ktconsv"));
+    TSafeFileWriter writer(target, {.KeepLock = true});
+    ASSERT_TRUE(writer.Open(3) && writer.Write("one"));
+    EXPECT_FALSE(TFileLock::TryLock(writer.TempPath()).Held()) << "the temporary is the writer's while it works";
+    ASSERT_TRUE(writer.Commit());
+    TFileLock lock = writer.TakeLock();
+    ASSERT_TRUE(lock.Held());
+    EXPECT_FALSE(TFileLock::TryLock(target).Held());
+    EXPECT_FALSE(writer.TakeLock().Held()) << "taken once";
+    // A write without the lock replaces the file: the new one is nobody's.
+    ASSERT_TRUE(SafeWriteFile(target, "two"));
+    EXPECT_TRUE(TFileLock::TryLock(target).Held());
+    lock.Release();
+    TFileLock moved = TFileLock::TryLock(target);
+    ASSERT_TRUE(moved.Held());
+    TFileLock taken = std::move(moved);
+    EXPECT_FALSE(moved.Held());
+    EXPECT_TRUE(taken.Held());
+    EXPECT_FALSE(TFileLock::TryLock(target).Held());
+    EXPECT_FALSE(TFileLock::TryLock(dir.filePath(QStringLiteral("没有.ktconsv"))).Held());
 }
 
 TEST(PlatformPaths, PrivateTempFolderIsOwnedAndClosed)

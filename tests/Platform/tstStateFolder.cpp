@@ -1,6 +1,7 @@
 // The program's state folder: what outlives a reboot (the auto-save copies, the database
 // engine's folders) goes there, never into the temporary folder.
 
+#include "qsTestSupport.h"
 #include "unPlatformPaths.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,28 +84,104 @@ TEST(StateFolder, FollowsTheUsersStateHomeAndIsMadeForTheUserAlone)
     EXPECT_EQ(Mode(folder), 0700);
 }
 
-// A link or a file where the folder belongs is not used: the auto-save copies then go to the
-// private temporary folder, as they did before there was a state folder.
-TEST(StateFolder, ALinkOrAFileInItsPlaceIsNotUsed)
+// What lies where the folder belongs decides whether it is used: a link the user owns to a
+// folder the user owns (one on another disk) is; a file, someone else's folder, a link to
+// someone else's and a folder this process may not write in are not, and the auto-save
+// copies then go to the private temporary folder, which the start's warning names with the
+// folder and why.
+TEST(StateFolder, WhatLiesInItsPlaceDecidesWhetherItIsUsed)
 {
     const TStateEnvironment restore;
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(root.path()));
-    const QString place = root.filePath(QStringLiteral("Tabulon2009"));
-    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
-    ASSERT_TRUE(QDir().mkpath(elsewhere));
-    for (const bool link : {true, false}) {
-        SCOPED_TRACE(link ? "a link to a folder" : "a file");
-        QFile::remove(place);
-        if (link) {
+    const bool root = ::geteuid() == 0;
+    enum class TPlace { OwnLink, File, OthersFolder, LinkToOthers, ReadOnly, ReadOnlyParent };
+    const struct
+    {
+        const char *Name;
+        TPlace Place;
+        bool Used;
+        const char *Problem;
+    } cases[] = {
+        {"a link of the user's to a folder of the user's", TPlace::OwnLink, true, ""},
+        {"a file", TPlace::File, false, "那里有一个同名的文件，不是文件夹"},
+        {"another user's folder", TPlace::OthersFolder, false, "它属于其他用户"},
+        {"a link to another user's folder", TPlace::LinkToOthers, false, "它是一个链接，指向的不是当前用户自己的文件夹"},
+        {"a read-only folder of the user's", TPlace::ReadOnly, false, "没有写入它的权限"},
+        {"a read-only state home", TPlace::ReadOnlyParent, false, "没有权限创建它"},
+    };
+    QsTest::TChildCases children;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir root_;
+        ASSERT_TRUE(root_.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(root_.filePath(QStringLiteral("状态"))));
+        ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("状态"))));
+        const QString place = root_.filePath(QStringLiteral("状态/Tabulon2009"));
+        const QString elsewhere = root_.filePath(QStringLiteral("另一块盘/状态"));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const QByteArray native = QFile::encodeName(place);
+        bool asUser = false;
+        switch (c.Place) {
+        case TPlace::OwnLink:
             ASSERT_TRUE(QFile::link(elsewhere, place));
-        } else {
+            break;
+        case TPlace::File: {
             QFile file(place);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            break;
         }
-        EXPECT_EQ(ProgramStateFolder(), QString());
-        EXPECT_EQ(AutoSaveFolder(), PrivateTempFolder());
+        case TPlace::OthersFolder:
+        case TPlace::LinkToOthers:
+            if (!root)
+                continue;   // only the superuser gives a folder to someone else
+            ASSERT_EQ(::chown(QFile::encodeName(elsewhere).constData(), 65534, 65534), 0);
+            if (c.Place == TPlace::LinkToOthers) {
+                ASSERT_TRUE(QFile::link(elsewhere, place));
+            } else {
+                ASSERT_TRUE(QDir().rename(elsewhere, place));
+            }
+            break;
+        case TPlace::ReadOnly:
+            ASSERT_TRUE(QDir().mkdir(place));
+            ASSERT_EQ(::chmod(native.constData(), 0500), 0);
+            asUser = true;
+            break;
+        case TPlace::ReadOnlyParent:
+            ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(place).path()).constData(), 0500), 0);
+            asUser = true;
+            break;
+        }
+        const auto check = [&]() -> QString {
+            QString problem;
+            const QString folder = ProgramStateFolder(&problem);
+            QString wrong;
+            if (folder != (c.Used ? place + u'/' : QString()))
+                wrong += QStringLiteral("the folder is \"%1\"; ").arg(folder);
+            if (problem != QString::fromUtf8(c.Problem))
+                wrong += QStringLiteral("the problem is \"%1\"; ").arg(problem);
+            if (AutoSaveFolder() != (c.Used ? place + u'/' : PrivateTempFolder()))
+                wrong += QStringLiteral("the copies go to %1; ").arg(AutoSaveFolder());
+            const QString warning = StateFolderWarning();
+            if (c.Used != warning.isEmpty())
+                wrong += QStringLiteral("the warning is \"%1\"; ").arg(warning);
+            if (!c.Used && !(warning.contains(place + u'/') && warning.contains(problem) && warning.contains(PrivateTempFolder())
+                             && warning.contains(QStringLiteral("无法恢复"))))
+                wrong += QStringLiteral("the warning does not say it all: %1; ").arg(warning);
+            return wrong;
+        };
+        if (asUser)
+            children.Check(c.Name, QsTest::RunWithUserRights(check));
+        else
+            EXPECT_EQ(check(), QString());
+        ::chmod(QFile::encodeName(QFileInfo(place).path()).constData(), 0700);
+        ::chmod(native.constData(), 0700);
     }
-    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    // The link's folder took the rights back to the user's alone.
+    QTemporaryDir again;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(again.path()));
+    const QString target = again.filePath(QStringLiteral("盘"));
+    ASSERT_TRUE(QDir().mkdir(target));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(target, again.filePath(QStringLiteral("Tabulon2009"))));
+    EXPECT_EQ(ProgramStateFolder(), again.filePath(QStringLiteral("Tabulon2009/")));
+    EXPECT_EQ(Mode(target), 0700);
 }

@@ -4,6 +4,7 @@
 #include "unEnCryption.h"
 #include "unMessageService.h"
 #include "unPlatformPaths.h"
+#include "unPrivateTemp.h"
 #include "unQsError.h"
 #include "unQsFuncCompress.h"
 #include "unQsProject.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -166,9 +168,8 @@ TQsDocument::TQsDocument(QObject *Owner) : FOwner(Owner), FProject(std::make_uni
 
 TQsDocument::~TQsDocument()
 {
-    const QString autoSave = FKeepAutoSave ? QString() : GetAutoSavePath();
-    if (!autoSave.isEmpty() && QFileInfo::exists(autoSave))
-        QFile::remove(autoSave);
+    if (!FKeepAutoSave && !FAutoSavePath.isEmpty())
+        RemoveAutoSaveCopy(FAutoSavePath);
 }
 
 int TQsDocument::Fail(const QString &Message)
@@ -382,8 +383,11 @@ int TQsDocument::Save(const QString &FileName, int &NotSaved, bool OverwriteRead
     if (result == dsOk && NotSaved == 0 && FRecovered) {
         // The recovered project has a file of its own now: the recovery copy has served,
         // and later auto-saves take a name of the new file.
-        QFile::remove(FAutoSavePath);
+        RemoveAutoSaveCopy(FAutoSavePath);
+        FAutoSaveLock.Release();
         FAutoSavePath.clear();
+        FNotedSource.clear();
+        FRecoveredFrom.clear();
         FRecovered = false;
     }
     return result;
@@ -397,16 +401,20 @@ int TQsDocument::SaveCopy(const QString &FileName, int &NotSaved)
     return result;
 }
 
-void TQsDocument::AdoptRecoveryFile(const QString &Path)
+void TQsDocument::AdoptRecoveryFile(const QString &Path, const QString &Source, TFileLock Lock)
 {
     FAutoSavePath = Path;
     FRecovered = !Path.isEmpty();
+    FRecoveredFrom = Source;
+    FNotedSource = Source;
+    FAutoSaveLock = std::move(Lock);
 }
 
-int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly)
+int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly, TFileLock *Lock)
 {
     NotSaved = 1;
     FLastError.clear();
+    FLastFailure = TWriteFailure::None;
     // The file is replaced where it really lies: through a link the linked file takes the
     // project, and the link stays.
     const QFileInfo named(Target);
@@ -478,7 +486,8 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         return Fail(QString::fromUtf8(e.what()));
     }
 
-    TSafeFileWriter writer(path, {.OverwriteReadOnly = OverwriteReadOnly});
+    TSafeFileWriter writer(path, {.OverwriteReadOnly = OverwriteReadOnly, .KeepLock = Lock != nullptr});
+    const auto cause = qScopeGuard([this, &writer] { FLastFailure = writer.Failure(); });
     const qint64 payloadSize = enciphered ? TEnCryption::TextSize(payload.size()) : payload.size();
     bool written = writer.Open(head.size() + payloadSize + tail.size()) && writer.Write(head.data());
     if (written && enciphered) {
@@ -497,6 +506,8 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
         if (writer.Commit()) {
             NotSaved = 0;
             FIsNew = false;
+            if (Lock)
+                *Lock = writer.TakeLock();
             return dsOk;
         }
         if (!writer.NoSpace()) {
@@ -517,20 +528,47 @@ int TQsDocument::SaveToFile(const QString &Target, int &NotSaved, bool Overwrite
 
 // ---- Auto-save ----------------------------------------------------------------------------
 
+int TQsDocument::SaveAutoSaveCopy()
+{
+    const QString path = GetAutoSavePath();
+    const bool wasNew = FIsNew;
+    int notSaved = 1;
+    FQuietSave = true;
+    const auto quiet = qScopeGuard([this] { FQuietSave = false; });
+    TFileLock lock;
+    SaveToFile(path, notSaved, true, &lock);
+    FIsNew = wasNew;
+    if (notSaved != 0) {
+        const QString cause = AutoSaveFailureMessage(FLastFailure, QFileInfo(path).absolutePath());
+        if (!cause.isEmpty())
+            FLastError = cause;
+        return notSaved;
+    }
+    // The copy now at the path is marked as this run's; the lock on the one it replaced
+    // goes with it.
+    FAutoSaveLock = std::move(lock);
+    // The note of the file the copy is of: the recovery saves there. A note that cannot be
+    // written costs only that.
+    const QString source = FRecovered ? FRecoveredFrom : (FIsNew ? QString() : QFileInfo(FFileName).absoluteFilePath());
+    if (source != FNotedSource) {
+        const QString note = AutoSaveSourcePath(path);
+        if (source.isEmpty() ? QFile::remove(note) || !QFileInfo::exists(note) : SafeWriteFile(note, source.toUtf8()))
+            FNotedSource = source;
+    }
+    return 0;
+}
+
 int TQsDocument::AutoSave()
 {
     if (FIsNew && !FRecovered)
         return asSkipped;
     int notSaved = 1;
-    int status = dsFailed;
-    FQuietSave = true;
-    const auto quiet = qScopeGuard([this] { FQuietSave = false; });
     try {
-        status = SaveCopy(GetAutoSavePath(), notSaved);
+        notSaved = SaveAutoSaveCopy();
     } catch (const std::exception &e) {
         FLastError = QString::fromUtf8(e.what());
     }
-    if (status == dsOk && notSaved == 0) {
+    if (notSaved == 0) {
         FAutoSaveFailing = false;
         return asSaved;
     }
@@ -541,8 +579,7 @@ int TQsDocument::AutoSave()
 
 int TQsDocument::AutoSaveForSessionEnd()
 {
-    int notSaved = 1;
-    SaveCopy(GetAutoSavePath(), notSaved);
+    const int notSaved = SaveAutoSaveCopy();
     FKeepAutoSave = notSaved == 0;
     return notSaved == 0 ? 0 : 1;
 }
@@ -565,37 +602,118 @@ QString TQsDocument::GetAutoSavePath()
     return FAutoSavePath;
 }
 
-QStringList LeftAutoSaveCopies()
+QString AutoSaveSourcePath(const QString &Copy)
+{
+    return Copy + QStringLiteral(".source");
+}
+
+void RemoveAutoSaveCopy(const QString &Copy)
+{
+    QFile::remove(Copy);
+    QFile::remove(AutoSaveSourcePath(Copy));
+}
+
+QString AutoSaveCopyProjectName(const QString &Copy)
+{
+    // A time stamp of 14 digits, 3 hexadecimal and 3 digits, then the base name of the
+    // project's file.
+    static const QRegularExpression stamp(QStringLiteral("^[0-9]{14}[0-9A-F]{3}[0-9]{3}"));
+    const QString name = QFileInfo(Copy).completeBaseName();
+    const QRegularExpressionMatch match = stamp.match(name);
+    return match.hasMatch() && match.capturedLength() < name.size() ? name.mid(match.capturedLength()) : name;
+}
+
+QString AutoSaveFailureMessage(TWriteFailure Cause, const QString &Folder)
+{
+    const QString folder = QDir::toNativeSeparators(IncludeTrailingSlash(Folder));
+    switch (Cause) {
+    case TWriteFailure::NoSpace:
+        return QStringLiteral("磁盘空间不足，无法写入自动保存的文件夹：%1").arg(folder);
+    case TWriteFailure::ReadOnly:
+        return QStringLiteral("自动保存的文件夹所在的磁盘是只读的：%1").arg(folder);
+    case TWriteFailure::NoRights:
+        return QStringLiteral("没有写入自动保存的文件夹的权限：%1").arg(folder);
+    case TWriteFailure::None:
+    case TWriteFailure::Other:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+// The project file an auto-save copy's note names; empty without a note.
+QString NotedSource(const QString &Copy)
+{
+    QByteArray bytes;
+    if (!ReadSmallFile(AutoSaveSourcePath(Copy), 64 * 1024, bytes))
+        return QString();
+    const QString source = QString::fromUtf8(bytes);
+    return QDir::isAbsolutePath(source) && !source.contains(QChar(0)) ? source : QString();
+}
+
+// Moves a file of an older build's into the auto-save folder: renamed, or on another file
+// system copied whole first and then removed (or, when it cannot be, the copy is, so that
+// one copy stays, not two).
+bool MoveInto(const QString &From, const QString &To)
+{
+    if (::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0)
+        return true;
+    if (errno != EXDEV || !SafeCopyFile(From, To))
+        return false;
+    if (QFile::remove(From))
+        return true;
+    QFile::remove(To);
+    return false;
+}
+
+} // namespace
+
+std::vector<TLeftAutoSaveCopy> LeftAutoSaveCopies()
 {
     const QStringList pattern{QStringLiteral("*") + AutoSaveExt.toString()};
     constexpr QDir::Filters Files = QDir::Files | QDir::Hidden | QDir::System;
     const QString folder = AutoSaveFolder();
     const QString old = PrivateTempFolder();
-    QStringList stayed;
-    if (!SameFilePath(folder, old)) {
-        // Where the copies were written before they went where a reboot keeps them.
+    std::vector<TLeftAutoSaveCopy> stayed;
+    // Where the copies were written before they went where a reboot keeps them. An older
+    // build that runs still may be writing one there even now: they wait for a start
+    // while no other copy runs.
+    if (!SameFilePath(folder, old) && !OtherCopiesRanAtStart()) {
         for (const QString &name : QDir(old).entryList(pattern, Files, QDir::Name)) {
             const QString from = JoinPath(old, name);
             const QString to = JoinPath(folder, name);
-            bool moved = false;
-            if (!QFileInfo::exists(to)) {
-                moved = ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-                // On another file system: copied whole first, then the old one goes (or,
-                // when it cannot, the copy does, so that one copy stays, not two).
-                if (!moved && errno == EXDEV && SafeCopyFile(from, to)) {
-                    moved = QFile::remove(from);
-                    if (!moved)
-                        QFile::remove(to);
+            TFileLock lock = TFileLock::TryLock(from);
+            if (!lock.Held())
+                continue;
+            if (QFileInfo::exists(to)) {
+                // A move that was cut short: the copy is there already.
+                if (SameFileContents(from, to)) {
+                    RemoveAutoSaveCopy(from);
+                    continue;
                 }
+                stayed.push_back({from, NotedSource(from), std::move(lock)});
+                continue;
             }
-            if (!moved)
-                stayed << from;
+            if (!MoveInto(from, to)) {
+                stayed.push_back({from, NotedSource(from), std::move(lock)});
+                continue;
+            }
+            if (QFileInfo::exists(AutoSaveSourcePath(from)))
+                MoveInto(AutoSaveSourcePath(from), AutoSaveSourcePath(to));
         }
     }
-    QStringList copies;
-    for (const QString &name : QDir(folder).entryList(pattern, Files, QDir::Name))
-        copies << JoinPath(folder, name);
-    return copies + stayed;
+    std::vector<TLeftAutoSaveCopy> copies;
+    for (const QString &name : QDir(folder).entryList(pattern, Files, QDir::Name)) {
+        const QString path = JoinPath(folder, name);
+        // Held: its program runs (or another start has just found it).
+        TFileLock lock = TFileLock::TryLock(path);
+        if (lock.Held())
+            copies.push_back({path, NotedSource(path), std::move(lock)});
+    }
+    for (TLeftAutoSaveCopy &copy : stayed)
+        copies.push_back(std::move(copy));
+    return copies;
 }
 
 // ---- Backup copies ------------------------------------------------------------------------

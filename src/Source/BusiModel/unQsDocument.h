@@ -11,12 +11,14 @@
 
 #include "unObject.h"
 #include "unQsSAXHandler.h"
+#include "unSafeWrite.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class QObject;
@@ -128,17 +130,27 @@ public:
     // Takes the auto-save file of an earlier run, from which this document was just read,
     // as its own auto-save file: auto-saves go on into it while the document is new, and
     // it is removed only when the project has been saved to a file of its own or the
-    // document is freed (its window closed by the user).
-    void AdoptRecoveryFile(const QString &Path);
+    // document is freed (its window closed by the user). Source is the project file the
+    // copy was made of, when known; Lock, the lock the recovery took on the copy, which
+    // the document holds from now on.
+    void AdoptRecoveryFile(const QString &Path, const QString &Source = QString(), TFileLock Lock = {});
     bool IsRecovered() const { return FRecovered; }
+    // The project file the recovered copy was made of; empty when not known (a copy of an
+    // older build's, or of a project that never had a file).
+    const QString &RecoveredFrom() const { return FRecoveredFrom; }
     // Fixed on the first call and kept for the document's life: the auto-save folder
     // (AutoSaveFolder, which a reboot keeps), a time stamp ("yyyyMMddHHmmss", the
     // milliseconds as three upper-case hexadecimal digits, a random 000-998) and the file
-    // name part of FileName with its extension changed to ".ktconsv".
+    // name part of FileName with its extension changed to ".ktconsv". While the program
+    // runs, the copy there is locked (TFileLock): another start neither offers nor removes
+    // it. Beside it, the note of the project file it is a copy of (AutoSaveSourcePath).
     QString GetAutoSavePath();
 
 private:
-    int SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly);
+    int SaveToFile(const QString &Target, int &NotSaved, bool OverwriteReadOnly, TFileLock *Lock = nullptr);
+    // Writes the auto-save copy (locked, with its note); LastError names the folder and the
+    // cause of a failure.
+    int SaveAutoSaveCopy();
     int Fail(const QString &Message);
     int UnwrapContainer(QIODevice &File, bool &Unwrapped);
     // Reads a project through Parse into a fresh project and takes it over on success.
@@ -148,7 +160,12 @@ private:
     std::unique_ptr<TQsProject> FProject;
     QString FFileName;
     QString FAutoSavePath;
+    // The lock on the auto-save copy, and the project file its note names.
+    TFileLock FAutoSaveLock;
+    QString FNotedSource;
+    QString FRecoveredFrom;
     QString FLastError;
+    TWriteFailure FLastFailure = TWriteFailure::None;
     // The size of the project text last read or written: the next save makes room for
     // about that much at once instead of growing the text step by step.
     qsizetype FTextSizeHint = 0;
@@ -160,11 +177,36 @@ private:
     bool FAutoSaveFailing = false;
 };
 
-// The auto-save copies that earlier runs left, for the recovery at start: those of the
-// auto-save folder, in the order of their names. The copies an older build wrote into the
-// private temporary folder are moved there first; one that cannot be moved is listed where
-// it lies, after the others.
-QStringList LeftAutoSaveCopies();
+// An auto-save copy that an earlier run left, for the recovery at start: locked by this run
+// from when it was found (so that no other start offers it as well) until it is given up or
+// a recovered document takes the lock over.
+struct TLeftAutoSaveCopy
+{
+    QString Path;
+    // The project file it was made of, when its note says so.
+    QString Source;
+    TFileLock Lock;
+};
+
+// The auto-save copies that earlier runs left: those of the auto-save folder, in the order
+// of their names. A copy whose program still runs (its lock is held) is not among them. The
+// copies an older build wrote into the private temporary folder are moved there first, when
+// no other copy of the program ran at this one's start (an older build does not lock its
+// copy); one that cannot be moved is listed where it lies, after the others. A move that
+// was cut short (the copy in both places) is finished, not listed twice.
+std::vector<TLeftAutoSaveCopy> LeftAutoSaveCopies();
+
+// The note beside an auto-save copy: the path of the project file it is a copy of.
+QString AutoSaveSourcePath(const QString &Copy);
+// Removes an auto-save copy and its note.
+void RemoveAutoSaveCopy(const QString &Copy);
+// The name of the project file an auto-save copy was made of, without its extension: the
+// copy's name without its time stamp (the copy's whole base name when it has no stamp or
+// nothing after it).
+QString AutoSaveCopyProjectName(const QString &Copy);
+// What the user is told when an auto-save copy could not be written into Folder for Cause;
+// empty for None and Other, whose messages are the writer's own.
+QString AutoSaveFailureMessage(TWriteFailure Cause, const QString &Folder);
 
 // ProgramFolder + "工程文件/工程备份/" + the file name part of FileName + Ext (".qsk" or
 // ".cob"); empty when that name cannot stand as a name in the folder.

@@ -280,12 +280,12 @@ public:
 
 private:
     // What keeps a file from being made and written beside the history file: a file of the
-    // shared writer's naming is tried (a kill before it goes leaves what the start's
+    // writer's naming is tried (a kill before it goes leaves what the start's
     // cleanup removes); 0 when that works.
     int WhyNoFileBeside() const
     {
         const QByteArray probe =
-            QFile::encodeName(SharedTemporaryPath(FFileName, 0));
+            QFile::encodeName(WriterTemporaryPath(FFileName, 0));
         errno = 0;
         const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -430,7 +430,7 @@ bool WriteHistorySection(const QString &FileName, const QStringList &SectionPath
         return false;
     }
     QString error;
-    if (!SafeWriteFile(FileName, bytes, &error, {.SharedTarget = true})) {
+    if (!SafeWriteFile(FileName, bytes, &error)) {
         if (Error)
             *Error = error;
         return false;

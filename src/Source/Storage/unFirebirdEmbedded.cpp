@@ -225,10 +225,13 @@ bool PrepareEmbeddedEngine(QString *reason)
 
     const QString lock = EngineLockFolder();
     QString lockReason;
-    // The default folder's parent is the user's own state folder, or the private folder
-    // below the system temporary folder; it is checked the same way, so that a folder
-    // someone else made there is never used.
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && !CheckPrivateFolder(QFileInfo(lock).path(), &lockReason))
+    // The default folder's parent is the user's own state folder (checked as such: a link
+    // of the user's to a folder of the user's serves), or the private folder below the
+    // system temporary folder, checked the same way, so that a folder someone else made
+    // there is never used.
+    const QString parent = QFileInfo(lock).path();
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && IncludeTrailingSlash(parent) != ProgramStateFolder()
+        && !CheckPrivateFolder(parent, &lockReason))
         return fail(lockReason);
     if (!CheckPrivateFolder(lock, &lockReason))
         return fail(lockReason);

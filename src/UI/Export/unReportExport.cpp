@@ -59,21 +59,6 @@ QString SubNameOf(TObject *Row, bool &Known)
     return {};
 }
 
-// Both files can be read and hold the same bytes.
-bool SameFileContents(const QString &A, const QString &B)
-{
-    QFile a(A);
-    QFile b(B);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
-        return false;
-    while (!a.atEnd()) {
-        const QByteArray piece = a.read(1 << 20);
-        if (piece.isEmpty() || b.read(piece.size()) != piece)
-            return false;
-    }
-    return b.atEnd();
-}
-
 } // namespace
 
 TReportExporter::TReportExporter()

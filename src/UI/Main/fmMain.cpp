@@ -721,19 +721,13 @@ QString TfrmMain::GetCmdLineProjectFile() const
 
 namespace {
 
-QString RecoveryQuestion(const QStringList &autoSaveFiles)
+QString RecoveryQuestion(const std::vector<TLeftAutoSaveCopy> &copies)
 {
-    // An auto-save copy is named by a time stamp (14 digits, 3 hexadecimal, 3 digits) and
-    // the base name of the project's file: the question names the files the user knows.
-    static const QRegularExpression stamp(QStringLiteral("^[0-9]{14}[0-9A-F]{3}[0-9]{3}"));
+    // The question names the files the user knows.
     QStringList names;
-    for (const QString &file : autoSaveFiles) {
-        QString name = QFileInfo(file).completeBaseName();
-        const QRegularExpressionMatch match = stamp.match(name);
-        if (match.hasMatch() && match.capturedLength() < name.size())
-            name = name.mid(match.capturedLength()) + ProjectFileExt.toString();
-        names << name;
-    }
+    for (const TLeftAutoSaveCopy &copy : copies)
+        names << (copy.Source.isEmpty() ? AutoSaveCopyProjectName(copy.Path) + ProjectFileExt.toString()
+                                        : QFileInfo(copy.Source).fileName());
     QString question = QStringLiteral("上次打开工程未保存,是否调入?");
     if (!names.isEmpty())
         question += QStringLiteral("\n\n") + names.join(u'\n');
@@ -744,24 +738,29 @@ QString RecoveryQuestion(const QStringList &autoSaveFiles)
 
 void TfrmMain::RecoverAutoSavedProjects()
 {
-    const QStringList files = LeftAutoSaveCopies();
-    if (files.isEmpty())
+    // Each copy is this start's from here on: its lock keeps other starts off it.
+    std::vector<TLeftAutoSaveCopy> copies = LeftAutoSaveCopies();
+    if (copies.empty())
         return;
-    if (!ConfirmYesNo(RecoveryQuestion(files))) {
+    if (!ConfirmYesNo(RecoveryQuestion(copies))) {
         // The user has chosen to give them up.
-        for (const QString &file : files)
-            QFile::remove(file);
+        for (const TLeftAutoSaveCopy &copy : copies)
+            RemoveAutoSaveCopy(copy.Path);
         return;
     }
-    for (const QString &path : files) {
+    for (TLeftAutoSaveCopy &copy : copies) {
         // A copy that cannot be read stays where it is (offered again, or given up by No).
-        TfrmProject *window = OpenCommandLineFile(path);
+        TfrmProject *window = OpenCommandLineFile(copy.Path);
         if (!window)
             continue;
-        window->SetNewDocumentName(QFileInfo(path).completeBaseName() + QStringLiteral("(恢复)"));
+        // Named after the project file, and said to be recovered; a save goes to that
+        // file when it is known.
+        const QString name = copy.Source.isEmpty() ? AutoSaveCopyProjectName(copy.Path)
+                                                   : QFileInfo(copy.Source).completeBaseName();
+        window->SetNewDocumentName(name + QStringLiteral("(恢复)"));
         // The copy now belongs to the recovered document: it is auto-saved into it and goes
         // when the project has been saved or its window is closed.
-        window->GetDocument()->AdoptRecoveryFile(path);
+        window->GetDocument()->AdoptRecoveryFile(copy.Path, copy.Source, std::move(copy.Lock));
         FRibbon->SetDocumentName(window->windowTitle());
     }
     UpdateActions();
@@ -958,10 +957,21 @@ void TfrmMain::AutoSaveTick()
     const QString failed = QStringLiteral("自动保存错误。");
     try {
         const QList<TfrmProject *> windows = ProjectWindows();
+        QString savedInto;
         for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
             TQsDocument *document = (*it)->GetDocument();
-            if (document->AutoSave() == TQsDocument::asFailed)
+            const int result = document->AutoSave();
+            if (result == TQsDocument::asFailed)
                 ShowError(failed + QLatin1Char('\n') + document->LastError());
+            else if (result == TQsDocument::asSaved)
+                savedInto = QFileInfo(document->GetAutoSavePath()).absolutePath();
+        }
+        // Where the copies went: a temporary folder is said to be one.
+        if (!savedInto.isEmpty()) {
+            const QString folder = QDir::toNativeSeparators(IncludeTrailingSlash(savedInto));
+            statusBar()->showMessage(SameFilePath(savedInto, PrivateTempFolder())
+                                         ? QStringLiteral("已自动保存到临时文件夹（清空后无法恢复）：%1").arg(folder)
+                                         : QStringLiteral("已自动保存到：%1").arg(folder));
         }
     } catch (const std::exception &error) {
         ShowError(failed + QLatin1Char('\n') + UnexpectedErrorText(&error));
@@ -1097,6 +1107,11 @@ void TfrmMain::RunFirstShow()
     FFirstShow = false;
     const QString path = GetCmdLineProjectFile();
     // A path of no file is said to be missing, as the open command says it.
+    // Once a start: where no lasting folder can be had, the copies live only until the
+    // temporary folder is emptied, and the user is told.
+    const QString warning = StateFolderWarning();
+    if (!warning.isEmpty())
+        ShowWarning(warning);
     if (path.isEmpty())
         RecoverAutoSavedProjects();
     else

@@ -312,8 +312,7 @@ bool SaveLayoutFile(QMainWindow *window, const QString &path, QString *error)
             *error = QStringLiteral("不能创建文件夹“%1”").arg(QFileInfo(path).path());
         return false;
     }
-    return SafeWriteFile(path, LayoutFileBytes(window->saveState(LayoutStateVersion)), error,
-                         {.SharedTarget = true});
+    return SafeWriteFile(path, LayoutFileBytes(window->saveState(LayoutStateVersion)), error);
 }
 
 bool LoadLayoutFile(QMainWindow *window, const QString &path, QString *error)

@@ -702,7 +702,12 @@ bool TfrmProject::Save()
     if (!Project)
         return false;
     if (FDocument->GetIsNew()) {
-        const QString Chosen = AskSaveName(ProposeSaveName(FDocument->GetFileName(), Project->GetName()));
+        // A recovered project goes back where it came from: the dialog opens on that file.
+        const QString From = FDocument->RecoveredFrom();
+        const QString Proposal = !From.isEmpty() && QFileInfo(From).absoluteDir().exists()
+                                     ? From
+                                     : ProposeSaveName(FDocument->GetFileName(), Project->GetName());
+        const QString Chosen = AskSaveName(Proposal);
         if (Chosen.isEmpty())
             return false;
         const QString Name = CheckedSaveName(Chosen, QStringLiteral("文件名中不能包含非法字符！"));
@@ -714,6 +719,9 @@ bool TfrmProject::Save()
         }
         if (QFileInfo::exists(Name) && !ConfirmYesNo(SOverwrite))
             return false;
+        // The file a recovered project replaces is kept as its backup first.
+        if (FDocument->IsRecovered() && QFileInfo::exists(Name))
+            BackupProjectFile(Name);
         if (!SaveDocumentTo(Name, true)) {
             ShowInformation(WithReason(QStringLiteral("保存失败！"), FDocument->LastError()));
             return false;

@@ -4,6 +4,7 @@
 #include "unPlatformPaths.h"
 #include "unPrivateTemp.h"
 #include "unQsHistoryFile.h"
+#include "unSafeWrite.h"
 #include "unWorkbook.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <utility>
 
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +143,63 @@ TEST(KilledWriters, WhatTheyLeftGoesAtTheNextStartAndARunningCopysStays)
     Kill(running);
     ClaimInChild({shared.path()});
     EXPECT_EQ(Entries(shared.path(), QStringLiteral("History.xml~")), QStringList()) << "its copy has ended now";
+}
+
+// Auto-saves cut short leave their partial copies in the state folder: they go at the next
+// start even while another copy runs (each bears its writer's process number); what older
+// builds left there (the copy's name and "~") goes once no other copy runs. A copy being
+// written by a running program stays.
+TEST(KilledWriters, PartialAutoSaveCopiesInTheStateFolderGoAtTheNextStart)
+{
+    const QString state = ProgramStateFolder();
+    ASSERT_FALSE(state.isEmpty());
+    const QString copy = JoinPath(state, QStringLiteral("20240301080000A01100甲.ktconsv"));
+    const QString partial = copy + QStringLiteral("~");
+    for (int round = 0; round < 20 && Entries(state, QFileInfo(partial).fileName()).isEmpty(); ++round) {
+        const pid_t child = StartWriter([&, told = true](int Told) mutable {
+            if (std::exchange(told, false))
+                (void)!::write(Told, "x", 1);
+            TSafeFileWriter writer(copy);
+            if (writer.Open())
+                for (int piece = 0; piece < 64 && writer.Write(QByteArray(256 * 1024, 'c')); ++piece) {
+                }
+            writer.Commit();
+        });
+        ASSERT_GT(child, 0);
+        KillAtWork(child, state, QFileInfo(partial).fileName());
+    }
+    ASSERT_FALSE(Entries(state, QFileInfo(partial).fileName()).isEmpty()) << "no kill left a partial copy";
+    QFile::remove(copy);
+    // An older build's, and one a running copy is writing.
+    {
+        QFile old(partial);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    const pid_t running = StartWriter([](int Told) {
+        (void)!::write(Told, "x", 1);
+        ::pause();
+    });
+    ASSERT_GT(running, 0);
+    const QString its = QStringLiteral("%1~%2-00c0ffee").arg(copy).arg(running);
+    {
+        QFile file(its);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        // Another copy of the program runs.
+        QFile mark(JoinPath(PrivateTempFolder(), PrivateTempLockName.toString()));
+        ASSERT_TRUE(mark.open(QIODevice::ReadWrite));
+        ASSERT_EQ(::flock(mark.handle(), LOCK_SH), 0);
+        ClaimInChild({});
+        QStringList left = Entries(state, QFileInfo(partial).fileName());
+        left.sort();
+        EXPECT_EQ(left, (QStringList{QFileInfo(partial).fileName(), QFileInfo(its).fileName()}));
+    }
+    ClaimInChild({});
+    EXPECT_EQ(Entries(state, QFileInfo(partial).fileName()), QStringList{QFileInfo(its).fileName()});
+    Kill(running);
+    ClaimInChild({});
+    EXPECT_EQ(Entries(state, QFileInfo(partial).fileName()), QStringList());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "unQsFuncCompress.h"
 #include "unQsProject.h"
 #include "unQsRuleBranch.h"
+#include "unPrivateTemp.h"
 #include "unSafeWrite.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@
 #include <csignal>
 #include <random>
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace DocTest;
@@ -394,17 +397,24 @@ TEST_F(QsDocument, ReadOnlyTargetIsReplacedOnlyWithTheUsersConsent)
 
 TEST_F(QsDocument, AFailedSaveLeavesThePreviousFileWhole)
 {
-    const QString file = Path(QStringLiteral("工程.qsf"));
+    const QString file = Path(QStringLiteral("只读文件夹/工程.qsf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     WriteBytes(file, "previous contents");
-    // The temporary beside the target cannot be created.
-    ASSERT_TRUE(QDir().mkpath(file + QLatin1Char('~') + QStringLiteral("/sub")));
+    // The temporary beside the target cannot be created: the folder takes no new file.
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0500), 0);
+    QsTest::TChildCases cases;
+    cases.Check("a folder without the right to write", QsTest::RunWithUserRights([&]() -> QString {
+                    TQsDocument document;
+                    int notSaved = -1;
+                    if (document.Save(file, notSaved) != dsFailed || notSaved != 1)
+                        return QStringLiteral("saved");
+                    if (document.LastError().isEmpty() || !document.GetIsNew())
+                        return QStringLiteral("no reason given: ") + document.LastError();
+                    return ReadBytes(file) == "previous contents" ? QString() : QStringLiteral("the file changed");
+                }));
+    ::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0700);
     TQsDocument document;
     int notSaved = -1;
-    EXPECT_EQ(document.Save(file, notSaved), dsFailed);
-    EXPECT_EQ(notSaved, 1);
-    EXPECT_FALSE(document.LastError().isEmpty());
-    EXPECT_TRUE(document.GetIsNew());
-    EXPECT_EQ(ReadBytes(file), QByteArray("previous contents"));
 
     EXPECT_EQ(document.Save(Path(QStringLiteral("no-such-folder/a.qsf")), notSaved), dsFailed);
     EXPECT_EQ(document.Save(FDir.path(), notSaved), dsFailed);
@@ -586,6 +596,14 @@ TEST_F(QsDocument, SaveThroughALinkWritesTheLinkedFile)
 
 // ---- Auto-save ------------------------------------------------------------------------------
 
+QStringList CopyPaths(const std::vector<TLeftAutoSaveCopy> &Copies)
+{
+    QStringList paths;
+    for (const TLeftAutoSaveCopy &copy : Copies)
+        paths << copy.Path;
+    return paths;
+}
+
 TEST_F(QsDocument, AutoSaveOfANewDocumentWritesNothing)
 {
     const QStringList before = QDir(AutoSaveFolder()).entryList({QStringLiteral("*.ktconsv")}, QDir::Files);
@@ -614,7 +632,12 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
                         .hasMatch())
             << info.fileName().toStdString();
         ASSERT_TRUE(info.exists());
-        EXPECT_FALSE(QFileInfo::exists(autoSave + QLatin1Char('~')));
+        // Nothing beside it but its note, which names the project's file.
+        EXPECT_EQ(QDir(info.absolutePath()).entryList({info.fileName() + u'*'}, QDir::Files | QDir::Hidden),
+                  (QStringList{info.fileName(), info.fileName() + QStringLiteral(".source")}));
+        EXPECT_EQ(ReadBytes(AutoSaveSourcePath(autoSave)), Path(QStringLiteral("综合楼.v2.qsf")).toUtf8());
+        // The running copy's own: another start finds it locked.
+        EXPECT_FALSE(TFileLock::TryLock(autoSave).Held());
 
         // Saving under another name later does not move the auto-save copy.
         document.SetFileName(Path(QStringLiteral("另存.qsf")));
@@ -622,12 +645,66 @@ TEST_F(QsDocument, AutoSaveKeepsOneStampedCopyUntilTheDocumentGoes)
         EXPECT_EQ(document.AutoSave(), TQsDocument::asSaved);
         EXPECT_EQ(document.GetAutoSavePath(), autoSave);
         EXPECT_EQ(document.GetFileName(), Path(QStringLiteral("另存.qsf")));
+        EXPECT_EQ(ReadBytes(AutoSaveSourcePath(autoSave)), Path(QStringLiteral("另存.qsf")).toUtf8());
+        EXPECT_FALSE(TFileLock::TryLock(autoSave).Held()) << "the new copy is locked as the old one was";
 
         TQsDocument restored;
         ASSERT_EQ(restored.LoadFromFile(autoSave), dsOk) << restored.LastError().toStdString();
         EXPECT_EQ(restored.GetProject()->GetName(), QStringLiteral("第二版"));
     }
     EXPECT_FALSE(QFileInfo::exists(autoSave));
+    EXPECT_FALSE(QFileInfo::exists(AutoSaveSourcePath(autoSave)));
+}
+
+// The copies of running programs are theirs: a start lists only those nobody holds, and
+// holds what it lists, so that a second start at the same time does not list them too.
+// Copies in the temporary folder, where older builds (which lock nothing) write them, wait
+// while another copy of the program runs. A move cut short between the two folders is
+// finished, and the copy listed once.
+TEST_F(QsDocument, LeftCopiesAreThoseNoRunningProgramHolds)
+{
+    const QString state = AutoSaveFolder();
+    const QString old = PrivateTempFolder();
+    ASSERT_NE(state, old);
+    const auto clear = [&] {
+        for (const QString &folder : {state, old})
+            for (const QString &name : QDir(folder).entryList({QStringLiteral("*.ktconsv*")}, QDir::Files))
+                QFile::remove(JoinPath(folder, name));
+    };
+    clear();
+    const auto cleanup = qScopeGuard(clear);
+    const QString running = JoinPath(state, QStringLiteral("20240301080000A01100甲.ktconsv"));
+    const QString left = JoinPath(state, QStringLiteral("20240301080001A02200乙.ktconsv"));
+    WriteBytes(running, "a running program's copy");
+    WriteBytes(left, "a killed run's copy");
+    WriteBytes(AutoSaveSourcePath(left), "/工程/乙.qsf");
+    TFileLock held = TFileLock::TryLock(running);
+    ASSERT_TRUE(held.Held());
+    {
+        std::vector<TLeftAutoSaveCopy> copies = LeftAutoSaveCopies();
+        ASSERT_EQ(CopyPaths(copies), QStringList{left});
+        EXPECT_EQ(copies[0].Source, QStringLiteral("/工程/乙.qsf"));
+        EXPECT_TRUE(copies[0].Lock.Held());
+        EXPECT_TRUE(CopyPaths(LeftAutoSaveCopies()).isEmpty()) << "a second start at the same time";
+    }
+    held.Release();
+    EXPECT_EQ(CopyPaths(LeftAutoSaveCopies()), (QStringList{running, left}));
+
+    // Interrupted: copied to the state folder, not yet removed from the temporary one.
+    QFile::remove(running);
+    const QString moving = QStringLiteral("20240301070000A01100旧.ktconsv");
+    WriteBytes(JoinPath(old, moving), "an older build's copy");
+    WriteBytes(JoinPath(state, moving), "an older build's copy");
+    {
+        // Another copy of the program runs: the temporary folder's copies wait.
+        QFile mark(JoinPath(old, PrivateTempLockName.toString()));
+        ASSERT_TRUE(mark.open(QIODevice::ReadWrite));
+        ASSERT_EQ(::flock(mark.handle(), LOCK_SH), 0);
+        EXPECT_EQ(CopyPaths(LeftAutoSaveCopies()), (QStringList{JoinPath(state, moving), left}));
+        EXPECT_TRUE(QFileInfo::exists(JoinPath(old, moving)));
+    }
+    EXPECT_EQ(CopyPaths(LeftAutoSaveCopies()), (QStringList{JoinPath(state, moving), left})) << "listed once";
+    EXPECT_FALSE(QFileInfo::exists(JoinPath(old, moving)));
 }
 
 // The copies an older build wrote into the temporary folder are moved to the state folder
@@ -656,7 +733,7 @@ TEST_F(QsDocument, CopiesAnOlderBuildLeftInTheTemporaryFolderAreMovedWhereAReboo
         if (!write(JoinPath(old, moved)) || !write(JoinPath(old, taken)) || !write(JoinPath(state, taken))
             || !write(JoinPath(state, own)))
             return QStringLiteral("the copies could not be written");
-        const QStringList listed = LeftAutoSaveCopies();
+        const QStringList listed = CopyPaths(LeftAutoSaveCopies());
         const QStringList wanted{JoinPath(state, moved), JoinPath(state, taken), JoinPath(state, own), JoinPath(old, taken)};
         if (listed != wanted)
             return QStringLiteral("listed ") + listed.join(u'|');
@@ -665,7 +742,7 @@ TEST_F(QsDocument, CopiesAnOlderBuildLeftInTheTemporaryFolderAreMovedWhereAReboo
             return QStringLiteral("the moved copy is not whole");
         if (QFileInfo::exists(JoinPath(old, moved)))
             return QStringLiteral("the old copy stayed");
-        const bool again = LeftAutoSaveCopies() == wanted;
+        const bool again = CopyPaths(LeftAutoSaveCopies()) == wanted;
         for (const QString &file : wanted)
             QFile::remove(file);
         return again ? QString() : QStringLiteral("a second look moved more");
@@ -696,8 +773,9 @@ TEST_F(QsDocument, RecoveredDocumentAutoSavesIntoItsRecoveryFileUntilSaved)
         TQsDocument document;
         ASSERT_EQ(document.LoadFromFile(recovery), dsOk) << document.LastError().toStdString();
         document.SetIsNew(true);
-        document.AdoptRecoveryFile(recovery);
+        document.AdoptRecoveryFile(recovery, Path(QStringLiteral("楼.qsf")));
         EXPECT_TRUE(document.IsRecovered());
+        EXPECT_EQ(document.RecoveredFrom(), Path(QStringLiteral("楼.qsf")));
         document.GetProject()->SetName(QStringLiteral("改过"));
         EXPECT_EQ(document.AutoSave(), TQsDocument::asSaved);
         EXPECT_TRUE(document.GetIsNew());
@@ -714,6 +792,7 @@ TEST_F(QsDocument, RecoveredDocumentAutoSavesIntoItsRecoveryFileUntilSaved)
         EXPECT_EQ(notSaved, 0);
         EXPECT_FALSE(QFileInfo::exists(recovery));
         EXPECT_FALSE(document.IsRecovered());
+        EXPECT_TRUE(document.RecoveredFrom().isEmpty());
         EXPECT_NE(document.GetAutoSavePath(), recovery);
         // Put it back for the second round.
         int again = -1;

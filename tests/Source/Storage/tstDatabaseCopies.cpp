@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -273,3 +275,89 @@ TEST(DatabaseCopyPeer, DISABLED_ServesCommands)
 }
 
 } // namespace
+
+namespace {
+
+const char kFirstStartFolder[] = "QS_FIRST_START_FOLDER";
+
+// Starts that meet: each one says it is ready (a file of its own in Folder) and waits for
+// the word to go ("go" there), so that both write the engine's folders at one moment.
+bool WaitForTheWord(const QString &Folder)
+{
+    QFile ready(JoinPath(Folder, QStringLiteral("ready-%1").arg(QCoreApplication::applicationPid())));
+    if (!ready.open(QIODevice::WriteOnly))
+        return false;
+    ready.close();
+    const QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(JoinPath(Folder, QStringLiteral("go"))))
+        if (deadline.hasExpired())
+            return false;
+    return true;
+}
+
+} // namespace
+
+// One first start of the program: the engine's folders made in a state folder that is new,
+// at the moment another start makes them, and the library opened and read.
+TEST(DatabaseFirstStart, DISABLED_OpensTheLibrary)
+{
+    ASSERT_TRUE(WaitForTheWord(qEnvironmentVariable(kFirstStartFolder)));
+    TScriptedMessageService boxes;
+    TUniDACFactory factory;
+    TUniDACDB *db = factory.GetDB(qEnvironmentVariable(kPeerLibrary));
+    ASSERT_NE(db, nullptr) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    std::unique_ptr<TDBQuery> query(db->OpenQuery(QStringLiteral(R"(SELECT COUNT(*) AS "N" FROM "Item")")));
+    ASSERT_NE(query, nullptr) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(query->FieldByName(QStringLiteral("N")).toInt(), 4);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Two first starts at the same moment on a new state folder, 20 times: both write the
+// engine's configuration and links, and every start opens the library.
+TEST_F(DatabaseCopies, TwoFirstStartsAtOnceBothOpenTheLibrary)
+{
+    for (int pair = 0; pair < 20; ++pair) {
+        SCOPED_TRACE(pair);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QStringList set{QStringLiteral("XDG_STATE_HOME=") + folder.filePath(QStringLiteral("state")),
+                              QString::fromLatin1(kFirstStartFolder) + u'=' + folder.path(),
+                              QString::fromLatin1(kPeerLibrary) + u'=' + FLibrary};
+        const QStringList unset{QStringLiteral("FIREBIRD"), QStringLiteral("FIREBIRD_LOCK")};
+        QString answers[2];
+        std::thread starts[2];
+        for (int n = 0; n < 2; ++n)
+            starts[n] = std::thread([&, n] {
+                answers[n] = QsTest::RunTestInChild(QStringLiteral("DatabaseFirstStart.DISABLED_OpensTheLibrary"), set, unset, 60);
+            });
+        const QDeadlineTimer deadline(60000);
+        while (QDir(folder.path()).entryList({QStringLiteral("ready-*")}, QDir::Files).size() < 2 && !deadline.hasExpired())
+            QThread::msleep(5);
+        QFile go(folder.filePath(QStringLiteral("go")));
+        EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+        go.close();
+        for (std::thread &start : starts)
+            start.join();
+        EXPECT_EQ(answers[0], QString());
+        EXPECT_EQ(answers[1], QString());
+        if (!answers[0].isEmpty() || !answers[1].isEmpty())
+            break;
+    }
+
+    // A state folder that is a link of the user's to a folder on another disk serves the
+    // engine as well.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("state"))));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("另一块盘"))));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("另一块盘")), folder.filePath(QStringLiteral("state/Tabulon2009"))));
+    QFile go(folder.filePath(QStringLiteral("go")));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    EXPECT_EQ(QsTest::RunTestInChild(QStringLiteral("DatabaseFirstStart.DISABLED_OpensTheLibrary"),
+                                     {QStringLiteral("XDG_STATE_HOME=") + folder.filePath(QStringLiteral("state")),
+                                      QString::fromLatin1(kFirstStartFolder) + u'=' + folder.path(),
+                                      QString::fromLatin1(kPeerLibrary) + u'=' + FLibrary},
+                                     {QStringLiteral("FIREBIRD"), QStringLiteral("FIREBIRD_LOCK")}, 60),
+              QString());
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("另一块盘/firebird/firebird.conf"))).isFile());
+}

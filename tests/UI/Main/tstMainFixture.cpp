@@ -203,9 +203,16 @@ void MainWindowTest::ClearAutoSaveFiles() const
         QFile::remove(file);
 }
 
-TfrmProject *MainWindowTest::StartOnAChangedProject()
+TfrmProject *MainWindowTest::StartOnAChangedProject(const QString &Folder)
 {
-    Start({MakeProject(QStringLiteral("东区.qsf"), QStringLiteral("东区"), 1)});
+    QString file = MakeProject(QStringLiteral("东区.qsf"), QStringLiteral("东区"), 1);
+    if (!Folder.isEmpty()) {
+        const QString there = Folder + QStringLiteral("/东区.qsf");
+        QFile::remove(there);
+        EXPECT_TRUE(QFile::rename(file, there));
+        file = there;
+    }
+    Start({file});
     EXPECT_EQ(FMain->ProjectWindows().size(), 1);
     if (FMain->ProjectWindows().size() != 1)
         return nullptr;

@@ -49,10 +49,10 @@ protected:
     // The auto-save files in the auto-save folder.
     QStringList AutoSaveFiles() const;
     void ClearAutoSaveFiles() const;
-    // The start on a project file of one item ("东区.qsf"), whose expression "2*3" is then
-    // typed into through the keys: "+5" at its end. Answers the project's window, or
-    // nullptr when it did not come out so.
-    TfrmProject *StartOnAChangedProject();
+    // The start on a project file of one item ("东区.qsf", in Folder when given), whose
+    // expression "2*3" is then typed into through the keys: "+5" at its end. Answers the
+    // project's window, or nullptr when it did not come out so.
+    TfrmProject *StartOnAChangedProject(const QString &Folder = QString());
     // Closes the window, answering the save question with Answer when it is asked.
     void CloseWindow(TfrmProject *window, int answer = mrNo);
 
