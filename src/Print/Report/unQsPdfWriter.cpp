@@ -214,6 +214,7 @@ struct TQsPdfWriter::TImpl
 {
     TOut Out;
     bool Failed = false;
+    QString Error; // why the writer stopped the writing itself
     quint64 Pos = 0;
     std::vector<quint64> Offsets; // by object number; 0: not written
     int NextObject = FirstFreeObject;
@@ -469,6 +470,11 @@ TQsPdfWriter::~TQsPdfWriter()
 bool TQsPdfWriter::Failed() const
 {
     return F->Failed;
+}
+
+QString TQsPdfWriter::ErrorString() const
+{
+    return F->Error;
 }
 
 void TQsPdfWriter::StartPage(int WidthPt, int HeightPt)
@@ -732,8 +738,15 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
 {
     const QList<quint32> glyphs = Run.glyphIndexes();
     const QList<QPointF> positions = Run.positions();
-    if (glyphs.isEmpty())
+    if (glyphs.isEmpty() || F->Failed)
         return;
+    // A run of no face (fontconfig found none the font engine could open: it draws boxes,
+    // of no family and no size) has no glyphs to embed and no text to find in them.
+    if (const QRawFont raw = Run.rawFont(); !raw.isValid() || raw.pixelSize() <= 0) {
+        F->Failed = true;
+        F->Error = QStringLiteral("系统中没有可用的字体，报表的文字无法写入PDF。");
+        return;
+    }
     TEngine &engine = F->EngineOf(Run.rawFont());
     TFace &face = *engine.Face;
     TQsPdfFace &font = *face.Font;
