@@ -696,16 +696,19 @@ void TQsPdfWriter::DrawImage(const QRectF &Rect, const QImage &Image, const QByt
 TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
 {
     // A face of a file, whatever style it is drawn in and however its family was asked for
-    // (a device keeps one font for each); a face of bitmaps, whose bitmaps are those of a
-    // size and style, one for each of them.
-    const QByteArray key = Raw.fontTable("head") + Raw.familyName().toLower().toUtf8();
+    // (a device keeps one font for each), and each instance of a variable one; a face of
+    // bitmaps, whose bitmaps are those of a size and style, one for each of them.
+    std::vector<float> instance = TQsPdfFace::InstanceOf(Raw);
+    QByteArray key = Raw.fontTable("head") + Raw.familyName().toLower().toUtf8();
+    for (float value : instance)
+        key += '@' + QByteArray::number(value);
     const QByteArray bitmapKey = key + '/' + QByteArray::number(Raw.pixelSize()) + '/' + QByteArray::number(Raw.weight())
                                  + '/' + QByteArray::number(int(Raw.style()));
     for (auto &face : Faces)
         if (face->Key == key || face->Key == bitmapKey)
             return *face;
     auto face = std::make_unique<TFace>();
-    face->Font = std::make_unique<TQsPdfFace>(Raw);
+    face->Font = std::make_unique<TQsPdfFace>(Raw, std::move(instance));
     face->Key = face->Font->Kind() == TQsPdfFace::TKind::Bitmap ? bitmapKey : key;
     if (face->Font->Kind() != TQsPdfFace::TKind::Bitmap)
         face->Name = ++FaceNames;
@@ -830,7 +833,7 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
         }
     };
     writeGlyphs(0);
-    if (engine.Bold && (kind == TQsPdfFace::TKind::TrueType || kind == TQsPdfFace::TKind::Cff)) {
+    if (engine.Bold && kind != TQsPdfFace::TKind::Drawn) {
         c.Add(matrix, matrixSize);
         c << "/Span << /ActualText <> >> BDC\n";
         writeGlyphs(0.5 * engine.LineThickness);
