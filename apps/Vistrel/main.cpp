@@ -11,7 +11,7 @@ int main(int argc, char **argv)
 {
     UseChineseLocale();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    NameReaderApplication();
     // No display name: the desktop would append it to the window's caption, which names
     // the program already ("启衡算量报表阅读器 V1.0 - file.vpx").
     TQsMessageBoxService messages;

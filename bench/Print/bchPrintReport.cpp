@@ -169,19 +169,22 @@ void BM_CalcBookPdfInOneFace(benchmark::State &State)
         BM_CalcBookPdf(State);
 }
 
-// A one-page PDF of a line in a face whose character map was crafted (a (3,10) subtable of
-// 1,000,000 groups, each claiming every character), against the same line in the face it was
-// made from (range 0: the plain face, 1: the crafted one). The writer's work is bounded by the
-// glyphs drawn: both take the same time.
+// A one-page PDF of a line in a face whose character map was crafted, against the same line
+// in the face it was made from (range 0: the plain face; 1: a (3,10) subtable of 1,000,000
+// groups, each claiming every character; 2: a (3,1) subtable of 8,000 overlapping segments of
+// 2,048 characters each). The writer's work is bounded by the glyphs drawn: all take the same
+// time.
 void BM_OnePageInACraftedMapFace(benchmark::State &State)
 {
     const QString text = QStringLiteral("Zebra quota");
     QTemporaryDir dir;
     QString file = QsTestFaces::kLiberation;
-    if (State.range(0) == 1) {
+    if (State.range(0) != 0) {
         file = dir.filePath(QStringLiteral("crafted.ttf"));
         QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(QsTestFaces::WithCraftedMap(QStringLiteral("Zebra quot"))) <= 0) {
+        const QByteArray crafted = State.range(0) == 1 ? QsTestFaces::WithCraftedMap(QStringLiteral("Zebra quot"))
+                                                       : QsTestFaces::WithCraftedSegments(QStringLiteral("Zebra quot"));
+        if (!out.open(QIODevice::WriteOnly) || out.write(crafted) <= 0) {
             State.SkipWithError("the crafted face could not be made");
             return;
         }
@@ -465,7 +468,7 @@ BENCHMARK(BM_CalcBookPdfInOneFace)
     ->ArgsProduct({{10000, 100000}, {10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_OnePageInACraftedMapFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePageInACraftedMapFace)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndReadVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveVpx)->Args({1000, 1000})->Args({100000, 10000})->Unit(benchmark::kMillisecond)->Iterations(3);
 // A report file holds at most 100,000 pages: the book of 1,000,000 items has more.

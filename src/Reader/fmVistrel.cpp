@@ -835,6 +835,12 @@ void TfrmVistrel::ShowAbout()
     about.exec();
 }
 
+void NameReaderApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    QApplication::setApplicationVersion(VrInfo::Version.toString());
+}
+
 void SetUpReaderApplication()
 {
     InstallStandardDialogTexts();

@@ -154,6 +154,8 @@ private:
 // the application's (a widget that measures its text before it joins the window, a line
 // edit as it is made, a drop-down list, measures in it).
 void SetUpReaderApplication();
+// The program's name and version as the application has them (its PDF files name both).
+void NameReaderApplication();
 
 // With QS_SCREENSHOT_DIR set, the window takes its picture (reader.png, and
 // reader-thumbnails.png with the thumbnails shown) once the command-line file has opened,

@@ -23,6 +23,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QStyle>
@@ -939,6 +941,35 @@ TEST_F(Reader, PrintingToAFileOnAFullDiskSaysSoAndLeavesNoFile)
     EXPECT_TRUE(FMessages.Texts()[0].startsWith(QStringLiteral("磁盘空间不足"))) << FMessages.Texts()[0].toStdString();
     EXPECT_TRUE(FMessages.Texts()[0].contains(QStringLiteral("打印.pdf"))) << FMessages.Texts()[0].toStdString();
     EXPECT_TRUE(QDir(FDir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A print to a PDF file names the program whose report it is and the reader, with its
+// version, that wrote the file.
+TEST_F(Reader, APrintToAFileNamesTheReaderWithItsVersion)
+{
+    const QString name = QCoreApplication::applicationName(), version = QCoreApplication::applicationVersion();
+    NameReaderApplication();
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(name);
+        QCoreApplication::setApplicationVersion(version);
+    });
+    const auto window = Start({FFile});
+    TfrmVistrel &w = *window;
+    WaitLoaded(w);
+    const QString pdf = FDir.filePath("打印.pdf");
+    w.OnPrintDialog = [&](QPrinter &Printer) {
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(pdf);
+        return true;
+    };
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000)) << "pdfinfo (poppler-utils) is needed";
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\nCreator:\\s+Tabulon2009\\n")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\nProducer:\\s+Vistrel V1\\.0\\n")))) << text.toStdString();
 }
 
 // Print after the read: the pages go to the printer behind a progress window, the window

@@ -12,9 +12,11 @@
 #include FT_CID_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include FT_MULTIPLE_MASTERS_H
 
 #include <fontconfig/fontconfig.h>
 
+#include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -22,6 +24,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -30,6 +34,10 @@ namespace {
 // character map, hinting and bitmaps stay out: the PDF places the glyphs itself and finds
 // their characters in the texts drawn.
 constexpr std::array<const char *, 6> TrueTypeTables{"head", "hhea", "hmtx", "maxp", "glyf", "loca"};
+// The tables the subsetter plans from: those it makes, and those that vary a variable face's
+// outlines and advances.
+constexpr std::array<const char *, 11> PlanTables{"head", "hhea", "hmtx", "maxp", "glyf", "loca",
+                                                  "CFF ", "fvar", "avar", "gvar", "HVAR"};
 
 hb_tag_t Tag(const char *T)
 {
@@ -112,11 +120,10 @@ bool HasTable(hb_face_t *Face, const char *T)
     return has;
 }
 
-// A font of the tables Keep of Face (those it has), as one font's file. It goes without
-// hinting instructions: the header's flags that speak of them go too (a reader that hints
-// would otherwise draw the glyphs at a size rounded to whole pixels, for instructions that
-// are not there).
-QByteArray FontOf(hb_face_t *Face, const std::array<const char *, 6> &Keep)
+// A face's file of the tables Keep of Face (those it has). Unhinted: the header's flags that
+// speak of hinting instructions go (a reader that hints would otherwise draw the glyphs at a
+// size rounded to whole pixels, for instructions that are not there).
+hb_blob_t *TablesOf(hb_face_t *Face, std::span<const char *const> Keep, bool Unhinted)
 {
     hb_face_t *builder = hb_face_builder_create();
     for (const char *tag : Keep) {
@@ -125,7 +132,7 @@ QByteArray FontOf(hb_face_t *Face, const std::array<const char *, 6> &Keep)
             hb_blob_destroy(table);
             continue;
         }
-        if (std::string_view(tag) == "head" && hb_blob_get_length(table) >= 18) {
+        if (Unhinted && std::string_view(tag) == "head" && hb_blob_get_length(table) >= 18) {
             auto *head = new QByteArray(BlobBytes(table));
             (*head)[17] = char(uchar((*head)[17]) & ~0x1C);
             hb_blob_destroy(table);
@@ -136,10 +143,29 @@ QByteArray FontOf(hb_face_t *Face, const std::array<const char *, 6> &Keep)
         hb_blob_destroy(table);
     }
     hb_blob_t *made = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    return made;
+}
+
+// A font of the tables Keep of Face (those it has), as one font's file, without hinting
+// instructions.
+QByteArray FontOf(hb_face_t *Face, const std::array<const char *, 6> &Keep)
+{
+    hb_blob_t *made = TablesOf(Face, Keep, true);
     const QByteArray out = BlobBytes(made);
     hb_blob_destroy(made);
-    hb_face_destroy(builder);
     return out;
+}
+
+// The face the subsetter plans from: Face's tables that go in and those that vary them. The
+// plan walks each table its source has, whether the subset keeps it or not: a character map
+// (however crafted), layout tables and the rest cost it nothing so.
+hb_face_t *PlanFaceOf(hb_face_t *Face)
+{
+    hb_blob_t *blob = TablesOf(Face, PlanTables, false);
+    hb_face_t *face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    return face;
 }
 
 // A name as a PDF name may hold it: printable ASCII, no delimiters.
@@ -162,8 +188,10 @@ bool IsControl(char32_t C)
 struct TQsPdfFace::TImpl
 {
     QRawFont Raw;
+    std::vector<float> Instance; // a variable face's axes (empty: its default instance)
     TKind Kind = TKind::Drawn;
     bool Whole = false;
+    bool BitmapsBold = false; // a face of bitmaps that is bold itself
     bool CidKeyed = false;
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
@@ -217,11 +245,39 @@ struct TQsPdfFace::TImpl
         return false;
     }
 
+    // Whether fontconfig lists the face of Raw's family and style bold.
+    bool ListedBold() const
+    {
+        FcPattern *pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(Raw.familyName().toUtf8().constData()));
+        if (const QString style = Raw.styleName(); !style.isEmpty())
+            FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(style.toUtf8().constData()));
+        FcObjectSet *objects = FcObjectSetBuild(FC_WEIGHT, nullptr);
+        FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+        bool bold = false;
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            int weight = 0;
+            bold = bold || (FcPatternGetInteger(fonts->fonts[i], FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD);
+        }
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        return bold;
+    }
+
+    void OpenBitmaps()
+    {
+        Kind = TKind::Bitmap;
+        BitmapsBold = ListedBold();
+    }
+
     void Open()
     {
         if (Raw.fontTable("head").isEmpty()) {
             // Not a face of tables (a bitmap font of X, a Type 1 font).
-            Kind = GlyphsAreBitmaps() ? TKind::Bitmap : TKind::Drawn;
+            if (GlyphsAreBitmaps())
+                OpenBitmaps();
             return;
         }
         // The face of its file; or, when no file holds it, a face of its tables copied.
@@ -245,7 +301,8 @@ struct TQsPdfFace::TImpl
         } else if (HasTable(Source, "CFF2")) {
             Kind = TKind::Drawn; // variable CFF outlines: no PDF font holds them
         } else {
-            Kind = GlyphsAreBitmaps() ? TKind::Bitmap : TKind::Drawn;
+            if (GlyphsAreBitmaps())
+                OpenBitmaps();
             return;
         }
         hb_blob_t *blob = hb_face_reference_blob(Source);
@@ -259,6 +316,14 @@ struct TQsPdfFace::TImpl
             Kind = TKind::Drawn;
             return;
         }
+        if (!Instance.empty()) {
+            // The instance's advances (and the subset's outlines, Program's).
+            std::vector<FT_Fixed> coords;
+            for (float v : Instance)
+                coords.push_back(FT_Fixed(std::lround(double(v) * 65536)));
+            if (Kind != TKind::TrueType || FT_Set_Var_Design_Coordinates(Face, FT_UInt(coords.size()), coords.data()) != 0)
+                Kind = TKind::Drawn;
+        }
         GlyphCount = size_t(std::max<FT_Long>(Face->num_glyphs, 1));
         Code.assign(GlyphCount, 0);
         CharOf.assign(GlyphCount, 0);
@@ -269,6 +334,8 @@ struct TQsPdfFace::TImpl
         if ((licence & 0x000E) == 0x0002 || (licence & 0x0200))
             Kind = TKind::Drawn;
         Whole = licence & 0x0100;
+        if (Whole && !Instance.empty())
+            Kind = TKind::Drawn; // an instance is a subset's: not of a face that forbids them
         if (Kind == TKind::Cff) {
             FT_Bool cid = 0;
             CidKeyed = FT_Get_CID_Is_Internally_CID_Keyed(Face, &cid) == 0 && cid;
@@ -297,10 +364,72 @@ struct TQsPdfFace::TImpl
     }
 };
 
-TQsPdfFace::TQsPdfFace(const QRawFont &Raw) : F(std::make_unique<TImpl>())
+TQsPdfFace::TQsPdfFace(const QRawFont &Raw, std::vector<float> Instance) : F(std::make_unique<TImpl>())
 {
     F->Raw = Raw;
+    F->Instance = std::move(Instance);
     F->Open();
+}
+
+std::vector<float> TQsPdfFace::InstanceOf(const QRawFont &Raw)
+{
+    QByteArray fvar = Raw.fontTable("fvar");
+    if (fvar.isEmpty() || !Raw.fontTable("CFF2").isEmpty())
+        return {};
+    // A face of the tables that place and vary the glyphs, as the font engine has them.
+    std::vector<std::pair<const char *, QByteArray>> tables{{"fvar", std::move(fvar)}};
+    for (const char *tag : PlanTables)
+        if (QByteArray t = Raw.fontTable(tag); !t.isEmpty() && std::string_view(tag) != "fvar")
+            tables.emplace_back(tag, std::move(t));
+    hb_blob_t *blob = FaceBlob(tables);
+    hb_face_t *face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    hb_font_t *font = hb_font_create(face);
+    unsigned axes = hb_ot_var_get_axis_count(face);
+    std::vector<hb_ot_var_axis_info_t> infos(axes);
+    hb_ot_var_get_axis_infos(face, 0, &axes, infos.data());
+    infos.resize(axes);
+
+    // A few glyphs as the engine draws them, in font units.
+    QList<quint32> probes = Raw.glyphIndexesForString(QStringLiteral("HOonx0"));
+    probes.removeAll(0u);
+    if (probes.isEmpty())
+        probes = {1, 2, 3};
+    const double units = Raw.unitsPerEm() / std::max(1.0, Raw.pixelSize());
+    const QList<QPointF> advances = Raw.advancesForGlyphIndexes(probes, QRawFont::UseDesignMetrics);
+    std::vector<std::array<double, 3>> drawn; // advance, left, width
+    for (qsizetype i = 0; i < probes.size(); ++i) {
+        const QRectF box = Raw.pathForGlyph(probes[i]).boundingRect();
+        drawn.push_back({advances.value(i).x() * units, box.left() * units, box.width() * units});
+    }
+    // Each named instance's against them, and the default instance's; the nearest is the one.
+    std::vector<float> defaults, best;
+    for (const hb_ot_var_axis_info_t &axis : infos)
+        defaults.push_back(axis.default_value);
+    double bestScore = std::numeric_limits<double>::max();
+    const unsigned named = hb_ot_var_get_named_instance_count(face);
+    for (unsigned i = 0; i <= named; ++i) {
+        std::vector<float> coords = defaults;
+        if (i < named) {
+            unsigned count = unsigned(coords.size());
+            hb_ot_var_named_instance_get_design_coords(face, i, &count, coords.data());
+        }
+        hb_font_set_var_coords_design(font, coords.data(), unsigned(coords.size()));
+        double score = 0;
+        for (qsizetype k = 0; k < probes.size(); ++k) {
+            hb_glyph_extents_t extents{};
+            hb_font_get_glyph_extents(font, probes[k], &extents);
+            score += std::abs(drawn[size_t(k)][0] - hb_font_get_glyph_h_advance(font, probes[k]))
+                     + std::abs(drawn[size_t(k)][1] - extents.x_bearing) + std::abs(drawn[size_t(k)][2] - extents.width);
+        }
+        if (score < bestScore) {
+            bestScore = score;
+            best = coords;
+        }
+    }
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    return best == defaults ? std::vector<float>() : best;
 }
 
 TQsPdfFace::~TQsPdfFace() = default;
@@ -322,6 +451,10 @@ bool TQsPdfFace::Whole() const
 
 bool TQsPdfFace::MakesBold(const QRawFont &Engine) const
 {
+    // A face of bitmaps not bold itself asked to be bold is drawn twice, the second time
+    // moved, as the device draws it.
+    if (F->Kind == TKind::Bitmap)
+        return Engine.weight() >= QFont::Bold && !F->BitmapsBold;
     // A regular face asked to be bold is emboldened, unless it is of fixed pitch, its
     // weight class says bold already, or it is drawn large.
     if (!F->Face || Engine.weight() < QFont::Bold || (F->Face->style_flags & FT_STYLE_FLAG_BOLD) || FT_IS_FIXED_WIDTH(F->Face))
@@ -505,6 +638,7 @@ TQsPdfFace::TProgram TQsPdfFace::Program() const
         whole();
         return program;
     }
+    hb_face_t *source = PlanFaceOf(F->Source);
     hb_subset_input_t *input = hb_subset_input_create_or_fail();
     hb_subset_plan_t *plan = nullptr;
     hb_face_t *subset = nullptr;
@@ -527,13 +661,24 @@ TQsPdfFace::TProgram TQsPdfFace::Program() const
         hb_tag_t tags[64];
         for (unsigned from = 0, count = 64; count == 64; from += count) {
             count = 64;
-            hb_face_get_table_tags(F->Source, from, &count, tags);
+            hb_face_get_table_tags(source, from, &count, tags);
             for (unsigned i = 0; i < count; ++i)
                 if (!hb_set_has(kept, tags[i]))
                     hb_set_add(drop, tags[i]);
         }
         hb_set_destroy(kept);
-        plan = hb_subset_plan_create_or_fail(F->Source, input);
+        // A variable face's instance: every axis pinned to its value there.
+        bool pinned = true;
+        if (!F->Instance.empty()) {
+            unsigned axes = unsigned(F->Instance.size());
+            std::vector<hb_ot_var_axis_info_t> infos(axes);
+            hb_ot_var_get_axis_infos(source, 0, &axes, infos.data());
+            for (unsigned i = 0; i < axes && i < F->Instance.size(); ++i)
+                pinned = hb_subset_input_pin_axis_location(input, source, infos[i].tag, F->Instance[i]) && pinned;
+            pinned = pinned && axes == F->Instance.size();
+        }
+        if (pinned)
+            plan = hb_subset_plan_create_or_fail(source, input);
     }
     if (plan) {
         const hb_map_t *map = hb_subset_plan_old_to_new_glyph_mapping(plan);
@@ -553,6 +698,7 @@ TQsPdfFace::TProgram TQsPdfFace::Program() const
         hb_subset_plan_destroy(plan);
     if (input)
         hb_subset_input_destroy(input);
+    hb_face_destroy(source);
     if (program.Data.isEmpty())
         whole(); // the subsetter could not make one: the face as it is
     return program;

@@ -2,8 +2,9 @@
 
 // How a face goes into the renderer's PDF. A face with outlines whose licence lets them be
 // embedded goes in as a font program made by HarfBuzz's subsetter: a TrueType subset for
-// TrueType outlines, a CFF subset for CFF ones (found and copied by its readers as a font of
-// its own text). A face of bitmaps only goes in as a Type 3 font whose glyphs are the
+// TrueType outlines (of a variable face, of the instance drawn: each instance a font of its
+// own), a CFF subset for CFF ones (found and copied by its readers as a font of its own
+// text). A face of bitmaps only goes in as a Type 3 font whose glyphs are the
 // bitmaps' pixels. A face whose licence forbids embedding (or allows bitmaps only), or whose
 // outlines no PDF font can hold, has its outlines filled where the glyphs stand, with its
 // text written invisibly over them.
@@ -32,10 +33,18 @@ public:
         Drawn     // its outlines filled, its text invisible over them
     };
 
-    explicit TQsPdfFace(const QRawFont &Raw);
+    // Instance: the axes' values of the instance of a variable face the glyphs are drawn in
+    // (InstanceOf's), empty for its default one.
+    explicit TQsPdfFace(const QRawFont &Raw, std::vector<float> Instance = {});
     ~TQsPdfFace();
     TQsPdfFace(const TQsPdfFace &) = delete;
     TQsPdfFace &operator=(const TQsPdfFace &) = delete;
+
+    // The instance of a variable TrueType face Raw draws in (a named instance, as fontconfig
+    // lists them): the values of the face's axes, in their order; empty for a face that does
+    // not vary or is drawn in its default instance. Found by the advances and outlines of a
+    // few glyphs against those of each named instance.
+    static std::vector<float> InstanceOf(const QRawFont &Raw);
 
     TKind Kind() const;
     const QRawFont &Raw() const;

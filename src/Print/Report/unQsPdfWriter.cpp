@@ -214,6 +214,7 @@ struct TQsPdfWriter::TImpl
 {
     TOut Out;
     bool Failed = false;
+    QString Error; // why the writer stopped the writing itself
     quint64 Pos = 0;
     std::vector<quint64> Offsets; // by object number; 0: not written
     int NextObject = FirstFreeObject;
@@ -471,6 +472,11 @@ bool TQsPdfWriter::Failed() const
     return F->Failed;
 }
 
+QString TQsPdfWriter::ErrorString() const
+{
+    return F->Error;
+}
+
 void TQsPdfWriter::StartPage(int WidthPt, int HeightPt)
 {
     if (F->InPage)
@@ -690,16 +696,19 @@ void TQsPdfWriter::DrawImage(const QRectF &Rect, const QImage &Image, const QByt
 TFace &TQsPdfWriter::TImpl::FaceOf(const QRawFont &Raw)
 {
     // A face of a file, whatever style it is drawn in and however its family was asked for
-    // (a device keeps one font for each); a face of bitmaps, whose bitmaps are those of a
-    // size and style, one for each of them.
-    const QByteArray key = Raw.fontTable("head") + Raw.familyName().toLower().toUtf8();
+    // (a device keeps one font for each), and each instance of a variable one; a face of
+    // bitmaps, whose bitmaps are those of a size and style, one for each of them.
+    std::vector<float> instance = TQsPdfFace::InstanceOf(Raw);
+    QByteArray key = Raw.fontTable("head") + Raw.familyName().toLower().toUtf8();
+    for (float value : instance)
+        key += '@' + QByteArray::number(value);
     const QByteArray bitmapKey = key + '/' + QByteArray::number(Raw.pixelSize()) + '/' + QByteArray::number(Raw.weight())
                                  + '/' + QByteArray::number(int(Raw.style()));
     for (auto &face : Faces)
         if (face->Key == key || face->Key == bitmapKey)
             return *face;
     auto face = std::make_unique<TFace>();
-    face->Font = std::make_unique<TQsPdfFace>(Raw);
+    face->Font = std::make_unique<TQsPdfFace>(Raw, std::move(instance));
     face->Key = face->Font->Kind() == TQsPdfFace::TKind::Bitmap ? bitmapKey : key;
     if (face->Font->Kind() != TQsPdfFace::TKind::Bitmap)
         face->Name = ++FaceNames;
@@ -732,8 +741,15 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
 {
     const QList<quint32> glyphs = Run.glyphIndexes();
     const QList<QPointF> positions = Run.positions();
-    if (glyphs.isEmpty())
+    if (glyphs.isEmpty() || F->Failed)
         return;
+    // A run of no face (fontconfig found none the font engine could open: it draws boxes,
+    // of no family and no size) has no glyphs to embed and no text to find in them.
+    if (const QRawFont raw = Run.rawFont(); !raw.isValid() || raw.pixelSize() <= 0) {
+        F->Failed = true;
+        F->Error = QStringLiteral("系统中没有可用的字体，报表的文字无法写入PDF。");
+        return;
+    }
     TEngine &engine = F->EngineOf(Run.rawFont());
     TFace &face = *engine.Face;
     TQsPdfFace &font = *face.Font;
@@ -817,7 +833,7 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
         }
     };
     writeGlyphs(0);
-    if (engine.Bold && (kind == TQsPdfFace::TKind::TrueType || kind == TQsPdfFace::TKind::Cff)) {
+    if (engine.Bold && kind != TQsPdfFace::TKind::Drawn) {
         c.Add(matrix, matrixSize);
         c << "/Span << /ActualText <> >> BDC\n";
         writeGlyphs(0.5 * engine.LineThickness);

@@ -45,6 +45,9 @@ public:
     // Fonts, the page tree, the cross-reference table and the trailer.
     bool Finish();
     bool Failed() const;
+    // Why the writer stopped the writing itself (a text no face could draw); empty where it
+    // did not (Out refused the bytes, or nothing failed).
+    QString ErrorString() const;
 
     // Painter state, in page pixels: the pen's colour and width (solid, square caps, bevel
     // joins). Setting the pen the painter has already changes nothing.
@@ -58,6 +61,8 @@ public:
     // them, in the pen's colour; Underline draws the font's underline under it, as
     // drawText does for an underlined font. Text is the text the run is of (or a text that
     // holds it): its characters are what the file's readers find and copy for the glyphs.
+    // A run in no usable face (fontconfig found none the font engine could open) stops the
+    // writing: its text could be neither seen nor found in the file.
     void DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline, QStringView Text = {});
 
     // The number format of the page streams: up to nine digits, the fraction cut, and a

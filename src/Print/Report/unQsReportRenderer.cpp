@@ -975,11 +975,14 @@ bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int
     if (!ClampPageRange(Report, From, To, Error))
         return false;
     const TQsHeapTopKept heap;
-    // The program names itself, with its version where it has told the application it.
+    // The file names the program whose report it is, and the program that wrote it (the
+    // main program or the report reader) with its version where it has told the application
+    // its name and version.
     const QString version = QCoreApplication::applicationVersion();
+    const QString writer = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tabulon2009") : QCoreApplication::applicationName();
     TQsPdfWriter pdf([&](const char *Data, size_t Size) { return Writer.Write(QByteArray::fromRawData(Data, qsizetype(Size))); },
                      QStringLiteral("Tabulon2009"),
-                     version.isEmpty() ? QStringLiteral("Tabulon2009") : QStringLiteral("Tabulon2009 ") + version);
+                     version.isEmpty() ? QStringLiteral("Tabulon2009") : writer + u' ' + version);
     // The fonts are those of a painter on a PDF device of 288 dpi: a picture of that
     // resolution stands for the device.
     constexpr double dpi = 288;
@@ -1010,14 +1013,19 @@ bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int
             Error = Report.StoreError();
             return false;
         }
-        if (!pdf.EndPage())
+        if (!pdf.EndPage()) {
+            Error = pdf.ErrorString();
             return false;
+        }
         if (AfterPage && !AfterPage(i - From + 2, To - From + 1)) {
             Error = QStringLiteral("输出已取消。");
             return false;
         }
     }
-    return pdf.Finish();
+    if (pdf.Finish())
+        return true;
+    Error = pdf.ErrorString();
+    return false;
 }
 
 // The PDF file FileName of pages From..To; a file stopped half way (AfterPage's false) or

@@ -248,4 +248,158 @@ TEST(PdfFaces, GoInAsTheirKindAndLicenceAllowAndReadAsTheDevicesPages)
     }
 }
 
+// How much a picture is inked: the darkness of its pixels, summed.
+double Ink(const QsPdfReaders::TPagePicture &Picture)
+{
+    double ink = 0;
+    for (char c : Picture.Pixels)
+        ink += 255 - uchar(c);
+    return ink / 255;
+}
+
+// A face of bitmaps asked for bold that it has not is made bold as the device makes it (its
+// glyphs drawn again beside themselves): as dark as the device's bold, darker than its
+// regular, its text found once.
+TEST(PdfFaces, OfBitmapsMadeBoldPrintBold)
+{
+    if (!HaveReaders())
+        GTEST_SKIP() << "poppler-utils or qpdf are not installed";
+    QTemporaryDir dir;
+    const int added = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/QsTestBitmap-16.bdf")));
+    ASSERT_GE(added, 0);
+    const auto removeFace = qScopeGuard([&] { QFontDatabase::removeApplicationFont(added); });
+    const QString text = QStringLiteral("Bitmap 123 Abc");
+    double ink[2][2] = {}; // [bold][ours]
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold);
+        QFont font(QStringLiteral("QsTest Bitmap"));
+        font.setPixelSize(16);
+        font.setBold(bold);
+        const QGlyphRun run = RunOf(QRawFont::fromFont(font), text);
+        const QString ours = dir.filePath(QStringLiteral("ours-%1.pdf").arg(bold)), device = dir.filePath(QStringLiteral("device-%1.pdf").arg(bold));
+        WriteOurs(ours, run, text);
+        WriteDevice(device, run, TReference::Glyphs);
+        EXPECT_EQ(Simplified(Reader(QStringLiteral("pdftotext"), {ours, QStringLiteral("-")})), text);
+        const QRect line(0, 180, 2480, 400);
+        ink[bold][1] = Ink(QsPdfReaders::PagePicture(ours, 1, dir.filePath(QStringLiteral("o")), 300, line));
+        ink[bold][0] = Ink(QsPdfReaders::PagePicture(device, 1, dir.filePath(QStringLiteral("d")), 300, line));
+        EXPECT_NEAR(ink[bold][1] / ink[bold][0], 1, 0.1) << ink[bold][1] << " against the device's " << ink[bold][0];
+    }
+    EXPECT_GT(ink[true][1], 1.3 * ink[false][1]);
+}
+
+// Run by the test below in a process of its own, whose fontconfig lists the variable face
+// alone: its named instances Thin, Regular and SemiBold, drawn on one page, go in as fonts of
+// their own, each of its instance's outlines (the engine's, filled, as the device's
+// reference) and advances (where the readers find each word's end).
+TEST(PdfFaces, DISABLED_OfAVariableFacesInstances)
+{
+    const QString text = QStringLiteral("Zebra quota");
+    const std::pair<QFont::Weight, const char *> instances[] = {{QFont::Thin, "Thin"}, {QFont::Normal, "Regular"}, {QFont::DemiBold, "SemiBold"}};
+    std::vector<QGlyphRun> runs;
+    for (const auto &[weight, style] : instances) {
+        QFont font(QStringLiteral("QsTest Variable"));
+        font.setPixelSize(40);
+        font.setWeight(weight);
+        font.setHintingPreference(QFont::PreferNoHinting); // (the outlines as the face has them)
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_EQ(raw.familyName(), QStringLiteral("QsTest Variable"));
+        ASSERT_EQ(raw.styleName(), QString::fromLatin1(style));
+        runs.push_back(RunOf(raw, text));
+    }
+    ASSERT_LT(runs[0].boundingRect().width() * 1.2, runs[1].boundingRect().width());
+    ASSERT_LT(runs[1].boundingRect().width() * 1.1, runs[2].boundingRect().width());
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf")), reference = dir.filePath(QStringLiteral("reference.pdf"));
+    const auto originOf = [](size_t I) { return QPointF(40, 120 + 80 * double(I)); };
+    {
+        QFile out(ours);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        TQsPdfWriter writer([&](const char *Data, size_t Size) { return out.write(Data, qint64(Size)) == qint64(Size); },
+                            QStringLiteral("Tabulon2009"));
+        writer.StartPage(595, 842);
+        for (size_t i = 0; i < runs.size(); ++i)
+            writer.DrawGlyphRun(originOf(i), runs[i], false, text);
+        EXPECT_TRUE(writer.EndPage());
+        EXPECT_TRUE(writer.Finish());
+    }
+    {
+        QPdfWriter pdf(reference);
+        pdf.setResolution(288);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&pdf);
+        p.scale(3, 3);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (size_t i = 0; i < runs.size(); ++i)
+            for (qsizetype g = 0; g < runs[i].glyphIndexes().size(); ++g)
+                p.fillPath(runs[i].rawFont().pathForGlyph(runs[i].glyphIndexes()[g]).translated(originOf(i) + runs[i].positions()[g]), Qt::black);
+    }
+    if (const QString keep = qEnvironmentVariable("QS_REPORT_OUT"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        for (const QString &f : {ours, reference}) {
+            QFile::remove(keep + QStringLiteral("/variable-") + QFileInfo(f).fileName());
+            QFile::copy(f, keep + QStringLiteral("/variable-") + QFileInfo(f).fileName());
+        }
+    }
+
+    EXPECT_EQ(Simplified(Reader(QStringLiteral("pdftotext"), {ours, QStringLiteral("-")})), QStringList(3, text).join(u' '));
+    // Each word ends where its run's last glyph ends (a word's box takes the font's widths).
+    const QString boxes = QString::fromUtf8(Reader(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), ours, QStringLiteral("-")}));
+    static const QRegularExpression word(QStringLiteral("xMax=\"([0-9.]+)\"[^>]*>quota<"));
+    QList<double> ends;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(boxes); it.hasNext();)
+        ends << it.next().captured(1).toDouble();
+    ASSERT_EQ(ends.size(), 3) << boxes.toStdString();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const QList<quint32> glyphs = runs[i].glyphIndexes();
+        const double end = originOf(i).x() + runs[i].positions().last().x()
+                           + runs[i].rawFont().advancesForGlyphIndexes({glyphs.last()}).first().x();
+        EXPECT_NEAR(ends[qsizetype(i)], end * 0.75, 0.5) << i; // page pixels to points
+    }
+    const QStringList fonts = QString::fromUtf8(Reader(QStringLiteral("pdffonts"), {ours})).split(u'\n').mid(2).filter(QStringLiteral("CID TrueType"));
+    EXPECT_EQ(fonts.size(), 3) << fonts.join(u'\n').toStdString();
+    for (const QString &f : fonts)
+        EXPECT_TRUE(f.contains(QStringLiteral(" yes yes yes "))) << f.toStdString();
+    // Each line as dark and as wide as its instance's outlines (at 300 dpi, to a pixel).
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect line(0, 225 + 250 * int(i), 2480, 200);
+        const QsPdfReaders::TPagePicture a = QsPdfReaders::PagePicture(reference, 1, dir.filePath(QStringLiteral("r")), 300, line);
+        const QsPdfReaders::TPagePicture b = QsPdfReaders::PagePicture(ours, 1, dir.filePath(QStringLiteral("o")), 300, line);
+        ASSERT_GT(a.Width, 0);
+        EXPECT_NEAR(Ink(b) / Ink(a), 1, 0.05) << Ink(b) << " against " << Ink(a);
+        const auto extent = [](const QsPdfReaders::TPagePicture &P) {
+            int left = P.Width, right = -1;
+            for (int y = 0; y < P.Height; ++y)
+                for (int x = 0; x < P.Width; ++x)
+                    if (uchar(P.Pixels[(qsizetype(y) * P.Width + x) * 3]) < 128) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return right - left;
+        };
+        EXPECT_NEAR(extent(b), extent(a), 2);
+    }
+    EXPECT_EQ(QsPdfReaders::QpdfProblems(ours).toStdString(), "");
+}
+
+TEST(PdfFaces, OfAVariableFacesNamedInstancesPrintInTheirOwnInstance)
+{
+    if (!HaveReaders())
+        GTEST_SKIP() << "poppler-utils or qpdf are not installed";
+    ASSERT_TRUE(QFile::exists(kLiberation)) << "scripts/setup installs fonts-liberation2";
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("fonts")));
+    const QByteArray face = WithVariations();
+    ASSERT_FALSE(face.isEmpty());
+    WrittenFile(dir, QStringLiteral("fonts/variable.ttf"), face);
+    const QString conf = WrittenFile(dir, QStringLiteral("fonts.conf"),
+                                     "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>"
+                                         + dir.filePath(QStringLiteral("fonts")).toUtf8() + "</dir><cachedir>"
+                                         + dir.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir></fontconfig>\n");
+    EXPECT_EQ(QsTest::RunTestInChild(QStringLiteral("PdfFaces.DISABLED_OfAVariableFacesInstances"), {QStringLiteral("FONTCONFIG_FILE=") + conf})
+                  .toStdString(),
+              "");
+}
+
 } // namespace

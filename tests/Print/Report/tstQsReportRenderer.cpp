@@ -731,11 +731,13 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
     const TQsPreparedReport report = EveryItemKind();
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ours.pdf")), device = dir.filePath(QStringLiteral("device.pdf"));
-    // The program tells the application its version, and the file names both.
-    const QString version = QCoreApplication::applicationVersion();
+    // The program tells the application its name and version, and the file names both.
+    const QString name = QCoreApplication::applicationName(), version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationName(QStringLiteral("Tabulon2009"));
     QCoreApplication::setApplicationVersion(QStringLiteral("V2.13.04(180801)"));
     QString error;
     ASSERT_TRUE(TQsReportRenderer(report).WritePdf(ours, error)) << error.toStdString();
+    QCoreApplication::setApplicationName(name);
     QCoreApplication::setApplicationVersion(version);
     {
         QPdfWriter pdf(device);
@@ -864,6 +866,44 @@ TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
 
 // A number in a page stream is written as a PDF device writes it: nine digits at most, the
 // rest cut, never rounded, and a blank after it.
+// Run by the test below, in a process of its own under a fontconfig that finds no face: the
+// PDF is written whole or refused with a message that names its file and says why, and the
+// preview still draws the pages.
+TEST(PdfWriter, DISABLED_PrintsUnderAFontconfigOfNoFace)
+{
+    InstallReportFontSubstitutes();
+    if (QRawFont::fromFont(QFont(QStringLiteral("宋体"))).pixelSize() > 0)
+        GTEST_SKIP() << "fontconfig found a face after all";
+    const TQsPreparedReport report = EveryItemKind();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("无字体.pdf"));
+    QString error;
+    if (TQsReportRenderer(report).WritePdf(pdf, error)) {
+        const QByteArray info = RunReader(QStringLiteral("pdfinfo"), {pdf});
+        EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\n")))) << info.toStdString();
+    } else {
+        EXPECT_EQ(error, QStringLiteral("无法写入文件“%1”：系统中没有可用的字体，报表的文字无法写入PDF。").arg(pdf));
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+    QImage page(800, 1100, QImage::Format_RGB32);
+    QPainter painter(&page);
+    TQsReportRenderer(report).DrawPage(painter, 0, 1, {});
+}
+
+TEST(PdfWriter, APrintUnderAFontconfigOfNoFaceEndsWithAWholeFileOrAMessage)
+{
+    QTemporaryDir dir;
+    QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><cachedir>" + dir.filePath(QStringLiteral("cache")).toUtf8()
+               + "</cachedir></fontconfig>\n");
+    conf.close();
+    EXPECT_EQ(QsTest::RunTestInChild(QStringLiteral("PdfWriter.DISABLED_PrintsUnderAFontconfigOfNoFace"),
+                                     {QStringLiteral("FONTCONFIG_FILE=") + conf.fileName()})
+                  .toStdString(),
+              "");
+}
+
 TEST(PdfWriter, WritesNumbersAsAPdfDeviceDoes)
 {
     const struct
