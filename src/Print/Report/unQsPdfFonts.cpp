@@ -335,7 +335,7 @@ struct TQsPdfFace::TImpl
             Kind = TKind::Drawn;
         Whole = licence & 0x0100;
         if (Whole && !Instance.empty())
-            Kind = TKind::Drawn; // an instance is a subset's: not of a face that forbids them
+            Kind = TKind::Drawn; // (the subsetter makes an instance: not of a face that forbids it)
         if (Kind == TKind::Cff) {
             FT_Bool cid = 0;
             CidKeyed = FT_Get_CID_Is_Internally_CID_Keyed(Face, &cid) == 0 && cid;

@@ -91,6 +91,11 @@ std::vector<TFaceCase> FaceCases()
         {"a crafted character map of 1,000,000 groups", QStringLiteral("QsTest Crafted Map"),
          [](const QTemporaryDir &Dir) { return WrittenFile(Dir, QStringLiteral("crafted.ttf"), WithCraftedMap(QStringLiteral("Zebra quot"))); },
          40, QStringLiteral("Zebra quota"), "CID TrueType", true, true, true},
+        {"a crafted character map of 8,000 overlapping segments", QStringLiteral("QsTest Crafted Segments"),
+         [](const QTemporaryDir &Dir) {
+             return WrittenFile(Dir, QStringLiteral("segments.ttf"), WithCraftedSegments(QStringLiteral("Zebra quot")));
+         },
+         40, QStringLiteral("Zebra quota"), "CID TrueType", true, true, true},
     };
 }
 
