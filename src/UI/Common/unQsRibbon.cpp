@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,8 +35,9 @@ TQsRibbonGroup::TQsRibbonGroup(const QString &caption, QWidget *parent) : QFrame
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 1);
     layout->setSpacing(0);
-    FButtons = new QHBoxLayout;
-    FButtons->setSpacing(1);
+    FButtons = new QGridLayout;
+    FButtons->setHorizontalSpacing(1);
+    FButtons->setVerticalSpacing(0);
     layout->addLayout(FButtons, 1);
     FCaption = new QLabel(caption, this);
     FCaption->setObjectName(QStringLiteral("QsRibbonGroupCaption"));
@@ -45,27 +47,23 @@ TQsRibbonGroup::TQsRibbonGroup(const QString &caption, QWidget *parent) : QFrame
 
 QToolButton *TQsRibbonGroup::AddAction(QAction *action)
 {
-    QToolButton *button = AddLargeButton();
+    QToolButton *button = AddButton();
     button->setDefaultAction(action);
     return button;
 }
 
-QToolButton *TQsRibbonGroup::AddLargeButton()
+QToolButton *TQsRibbonGroup::AddButton()
 {
     auto *button = new QToolButton(this);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIconSize(QSize(kLargeIcon, kLargeIcon));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setMinimumWidth(52);
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    FButtons->addWidget(button);
+    AddWidget(button);
     return button;
 }
 
 QToolButton *TQsRibbonGroup::AddMenuButton(const QString &name, const QString &caption, const QIcon &icon, QMenu *menu)
 {
-    QToolButton *button = AddLargeButton();
+    QToolButton *button = AddButton();
     button->setObjectName(name);
     button->setText(caption);
     button->setIcon(icon);
@@ -77,7 +75,8 @@ QToolButton *TQsRibbonGroup::AddMenuButton(const QString &name, const QString &c
 void TQsRibbonGroup::AddWidget(QWidget *widget)
 {
     widget->setParent(this);
-    FButtons->addWidget(widget);
+    FItems.append(widget);
+    SetSize(FSize);
 }
 
 QString TQsRibbonGroup::Caption() const
@@ -87,9 +86,16 @@ QString TQsRibbonGroup::Caption() const
 
 QList<QToolButton *> TQsRibbonGroup::Buttons() const
 {
-    QList<QToolButton *> buttons = findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
-    buttons.removeAll(FCollapsed);
+    QList<QToolButton *> buttons;
+    for (QWidget *item : FItems)
+        if (auto *button = qobject_cast<QToolButton *>(item))
+            buttons.append(button);
     return buttons;
+}
+
+int TQsRibbonGroup::MediumRows()
+{
+    return 3;
 }
 
 void TQsRibbonGroup::SetSize(TSize size)
@@ -104,24 +110,37 @@ void TQsRibbonGroup::SetSize(TSize size)
         FCollapsed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         FCollapsed->setPopupMode(QToolButton::InstantPopup);
         FCollapsed->setText(Caption());
+        FCollapsed->setToolTip(Caption());
         FCollapsedMenu = new QMenu(FCollapsed);
         FCollapsed->setMenu(FCollapsedMenu);
         connect(FCollapsedMenu, &QMenu::aboutToShow, this, &TQsRibbonGroup::FillCollapsedMenu);
-        FButtons->addWidget(FCollapsed);
     }
     FSize = size;
     const QList<QToolButton *> buttons = Buttons();
     for (QToolButton *button : buttons) {
         button->setVisible(size != TSize::Collapsed);
-        const bool large = size == TSize::Large;
-        button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-        button->setIconSize(large ? QSize(kLargeIcon, kLargeIcon) : QSize(kSmallIcon + 4, kSmallIcon + 4));
+        // A large button: the icon above its name, the group's whole height; a medium one:
+        // a small icon with its name beside it, three to a column.
+        const bool large = size != TSize::Medium;
+        button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+        button->setIconSize(large ? QSize(kLargeIcon, kLargeIcon) : QSize(kSmallIcon, kSmallIcon));
         button->setMinimumWidth(large ? 52 : 0);
-        if (!large && button->toolTip().isEmpty())
-            button->setToolTip(button->text());
+        button->setSizePolicy(QSizePolicy::Preferred, large ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    }
+    // The items laid out anew in the grid of this size.
+    for (QWidget *item : FItems)
+        FButtons->removeWidget(item);
+    if (FCollapsed)
+        FButtons->removeWidget(FCollapsed);
+    for (int i = 0; i < FItems.size(); ++i) {
+        if (size == TSize::Medium)
+            FButtons->addWidget(FItems.at(i), i % MediumRows(), i / MediumRows(), Qt::AlignLeft | Qt::AlignVCenter);
+        else
+            FButtons->addWidget(FItems.at(i), 0, i, MediumRows(), 1);
     }
     FCaption->setVisible(size != TSize::Collapsed);
     if (FCollapsed) {
+        FButtons->addWidget(FCollapsed, 0, int(FItems.size()), MediumRows(), 1);
         FCollapsed->setVisible(size == TSize::Collapsed);
         if (!buttons.isEmpty())
             FCollapsed->setIcon(buttons.first()->icon());
@@ -362,6 +381,8 @@ TQsRibbonBar::TQsRibbonBar(QWidget *parent) : QWidget(parent)
     FPages = new QStackedWidget(this);
     FPages->setObjectName(QStringLiteral("QsRibbonPages"));
     FPages->setFixedHeight(86);
+    // The groups fit whatever width the window gives (FitGroups): the page sets no least width.
+    FPages->setMinimumWidth(1);
     connect(FTabs, &QTabBar::currentChanged, FPages, &QStackedWidget::setCurrentIndex);
     connect(FTabs, &QTabBar::currentChanged, this, [this] { FitGroups(); });
 
@@ -505,6 +526,7 @@ void TQsRibbonBar::FitGroups()
         return;
     FFitting = true;
     const QList<TQsRibbonGroup *> &groups = FGroups.at(tab);
+    FitPageHeight();
     const int available = width();
     const auto needed = [page] {
         page->layout()->invalidate();
@@ -513,10 +535,32 @@ void TQsRibbonBar::FitGroups()
     };
     for (TQsRibbonGroup *group : groups)
         group->SetSize(TQsRibbonGroup::TSize::Large);
-    for (const auto size : {TQsRibbonGroup::TSize::Small, TQsRibbonGroup::TSize::Collapsed})
+    for (const auto size : {TQsRibbonGroup::TSize::Medium, TQsRibbonGroup::TSize::Collapsed})
         for (auto it = groups.crbegin(); it != groups.crend() && needed() > available; ++it)
             (*it)->SetSize(size);
     FFitting = false;
+}
+
+void TQsRibbonBar::FitPageHeight()
+{
+    // A large button, or a column of medium ones, with the caption under it, in the face
+    // and the style in use: whatever the face, no name and no caption is cut at the bottom.
+    QWidget *page = FPages->currentWidget();
+    QToolButton probe(page);
+    probe.setText(QStringLiteral("重新计算"));
+    probe.setIcon(QsIcon(QStringLiteral("program")));
+    probe.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    probe.setIconSize(QSize(kLargeIcon, kLargeIcon));
+    const int large = probe.sizeHint().height();
+    probe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    probe.setIconSize(QSize(kSmallIcon, kSmallIcon));
+    const int medium = probe.sizeHint().height() * TQsRibbonGroup::MediumRows();
+    QLabel caption(QStringLiteral("子目/子规格编辑"), page);
+    caption.setObjectName(QStringLiteral("QsRibbonGroupCaption"));
+    // The margins of a group and of its page (the page's border comes on top).
+    const int height = std::max(large, medium) + caption.sizeHint().height() + 3 + 2;
+    FPages->ensurePolished();
+    FPages->setFixedHeight(std::max(86, height + 2 * FPages->frameWidth()));
 }
 
 void TQsRibbonBar::paintEvent(QPaintEvent *event)

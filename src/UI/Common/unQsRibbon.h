@@ -13,6 +13,7 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 
@@ -34,19 +35,26 @@ public:
     // The buttons of the group's commands (not the button of a collapsed group).
     QList<QToolButton *> Buttons() const;
 
-    // How much room the group takes: large buttons with their captions, small icons (the
-    // caption in the tool tip), or one button that drops the commands down as a menu.
-    enum class TSize { Large, Small, Collapsed };
+    // How much room the group takes: large buttons with their names under the icons, small
+    // icons with their names beside them three to a column, or one button named after the
+    // group that drops the commands down as a menu. Every size shows the group's caption
+    // and the name of every command.
+    enum class TSize { Large, Medium, Collapsed };
     void SetSize(TSize size);
     TSize Size() const { return FSize; }
     // The button of the collapsed group; null until the group first collapses.
     QToolButton *CollapsedButton() const { return FCollapsed; }
+    // The caption under the buttons (hidden while the group is collapsed).
+    QLabel *CaptionLabel() const { return FCaption; }
+    // How many buttons of medium size stand one above the other.
+    static int MediumRows();
 
 private:
-    QToolButton *AddLargeButton();
+    QToolButton *AddButton();
     void FillCollapsedMenu();
 
-    QHBoxLayout *FButtons;
+    QGridLayout *FButtons;
+    QList<QWidget *> FItems;
     QLabel *FCaption;
     QToolButton *FCollapsed = nullptr;
     QMenu *FCollapsedMenu = nullptr;
@@ -135,7 +143,8 @@ public:
     void ShowApplicationMenu();
 
     // The groups of the shown page made to fit its width: from the right, large buttons
-    // become small icons, then groups collapse into drop-down buttons.
+    // become small ones with their names beside them, then groups collapse into drop-down
+    // buttons.
     void FitGroups();
 
 signals:
@@ -146,6 +155,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void FitPageHeight();
+
     QToolButton *FAppButton;
     TQsApplicationMenu *FAppMenu;
     QToolBar *FQuickAccess;

@@ -249,6 +249,18 @@ bool TfrmCharMap::eventFilter(QObject *Watched, QEvent *Event)
     // keeps what the panel holds.
     if (Watched == FDock && Event->type() == QEvent::Close)
         FormClose();
+    // A page that no longer fits the width (or gets room for more columns) is laid out anew,
+    // the chosen entry kept.
+    if (Watched == sgChar && Event->type() == QEvent::Resize && FLoaded) {
+        const QDomElement page = CurrentPage();
+        if (FittingColumns(page.isNull() ? 1 : CharPageLength(page)) != FColumns) {
+            const int chosen = sgChar->currentRow() * FColumns + sgChar->currentColumn();
+            const bool wasChosen = sgChar->currentRow() >= 0 && sgChar->currentColumn() >= 0;
+            ShowPage();
+            if (wasChosen)
+                sgChar->setCurrentCell(chosen / FColumns, chosen % FColumns);
+        }
+    }
     if (Watched == sgChar && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -334,6 +346,14 @@ int TfrmCharMap::PageCount() const
     return int(Pages().size());
 }
 
+int TfrmCharMap::FittingColumns(int Length) const
+{
+    // The page's columns, fewer where the panel is narrower than they are: the entries then
+    // run on in the rows below, and no column is cut at the right.
+    const int room = sgChar->viewport()->width() / CharMapColumnWidth(Length);
+    return std::clamp(room, 1, CharMapColumns(Length));
+}
+
 void TfrmCharMap::ShowPage()
 {
     stextChar->hide();
@@ -344,7 +364,7 @@ void TfrmCharMap::ShowPage()
     const QList<QDomElement> entries = EntriesOf(page);
     FEntryCount = int(entries.size());
     const int length = page.isNull() ? 1 : CharPageLength(page);
-    FColumns = CharMapColumns(length);
+    FColumns = FittingColumns(length);
     sgChar->setColumnCount(FColumns);
     for (int c = 0; c < FColumns; ++c)
         sgChar->setColumnWidth(c, CharMapColumnWidth(length));

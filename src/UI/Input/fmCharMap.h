@@ -101,6 +101,8 @@ private:
     static QList<QDomElement> EntriesOf(const QDomElement &Page);
     // Shows the page of the current tab (none: an empty grid).
     void ShowPage();
+    // How many columns of a page of entries of Length stand in the grid's width.
+    int FittingColumns(int Length) const;
     void sgCharSelectCell(int Row, int Col);
     // The selected entry at the caret of the target grid's editor.
     void InsertSelected();

@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,17 +86,31 @@ TSearchCondition ContainsCondition(const QString &column, const QString &text)
 QGroupBox *MatchGroup(const QStringList &captions, int checked, QButtonGroup *&buttons, QWidget *parent)
 {
     auto *group = new QGroupBox(QStringLiteral("匹配条件"), parent);
-    auto *layout = new QVBoxLayout(group);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->setSpacing(2);
+    auto *layout = new QGridLayout(group);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setHorizontalSpacing(6);
+    layout->setVerticalSpacing(0);
     buttons = new QButtonGroup(group);
     for (int i = 0; i < captions.size(); ++i) {
         auto *button = new QRadioButton(captions.at(i), group);
         buttons->addButton(button, i);
-        layout->addWidget(button);
         button->setChecked(i == checked);
     }
     return group;
+}
+
+// The choices of a match group, Columns to a row.
+void ArrangeChoices(QButtonGroup *buttons, int columns)
+{
+    auto *layout = static_cast<QGridLayout *>(buttons->buttons().first()->parentWidget()->layout());
+    const QList<QAbstractButton *> choices = buttons->buttons();
+    for (QAbstractButton *choice : choices)
+        layout->removeWidget(choice);
+    for (int c = 0; c < layout->columnCount(); ++c)
+        layout->setColumnStretch(c, 0);
+    for (int i = 0; i < choices.size(); ++i)
+        layout->addWidget(choices.at(i), i / columns, i % columns);
+    layout->setColumnStretch(columns, 1);
 }
 
 } // namespace
@@ -284,6 +299,9 @@ void TframSearch::BuildPages()
     edtFilter->setToolTip(QStringLiteral("任意部分匹配时支持多关键字查找，请用空格隔开"));
     edtFilter->setPlaceholderText(QStringLiteral("多个关键字请用空格隔开"));
     lblFilter->setBuddy(edtFilter);
+    // Made here, so that Tab goes from the text to the button beside it.
+    btnSearch = new QPushButton(QStringLiteral("搜索(&S)"), tbsSearch);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
     grpStr = MatchGroup({QStringLiteral("完全匹配"), QStringLiteral("开头匹配"), QStringLiteral("任意部分匹配")}, 2,
                         FStrButtons, tbsSearch);
     grpInt = MatchGroup({QStringLiteral("等于"), QStringLiteral("不等于"), QStringLiteral("大于"),
@@ -298,24 +316,13 @@ void TframSearch::BuildPages()
     chkSub = new QCheckBox(QStringLiteral("在上一次结果中搜索"), tbsSearch);
     chkSub->setObjectName(QStringLiteral("chkSub"));
     chkSub->setEnabled(false);
-    btnSearch = new QPushButton(QStringLiteral("搜索(&S)"), tbsSearch);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
     lblResult = new QLabel(tbsSearch);
     lblResult->setObjectName(QStringLiteral("lblResult"));
     lblResult->setWordWrap(true);
 
-    searchLayout->addWidget(fieldLabel, 0, 0);
-    searchLayout->addWidget(cmbField, 1, 0);
-    searchLayout->addWidget(lblFilter, 2, 0);
-    searchLayout->addWidget(edtFilter, 3, 0);
-    // The three groups share one place; only the one of the chosen field shows.
-    searchLayout->addWidget(grpStr, 4, 0);
-    searchLayout->addWidget(grpInt, 4, 0);
-    searchLayout->addWidget(grpBool, 4, 0);
-    searchLayout->addWidget(chkSub, 5, 0);
-    searchLayout->addWidget(btnSearch, 6, 0, Qt::AlignRight);
-    searchLayout->addWidget(lblResult, 7, 0);
-    searchLayout->setRowStretch(8, 1);
+    FSearchLayout = searchLayout;
+    FFieldLabel = fieldLabel;
+    ArrangeSearchForm(true);
     // The search form scrolls when the panel is docked short, so that the panel's height is
     // the user's choice and not the form's.
     auto *searchScroll = new QScrollArea;
@@ -324,6 +331,8 @@ void TframSearch::BuildPages()
     searchScroll->setWidgetResizable(true);
     searchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchScroll->setWidget(tbsSearch);
+    FSearchScroll = searchScroll;
+    searchScroll->viewport()->installEventFilter(this);
     pgcQuota->addTab(searchScroll, QStringLiteral("搜索"));
 
     connect(ptvSearch, &QTreeWidget::currentItemChanged, this,
@@ -708,6 +717,7 @@ void TframSearch::cmbFieldChange(int Index)
         btnSearch->setEnabled(false);
         break;
     }
+    FitSearchForm(FSearchScroll->viewport()->width());
 }
 
 void TframSearch::SetTextMatch(TTextMatch Match)
@@ -788,8 +798,68 @@ bool TframSearch::FilterAccepts(QChar Key) const
     return false;
 }
 
+void TframSearch::ArrangeSearchForm(bool Wide)
+{
+    FWideSearchForm = Wide;
+    QGridLayout *grid = FSearchLayout;
+    for (QWidget *part : {static_cast<QWidget *>(FFieldLabel), static_cast<QWidget *>(cmbField),
+                          static_cast<QWidget *>(lblFilter), static_cast<QWidget *>(edtFilter),
+                          static_cast<QWidget *>(btnSearch), static_cast<QWidget *>(grpStr), static_cast<QWidget *>(grpInt),
+                          static_cast<QWidget *>(grpBool), static_cast<QWidget *>(chkSub), static_cast<QWidget *>(lblResult)})
+        grid->removeWidget(part);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, 0);
+    for (int r = 0; r < 9; ++r)
+        grid->setRowStretch(r, 0);
+    int row = 0;
+    if (Wide) {
+        // Each label beside its box and the button beside the text, so that what a search
+        // needs stands in the first two rows of a short panel; the options follow.
+        grid->addWidget(FFieldLabel, 0, 0);
+        grid->addWidget(cmbField, 0, 1, 1, 2);
+        grid->addWidget(lblFilter, 1, 0);
+        grid->addWidget(edtFilter, 1, 1);
+        grid->addWidget(btnSearch, 1, 2);
+        grid->setColumnStretch(1, 1);
+        row = 2;
+    } else {
+        // Too narrow for that: each label over its box, the button under the text.
+        grid->addWidget(FFieldLabel, 0, 0, 1, 3);
+        grid->addWidget(cmbField, 1, 0, 1, 3);
+        grid->addWidget(lblFilter, 2, 0, 1, 3);
+        grid->addWidget(edtFilter, 3, 0, 1, 3);
+        grid->addWidget(btnSearch, 4, 0, 1, 3, Qt::AlignRight);
+        grid->setColumnStretch(0, 1);
+        row = 5;
+    }
+    // The three groups share one place; only the one of the chosen field shows.
+    for (QGroupBox *group : {grpStr, grpInt, grpBool})
+        grid->addWidget(group, row, 0, 1, 3);
+    ArrangeChoices(FStrButtons, Wide ? 2 : 1);
+    ArrangeChoices(FIntButtons, Wide ? 3 : 2);
+    ArrangeChoices(FBoolButtons, 2);
+    grid->addWidget(chkSub, row + 1, 0, 1, 3);
+    grid->addWidget(lblResult, row + 2, 0, 1, 3);
+    grid->setRowStretch(row + 3, 1);
+}
+
+void TframSearch::FitSearchForm(int Width)
+{
+    // Wide when its rows, the shown match group's among them, stand in the width.
+    if (!FWideSearchForm)
+        ArrangeSearchForm(true);
+    FSearchLayout->invalidate();
+    if (FSearchLayout->minimumSize().width() > Width)
+        ArrangeSearchForm(false);
+}
+
 bool TframSearch::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The search form takes the arrangement its width allows.
+    if (FSearchScroll && Watched == FSearchScroll->viewport() && Event->type() == QEvent::Resize) {
+        FitSearchForm(static_cast<QResizeEvent *>(Event)->size().width());
+        return QWidget::eventFilter(Watched, Event);
+    }
     if (Event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(Watched, Event);
     auto *key = static_cast<QKeyEvent *>(Event);

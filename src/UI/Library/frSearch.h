@@ -28,6 +28,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -173,6 +175,10 @@ private:
     };
 
     void BuildPages();
+    // The search page with each label beside its box (Wide) or over it.
+    void ArrangeSearchForm(bool Wide);
+    // The arrangement that the search page's width allows.
+    void FitSearchForm(int Width);
     void ClearTree();
     // Reopens the item query with Condition and the specialty; false with the engine's text.
     bool OpenItems(const TSearchCondition &Condition, const QString &OrderColumn, QString *Error);
@@ -204,6 +210,10 @@ private:
     QButtonGroup *FStrButtons;
     QButtonGroup *FIntButtons;
     QButtonGroup *FBoolButtons;
+    QGridLayout *FSearchLayout = nullptr;
+    QLabel *FFieldLabel = nullptr;
+    QScrollArea *FSearchScroll = nullptr;
+    bool FWideSearchForm = true;
     QCheckBox *chkSub;
     QPushButton *btnSearch;
     QLabel *lblResult;

@@ -1,5 +1,7 @@
 #include "fmPreview.h"
 
+#include "unQsScreenFill.h"
+
 #include "fmInputBoxes.h"
 #include "unQsInputService.h"
 #include "fmSaveScheme.h"
@@ -42,6 +44,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -63,6 +66,18 @@ constexpr int KindRole = Qt::UserRole;
 constexpr int PathRole = Qt::UserRole + 1;
 
 const QStringList kPreviewHistory{QStringLiteral("PREVIEW"), QStringLiteral("PRNLIST")};
+
+// The entries of a list as wide as the list: a name longer than that is cut where the list's
+// elide mode says, not scrolled out of sight at the right.
+class TListWidthDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        return {1, QStyledItemDelegate::sizeHint(Option, Index).height()};
+    }
+};
 
 QTreeWidgetItem *NewNode(QTreeWidgetItem *Parent, const QString &Text, int Kind, const QString &Path = QString())
 {
@@ -203,9 +218,8 @@ TfrmPreview::TfrmPreview(QWidget *Parent, TdmPrint *Module) : QDialog(Parent), F
     CreateActions();
     CreateLayout();
     ShowTemplateTab();
-    // The whole screen: the lists on the left, the pages on the right.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    // The whole screen, title bar included: the lists on the left, the pages on the right.
+    FillScreenWithFrame(this);
     OnPrintDialog = [this](QPrinter &Printer, QWidget *Owner) {
         QPrintDialog dialog(&Printer, Owner);
         dialog.setWindowTitle(QStringLiteral("打印"));
@@ -444,6 +458,11 @@ void TfrmPreview::CreateLayout()
     clbPrnList = new QListWidget(lists);
     clbPrnList->setObjectName(QStringLiteral("clbPrnList"));
     clbPrnList->setFont(QFont(QStringLiteral("宋体"), 10));
+    // Entries of one category differ at their ends ("分部工程量汇总表", "…汇总表(不合并)"):
+    // a narrow column cuts them in the middle, so that each keeps its category and its end.
+    clbPrnList->setTextElideMode(Qt::ElideMiddle);
+    clbPrnList->setItemDelegate(new TListWidthDelegate(clbPrnList));
+    clbPrnList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chklstSubSection = new QListWidget(lists);
     chklstSubSection->setObjectName(QStringLiteral("chklstSubSection"));
     lists->setStretchFactor(0, 3);
@@ -605,11 +624,8 @@ void TfrmPreview::LoadPrintList()
                         .arg(QDir::toNativeSeparators(HistoryFilePath()), error));
         return;
     }
-    for (const QString &value : values) {
-        auto *item = new QListWidgetItem(value, clbPrnList);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
+    for (const QString &value : values)
+        NewEntryItem(value);
 }
 
 void TfrmPreview::SavePrintList()
@@ -763,10 +779,18 @@ int TfrmPreview::AddEntry(const QString &Entry)
     const int at = EntryIndex(Entry);
     if (at >= 0)
         return at;
+    NewEntryItem(Entry);
+    return clbPrnList->count() - 1;
+}
+
+QListWidgetItem *TfrmPreview::NewEntryItem(const QString &Entry)
+{
     auto *item = new QListWidgetItem(Entry, clbPrnList);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
-    return clbPrnList->count() - 1;
+    // A name the column cuts shows whole under the mouse.
+    item->setToolTip(PlainToolTip(Entry));
+    return item;
 }
 
 void TfrmPreview::RemoveEntry(int Row)
@@ -955,6 +979,7 @@ void TfrmPreview::FillSubSectionList()
         if (!section)
             continue;
         auto *item = new QListWidgetItem(section->GetName(), chklstSubSection);
+        item->setToolTip(PlainToolTip(section->GetName()));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(section->GetIsPrint() ? Qt::Checked : Qt::Unchecked);
     }

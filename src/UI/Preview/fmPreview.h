@@ -194,6 +194,8 @@ private:
     enum class TGenResult { Shown, Missing, Failed, Stopped };
     void CreateActions();
     void CreateLayout();
+    // A checked item of the print list for Entry, at its end.
+    QListWidgetItem *NewEntryItem(const QString &Entry);
     // Loads Entry's template and prepares its pages into the preview.
     TGenResult Generate(const QString &Entry);
     TGenResult ShowReportResult(const QString &Entry);

@@ -56,8 +56,9 @@ TEST(Ribbon, TabsOfCaptionedGroupsShowTheActions)
     EXPECT_EQ(ribbon.ColorScheme(), QStringLiteral("Orange"));
 }
 
-// As the window narrows, groups take small icons and then collapse into drop-down buttons
-// from the right; no caption runs into another, and every command stays reachable.
+// As the window narrows, groups take small buttons with their names beside them and then
+// collapse into drop-down buttons from the right; no caption runs into another, and every
+// command stays reachable.
 TEST(Ribbon, GroupsShrinkAndCollapseToFitTheWidth)
 {
     TQsRibbonBar ribbon;

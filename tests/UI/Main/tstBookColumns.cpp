@@ -11,6 +11,8 @@
 #include "CorvexGrid.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
+#include "fmCharMap.h"
+#include "fmFormalChar.h"
 #include "frSearch.h"
 #include "qsTestSupport.h"
 #include "unCorvexGridLayout.h"
@@ -32,8 +34,17 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QHeaderView>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -377,8 +388,46 @@ TEST_F(BookColumnsTest, AReopenedProjectFitsFromTheWidthsItWasSavedWith)
     CloseWindow(project);
 }
 
+// Whether Widget shows whole (not squeezed below what its text needs) inside the viewport of
+// the scrolling area Scroll, without scrolling.
+bool WholeInside(const QWidget *Widget, const QScrollArea *Scroll)
+{
+    const QRect place(Widget->mapTo(Scroll->viewport(), QPoint(0, 0)), Widget->size());
+    return Scroll->viewport()->rect().contains(place) && Widget->width() >= Widget->minimumSizeHint().width()
+        && Widget->height() >= Widget->minimumSizeHint().height();
+}
+
+// The search page of the navigator's search frame, clicked: what a search takes and every
+// option whole in sight, after scrolling to it when Scrolling (each part in its turn).
+void SearchFormShowsWhole(TfrmPrjSelQuotaListing *Navigator, bool Scrolling)
+{
+    TframSearch *search = Navigator->SearchFrame();
+    QTabBar *pages = search->Pages()->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(2).center());
+    QCoreApplication::processEvents();
+    auto *form = search->findChild<QScrollArea *>(QStringLiteral("scrSearch"));
+    ASSERT_TRUE(form && form->isVisible());
+    QList<QWidget *> parts;
+    parts << search->FieldBox() << search->FilterEdit() << search->SearchButton() << search->TextMatchGroup()
+          << search->WithinLastResult();
+    for (QRadioButton *choice : search->TextMatchGroup()->findChildren<QRadioButton *>())
+        parts.append(choice);
+    for (QWidget *part : parts) {
+        if (Scrolling) {
+            form->ensureWidgetVisible(part, 0, 0);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(WholeInside(part, form)) << part->objectName().toStdString() << " " << part->metaObject()->className()
+                                             << " in a form of " << form->viewport()->width() << "x"
+                                             << form->viewport()->height();
+    }
+    EXPECT_EQ(form->horizontalScrollBar()->maximum(), 0);
+}
+
 // At 1024x768 the navigator shares the bottom of the window with an input panel, and its
-// catalogue once kept 280 pixels: the names of the items showed as "挖一般…".
+// catalogue once kept 280 pixels: the names of the items showed as "挖一般…". The search
+// page showed neither its lower options nor its button, and the input panels cut their
+// right-hand columns.
 TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen)
 {
     const QString path = SampleProject();
@@ -391,6 +440,8 @@ TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen
         ASSERT_NE(navigator, nullptr);
         // Each input panel in its turn, as the user opens them: its button on the ribbon's
         // 视图 tab.
+        // The navigator alone at the bottom: its search page shows every part at once.
+        SearchFormShowsWhole(navigator, false);
         window->Ribbon()->SetActiveTab(QStringLiteral("视图"));
         TQsRibbonGroup *views = window->Ribbon()->FindGroup(QStringLiteral("视图"), QStringLiteral("切换视图"));
         ASSERT_NE(views, nullptr);
@@ -432,6 +483,30 @@ TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen
             // its chapters whole.
             QTreeWidget *catalogue = navigator->SearchFrame()->CatalogueTree();
             EXPECT_LE(static_cast<const QAbstractItemView *>(catalogue)->sizeHintForColumn(0), catalogue->viewport()->width());
+
+            // Beside the panel the search page may scroll: each of its parts comes whole into
+            // sight, nothing cut at the right.
+            SearchFormShowsWhole(navigator, true);
+
+            // The input panel: every column of its page, every button in the width.
+            if (auto *map = qobject_cast<const TfrmCharMap *>(panel)) {
+                int columns = 0;
+                for (int c = 0; c < map->sgChar->columnCount(); ++c)
+                    columns += map->sgChar->columnWidth(c);
+                EXPECT_LE(columns, map->sgChar->viewport()->width());
+                EXPECT_EQ(map->sgChar->horizontalScrollBar()->maximum(), 0);
+            } else if (auto *symbols = qobject_cast<const TfrmFormalChar *>(panel)) {
+                const auto *scroll = symbols->findChild<QScrollArea *>();
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+                for (const QString &caption : {QStringLiteral("⑩"), QStringLiteral("桩"), QStringLiteral("地面"),
+                                              QStringLiteral("平整"), QStringLiteral("SQRT()")}) {
+                    QToolButton *button = symbols->Button(caption);
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_LE(button->mapTo(scroll->viewport(), QPoint(button->width(), 0)).x(), scroll->viewport()->width())
+                        << caption.toStdString();
+                }
+            }
         }
         FMain.reset();
     }

@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -369,6 +370,68 @@ TEST_F(MainWindowTest, TheRibbonHoldsEveryCommand)
     // Every command has its caption as hint.
     for (QAction *action : window->Commands()->Actions())
         EXPECT_FALSE(action->statusTip().isEmpty()) << action->objectName().toStdString();
+}
+
+// On a laptop's screen and an old office monitor, each tab clicked: every group's caption
+// shows whole inside the window, and every command of the group is named on a button that a
+// click reaches, or in the menu of the group's button when the group is collapsed.
+TEST_F(MainWindowTest, EveryRibbonCommandIsNamedAndReachableOnASmallScreen)
+{
+    TfrmMain *window = Start();
+    TQsRibbonBar *ribbon = window->Ribbon();
+    auto *tabs = ribbon->findChild<QTabBar *>(QStringLiteral("QsRibbonTabs"));
+    ASSERT_NE(tabs, nullptr);
+    // Whole and inside the window, and nothing over it: a click at its centre lands on it.
+    const auto shownWhole = [window](QWidget *widget) {
+        if (!widget->isVisible() || widget->width() < widget->sizeHint().width()
+            || widget->height() < widget->sizeHint().height())
+            return false;
+        const QRect place(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        return window->rect().contains(place) && window->childAt(place.center()) == widget;
+    };
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        for (int tab = 0; tab < ribbon->TabCount(); ++tab) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(size.width()).arg(ribbon->TabCaption(tab)).toStdString());
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ribbon->ActiveTab(), ribbon->TabCaption(tab));
+            for (TQsRibbonGroup *group : ribbon->Groups(tab)) {
+                SCOPED_TRACE(group->Caption().toStdString());
+                QStringList named;
+                if (group->Size() == TQsRibbonGroup::TSize::Collapsed) {
+                    QToolButton *button = group->CollapsedButton();
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_TRUE(shownWhole(button));
+                    EXPECT_EQ(button->text(), group->Caption());
+                    // The click drops the menu down; it names each command.
+                    QTimer::singleShot(0, button, [&named, button] {
+                        for (QAction *action : button->menu()->actions())
+                            named.append(action->text());
+                        button->menu()->close();
+                    });
+                    QTest::mouseClick(button, Qt::LeftButton);
+                } else {
+                    EXPECT_TRUE(shownWhole(group->CaptionLabel()));
+                    for (QToolButton *button : group->Buttons()) {
+                        EXPECT_TRUE(shownWhole(button)) << button->text().toStdString();
+                        EXPECT_NE(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << button->text().toStdString();
+                        named.append(button->text());
+                    }
+                }
+                QStringList captions;
+                for (QToolButton *button : group->Buttons())
+                    captions.append(button->text());
+                EXPECT_EQ(named, captions);
+            }
+        }
+        // At either size the home tab's groups keep their captions under their buttons.
+        ribbon->SetActiveTab(QStringLiteral("首页"));
+        QCoreApplication::processEvents();
+        for (TQsRibbonGroup *group : ribbon->Groups(0))
+            EXPECT_NE(group->Size(), TQsRibbonGroup::TSize::Collapsed) << size.width() << group->Caption().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, TheInputPanelsJoinTheOthers)

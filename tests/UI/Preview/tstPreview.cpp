@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace QsPreviewTest;
@@ -893,6 +895,73 @@ TEST_F(Preview, EveryCommandIsReachableOnANarrowScreen)
     EXPECT_EQ(thumbs->isVisible(), wide);
     Window->actThumbnails->trigger();
     EXPECT_EQ(thumbs->isVisible(), !wide);
+}
+
+// As the print command opens it, on the screen of the run (1024x768, 1366x768, 1920x1080 at
+// a scale of 1.5 in the runs of their own): the window with its frame fills the free area of
+// the screen, so that the tool bars at the bottom of the lists stand on the screen and take
+// clicks. Two entries of one category that a narrow list cuts still read apart, and each
+// shows whole under the mouse.
+TEST_F(Preview, TheWholeWindowWithItsFrameStandsOnTheScreen)
+{
+    const QString unmerged = QStringLiteral("【汇总表】分部工程量汇总表(不合并)");
+    RememberList({BookEntry, SummaryEntry, unmerged});
+    Window = std::make_unique<TfrmPreview>(nullptr, Module.get());
+    Window->LoadProject(&Project);
+    Window->ShowTemplateTab();
+    Window->show();
+    QApplication::processEvents();
+    Window->FormActivate();
+    QApplication::processEvents();
+
+    const QRect free = Window->screen()->availableGeometry();
+    const QRect frame = Window->frameGeometry();
+    EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                      << " on " << free.width() << "x" << free.height();
+    EXPECT_GE(frame.width(), free.width() - 1);
+    EXPECT_GE(frame.height(), free.height() - 1);
+
+    // Every button of the lists' bars (or the bar's overflow button on a screen narrower than
+    // the program is made for) lies on the screen, and a click there reaches it.
+    for (QToolBar *bar : {Window->tbPrnList, Window->tbPrnListChecks, Window->tbSelList, Window->tbSelListChecks})
+        for (QAction *action : bar->actions()) {
+            ASSERT_TRUE(Reachable(bar, action)) << action->text().toStdString();
+            QWidget *button = bar->widgetForAction(action);
+            if (!button->isVisible())
+                button = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+            const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(free.contains(global)) << action->text().toStdString() << " at " << global.y();
+            EXPECT_EQ(QApplication::widgetAt(global.center()), button) << action->text().toStdString();
+        }
+    // "全不选" of the tree's bar, clicked: every node of the template tree is unchecked.
+    QTreeWidgetItem *root = Window->tvTemplet->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    root->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(Window->tbSelListChecks->widgetForAction(Window->actSelNoneCheck), Qt::LeftButton);
+    EXPECT_EQ(root->checkState(0), Qt::Unchecked);
+
+    // The two summaries in a list narrower than either: as the list draws them, they differ;
+    // the mouse over each shows it whole.
+    QListWidget *list = Window->clbPrnList;
+    ASSERT_EQ(Window->Entries(), QStringList({BookEntry, SummaryEntry, unmerged}));
+    auto *lists = qobject_cast<QSplitter *>(list->parentWidget());
+    ASSERT_NE(lists, nullptr);
+    const int narrow = list->fontMetrics().horizontalAdvance(SummaryEntry) * 3 / 4;
+    lists->setSizes({narrow, lists->width() - narrow});
+    QApplication::processEvents();
+    ASSERT_LT(list->viewport()->width(), list->fontMetrics().horizontalAdvance(SummaryEntry));
+    list->setCurrentRow(0);
+    const QRect first = list->visualItemRect(list->item(1));
+    const QRect second = list->visualItemRect(list->item(2));
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(list->viewport()->grab(first).toImage(), list->viewport()->grab(second).toImage());
+    for (int row = 1; row <= 2; ++row) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &hover);
+        EXPECT_EQ(QToolTip::text(), Window->Entries().at(row));
+        QToolTip::hideText();
+    }
 }
 
 // A scheme name or folder pasted into "保存当前打印列表" that would lead out of the scheme
