@@ -22,6 +22,8 @@
 #include <QTextOption>
 #include <QtMath>
 
+#include <hb.h>
+
 #include <algorithm>
 #include <functional>
 #include <tuple>
@@ -277,9 +279,19 @@ public:
     void FillRect(const QRectF &R, QRgb Color) { FW.FillRect(R, Color); }
     void DrawText(const QFont *Font, const QRectF &Box, int Flags, const QString &Text, TQsDrawState *)
     {
+        // An underlined font's line goes under the whole line of runs once its glyphs are
+        // drawn, as a text line draws its items' underlines.
         const bool underline = Font->underline();
-        FTexts.ForEachRun(*Font, Font, FDirection, Box, Flags, Text,
-                          [&](const QGlyphRun &Run, const QPointF &Origin, QStringView Line) { FW.DrawGlyphRun(Origin, Run, underline, Line); });
+        FTexts.ForEachRun(*Font, Font, FDirection, Box, Flags, Text, [&](const QGlyphRun &Run, const QPointF &Origin, const TQsRunText &T) {
+            FW.DrawGlyphRun(Origin, Run, false, T.Text, T.Clusters);
+            if (!underline)
+                return;
+            FLineFonts.push_back(Run.rawFont());
+            if (T.LineEnds) {
+                FW.DrawUnderline(T.LineFrom, T.LineTo, T.Baseline, FLineFonts);
+                FLineFonts.clear();
+            }
+        });
     }
     void DrawLines(const QLineF *Lines, int Count) { FW.DrawLines(Lines, Count); }
     void DrawRect(const QRectF &R) { FW.DrawRect(R); }
@@ -288,6 +300,7 @@ public:
 private:
     TQsPdfWriter &FW;
     TQsTextLayoutCache &FTexts;
+    std::vector<QRawFont> FLineFonts;
     // A painter's direction, which it takes from the application when made.
     const Qt::LayoutDirection FDirection = QGuiApplication::layoutDirection();
 };
@@ -810,7 +823,7 @@ qint64 TQsTextLayoutCache::ShortcutsMissed()
 }
 
 bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
-                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin)
+                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width)
 {
     constexpr int placed = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
                            | Qt::AlignVCenter | Qt::TextDontClip;
@@ -858,41 +871,314 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
     Run.setGlyphIndexes(glyphs);
     Run.setPositions(positions);
     Origin = QPointF(Box.x() + xoff, Box.y() + yoff);
+    Width = width;
     return true;
 }
 
+// ---- The characters of glyphs ----------------------------------------------------------
+//
+// Where the characters of a layout's glyphs are. Each run of a line is shaped again as the
+// layout shaped it, an item of one script in one face, left to right in the default language,
+// by HarfBuzz (the layout's own shaper): the same glyphs come back, and with them the
+// characters each stands for. A line whose runs do not come back the same (a face of no
+// tables, a run read right to left, a text itemized otherwise) has its glyphs found character
+// by character in the layout's own glyph runs.
+struct TQsTextLayoutCache::TShaper
+{
+    struct TFace
+    {
+        QRawFont Raw;
+        hb_font_t *Font;
+    };
+    std::vector<TFace> Faces;
+    hb_buffer_t *Buffer = hb_buffer_create();
+    std::vector<std::pair<qsizetype, hb_script_t>> Items; // of the text: where each starts, its script
+    // A run's characters, and where its clusters are in Clusters.
+    struct TRange
+    {
+        qsizetype From = 0, To = 0;
+        size_t Clusters = 0;
+    };
+    std::vector<int> Clusters;
+
+    TShaper() = default;
+    TShaper(const TShaper &) = delete;
+    TShaper &operator=(const TShaper &) = delete;
+    ~TShaper()
+    {
+        for (TFace &f : Faces)
+            hb_font_destroy(f.Font);
+        hb_buffer_destroy(Buffer);
+    }
+
+    hb_font_t *FontOf(const QRawFont &Raw)
+    {
+        for (const TFace &f : Faces)
+            if (f.Raw == Raw)
+                return f.Font;
+        // The face of the engine's tables, as the layout's shaper reads them.
+        hb_face_t *face = hb_face_create_for_tables(
+            [](hb_face_t *, hb_tag_t Tag, void *Data) -> hb_blob_t * {
+                const char name[5] = {char(Tag >> 24), char(Tag >> 16), char(Tag >> 8), char(Tag), 0};
+                auto *table = new QByteArray(static_cast<const QRawFont *>(Data)->fontTable(name));
+                if (table->isEmpty()) {
+                    delete table;
+                    return hb_blob_get_empty();
+                }
+                return hb_blob_create(table->constData(), unsigned(table->size()), HB_MEMORY_MODE_READONLY, table,
+                                      [](void *P) { delete static_cast<QByteArray *>(P); });
+            },
+            new QRawFont(Raw), [](void *P) { delete static_cast<QRawFont *>(P); });
+        hb_font_t *font = hb_font_create(face);
+        hb_face_destroy(face);
+        Faces.push_back({Raw, font});
+        return font;
+    }
+
+    // The text's items as the layout makes them: runs of one script, a character of no script
+    // of its own (digits, signs, blanks) taking the one before it (the first ones the one
+    // after), a mark its base's; a line separator an item of its own.
+    void ItemsOf(QStringView Text)
+    {
+        Items.clear();
+        hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
+        qsizetype start = 0;
+        hb_script_t script = HB_SCRIPT_COMMON;
+        const auto common = [](hb_script_t S) { return S == HB_SCRIPT_COMMON || S == HB_SCRIPT_INHERITED || S == HB_SCRIPT_UNKNOWN; };
+        for (qsizetype i = 0; i < Text.size();) {
+            const qsizetype at = i;
+            char32_t c = Text[i].unicode();
+            if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(Text[i], Text[i + 1]), ++i;
+            ++i;
+            if (c == QChar::LineSeparator) {
+                if (at > start)
+                    Items.emplace_back(start, script);
+                Items.emplace_back(at, HB_SCRIPT_COMMON);
+                start = i;
+                script = HB_SCRIPT_COMMON;
+                continue;
+            }
+            const hb_script_t next = hb_unicode_script(unicode, c);
+            if (next == script || common(next))
+                continue;
+            if (common(script)) {
+                script = next;
+                continue;
+            }
+            const hb_unicode_general_category_t kind = hb_unicode_general_category(unicode, c);
+            if (kind == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK || kind == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK
+                || kind == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK)
+                continue;
+            Items.emplace_back(start, script);
+            start = at;
+            script = next;
+        }
+        if (start < Text.size() || Items.empty())
+            Items.emplace_back(start, script);
+    }
+
+    // Text's From..To shaped in Raw as the layout shapes an item: true, with each glyph's
+    // cluster (from From) after Clusters, where the glyphs are the run's.
+    bool Shape(const QRawFont &Raw, QStringView Text, qsizetype From, qsizetype To, hb_script_t Script, const QList<quint32> &Glyphs)
+    {
+        hb_font_t *font = FontOf(Raw);
+        hb_buffer_clear_contents(Buffer);
+        hb_buffer_add_utf16(Buffer, reinterpret_cast<const uint16_t *>(Text.utf16()) + From, int(To - From), 0, int(To - From));
+        hb_buffer_set_direction(Buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(Buffer, Script);
+        hb_buffer_set_language(Buffer, hb_language_get_default());
+        hb_shape(font, Buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(Buffer, &n);
+        if (qsizetype(n) != Glyphs.size())
+            return false;
+        for (unsigned i = 0; i < n; ++i)
+            if (infos[i].codepoint != Glyphs[i])
+                return false;
+        for (unsigned i = 0; i < n; ++i)
+            Clusters.push_back(int(infos[i].cluster));
+        return true;
+    }
+
+    // The runs of a line (of the layout's Text from From to To) shaped again: true, with their
+    // characters in Ranges, where every run comes back the same.
+    template <class TRuns>
+    bool Shaped(QStringView Text, qsizetype From, qsizetype To, const TRuns &Runs, size_t First, size_t Last, std::vector<TRange> &Ranges)
+    {
+        const size_t kept = Clusters.size();
+        qsizetype at = From;
+        for (size_t r = First; r < Last; ++r) {
+            const QGlyphRun &run = Runs[r].Run;
+            if (run.isRightToLeft() || at >= To)
+                return Clusters.resize(kept), false;
+            auto item = std::upper_bound(Items.begin(), Items.end(), at, [](qsizetype A, const auto &I) { return A < I.first; });
+            const hb_script_t script = std::prev(item)->second;
+            const qsizetype end = item == Items.end() ? To : std::min(To, item->first);
+            const size_t before = Clusters.size();
+            if (Shape(run.rawFont(), Text, at, end, script, run.glyphIndexes())) {
+                Ranges[r] = {at, end, before};
+                at = end;
+                continue;
+            }
+            // The item drawn in several faces (one lacks some of its characters, or another
+            // comes first for some): the run ends within it, most likely after a character
+            // for each glyph, or where its face lacks a character; else anywhere near.
+            const QList<quint32> &glyphs = run.glyphIndexes();
+            const auto after = [&](qsizetype From, qsizetype Count) {
+                for (; From < end && Count > 0; --Count)
+                    From += Text[From].isHighSurrogate() && From + 1 < end && Text[From + 1].isLowSurrogate() ? 2 : 1;
+                return From;
+            };
+            hb_font_t *font = FontOf(run.rawFont());
+            qsizetype has = at;
+            while (has < end) {
+                const qsizetype next = after(has, 1);
+                const char32_t c = next - has == 2 ? QChar::surrogateToUcs4(Text[has], Text[has + 1]) : char32_t(Text[has].unicode());
+                hb_codepoint_t glyph = 0;
+                if (!hb_font_get_nominal_glyph(font, c, &glyph) || glyph == 0)
+                    break;
+                has = next;
+            }
+            qsizetype found = -1;
+            for (const qsizetype e : {after(at, glyphs.size()), has})
+                if (found < 0 && e > at && e < end && Shape(run.rawFont(), Text, at, e, script, glyphs))
+                    found = e;
+            for (qsizetype e = after(at, 1), last = std::min(end - 1, after(at, 2 * glyphs.size() + 4)); found < 0 && e <= last;
+                 e = after(e, 1))
+                if (e != has && e != after(at, glyphs.size()) && Shape(run.rawFont(), Text, at, e, script, glyphs))
+                    found = e;
+            if (found > 0) {
+                Ranges[r] = {at, found, before};
+                at = found;
+                continue;
+            }
+            return Clusters.resize(kept), false;
+        }
+        // Nothing but line separators left.
+        for (; at < To; ++at)
+            if (Text[at] != QChar::LineSeparator)
+                return Clusters.resize(kept), false;
+        return true;
+    }
+
+    // The runs of Line found character by character in the layout's glyph runs of each:
+    // a glyph stands for the characters whose runs hold it.
+    template <class TRuns>
+    void Found(const QTextLine &Line, QStringView Text, const TRuns &Runs, size_t First, size_t Last, std::vector<TRange> &Ranges)
+    {
+        std::vector<std::vector<std::pair<qsizetype, qsizetype>>> owners(Last - First);
+        for (size_t r = First; r < Last; ++r)
+            owners[r - First].assign(size_t(Runs[r].Run.glyphIndexes().size()), {-1, -1});
+        const qsizetype from = Line.textStart(), to = from + Line.textLength();
+        for (qsizetype c = from; c < to; ++c) {
+            const qsizetype last = Text[c].isHighSurrogate() && c + 1 < to && Text[c + 1].isLowSurrogate() ? c + 1 : c;
+            for (const QGlyphRun &part : Line.glyphRuns(int(c), int(last - c + 1))) {
+                const QList<quint32> glyphs = part.glyphIndexes();
+                const QList<QPointF> positions = part.positions();
+                for (qsizetype g = 0; g < glyphs.size(); ++g)
+                    for (size_t r = First; r < Last; ++r) {
+                        const QGlyphRun &run = Runs[r].Run;
+                        if (!(run.rawFont() == part.rawFont()))
+                            continue;
+                        const QList<quint32> &mine = run.glyphIndexes();
+                        const QList<QPointF> &at = run.positions();
+                        for (qsizetype k = 0; k < mine.size(); ++k)
+                            if (mine[k] == glyphs[g] && std::abs(at[k].x() - positions[g].x()) < 1 / 16.0
+                                && std::abs(at[k].y() - positions[g].y()) < 1 / 16.0) {
+                                auto &[first, end] = owners[r - First][size_t(k)];
+                                first = first < 0 ? c : std::min(first, c);
+                                end = std::max(end, last + 1);
+                            }
+                    }
+            }
+            c = last;
+        }
+        for (size_t r = First; r < Last; ++r) {
+            auto &own = owners[r - First];
+            qsizetype lo = -1, hi = -1;
+            for (const auto &[first, end] : own)
+                if (first >= 0) {
+                    lo = lo < 0 ? first : std::min(lo, first);
+                    hi = std::max(hi, end);
+                }
+            Ranges[r] = {std::max<qsizetype>(lo, 0), std::max<qsizetype>(hi, 0), Clusters.size()};
+            qsizetype previous = std::max<qsizetype>(lo, 0);
+            for (const auto &[first, end] : own) {
+                if (first >= 0)
+                    previous = first;
+                Clusters.push_back(int(previous - Ranges[r].From));
+            }
+        }
+    }
+};
+
 void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
                                     int Flags, const QString &Text,
-                                    const std::function<void(const QGlyphRun &, const QPointF &, QStringView)> &Draw)
+                                    const std::function<void(const QGlyphRun &, const QPointF &, const TQsRunText &)> &Draw)
 {
     if (Text.isEmpty())
         return;
     QGlyphRun simple;
     QPointF simpleOrigin;
-    const bool isSimple = SimpleRun(Font, FontKey, Direction, Box, Flags, Text, simple, simpleOrigin);
+    double simpleWidth = 0;
+    const bool isSimple = SimpleRun(Font, FontKey, Direction, Box, Flags, Text, simple, simpleOrigin, simpleWidth);
     if (isSimple)
         ++FSimple;
     if (isSimple && !ShortcutsChecked) {
-        Draw(simple, simpleOrigin, Text);
+        // A glyph for each character.
+        TQsRunText text;
+        text.Text = Text;
+        text.LineFrom = simpleOrigin.x();
+        text.LineTo = simpleOrigin.x() + simpleWidth;
+        text.Baseline = simpleOrigin.y() + simple.positions().constFirst().y();
+        Draw(simple, simpleOrigin, text);
         return;
     }
     const TImpl::TEntry &entry = F->Find(FontKey, Font, Direction, Box.size(), Flags, Text, true, FMade, FReused);
     if (!entry.Layout)
         return;
+    if (!FShaper)
+        FShaper = std::make_unique<TShaper>();
+    TShaper &shaper = *FShaper;
     struct TRun
     {
         QGlyphRun Run;
         QPointF Origin;
-        QStringView Line; // the text of its line
     };
     std::vector<TRun> runs;
+    std::vector<TQsRunText> texts;
+    std::vector<TShaper::TRange> ranges;
+    shaper.Clusters.clear();
+    const QString laid = entry.Layout->text();
+    shaper.ItemsOf(laid);
     for (int i = 0; i < entry.Layout->lineCount(); ++i) {
         const QPointF &off = entry.Offsets[size_t(i)];
         const QPointF origin(Box.x() + off.x(), Box.y() + off.y());
         const QTextLine line = entry.Layout->lineAt(i);
-        const QStringView text = QStringView(Text).mid(line.textStart(), line.textLength());
+        const size_t first = runs.size();
         for (const QGlyphRun &run : line.glyphRuns())
-            runs.push_back({run, origin, text});
+            runs.push_back({run, origin});
+        if (runs.size() == first)
+            continue;
+        ranges.resize(runs.size());
+        const qsizetype from = line.textStart(), to = from + line.textLength();
+        if (!shaper.Shaped(laid, from, to, runs, first, runs.size(), ranges))
+            shaper.Found(line, laid, runs, first, runs.size(), ranges);
+        TQsRunText text;
+        text.LineFrom = origin.x() + line.cursorToX(int(from));
+        text.LineTo = origin.x() + line.cursorToX(int(to));
+        text.Baseline = origin.y() + line.y() + line.ascent();
+        for (size_t r = first; r < runs.size(); ++r) {
+            text.LineEnds = r + 1 == runs.size();
+            texts.push_back(text);
+        }
+    }
+    // (the clusters are all found before any run points into them)
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const TShaper::TRange &range = ranges[r];
+        texts[r].Text = QStringView(laid).mid(range.From, range.To - range.From);
+        texts[r].Clusters = std::span<const int>(shaper.Clusters).subspan(range.Clusters, size_t(runs[r].Run.glyphIndexes().size()));
     }
     if (isSimple) {
         // Checked against the layout: the same glyphs of the same face at the same places
@@ -900,7 +1186,7 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         QList<quint32> glyphs;
         std::vector<std::pair<int, int>> at;
         bool same = true;
-        for (const auto &[run, origin, line] : runs) {
+        for (const auto &[run, origin] : runs) {
             same = same && run.rawFont() == simple.rawFont();
             glyphs += run.glyphIndexes();
             for (const QPointF &p : run.positions())
@@ -915,8 +1201,8 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         if (!same)
             ++::ShortcutsMissed;
     }
-    for (const auto &[run, origin, line] : runs)
-        Draw(run, origin, line);
+    for (size_t r = 0; r < runs.size(); ++r)
+        Draw(runs[r].Run, runs[r].Origin, texts[r]);
 }
 
 bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text)

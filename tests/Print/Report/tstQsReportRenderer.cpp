@@ -207,7 +207,7 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
         for (const QString &text : texts)
             for (int a = 0; a < 3; ++a)
                 cache.ForEachRun(font, &font, Qt::LeftToRight, boxes[a], aligns[a] | Qt::TextDontClip, text,
-                                 [&](const QGlyphRun &, const QPointF &, QStringView) { ++runs; });
+                                 [&](const QGlyphRun &, const QPointF &, const TQsRunText &) { ++runs; });
     }
     TQsTextLayoutCache::SetShortcuts(true);
     EXPECT_EQ(TQsTextLayoutCache::ShortcutsMissed(), missed);
