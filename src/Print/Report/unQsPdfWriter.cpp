@@ -753,6 +753,18 @@ void NoteClusters(TQsPdfFace &Font, const QList<quint32> &Glyphs, QStringView Te
                   std::vector<TTextSpan> &Spans)
 {
     const qsizetype n = Glyphs.size();
+    if (Clusters.empty() && Text.size() == n) {
+        // A glyph for each character of the first plane (most runs).
+        bool plain = true;
+        for (qsizetype i = 0; plain && i < n; ++i)
+            plain = !Text[i].isSurrogate();
+        if (plain) {
+            for (qsizetype i = 0; i < n; ++i)
+                if (!Font.Says(Glyphs[i], Text.mid(i, 1), true))
+                    Spans.push_back({i, i + 1, Text.mid(i, 1)});
+            return;
+        }
+    }
     if (Clusters.empty()) {
         // A glyph for each character where the counts agree; else the run one cluster.
         const std::vector<qsizetype> starts = CharacterStarts(Text);

@@ -25,6 +25,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <limits>
 #include <functional>
 #include <tuple>
 #include <unordered_map>
@@ -602,279 +603,6 @@ const TQsTextLayoutCache::TImpl::TEntry &TQsTextLayoutCache::TImpl::Find(const v
     return found->second;
 }
 
-// ---- Simple texts ---------------------------------------------------------------------
-//
-// A text of one line, not wrapped, in one face that holds all its characters, each
-// character one glyph the face's tables neither substitute nor move (no kerning, no
-// ligature or contextual form can touch it, no mark to attach), left to right: a text
-// layout gives each glyph the face's advance and puts the glyphs one after the other on the
-// line's baseline. Such a text is placed so without a layout; the renderer's tests and the
-// book's benchmark hold it to the layout's glyphs and positions.
-
-namespace {
-
-bool ShortcutsOn = true;
-bool ShortcutsChecked = false;
-qint64 ShortcutsMissed = 0;
-
-using QsFontTable::U16;
-using QsFontTable::U32;
-
-// The glyphs of a coverage table.
-void MarkCoverage(const QByteArray &T, qsizetype At, std::vector<bool> &Glyphs)
-{
-    const quint16 format = U16(T, At), count = U16(T, At + 2);
-    const auto mark = [&](quint32 G) {
-        if (G < Glyphs.size())
-            Glyphs[G] = true;
-    };
-    if (format == 1) {
-        for (int i = 0; i < count; ++i)
-            mark(U16(T, At + 4 + 2 * i));
-    } else if (format == 2) {
-        for (int i = 0; i < count; ++i) {
-            const quint32 from = U16(T, At + 4 + 6 * i), to = U16(T, At + 6 + 6 * i);
-            for (quint32 g = from; g <= to && g < Glyphs.size(); ++g)
-                Glyphs[g] = true;
-        }
-    }
-}
-
-// The glyphs of Lists lists of coverage tables one after the other from At (each a count,
-// then the tables' offsets from the subtable at Subtable).
-void MarkCoverageLists(const QByteArray &T, qsizetype Subtable, qsizetype At, int Lists, std::vector<bool> &Glyphs)
-{
-    for (int list = 0; list < Lists; ++list) {
-        const int n = U16(T, At);
-        for (int i = 0; i < n; ++i)
-            MarkCoverage(T, Subtable + U16(T, At + 2 + 2 * i), Glyphs);
-        At += 2 + 2 * n;
-    }
-}
-
-// The glyphs a lookup subtable may act on: every glyph its coverage tables name (for the
-// attachment of marks, only the marks).
-void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning, std::vector<bool> &Glyphs, int Depth = 0)
-{
-    if (Depth > 2)
-        return;
-    const quint16 format = U16(T, At);
-    const int extension = Positioning ? 9 : 7;
-    const int context = Positioning ? 7 : 5, chained = Positioning ? 8 : 6;
-    if (Type == extension) {
-        MarkSubtable(T, At + qsizetype(U32(T, At + 4)), U16(T, At + 2), Positioning, Glyphs, Depth + 1);
-        return;
-    }
-    if ((Type == context || Type == chained) && format == 3) {
-        if (Type == context) {
-            const int n = U16(T, At + 2);
-            for (int i = 0; i < n; ++i)
-                MarkCoverage(T, At + U16(T, At + 6 + 2 * i), Glyphs);
-        } else {
-            MarkCoverageLists(T, At, At + 2, 3, Glyphs); // backtrack, input, lookahead
-        }
-        return;
-    }
-    if (!Positioning && Type == 4 && format == 1) {
-        // A ligature forms only where all its glyphs follow one another: a text without its
-        // second glyph keeps its first. A set with a ligature of one glyph is its coverage.
-        const int sets = U16(T, At + 4);
-        for (int s = 0; s < sets; ++s) {
-            const qsizetype set = At + U16(T, At + 6 + 2 * s);
-            const int ligatures = U16(T, set);
-            bool single = false;
-            for (int l = 0; l < ligatures; ++l) {
-                const qsizetype ligature = set + U16(T, set + 2 + 2 * l);
-                if (U16(T, ligature + 2) < 2)
-                    single = true;
-                else if (const quint16 second = U16(T, ligature + 4); second < Glyphs.size())
-                    Glyphs[second] = true;
-            }
-            if (single) {
-                MarkCoverage(T, At + U16(T, At + 2), Glyphs);
-                return;
-            }
-        }
-        return;
-    }
-    if (!Positioning && Type == 8) { // reverse chained: its coverage, its context
-        MarkCoverage(T, At + U16(T, At + 2), Glyphs);
-        MarkCoverageLists(T, At, At + 4, 2, Glyphs); // backtrack, lookahead
-        return;
-    }
-    MarkCoverage(T, At + U16(T, At + 2), Glyphs);
-}
-
-// The glyphs that the features a shaper applies to horizontal text by default may touch.
-void MarkFeatures(const QByteArray &T, bool Positioning, std::vector<bool> &Glyphs)
-{
-    if (T.size() < 10)
-        return;
-    static const char *const substituting[] = {"ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga", "rvrn",
-                                               "abvs", "blws", "pres", "psts", "akhn", "nukt", "half", "pref"};
-    static const char *const positioning[] = {"kern", "mark", "mkmk", "curs", "dist", "abvm", "blwm"};
-    const qsizetype features = U16(T, 6), lookups = U16(T, 8);
-    const int featureCount = U16(T, features);
-    for (int f = 0; f < featureCount; ++f) {
-        const QByteArray tag = T.mid(features + 2 + 6 * f, 4);
-        bool applied = false;
-        if (Positioning) {
-            for (const char *t : positioning)
-                applied = applied || tag == t;
-        } else {
-            for (const char *t : substituting)
-                applied = applied || tag == t;
-        }
-        if (!applied)
-            continue;
-        const qsizetype feature = features + U16(T, features + 6 + 6 * f);
-        const int n = U16(T, feature + 2);
-        for (int k = 0; k < n; ++k) {
-            const int index = U16(T, feature + 4 + 2 * k);
-            const qsizetype lookup = lookups + U16(T, lookups + 2 + 2 * index);
-            const int type = U16(T, lookup);
-            const int subtables = U16(T, lookup + 4);
-            for (int st = 0; st < subtables; ++st)
-                MarkSubtable(T, lookup + U16(T, lookup + 6 + 2 * st), type, Positioning, Glyphs);
-        }
-    }
-}
-
-// Characters of scripts laid out one glyph after another: Latin, digits and punctuation,
-// symbols, CJK ideographs and punctuation, kana, full-width forms. Left out: controls, soft
-// hyphens, spaces other than the plain and the ideographic one, marks, and everything read
-// right to left or shaped by context.
-bool SimpleScript(char16_t C)
-{
-    return (C >= 0x20 && C <= 0x7e) || (C >= 0xa1 && C <= 0xff && C != 0xad) || (C >= 0x2010 && C <= 0x2027)
-           || (C >= 0x2030 && C <= 0x203a) || (C >= 0x2100 && C <= 0x2199) || (C >= 0x2200 && C <= 0x22ff)
-           || (C >= 0x2460 && C <= 0x25ff) || (C >= 0x3000 && C <= 0x3029) || (C >= 0x3030 && C <= 0x303f)
-           || (C >= 0x3041 && C <= 0x3096) || (C >= 0x30a1 && C <= 0x30fa) || (C >= 0x3200 && C <= 0x33ff)
-           || (C >= 0x4e00 && C <= 0x9fff) || (C >= 0xf900 && C <= 0xfaff) || (C >= 0xff01 && C <= 0xff60)
-           || (C >= 0xffe0 && C <= 0xffe6);
-}
-
-} // namespace
-
-// A font's simple characters, found as they are asked for.
-struct TQsTextLayoutCache::TSimpleFont
-{
-    QRawFont Raw;
-    bool Usable = false;
-    qreal Ascent = 0, Descent = 0, Leading = 0;
-    std::vector<bool> Touched; // glyphs the face's tables may substitute or move
-    // By character: 0 not looked at, 1 not simple, 2 simple (then its glyph and advance).
-    std::vector<quint8> State;
-    std::vector<quint32> Glyph;
-    std::vector<qint32> Advance; // 1/64 pixel
-
-    explicit TSimpleFont(const QFont &Font)
-        : Raw(QRawFont::fromFont(Font)), State(0x10000, 0), Glyph(0x10000, 0), Advance(0x10000, 0)
-    {
-        if (!Raw.isValid())
-            return;
-        // Tables a shaper takes over from the font's own: left to the layout.
-        for (const char *tag : {"morx", "mort", "kerx", "kern", "trak"})
-            if (!Raw.fontTable(tag).isEmpty())
-                return;
-        const QByteArray maxp = Raw.fontTable("maxp");
-        Touched.assign(size_t(U16(maxp, 4)) + 1, false);
-        MarkFeatures(Raw.fontTable("GSUB"), false, Touched);
-        MarkFeatures(Raw.fontTable("GPOS"), true, Touched);
-        const QFontMetricsF fm(Font);
-        Ascent = Raw.ascent();
-        Descent = Raw.descent();
-        Leading = fm.leading();
-        Usable = Raw.ascent() == fm.ascent() && Raw.descent() == fm.descent();
-    }
-
-    bool Simple(char16_t C)
-    {
-        quint8 &state = State[C];
-        if (state == 0) {
-            state = 1;
-            if (SimpleScript(C)) {
-                const QList<quint32> glyphs = Raw.glyphIndexesForString(QString(QChar(C)));
-                if (glyphs.size() == 1 && glyphs[0] != 0 && glyphs[0] < Touched.size() && !Touched[glyphs[0]]) {
-                    const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
-                    if (advances.size() == 1) {
-                        Glyph[C] = glyphs[0];
-                        Advance[C] = qRound(advances[0].x() * 64);
-                        state = 2;
-                    }
-                }
-            }
-        }
-        return state == 2;
-    }
-};
-
-TQsTextLayoutCache::~TQsTextLayoutCache() = default;
-
-void TQsTextLayoutCache::SetShortcuts(bool On, bool Checked)
-{
-    ShortcutsOn = On;
-    ShortcutsChecked = Checked;
-}
-
-qint64 TQsTextLayoutCache::ShortcutsMissed()
-{
-    return ::ShortcutsMissed;
-}
-
-bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
-                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width)
-{
-    constexpr int placed = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
-                           | Qt::AlignVCenter | Qt::TextDontClip;
-    if (!ShortcutsOn || (Flags & ~placed) || Direction == Qt::RightToLeft || Font.underline() || Font.overline()
-        || Font.strikeOut() || Font.letterSpacing() != 0 || Font.wordSpacing() != 0 || !Font.kerning() || Text.size() > 4000)
-        return false;
-    auto found = FSimpleFonts.find(FontKey);
-    if (found == FSimpleFonts.end())
-        found = FSimpleFonts.emplace(FontKey, std::make_unique<TSimpleFont>(Font)).first;
-    TSimpleFont &font = *found->second;
-    if (!font.Usable)
-        return false;
-    const qsizetype n = Text.size();
-    QList<quint32> glyphs(n);
-    QList<QPointF> positions(n);
-    qint32 x = 0, advance = 0;
-    bool ink = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = Text.at(i).unicode();
-        if (c == u'\t' || c == u'\r')
-            c = u' ';
-        if (!font.Simple(c))
-            return false;
-        glyphs[i] = font.Glyph[c];
-        positions[i] = QPointF(x / 64.0, font.Ascent);
-        x += font.Advance[c];
-        ink = ink || (c != u' ' && c != 0x3000);
-    }
-    // The line's advance, blanks at its end included (an unwrapped line keeps them).
-    advance = x;
-    if (!ink)
-        return false;
-    const qreal height = font.Ascent + font.Descent;
-    qreal yoff = 0, xoff = 0;
-    if (Flags & Qt::AlignBottom)
-        yoff = Box.height() - height;
-    else if (Flags & Qt::AlignVCenter)
-        yoff = (Box.height() - height) / 2;
-    const qreal width = advance / 64.0;
-    if (Flags & Qt::AlignRight)
-        xoff = Box.width() - width;
-    else if (Flags & Qt::AlignHCenter)
-        xoff = (Box.width() - width) / 2;
-    Run.setRawFont(font.Raw);
-    Run.setGlyphIndexes(glyphs);
-    Run.setPositions(positions);
-    Origin = QPointF(Box.x() + xoff, Box.y() + yoff);
-    Width = width;
-    return true;
-}
-
 // ---- The characters of glyphs ----------------------------------------------------------
 //
 // Where the characters of a layout's glyphs are. Each run of a line is shaped again as the
@@ -1113,6 +841,361 @@ struct TQsTextLayoutCache::TShaper
     }
 };
 
+// ---- Simple texts ---------------------------------------------------------------------
+//
+// A text of one line, not wrapped, in one face that holds all its characters, each
+// character one glyph the face's tables neither substitute nor move (no kerning, no
+// ligature or contextual form can touch it, no mark to attach), left to right: a text
+// layout gives each glyph the face's advance and puts the glyphs one after the other on the
+// line's baseline. Such a text is placed so without a layout. Where the face's tables may act
+// on some of its glyphs (faces whose local forms, ligatures or kerning reach digits and Latin
+// letters), the text is shaped by HarfBuzz as the layout shapes it, item by item, and placed
+// without a layout all the same. The renderer's tests and the book's benchmark hold both to
+// the layout's glyphs and positions.
+
+namespace {
+
+bool ShortcutsOn = true;
+bool ShortcutsChecked = false;
+qint64 ShortcutsMissed = 0;
+
+using QsFontTable::U16;
+using QsFontTable::U32;
+
+// The glyphs of a coverage table.
+void MarkCoverage(const QByteArray &T, qsizetype At, std::vector<bool> &Glyphs)
+{
+    const quint16 format = U16(T, At), count = U16(T, At + 2);
+    const auto mark = [&](quint32 G) {
+        if (G < Glyphs.size())
+            Glyphs[G] = true;
+    };
+    if (format == 1) {
+        for (int i = 0; i < count; ++i)
+            mark(U16(T, At + 4 + 2 * i));
+    } else if (format == 2) {
+        for (int i = 0; i < count; ++i) {
+            const quint32 from = U16(T, At + 4 + 6 * i), to = U16(T, At + 6 + 6 * i);
+            for (quint32 g = from; g <= to && g < Glyphs.size(); ++g)
+                Glyphs[g] = true;
+        }
+    }
+}
+
+// The glyphs of Lists lists of coverage tables one after the other from At (each a count,
+// then the tables' offsets from the subtable at Subtable).
+void MarkCoverageLists(const QByteArray &T, qsizetype Subtable, qsizetype At, int Lists, std::vector<bool> &Glyphs)
+{
+    for (int list = 0; list < Lists; ++list) {
+        const int n = U16(T, At);
+        for (int i = 0; i < n; ++i)
+            MarkCoverage(T, Subtable + U16(T, At + 2 + 2 * i), Glyphs);
+        At += 2 + 2 * n;
+    }
+}
+
+// The glyphs a lookup subtable may act on: every glyph its coverage tables name (for the
+// attachment of marks, only the marks).
+void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning, std::vector<bool> &Glyphs, int Depth = 0)
+{
+    if (Depth > 2)
+        return;
+    const quint16 format = U16(T, At);
+    const int extension = Positioning ? 9 : 7;
+    const int context = Positioning ? 7 : 5, chained = Positioning ? 8 : 6;
+    if (Type == extension) {
+        MarkSubtable(T, At + qsizetype(U32(T, At + 4)), U16(T, At + 2), Positioning, Glyphs, Depth + 1);
+        return;
+    }
+    if ((Type == context || Type == chained) && format == 3) {
+        if (Type == context) {
+            const int n = U16(T, At + 2);
+            for (int i = 0; i < n; ++i)
+                MarkCoverage(T, At + U16(T, At + 6 + 2 * i), Glyphs);
+        } else {
+            MarkCoverageLists(T, At, At + 2, 3, Glyphs); // backtrack, input, lookahead
+        }
+        return;
+    }
+    if (!Positioning && Type == 4 && format == 1) {
+        // A ligature forms only where all its glyphs follow one another: a text without its
+        // second glyph keeps its first. A set with a ligature of one glyph is its coverage.
+        const int sets = U16(T, At + 4);
+        for (int s = 0; s < sets; ++s) {
+            const qsizetype set = At + U16(T, At + 6 + 2 * s);
+            const int ligatures = U16(T, set);
+            bool single = false;
+            for (int l = 0; l < ligatures; ++l) {
+                const qsizetype ligature = set + U16(T, set + 2 + 2 * l);
+                if (U16(T, ligature + 2) < 2)
+                    single = true;
+                else if (const quint16 second = U16(T, ligature + 4); second < Glyphs.size())
+                    Glyphs[second] = true;
+            }
+            if (single) {
+                MarkCoverage(T, At + U16(T, At + 2), Glyphs);
+                return;
+            }
+        }
+        return;
+    }
+    if (!Positioning && Type == 8) { // reverse chained: its coverage, its context
+        MarkCoverage(T, At + U16(T, At + 2), Glyphs);
+        MarkCoverageLists(T, At, At + 4, 2, Glyphs); // backtrack, lookahead
+        return;
+    }
+    MarkCoverage(T, At + U16(T, At + 2), Glyphs);
+}
+
+// The glyphs that the features a shaper applies to horizontal text by default may touch.
+void MarkFeatures(const QByteArray &T, bool Positioning, std::vector<bool> &Glyphs)
+{
+    if (T.size() < 10)
+        return;
+    static const char *const substituting[] = {"ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga", "rvrn",
+                                               "abvs", "blws", "pres", "psts", "akhn", "nukt", "half", "pref"};
+    static const char *const positioning[] = {"kern", "mark", "mkmk", "curs", "dist", "abvm", "blwm"};
+    const qsizetype features = U16(T, 6), lookups = U16(T, 8);
+    const int featureCount = U16(T, features);
+    for (int f = 0; f < featureCount; ++f) {
+        const QByteArray tag = T.mid(features + 2 + 6 * f, 4);
+        bool applied = false;
+        if (Positioning) {
+            for (const char *t : positioning)
+                applied = applied || tag == t;
+        } else {
+            for (const char *t : substituting)
+                applied = applied || tag == t;
+        }
+        if (!applied)
+            continue;
+        const qsizetype feature = features + U16(T, features + 6 + 6 * f);
+        const int n = U16(T, feature + 2);
+        for (int k = 0; k < n; ++k) {
+            const int index = U16(T, feature + 4 + 2 * k);
+            const qsizetype lookup = lookups + U16(T, lookups + 2 + 2 * index);
+            const int type = U16(T, lookup);
+            const int subtables = U16(T, lookup + 4);
+            for (int st = 0; st < subtables; ++st)
+                MarkSubtable(T, lookup + U16(T, lookup + 6 + 2 * st), type, Positioning, Glyphs);
+        }
+    }
+}
+
+// Characters of scripts laid out one glyph after another: Latin, digits and punctuation,
+// symbols, CJK ideographs and punctuation, kana, full-width forms. Left out: controls, soft
+// hyphens, spaces other than the plain and the ideographic one, marks, and everything read
+// right to left or shaped by context.
+bool SimpleScript(char16_t C)
+{
+    return (C >= 0x20 && C <= 0x7e) || (C >= 0xa1 && C <= 0xff && C != 0xad) || (C >= 0x2010 && C <= 0x2027)
+           || (C >= 0x2030 && C <= 0x203a) || (C >= 0x2100 && C <= 0x2199) || (C >= 0x2200 && C <= 0x22ff)
+           || (C >= 0x2460 && C <= 0x25ff) || (C >= 0x3000 && C <= 0x3029) || (C >= 0x3030 && C <= 0x303f)
+           || (C >= 0x3041 && C <= 0x3096) || (C >= 0x30a1 && C <= 0x30fa) || (C >= 0x3200 && C <= 0x33ff)
+           || (C >= 0x4e00 && C <= 0x9fff) || (C >= 0xf900 && C <= 0xfaff) || (C >= 0xff01 && C <= 0xff60)
+           || (C >= 0xffe0 && C <= 0xffe6);
+}
+
+} // namespace
+
+// A font's simple characters, found as they are asked for.
+struct TQsTextLayoutCache::TSimpleFont
+{
+    QRawFont Raw;
+    bool Usable = false;
+    qreal Ascent = 0, Descent = 0, Leading = 0;
+    std::vector<bool> Touched; // glyphs the face's tables may substitute or move
+    // By character: 0 not looked at, 1 not simple, 2 simple (then its glyph and advance),
+    // 3 simple but that the face's tables may act on its glyph (a text of it is shaped).
+    std::vector<quint8> State;
+    std::vector<quint32> Glyph;
+    std::vector<qint32> Advance; // 1/64 pixel
+    hb_font_t *Shaper = nullptr;  // the face as the layout shapes with it
+    std::vector<qint32> Advances; // by glyph, 1/64 pixel (Unasked: not asked for yet)
+    static constexpr qint32 Unasked = std::numeric_limits<qint32>::min();
+
+    explicit TSimpleFont(const QFont &Font)
+        : Raw(QRawFont::fromFont(Font)), State(0x10000, 0), Glyph(0x10000, 0), Advance(0x10000, 0)
+    {
+        if (!Raw.isValid())
+            return;
+        // Tables a shaper takes over from the font's own: left to the layout.
+        for (const char *tag : {"morx", "mort", "kerx", "kern", "trak"})
+            if (!Raw.fontTable(tag).isEmpty())
+                return;
+        const QByteArray maxp = Raw.fontTable("maxp");
+        Touched.assign(size_t(U16(maxp, 4)) + 1, false);
+        MarkFeatures(Raw.fontTable("GSUB"), false, Touched);
+        MarkFeatures(Raw.fontTable("GPOS"), true, Touched);
+        const QFontMetricsF fm(Font);
+        Ascent = Raw.ascent();
+        Descent = Raw.descent();
+        Leading = fm.leading();
+        Usable = Raw.ascent() == fm.ascent() && Raw.descent() == fm.descent();
+    }
+
+    TSimpleFont(const TSimpleFont &) = delete;
+    TSimpleFont &operator=(const TSimpleFont &) = delete;
+    ~TSimpleFont()
+    {
+        if (Shaper)
+            hb_font_destroy(Shaper);
+    }
+
+    quint8 Simple(char16_t C)
+    {
+        quint8 &state = State[C];
+        if (state == 0) {
+            state = 1;
+            if (SimpleScript(C)) {
+                const QList<quint32> glyphs = Raw.glyphIndexesForString(QString(QChar(C)));
+                if (glyphs.size() == 1 && glyphs[0] != 0 && glyphs[0] < Touched.size()) {
+                    const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
+                    if (advances.size() == 1) {
+                        Glyph[C] = glyphs[0];
+                        Advance[C] = qRound(advances[0].x() * 64);
+                        state = Touched[glyphs[0]] ? 3 : 2;
+                    }
+                }
+            }
+        }
+        return state;
+    }
+
+    // A glyph's advance as the font engine gives it to the layout's shaper.
+    qint32 AdvanceOf(quint32 G)
+    {
+        if (G >= Advances.size())
+            Advances.resize(size_t(G) + 1, Unasked);
+        if (Advances[G] == Unasked) {
+            const QList<QPointF> advances = Raw.advancesForGlyphIndexes(QList<quint32>{G});
+            Advances[G] = advances.isEmpty() ? 0 : qRound(advances[0].x() * 64);
+        }
+        return Advances[G];
+    }
+
+    // Text (one line, no tabs) shaped as the layout shapes it: each item of one script on its
+    // own, in the face at the layout's scale (whole pixels to the em), with the advances the
+    // font engine gives; its glyphs, their places from the line's start, its advance, and each
+    // glyph's cluster after S's clusters.
+    void Shape(TQsTextLayoutCache::TShaper &S, const QString &Text, QList<quint32> &Glyphs, QList<QPointF> &Positions, qint32 &X)
+    {
+        if (!Shaper) {
+            static hb_font_funcs_t *const funcs = [] {
+                hb_font_funcs_t *f = hb_font_funcs_create();
+                hb_font_funcs_set_glyph_h_advance_func(
+                    f, [](hb_font_t *, void *Font, hb_codepoint_t G, void *) -> hb_position_t { return static_cast<TSimpleFont *>(Font)->AdvanceOf(G); },
+                    nullptr, nullptr);
+                hb_font_funcs_make_immutable(f);
+                return f;
+            }();
+            Shaper = hb_font_create_sub_font(S.FontOf(Raw));
+            hb_font_set_funcs(Shaper, funcs, this, nullptr);
+            const int ppem = int(Raw.pixelSize());
+            hb_font_set_scale(Shaper, ppem * 64, -ppem * 64);
+            hb_font_set_ppem(Shaper, unsigned(ppem), unsigned(ppem));
+        }
+        S.ItemsOf(Text);
+        Glyphs.clear();
+        Positions.clear();
+        X = 0;
+        for (size_t k = 0; k < S.Items.size(); ++k) {
+            const qsizetype from = S.Items[k].first, to = k + 1 < S.Items.size() ? S.Items[k + 1].first : Text.size();
+            hb_buffer_clear_contents(S.Buffer);
+            hb_buffer_add_utf16(S.Buffer, reinterpret_cast<const uint16_t *>(Text.utf16()) + from, int(to - from), 0, int(to - from));
+            hb_buffer_set_direction(S.Buffer, HB_DIRECTION_LTR);
+            hb_buffer_set_script(S.Buffer, S.Items[k].second);
+            hb_buffer_set_language(S.Buffer, hb_language_get_default());
+            hb_shape(Shaper, S.Buffer, nullptr, 0);
+            unsigned n = 0;
+            const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(S.Buffer, &n);
+            const hb_glyph_position_t *at = hb_buffer_get_glyph_positions(S.Buffer, nullptr);
+            for (unsigned i = 0; i < n; ++i) {
+                Glyphs << infos[i].codepoint;
+                Positions << QPointF((X + at[i].x_offset) / 64.0, Ascent + at[i].y_offset / 64.0);
+                X += at[i].x_advance;
+                S.Clusters.push_back(int(from + qsizetype(infos[i].cluster)));
+            }
+        }
+    }
+};
+
+TQsTextLayoutCache::~TQsTextLayoutCache() = default;
+
+void TQsTextLayoutCache::SetShortcuts(bool On, bool Checked)
+{
+    ShortcutsOn = On;
+    ShortcutsChecked = Checked;
+}
+
+qint64 TQsTextLayoutCache::ShortcutsMissed()
+{
+    return ::ShortcutsMissed;
+}
+
+bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
+                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width)
+{
+    constexpr int placed = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
+                           | Qt::AlignVCenter | Qt::TextDontClip;
+    if (!ShortcutsOn || (Flags & ~placed) || Direction == Qt::RightToLeft || Font.underline() || Font.overline()
+        || Font.strikeOut() || Font.letterSpacing() != 0 || Font.wordSpacing() != 0 || !Font.kerning() || Text.size() > 4000)
+        return false;
+    auto found = FSimpleFonts.find(FontKey);
+    if (found == FSimpleFonts.end())
+        found = FSimpleFonts.emplace(FontKey, std::make_unique<TSimpleFont>(Font)).first;
+    TSimpleFont &font = *found->second;
+    if (!font.Usable)
+        return false;
+    const qsizetype n = Text.size();
+    QList<quint32> glyphs(n);
+    QList<QPointF> positions(n);
+    qint32 x = 0, advance = 0;
+    bool ink = false, shaped = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = Text.at(i).unicode();
+        if (c == u'\t' || c == u'\r')
+            c = u' ';
+        const quint8 state = font.Simple(c);
+        if (state < 2 || (state == 3 && c != Text.at(i).unicode()))
+            return false;
+        shaped = shaped || state == 3;
+        glyphs[i] = font.Glyph[c];
+        positions[i] = QPointF(x / 64.0, font.Ascent);
+        x += font.Advance[c];
+        ink = ink || (c != u' ' && c != 0x3000);
+    }
+    // Glyphs the face's tables may act on: the text shaped, its clusters found with it.
+    FShaped = shaped;
+    if (shaped) {
+        if (!FShaper)
+            FShaper = std::make_unique<TShaper>();
+        FShaper->Clusters.clear();
+        font.Shape(*FShaper, Text, glyphs, positions, x);
+    }
+    // The line's advance, blanks at its end included (an unwrapped line keeps them).
+    advance = x;
+    if (!ink)
+        return false;
+    const qreal height = font.Ascent + font.Descent;
+    qreal yoff = 0, xoff = 0;
+    if (Flags & Qt::AlignBottom)
+        yoff = Box.height() - height;
+    else if (Flags & Qt::AlignVCenter)
+        yoff = (Box.height() - height) / 2;
+    const qreal width = advance / 64.0;
+    if (Flags & Qt::AlignRight)
+        xoff = Box.width() - width;
+    else if (Flags & Qt::AlignHCenter)
+        xoff = (Box.width() - width) / 2;
+    Run.setRawFont(font.Raw);
+    Run.setGlyphIndexes(glyphs);
+    Run.setPositions(positions);
+    Origin = QPointF(Box.x() + xoff, Box.y() + yoff);
+    Width = width;
+    return true;
+}
+
 void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
                                     int Flags, const QString &Text,
                                     const std::function<void(const QGlyphRun &, const QPointF &, const TQsRunText &)> &Draw)
@@ -1126,9 +1209,11 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
     if (isSimple)
         ++FSimple;
     if (isSimple && !ShortcutsChecked) {
-        // A glyph for each character.
+        // A glyph for each character, or the shaper's clusters.
         TQsRunText text;
         text.Text = Text;
+        if (FShaped)
+            text.Clusters = FShaper->Clusters;
         text.LineFrom = simpleOrigin.x();
         text.LineTo = simpleOrigin.x() + simpleWidth;
         text.Baseline = simpleOrigin.y() + simple.positions().constFirst().y();

@@ -174,8 +174,8 @@ public:
     bool Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text);
     // The glyph runs of Text laid out in Box as Draw lays it out for a painter of Font and
     // Direction, each with the point it is drawn from; what Draw leaves to drawText is laid
-    // out too, as near to it as a plain layout comes. A simple text (one line in one face of
-    // glyphs that follow one another, see SimpleRun) is placed without a layout. Each run
+    // out too, as near to it as a plain layout comes. A simple text (one line in one face that
+    // holds all its characters, see SimpleRun) is placed without a layout. Each run
     // comes with the characters its glyphs stand for (from the shaper's clusters).
     void ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
                     const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &, const TQsRunText &)> &Draw);
@@ -204,6 +204,7 @@ private:
                    const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width);
     std::unique_ptr<TImpl> F;
     std::unique_ptr<TShaper> FShaper;
+    bool FShaped = false; // the simple text last placed was shaped
     std::unordered_map<const void *, std::unique_ptr<TSimpleFont>> FSimpleFonts;
     qint64 FMade = 0;
     qint64 FReused = 0;
