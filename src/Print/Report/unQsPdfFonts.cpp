@@ -4,7 +4,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QRectF>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <ft2build.h>
@@ -201,10 +201,10 @@ struct TQsPdfFace::TImpl
     std::vector<quint16> Code{0};     // by glyph: its code (glyph 0 has code 0; 0 for the rest: not drawn)
     std::vector<quint32> Glyphs{0};   // drawn, in order
     std::vector<quint16> Codes{0};    // their codes
-    std::vector<char32_t> CharOf{0};  // by glyph
-    std::vector<bool> Aligned{false}; // by glyph: met in a run laid against its text
-    std::vector<bool> SeenBmp = std::vector<bool>(0x10000, false);
-    QSet<char32_t> SeenAstral;
+    // By glyph: its text when that is one character, Longer when it is more, 0 when none.
+    std::vector<char32_t> CharOf{0};
+    static constexpr char32_t Longer = 0xFFFFFFFF;
+    QHash<quint32, QString> Texts; // the texts of several characters
     bool Scanned = false;
 
     ~TImpl()
@@ -225,7 +225,6 @@ struct TQsPdfFace::TImpl
             return false;
         Code.resize(size_t(Glyph) + 1, 0);
         CharOf.resize(size_t(Glyph) + 1, 0);
-        Aligned.resize(size_t(Glyph) + 1, false);
         return true;
     }
 
@@ -327,7 +326,6 @@ struct TQsPdfFace::TImpl
         GlyphCount = size_t(std::max<FT_Long>(Face->num_glyphs, 1));
         Code.assign(GlyphCount, 0);
         CharOf.assign(GlyphCount, 0);
-        Aligned.assign(GlyphCount, false);
         // The licence: restricted (bit 1 with neither of the freer bits 2 and 3) allows no
         // embedding, bit 9 only of bitmaps; bit 8 forbids subsetting.
         const FT_UShort licence = FT_Get_FSType_Flags(Face);
@@ -351,16 +349,6 @@ struct TQsPdfFace::TImpl
             return {};
         glyphs.resize(Count);
         return glyphs;
-    }
-
-    void Take(const std::vector<char32_t> &Points, const QString &Chars)
-    {
-        const std::vector<quint32> glyphs = GlyphsOf(Chars, Points.size());
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            const quint32 g = glyphs[i];
-            if (g != 0 && Grow(g) && !CharOf[g])
-                CharOf[g] = Points[i];
-        }
     }
 };
 
@@ -503,99 +491,37 @@ quint16 TQsPdfFace::CodeAt(size_t Index) const
     return F->Codes[Index];
 }
 
-bool TQsPdfFace::Knows(quint32 Glyph) const
+bool TQsPdfFace::Says(quint32 Glyph, QStringView Text, bool Take)
 {
-    return Glyph < F->CharOf.size() && (F->CharOf[Glyph] != 0 || F->Aligned[Glyph]);
+    if (Glyph == 0 || !F->Grow(Glyph))
+        return false;
+    char32_t &has = F->CharOf[Glyph];
+    const bool one = Text.size() == 1 || (Text.size() == 2 && Text[0].isHighSurrogate() && Text[1].isLowSurrogate());
+    if (has && has != TImpl::Longer)
+        return one && has == (Text.size() == 1 ? char32_t(Text[0].unicode()) : QChar::surrogateToUcs4(Text[0], Text[1]));
+    if (has == TImpl::Longer)
+        return F->Texts.value(Glyph) == Text;
+    if (!Take || Text.isEmpty())
+        return false;
+    for (QChar c : Text)
+        if (IsControl(c.unicode()) || (c.isSurrogate() && !one))
+            return false; // (a text no character map holds)
+    if (one) {
+        has = Text.size() == 1 ? char32_t(Text[0].unicode()) : QChar::surrogateToUcs4(Text[0], Text[1]);
+    } else {
+        has = TImpl::Longer;
+        F->Texts.insert(Glyph, Text.toString());
+    }
+    return true;
 }
 
-namespace {
-
-// The characters of a text, each as a code point, controls left out.
-std::vector<char32_t> CodePoints(QStringView Text)
-{
-    std::vector<char32_t> points;
-    points.reserve(size_t(Text.size()));
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        char32_t c = Text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(Text[i].unicode(), Text[i + 1].unicode());
-            ++i;
-        }
-        if (!IsControl(c) && !QChar::isSurrogate(c))
-            points.push_back(c);
-    }
-    return points;
-}
-
-} // namespace
-
-void TQsPdfFace::NoteText(QStringView Text, const QList<quint32> &Glyphs)
-{
-    // Each character met for the first time, looked up in the face's map.
-    const std::vector<char32_t> all = CodePoints(Text);
-    std::vector<char32_t> points;
-    QString chars;
-    for (char32_t c : all) {
-        if (c < 0x10000) {
-            if (F->SeenBmp[c])
-                continue;
-            F->SeenBmp[c] = true;
-        } else {
-            if (F->SeenAstral.contains(c))
-                continue;
-            F->SeenAstral.insert(c);
-        }
-        points.push_back(c);
-        chars += QStringView(QChar::fromUcs4(c));
-    }
-    if (!points.empty())
-        F->Take(points, chars);
-
-    // Glyphs the map gives no character (the shaper put them in for others: digits after
-    // letters, forms of a locale): the run laid against its text, each such glyph takes the
-    // character it stands at, between the glyphs the map places. Each glyph is laid once.
-    bool unknown = false;
-    for (quint32 g : Glyphs)
-        unknown = unknown || (g != 0 && F->Grow(g) && !F->CharOf[g] && !F->Aligned[g]);
-    if (!unknown)
-        return;
-    QString text;
-    for (char32_t c : all)
-        text += QStringView(QChar::fromUcs4(c));
-    const std::vector<quint32> mapped = F->GlyphsOf(text, all.size());
-    if (mapped.size() == all.size()) {
-        constexpr size_t Window = 64; // how far ahead a glyph's character is looked for
-        size_t at = 0;
-        for (quint32 g : Glyphs) {
-            size_t found = at;
-            while (found < mapped.size() && found < at + Window && mapped[found] != g)
-                ++found;
-            if (found < mapped.size() && found < at + Window) {
-                at = found + 1;
-                continue;
-            }
-            // The next character the face has stands for the glyph.
-            while (at < mapped.size() && mapped[at] == 0)
-                ++at;
-            if (at == mapped.size())
-                break;
-            if (g != 0 && F->Grow(g) && !F->CharOf[g])
-                F->CharOf[g] = all[at];
-            ++at;
-        }
-    }
-    for (quint32 g : Glyphs)
-        if (g != 0 && F->Grow(g))
-            F->Aligned[g] = true;
-}
-
-char32_t TQsPdfFace::CharAt(size_t Index)
+QString TQsPdfFace::TextAt(size_t Index)
 {
     const quint32 g = F->Glyphs[Index];
     if (g != 0 && !F->CharOf[g] && !F->Scanned) {
-        // A glyph no text gave a character (one drawn by a caller that gave no text): the
-        // lowest character of the plane that maps to it, the face's map read once whatever
-        // its size.
+        // A glyph no text was given for (one drawn by a caller that gave no text, or only
+        // in clusters of several glyphs): the lowest character of the plane that maps to
+        // it, the face's map read once whatever its size.
         F->Scanned = true;
         std::vector<bool> drawn(F->Code.size(), false);
         for (quint32 used : F->Glyphs)
@@ -614,7 +540,12 @@ char32_t TQsPdfFace::CharAt(size_t Index)
                     F->CharOf[glyphs[i]] = points[i];
         }
     }
-    return g < F->CharOf.size() ? F->CharOf[g] : 0;
+    if (g >= F->CharOf.size() || !F->CharOf[g])
+        return QString();
+    if (F->CharOf[g] == TImpl::Longer)
+        return F->Texts.value(g);
+    const char32_t c = F->CharOf[g];
+    return QString::fromUcs4(&c, 1);
 }
 
 TQsPdfFace::TProgram TQsPdfFace::Program() const

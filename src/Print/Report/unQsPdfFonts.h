@@ -12,8 +12,9 @@
 // The face is read from its own file where fontconfig lists the file the font engine has
 // open (mapped: only the pages of the glyphs drawn are read), else from its tables as the
 // font engine gives them (a face of bytes in memory); FreeType reads it (licence bits, style,
-// metrics, the CID of a glyph). The character of each glyph comes from the texts drawn in
-// it: the first character that maps to the glyph, or the one it stands for in its line.
+// metrics, the CID of a glyph). The text of each glyph (what its readers find and copy for it)
+// is the first text it was drawn for alone; a glyph drawn for another text elsewhere says it
+// there by the page's own means (see Says).
 
 #include <QByteArray>
 #include <QRawFont>
@@ -63,15 +64,13 @@ public:
     const std::vector<quint32> &Glyphs() const;
     quint16 CodeAt(size_t Index) const;
 
-    // Whether the character of Glyph is known (or was looked for in a text drawn with it).
-    bool Knows(quint32 Glyph) const;
-    // Takes the characters of a text drawn in the face as the run Glyphs: each glyph's
-    // character is the first one met that maps to it (each character looked up once); a
-    // glyph the map gives none takes the character it stands for in the run.
-    void NoteText(QStringView Text, const QList<quint32> &Glyphs);
-    // The character of the glyph drawn at Index (0: none). Glyphs no text gave a character
-    // get the lowest character of the Basic Multilingual Plane that maps to them.
-    char32_t CharAt(size_t Index);
+    // Whether the text of Glyph is Text (one character or several: a ligature's). A glyph of
+    // no text yet takes Text where Take is set (a glyph that stands alone for its text); a
+    // glyph that answers false is drawn with its own text beside it.
+    bool Says(quint32 Glyph, QStringView Text, bool Take);
+    // The text of the glyph drawn at Index (empty: none). Glyphs no text was given for get the
+    // lowest character of the Basic Multilingual Plane that maps to them.
+    QString TextAt(size_t Index);
 
     // ---- for the file's end
     struct TProgram

@@ -121,13 +121,6 @@ public:
         const char buf[2] = {digits[(V >> 4) & 15], digits[V & 15]};
         return Add(buf, 2);
     }
-    // A character as UTF-16 in hexadecimal (a pair of surrogates beyond the first plane).
-    TBytes &Utf16(char32_t C)
-    {
-        if (C < 0x10000)
-            return Hex4(unsigned(C));
-        return Hex4(0xD800 + ((C - 0x10000) >> 10)).Hex4(0xDC00 + ((C - 0x10000) & 0x3FF));
-    }
     static char *IntDigits(long long V, char *Out) { return std::to_chars(Out, Out + 21, V).ptr; }
 
 private:
@@ -168,6 +161,14 @@ struct TEngine
     double Descent = 0;
     bool Bold = false;
     bool Italic = false;
+};
+
+// A cluster whose glyphs' own texts do not say its text: glyphs From..To (in the run's
+// order) and the text their readers are to find there.
+struct TTextSpan
+{
+    qsizetype From, To;
+    QStringView Text;
 };
 
 } // namespace
@@ -248,6 +249,7 @@ struct TQsPdfWriter::TImpl
 
     std::vector<std::unique_ptr<TFace>> Faces;
     std::vector<quint16> Codes; // a glyph run's codes, kept for the next run
+    std::vector<TTextSpan> Spans; // and its clusters said for their glyphs
     std::vector<std::unique_ptr<TEngine>> Engines;
     TEngine *LastEngine = nullptr;
     QHash<QByteArray, int> Images; // picture bytes -> object
@@ -412,7 +414,7 @@ struct TQsPdfWriter::TImpl
     int AlphaState(int FillAlpha, int StrokeAlpha);
     void WriteFace(TFace &Face, std::vector<std::pair<int, int>> &Fonts);
     void WriteBitmapFace(TFace &Face, std::vector<std::pair<int, int>> &Fonts);
-    int WriteUnicodeMap(const std::vector<std::pair<unsigned, char32_t>> &Chars, bool OneByte);
+    int WriteUnicodeMap(const std::vector<std::pair<unsigned, QString>> &Texts, bool OneByte);
 };
 
 TQsPdfWriter::TQsPdfWriter(TOut Out, const QString &Creator, const QString &Producer) : F(std::make_unique<TImpl>())
@@ -737,7 +739,96 @@ TEngine &TQsPdfWriter::TImpl::EngineOf(const QRawFont &Raw)
     return *(LastEngine = Engines.back().get());
 }
 
-void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline, QStringView Text)
+namespace {
+
+// The characters of Text, each one or two UTF-16 units: where each starts, and the end.
+std::vector<qsizetype> CharacterStarts(QStringView Text)
+{
+    std::vector<qsizetype> starts;
+    starts.reserve(size_t(Text.size()) + 1);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        starts.push_back(i);
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
+            ++i;
+    }
+    starts.push_back(Text.size());
+    return starts;
+}
+
+// Lays the run's glyphs against their clusters: each glyph alone for its cluster's text
+// takes that text where it has none; the clusters whose glyphs do not say their text come
+// back, to be said for them.
+void NoteClusters(TQsPdfFace &Font, const QList<quint32> &Glyphs, QStringView Text, std::span<const int> Clusters,
+                  std::vector<TTextSpan> &Spans)
+{
+    const qsizetype n = Glyphs.size();
+    if (Clusters.empty() && Text.size() == n) {
+        // A glyph for each character of the first plane (most runs).
+        bool plain = true;
+        for (qsizetype i = 0; plain && i < n; ++i)
+            plain = !Text[i].isSurrogate();
+        if (plain) {
+            for (qsizetype i = 0; i < n; ++i)
+                if (!Font.Says(Glyphs[i], Text.mid(i, 1), true))
+                    Spans.push_back({i, i + 1, Text.mid(i, 1)});
+            return;
+        }
+    }
+    if (Clusters.empty()) {
+        // A glyph for each character where the counts agree; else the run one cluster.
+        const std::vector<qsizetype> starts = CharacterStarts(Text);
+        if (qsizetype(starts.size()) - 1 != n) {
+            Spans.push_back({0, n, Text});
+            return;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const QStringView c = Text.mid(starts[size_t(i)], starts[size_t(i) + 1] - starts[size_t(i)]);
+            if (!Font.Says(Glyphs[i], c, true))
+                Spans.push_back({i, i + 1, c});
+        }
+        return;
+    }
+    if (qsizetype(Clusters.size()) != n)
+        return;
+    // Where each cluster ends: at the next cluster's start, whatever the run's direction.
+    std::vector<int> starts(Clusters.begin(), Clusters.end());
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    const auto endOf = [&](int Start) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), Start);
+        return next == starts.end() ? int(Text.size()) : *next;
+    };
+    for (qsizetype i = 0; i < n;) {
+        qsizetype j = i + 1;
+        while (j < n && Clusters[size_t(j)] == Clusters[size_t(i)])
+            ++j;
+        const int from = std::clamp(Clusters[size_t(i)], 0, int(Text.size()));
+        const QStringView text = Text.mid(from, std::max(from, endOf(from)) - from);
+        bool said = true;
+        if (j == i + 1) {
+            said = Font.Says(Glyphs[i], text, true);
+        } else {
+            // Several glyphs: one character each where the counts agree, else the text as a whole.
+            const std::vector<qsizetype> chars = CharacterStarts(text);
+            if (qsizetype(chars.size()) - 1 == j - i) {
+                for (qsizetype k = i; k < j; ++k) {
+                    const size_t c = size_t(k - i);
+                    said = Font.Says(Glyphs[k], text.mid(chars[c], chars[c + 1] - chars[c]), true) && said;
+                }
+            } else {
+                said = false;
+            }
+        }
+        if (!said && !text.isEmpty())
+            Spans.push_back({i, j, text});
+        i = j;
+    }
+}
+
+} // namespace
+
+void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline, QStringView Text,
+                                std::span<const int> Clusters)
 {
     const QList<quint32> glyphs = Run.glyphIndexes();
     const QList<QPointF> positions = Run.positions();
@@ -753,21 +844,15 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     TEngine &engine = F->EngineOf(Run.rawFont());
     TFace &face = *engine.Face;
     TQsPdfFace &font = *face.Font;
-    // The glyphs' codes, and their characters from the text where some are not known yet.
+    // The glyphs' codes, and the clusters their own texts do not say.
     std::vector<quint16> &codes = F->Codes;
     codes.resize(size_t(glyphs.size()));
-    bool known = true;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
         codes[size_t(i)] = font.CodeOf(glyphs[i]);
-        known = known && (glyphs[i] == 0 || font.Knows(glyphs[i]));
-    }
-    if (!known && !Text.isEmpty()) {
-        // (the glyphs in the order of their text)
-        QList<quint32> inOrder = glyphs;
-        if (Run.isRightToLeft())
-            std::reverse(inOrder.begin(), inOrder.end());
-        font.NoteText(Text, inOrder);
-    }
+    std::vector<TTextSpan> &spans = F->Spans;
+    spans.clear();
+    if (!Text.isEmpty())
+        NoteClusters(font, glyphs, Text, Clusters, spans);
     const int ox = ToFixed(Origin.x()), oy = ToFixed(Origin.y());
     const auto at = [&](qsizetype I) {
         return QPointF((ox + qRound(positions[I].x() * 64)) / 64.0, (oy + qRound(positions[I].y() * 64)) / 64.0);
@@ -816,9 +901,18 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
             c.Add(matrix, matrixSize);
         slice = wanted;
     };
-    const auto writeGlyphs = [&](double LastX) {
+    const auto writeGlyphs = [&](double LastX, bool Said) {
         double lastY = 0;
+        size_t span = 0;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const bool starts = Said && span < spans.size() && spans[span].From == i;
+            if (starts) {
+                // The cluster's text, for glyphs whose own texts say another.
+                c << "/Span << /ActualText <FEFF";
+                for (QChar ch : spans[span].Text)
+                    c.Hex4(ch.unicode());
+                c << "> >> BDC\n";
+            }
             const quint16 code = codes[size_t(i)];
             selectFont(code);
             const QPointF p = at(i);
@@ -830,43 +924,62 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
                 c.Hex4(code) << "> Tj\n";
             LastX = x;
             lastY = p.y();
+            if (Said && span < spans.size() && spans[span].To == i + 1) {
+                c << "EMC\n";
+                ++span;
+            }
         }
     };
-    writeGlyphs(0);
+    writeGlyphs(0, true);
     if (engine.Bold && kind != TQsPdfFace::TKind::Drawn) {
         c.Add(matrix, matrixSize);
         c << "/Span << /ActualText <> >> BDC\n";
-        writeGlyphs(0.5 * engine.LineThickness);
+        writeGlyphs(0.5 * engine.LineThickness, false);
         c << "EMC\n";
     }
     if (kind == TQsPdfFace::TKind::Drawn)
         c << "0 Tr\n";
     c << "ET\n";
     if (Underline) {
-        // As a text line draws an underlined font's line: from the run's whole pixel to the
-        // whole pixel of its end, half a pixel under the font's underline position rounded
-        // up (but half a pixel within the descent), as thick as the font's lines, flat ended.
-        const double x = at(0).x(), y = at(0).y();
-        const QRectF box = Run.boundingRect();
-        const double width = box.width();
-        double offset = std::ceil(engine.UnderlinePosition) + 0.5;
-        if (engine.UnderlinePosition <= engine.Descent)
-            offset = std::min(offset, engine.Descent - 0.5); // kept within the descent
-        const double at = y + offset;
-        const float thickness = float(engine.LineThickness);
-        if (F->SimplePen() && thickness > 0) {
-            F->SetStroke(F->Pen, thickness, 0);
-            c.Real(std::floor(x)).Real(at) << "m\n";
-            c.Real(std::floor(x + width)).Real(at) << "l\nS\n";
-        } else {
-            QPainterPath path;
-            path.moveTo(std::floor(x), at);
-            path.lineTo(std::floor(x + width), at);
-            F->FillOutline(path, thickness, Qt::FlatCap);
-        }
-        // The painter's pen went to the line and came back.
-        F->PenTold = true;
+        const QRawFont raw = Run.rawFont();
+        DrawUnderline(at(0).x(), at(0).x() + Run.boundingRect().width(), at(0).y(), std::span<const QRawFont>(&raw, 1));
     }
+}
+
+void TQsPdfWriter::DrawUnderline(double From, double To, double Baseline, std::span<const QRawFont> Fonts)
+{
+    // As a text line draws an underlined font's line: from the whole pixel of its start to
+    // the whole pixel of its end, half a pixel under the font's underline position rounded
+    // up (but half a pixel within the descent), as thick as the font's lines, flat ended;
+    // the line of runs in several fonts at the lowest of their positions, as thick as the
+    // thickest.
+    double offset = 0;
+    float thickness = 0;
+    for (size_t i = 0; i < Fonts.size(); ++i) {
+        const TEngine &engine = F->EngineOf(Fonts[i]);
+        double at = std::ceil(engine.UnderlinePosition) + 0.5;
+        if (engine.UnderlinePosition <= engine.Descent)
+            at = std::min(at, engine.Descent - 0.5); // kept within the descent
+        offset = i == 0 ? at : std::max(offset, at);
+        thickness = i == 0 ? float(engine.LineThickness) : std::max(thickness, float(engine.LineThickness));
+    }
+    if (Fonts.empty())
+        return;
+    F->ToPageSpace();
+    const double y = Baseline + offset;
+    if (F->SimplePen() && thickness > 0) {
+        F->SetStroke(F->Pen, thickness, 0);
+        TBytes &c = F->Content;
+        c.Real(std::floor(From)).Real(y) << "m\n";
+        c.Real(std::floor(To)).Real(y) << "l\nS\n";
+    } else {
+        QPainterPath path;
+        path.moveTo(std::floor(From), y);
+        path.lineTo(std::floor(To), y);
+        F->FillOutline(path, thickness, Qt::FlatCap);
+    }
+    // The painter's pen went to the line and came back.
+    F->PenTold = true;
 }
 
 // ---- the end of the file
@@ -893,7 +1006,7 @@ int Thousandths(int Advance, int UnitsPerEm)
 
 } // namespace
 
-int TQsPdfWriter::TImpl::WriteUnicodeMap(const std::vector<std::pair<unsigned, char32_t>> &Chars, bool OneByte)
+int TQsPdfWriter::TImpl::WriteUnicodeMap(const std::vector<std::pair<unsigned, QString>> &Chars, bool OneByte)
 {
     const int object = NewObject();
     TBytes map;
@@ -915,7 +1028,9 @@ int TQsPdfWriter::TImpl::WriteUnicodeMap(const std::vector<std::pair<unsigned, c
             else
                 map.Hex4(Chars[k].first);
             map << "> <";
-            map.Utf16(Chars[k].second) << ">\n";
+            for (QChar ch : Chars[k].second)
+                map.Hex4(ch.unicode());
+            map << ">\n";
         }
         map << "endbfchar\n";
     }
@@ -948,11 +1063,11 @@ void TQsPdfWriter::TImpl::WriteFace(TFace &Face, std::vector<std::pair<int, int>
     TBytes b;
     b << "<< /Type /Font\n/Subtype /Type0\n/BaseFont /" << name << "\n/Encoding /Identity-H\n/DescendantFonts [";
     b.Int(cid) << "0 R]\n/ToUnicode ";
-    std::vector<std::pair<unsigned, char32_t>> chars;
+    std::vector<std::pair<unsigned, QString>> chars;
     for (size_t i : byCode)
         if (i > 0)
-            if (const char32_t c = font.CharAt(i))
-                chars.emplace_back(font.CodeAt(i), c);
+            if (QString t = font.TextAt(i); !t.isEmpty())
+                chars.emplace_back(font.CodeAt(i), std::move(t));
     b.Int(WriteUnicodeMap(chars, false)) << "0 R>>\n";
     WriteObject(type0, b);
 
@@ -1025,7 +1140,7 @@ void TQsPdfWriter::TImpl::WriteBitmapFace(TFace &Face, std::vector<std::pair<int
         Fonts.emplace_back(Face.BitmapNames[slice], object);
         TBytes procs, widths, names;
         QRect bounds;
-        std::vector<std::pair<unsigned, char32_t>> chars;
+        std::vector<std::pair<unsigned, QString>> chars;
         for (size_t i = from; i < to; ++i) {
             double advance = 0;
             QRect box;
@@ -1039,8 +1154,8 @@ void TQsPdfWriter::TImpl::WriteBitmapFace(TFace &Face, std::vector<std::pair<int
             names.Plain((long long)(i - from)) << ' ';
             widths.Real(advance);
             if (i > 0)
-                if (const char32_t c = font.CharAt(i))
-                    chars.emplace_back(unsigned(i - from), c);
+                if (QString t = font.TextAt(i); !t.isEmpty())
+                    chars.emplace_back(unsigned(i - from), std::move(t));
         }
         const int unicode = WriteUnicodeMap(chars, true);
         TBytes b;

@@ -20,9 +20,11 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QGlyphRun;
 class QImage;
+class QRawFont;
 
 class TQsPdfWriter
 {
@@ -59,11 +61,18 @@ public:
     void DrawImage(const QRectF &Rect, const QImage &Image, const QByteArray &Data);
     // The glyphs of Run, placed from Origin (page pixels) as a text line drawn there places
     // them, in the pen's colour; Underline draws the font's underline under it, as
-    // drawText does for an underlined font. Text is the text the run is of (or a text that
-    // holds it): its characters are what the file's readers find and copy for the glyphs.
+    // drawText does for an underlined font. Text is the text the run stands for, Clusters
+    // (one for each glyph, in the run's order) where the characters of each glyph's cluster
+    // start in it; no clusters: a glyph for each character, or (counts that differ) the run
+    // one cluster. Its readers find and copy each cluster's text where its glyphs stand.
     // A run in no usable face (fontconfig found none the font engine could open) stops the
     // writing: its text could be neither seen nor found in the file.
-    void DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline, QStringView Text = {});
+    void DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, bool Underline, QStringView Text = {},
+                      std::span<const int> Clusters = {});
+    // The underline of a line of runs drawn in underlined fonts, as a text line draws it: from
+    // the whole pixel of the line's start (From) to that of its end (To, page pixels), at the
+    // lowest underline of the runs' fonts under Baseline and as thick as the thickest.
+    void DrawUnderline(double From, double To, double Baseline, std::span<const QRawFont> Fonts);
 
     // The number format of the page streams: up to nine digits, the fraction cut, and a
     // blank after it. Returns the end of what it wrote (at most 24 characters).

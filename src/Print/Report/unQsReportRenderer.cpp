@@ -23,7 +23,10 @@
 #include <QTextOption>
 #include <QtMath>
 
+#include <hb.h>
+
 #include <algorithm>
+#include <limits>
 #include <functional>
 #include <tuple>
 #include <unordered_map>
@@ -278,9 +281,19 @@ public:
     void FillRect(const QRectF &R, QRgb Color) { FW.FillRect(R, Color); }
     void DrawText(const QFont *Font, const QRectF &Box, int Flags, const QString &Text, TQsDrawState *)
     {
+        // An underlined font's line goes under the whole line of runs once its glyphs are
+        // drawn, as a text line draws its items' underlines.
         const bool underline = Font->underline();
-        FTexts.ForEachRun(*Font, Font, FDirection, Box, Flags, Text,
-                          [&](const QGlyphRun &Run, const QPointF &Origin, QStringView Line) { FW.DrawGlyphRun(Origin, Run, underline, Line); });
+        FTexts.ForEachRun(*Font, Font, FDirection, Box, Flags, Text, [&](const QGlyphRun &Run, const QPointF &Origin, const TQsRunText &T) {
+            FW.DrawGlyphRun(Origin, Run, false, T.Text, T.Clusters);
+            if (!underline)
+                return;
+            FLineFonts.push_back(Run.rawFont());
+            if (T.LineEnds) {
+                FW.DrawUnderline(T.LineFrom, T.LineTo, T.Baseline, FLineFonts);
+                FLineFonts.clear();
+            }
+        });
     }
     void DrawLines(const QLineF *Lines, int Count) { FW.DrawLines(Lines, Count); }
     void DrawRect(const QRectF &R) { FW.DrawRect(R); }
@@ -289,6 +302,7 @@ public:
 private:
     TQsPdfWriter &FW;
     TQsTextLayoutCache &FTexts;
+    std::vector<QRawFont> FLineFonts;
     // A painter's direction, which it takes from the application when made.
     const Qt::LayoutDirection FDirection = QGuiApplication::layoutDirection();
 };
@@ -597,14 +611,255 @@ const TQsTextLayoutCache::TImpl::TEntry &TQsTextLayoutCache::TImpl::Find(const v
     return found->second;
 }
 
+// ---- The characters of glyphs ----------------------------------------------------------
+//
+// Where the characters of a layout's glyphs are. Each run of a line is shaped again as the
+// layout shaped it, an item of one script in one face, left to right in the default language,
+// by HarfBuzz (the layout's own shaper): the same glyphs come back, and with them the
+// characters each stands for. A line whose runs do not come back the same (a face of no
+// tables, a run read right to left, a text itemized otherwise) has its glyphs found character
+// by character in the layout's own glyph runs.
+struct TQsTextLayoutCache::TShaper
+{
+    struct TFace
+    {
+        QRawFont Raw;
+        hb_font_t *Font;
+    };
+    std::vector<TFace> Faces;
+    hb_buffer_t *Buffer = hb_buffer_create();
+    std::vector<std::pair<qsizetype, hb_script_t>> Items; // of the text: where each starts, its script
+    // A run's characters, and where its clusters are in Clusters.
+    struct TRange
+    {
+        qsizetype From = 0, To = 0;
+        size_t Clusters = 0;
+    };
+    std::vector<int> Clusters;
+
+    TShaper() = default;
+    TShaper(const TShaper &) = delete;
+    TShaper &operator=(const TShaper &) = delete;
+    ~TShaper()
+    {
+        for (TFace &f : Faces)
+            hb_font_destroy(f.Font);
+        hb_buffer_destroy(Buffer);
+    }
+
+    hb_font_t *FontOf(const QRawFont &Raw)
+    {
+        for (const TFace &f : Faces)
+            if (f.Raw == Raw)
+                return f.Font;
+        // The face of the engine's tables, as the layout's shaper reads them.
+        hb_face_t *face = hb_face_create_for_tables(
+            [](hb_face_t *, hb_tag_t Tag, void *Data) -> hb_blob_t * {
+                const char name[5] = {char(Tag >> 24), char(Tag >> 16), char(Tag >> 8), char(Tag), 0};
+                auto *table = new QByteArray(static_cast<const QRawFont *>(Data)->fontTable(name));
+                if (table->isEmpty()) {
+                    delete table;
+                    return hb_blob_get_empty();
+                }
+                return hb_blob_create(table->constData(), unsigned(table->size()), HB_MEMORY_MODE_READONLY, table,
+                                      [](void *P) { delete static_cast<QByteArray *>(P); });
+            },
+            new QRawFont(Raw), [](void *P) { delete static_cast<QRawFont *>(P); });
+        hb_font_t *font = hb_font_create(face);
+        hb_face_destroy(face);
+        Faces.push_back({Raw, font});
+        return font;
+    }
+
+    // The text's items as the layout makes them: runs of one script, a character of no script
+    // of its own (digits, signs, blanks) taking the one before it (the first ones the one
+    // after), a mark its base's; a line separator an item of its own.
+    void ItemsOf(QStringView Text)
+    {
+        Items.clear();
+        hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
+        qsizetype start = 0;
+        hb_script_t script = HB_SCRIPT_COMMON;
+        const auto common = [](hb_script_t S) { return S == HB_SCRIPT_COMMON || S == HB_SCRIPT_INHERITED || S == HB_SCRIPT_UNKNOWN; };
+        for (qsizetype i = 0; i < Text.size();) {
+            const qsizetype at = i;
+            char32_t c = Text[i].unicode();
+            if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(Text[i], Text[i + 1]), ++i;
+            ++i;
+            if (c == QChar::LineSeparator) {
+                if (at > start)
+                    Items.emplace_back(start, script);
+                Items.emplace_back(at, HB_SCRIPT_COMMON);
+                start = i;
+                script = HB_SCRIPT_COMMON;
+                continue;
+            }
+            const hb_script_t next = hb_unicode_script(unicode, c);
+            if (next == script || common(next))
+                continue;
+            if (common(script)) {
+                script = next;
+                continue;
+            }
+            const hb_unicode_general_category_t kind = hb_unicode_general_category(unicode, c);
+            if (kind == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK || kind == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK
+                || kind == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK)
+                continue;
+            Items.emplace_back(start, script);
+            start = at;
+            script = next;
+        }
+        if (start < Text.size() || Items.empty())
+            Items.emplace_back(start, script);
+    }
+
+    // Text's From..To shaped in Raw as the layout shapes an item: true, with each glyph's
+    // cluster (from From) after Clusters, where the glyphs are the run's.
+    bool Shape(const QRawFont &Raw, QStringView Text, qsizetype From, qsizetype To, hb_script_t Script, const QList<quint32> &Glyphs)
+    {
+        hb_font_t *font = FontOf(Raw);
+        hb_buffer_clear_contents(Buffer);
+        hb_buffer_add_utf16(Buffer, reinterpret_cast<const uint16_t *>(Text.utf16()) + From, int(To - From), 0, int(To - From));
+        hb_buffer_set_direction(Buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(Buffer, Script);
+        hb_buffer_set_language(Buffer, hb_language_get_default());
+        hb_shape(font, Buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(Buffer, &n);
+        if (qsizetype(n) != Glyphs.size())
+            return false;
+        for (unsigned i = 0; i < n; ++i)
+            if (infos[i].codepoint != Glyphs[i])
+                return false;
+        for (unsigned i = 0; i < n; ++i)
+            Clusters.push_back(int(infos[i].cluster));
+        return true;
+    }
+
+    // The runs of a line (of the layout's Text from From to To) shaped again: true, with their
+    // characters in Ranges, where every run comes back the same.
+    template <class TRuns>
+    bool Shaped(QStringView Text, qsizetype From, qsizetype To, const TRuns &Runs, size_t First, size_t Last, std::vector<TRange> &Ranges)
+    {
+        const size_t kept = Clusters.size();
+        qsizetype at = From;
+        for (size_t r = First; r < Last; ++r) {
+            const QGlyphRun &run = Runs[r].Run;
+            if (run.isRightToLeft() || at >= To)
+                return Clusters.resize(kept), false;
+            auto item = std::upper_bound(Items.begin(), Items.end(), at, [](qsizetype A, const auto &I) { return A < I.first; });
+            const hb_script_t script = std::prev(item)->second;
+            const qsizetype end = item == Items.end() ? To : std::min(To, item->first);
+            const size_t before = Clusters.size();
+            if (Shape(run.rawFont(), Text, at, end, script, run.glyphIndexes())) {
+                Ranges[r] = {at, end, before};
+                at = end;
+                continue;
+            }
+            // The item drawn in several faces (one lacks some of its characters, or another
+            // comes first for some): the run ends within it, most likely after a character
+            // for each glyph, or where its face lacks a character; else anywhere near.
+            const QList<quint32> &glyphs = run.glyphIndexes();
+            const auto after = [&](qsizetype From, qsizetype Count) {
+                for (; From < end && Count > 0; --Count)
+                    From += Text[From].isHighSurrogate() && From + 1 < end && Text[From + 1].isLowSurrogate() ? 2 : 1;
+                return From;
+            };
+            hb_font_t *font = FontOf(run.rawFont());
+            qsizetype has = at;
+            while (has < end) {
+                const qsizetype next = after(has, 1);
+                const char32_t c = next - has == 2 ? QChar::surrogateToUcs4(Text[has], Text[has + 1]) : char32_t(Text[has].unicode());
+                hb_codepoint_t glyph = 0;
+                if (!hb_font_get_nominal_glyph(font, c, &glyph) || glyph == 0)
+                    break;
+                has = next;
+            }
+            qsizetype found = -1;
+            for (const qsizetype e : {after(at, glyphs.size()), has})
+                if (found < 0 && e > at && e < end && Shape(run.rawFont(), Text, at, e, script, glyphs))
+                    found = e;
+            for (qsizetype e = after(at, 1), last = std::min(end - 1, after(at, 2 * glyphs.size() + 4)); found < 0 && e <= last;
+                 e = after(e, 1))
+                if (e != has && e != after(at, glyphs.size()) && Shape(run.rawFont(), Text, at, e, script, glyphs))
+                    found = e;
+            if (found > 0) {
+                Ranges[r] = {at, found, before};
+                at = found;
+                continue;
+            }
+            return Clusters.resize(kept), false;
+        }
+        // Nothing but line separators left.
+        for (; at < To; ++at)
+            if (Text[at] != QChar::LineSeparator)
+                return Clusters.resize(kept), false;
+        return true;
+    }
+
+    // The runs of Line found character by character in the layout's glyph runs of each:
+    // a glyph stands for the characters whose runs hold it.
+    template <class TRuns>
+    void Found(const QTextLine &Line, QStringView Text, const TRuns &Runs, size_t First, size_t Last, std::vector<TRange> &Ranges)
+    {
+        std::vector<std::vector<std::pair<qsizetype, qsizetype>>> owners(Last - First);
+        for (size_t r = First; r < Last; ++r)
+            owners[r - First].assign(size_t(Runs[r].Run.glyphIndexes().size()), {-1, -1});
+        const qsizetype from = Line.textStart(), to = from + Line.textLength();
+        for (qsizetype c = from; c < to; ++c) {
+            const qsizetype last = Text[c].isHighSurrogate() && c + 1 < to && Text[c + 1].isLowSurrogate() ? c + 1 : c;
+            for (const QGlyphRun &part : Line.glyphRuns(int(c), int(last - c + 1))) {
+                const QList<quint32> glyphs = part.glyphIndexes();
+                const QList<QPointF> positions = part.positions();
+                for (qsizetype g = 0; g < glyphs.size(); ++g)
+                    for (size_t r = First; r < Last; ++r) {
+                        const QGlyphRun &run = Runs[r].Run;
+                        if (!(run.rawFont() == part.rawFont()))
+                            continue;
+                        const QList<quint32> &mine = run.glyphIndexes();
+                        const QList<QPointF> &at = run.positions();
+                        for (qsizetype k = 0; k < mine.size(); ++k)
+                            if (mine[k] == glyphs[g] && std::abs(at[k].x() - positions[g].x()) < 1 / 16.0
+                                && std::abs(at[k].y() - positions[g].y()) < 1 / 16.0) {
+                                auto &[first, end] = owners[r - First][size_t(k)];
+                                first = first < 0 ? c : std::min(first, c);
+                                end = std::max(end, last + 1);
+                            }
+                    }
+            }
+            c = last;
+        }
+        for (size_t r = First; r < Last; ++r) {
+            auto &own = owners[r - First];
+            qsizetype lo = -1, hi = -1;
+            for (const auto &[first, end] : own)
+                if (first >= 0) {
+                    lo = lo < 0 ? first : std::min(lo, first);
+                    hi = std::max(hi, end);
+                }
+            Ranges[r] = {std::max<qsizetype>(lo, 0), std::max<qsizetype>(hi, 0), Clusters.size()};
+            qsizetype previous = std::max<qsizetype>(lo, 0);
+            for (const auto &[first, end] : own) {
+                if (first >= 0)
+                    previous = first;
+                Clusters.push_back(int(previous - Ranges[r].From));
+            }
+        }
+    }
+};
+
 // ---- Simple texts ---------------------------------------------------------------------
 //
 // A text of one line, not wrapped, in one face that holds all its characters, each
 // character one glyph the face's tables neither substitute nor move (no kerning, no
 // ligature or contextual form can touch it, no mark to attach), left to right: a text
 // layout gives each glyph the face's advance and puts the glyphs one after the other on the
-// line's baseline. Such a text is placed so without a layout; the renderer's tests and the
-// book's benchmark hold it to the layout's glyphs and positions.
+// line's baseline. Such a text is placed so without a layout. Where the face's tables may act
+// on some of its glyphs (faces whose local forms, ligatures or kerning reach digits and Latin
+// letters), the text is shaped by HarfBuzz as the layout shapes it, item by item, and placed
+// without a layout all the same. The renderer's tests and the book's benchmark hold both to
+// the layout's glyphs and positions.
 
 namespace {
 
@@ -758,10 +1013,14 @@ struct TQsTextLayoutCache::TSimpleFont
     bool Usable = false;
     TFontLineBox Line; // of the font, as a layout's lines are placed
     std::vector<bool> Touched; // glyphs the face's tables may substitute or move
-    // By character: 0 not looked at, 1 not simple, 2 simple (then its glyph and advance).
+    // By character: 0 not looked at, 1 not simple, 2 simple (then its glyph and advance),
+    // 3 simple but that the face's tables may act on its glyph (a text of it is shaped).
     std::vector<quint8> State;
     std::vector<quint32> Glyph;
     std::vector<qint32> Advance; // 1/64 pixel
+    hb_font_t *Shaper = nullptr;  // the face as the layout shapes with it
+    std::vector<qint32> Advances; // by glyph, 1/64 pixel (Unasked: not asked for yet)
+    static constexpr qint32 Unasked = std::numeric_limits<qint32>::min();
 
     explicit TSimpleFont(const QFont &Font)
         : Raw(QRawFont::fromFont(Font)), State(0x10000, 0), Glyph(0x10000, 0), Advance(0x10000, 0)
@@ -781,24 +1040,89 @@ struct TQsTextLayoutCache::TSimpleFont
         Usable = Raw.ascent() == fm.ascent() && Raw.descent() == fm.descent();
     }
 
-    bool Simple(char16_t C)
+    TSimpleFont(const TSimpleFont &) = delete;
+    TSimpleFont &operator=(const TSimpleFont &) = delete;
+    ~TSimpleFont()
+    {
+        if (Shaper)
+            hb_font_destroy(Shaper);
+    }
+
+    quint8 Simple(char16_t C)
     {
         quint8 &state = State[C];
         if (state == 0) {
             state = 1;
             if (SimpleScript(C)) {
                 const QList<quint32> glyphs = Raw.glyphIndexesForString(QString(QChar(C)));
-                if (glyphs.size() == 1 && glyphs[0] != 0 && glyphs[0] < Touched.size() && !Touched[glyphs[0]]) {
+                if (glyphs.size() == 1 && glyphs[0] != 0 && glyphs[0] < Touched.size()) {
                     const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
                     if (advances.size() == 1) {
                         Glyph[C] = glyphs[0];
                         Advance[C] = qRound(advances[0].x() * 64);
-                        state = 2;
+                        state = Touched[glyphs[0]] ? 3 : 2;
                     }
                 }
             }
         }
-        return state == 2;
+        return state;
+    }
+
+    // A glyph's advance as the font engine gives it to the layout's shaper.
+    qint32 AdvanceOf(quint32 G)
+    {
+        if (G >= Advances.size())
+            Advances.resize(size_t(G) + 1, Unasked);
+        if (Advances[G] == Unasked) {
+            const QList<QPointF> advances = Raw.advancesForGlyphIndexes(QList<quint32>{G});
+            Advances[G] = advances.isEmpty() ? 0 : qRound(advances[0].x() * 64);
+        }
+        return Advances[G];
+    }
+
+    // Text (one line, no tabs) shaped as the layout shapes it: each item of one script on its
+    // own, in the face at the layout's scale (whole pixels to the em), with the advances the
+    // font engine gives; its glyphs, their places from the line's start, its advance, and each
+    // glyph's cluster after S's clusters.
+    void Shape(TQsTextLayoutCache::TShaper &S, const QString &Text, QList<quint32> &Glyphs, QList<QPointF> &Positions, qint32 &X)
+    {
+        if (!Shaper) {
+            static hb_font_funcs_t *const funcs = [] {
+                hb_font_funcs_t *f = hb_font_funcs_create();
+                hb_font_funcs_set_glyph_h_advance_func(
+                    f, [](hb_font_t *, void *Font, hb_codepoint_t G, void *) -> hb_position_t { return static_cast<TSimpleFont *>(Font)->AdvanceOf(G); },
+                    nullptr, nullptr);
+                hb_font_funcs_make_immutable(f);
+                return f;
+            }();
+            Shaper = hb_font_create_sub_font(S.FontOf(Raw));
+            hb_font_set_funcs(Shaper, funcs, this, nullptr);
+            const int ppem = int(Raw.pixelSize());
+            hb_font_set_scale(Shaper, ppem * 64, -ppem * 64);
+            hb_font_set_ppem(Shaper, unsigned(ppem), unsigned(ppem));
+        }
+        S.ItemsOf(Text);
+        Glyphs.clear();
+        Positions.clear();
+        X = 0;
+        for (size_t k = 0; k < S.Items.size(); ++k) {
+            const qsizetype from = S.Items[k].first, to = k + 1 < S.Items.size() ? S.Items[k + 1].first : Text.size();
+            hb_buffer_clear_contents(S.Buffer);
+            hb_buffer_add_utf16(S.Buffer, reinterpret_cast<const uint16_t *>(Text.utf16()) + from, int(to - from), 0, int(to - from));
+            hb_buffer_set_direction(S.Buffer, HB_DIRECTION_LTR);
+            hb_buffer_set_script(S.Buffer, S.Items[k].second);
+            hb_buffer_set_language(S.Buffer, hb_language_get_default());
+            hb_shape(Shaper, S.Buffer, nullptr, 0);
+            unsigned n = 0;
+            const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(S.Buffer, &n);
+            const hb_glyph_position_t *at = hb_buffer_get_glyph_positions(S.Buffer, nullptr);
+            for (unsigned i = 0; i < n; ++i) {
+                Glyphs << infos[i].codepoint;
+                Positions << QPointF((X + at[i].x_offset) / 64.0, Ascent + at[i].y_offset / 64.0);
+                X += at[i].x_advance;
+                S.Clusters.push_back(int(from + qsizetype(infos[i].cluster)));
+            }
+        }
     }
 };
 
@@ -816,7 +1140,7 @@ qint64 TQsTextLayoutCache::ShortcutsMissed()
 }
 
 bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
-                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin)
+                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width)
 {
     constexpr int placed = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
                            | Qt::AlignVCenter | Qt::TextDontClip;
@@ -833,17 +1157,27 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
     QList<quint32> glyphs(n);
     QList<QPointF> positions(n);
     qint32 x = 0, advance = 0;
-    bool ink = false;
+    bool ink = false, shaped = false;
     for (qsizetype i = 0; i < n; ++i) {
         char16_t c = Text.at(i).unicode();
         if (c == u'\t' || c == u'\r')
             c = u' ';
-        if (!font.Simple(c))
+        const quint8 state = font.Simple(c);
+        if (state < 2 || (state == 3 && c != Text.at(i).unicode()))
             return false;
+        shaped = shaped || state == 3;
         glyphs[i] = font.Glyph[c];
         positions[i] = QPointF(x / 64.0, font.Line.Ascent);
         x += font.Advance[c];
         ink = ink || (c != u' ' && c != 0x3000);
+    }
+    // Glyphs the face's tables may act on: the text shaped, its clusters found with it.
+    FShaped = shaped;
+    if (shaped) {
+        if (!FShaper)
+            FShaper = std::make_unique<TShaper>();
+        FShaper->Clusters.clear();
+        font.Shape(*FShaper, Text, glyphs, positions, x);
     }
     // The line's advance, blanks at its end included (an unwrapped line keeps them).
     advance = x;
@@ -864,41 +1198,78 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
     Run.setGlyphIndexes(glyphs);
     Run.setPositions(positions);
     Origin = QPointF(Box.x() + xoff, Box.y() + yoff);
+    Width = width;
     return true;
 }
 
 void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
                                     int Flags, const QString &Text,
-                                    const std::function<void(const QGlyphRun &, const QPointF &, QStringView)> &Draw)
+                                    const std::function<void(const QGlyphRun &, const QPointF &, const TQsRunText &)> &Draw)
 {
     if (Text.isEmpty())
         return;
     QGlyphRun simple;
     QPointF simpleOrigin;
-    const bool isSimple = SimpleRun(Font, FontKey, Direction, Box, Flags, Text, simple, simpleOrigin);
+    double simpleWidth = 0;
+    const bool isSimple = SimpleRun(Font, FontKey, Direction, Box, Flags, Text, simple, simpleOrigin, simpleWidth);
     if (isSimple)
         ++FSimple;
     if (isSimple && !ShortcutsChecked) {
-        Draw(simple, simpleOrigin, Text);
+        // A glyph for each character, or the shaper's clusters.
+        TQsRunText text;
+        text.Text = Text;
+        if (FShaped)
+            text.Clusters = FShaper->Clusters;
+        text.LineFrom = simpleOrigin.x();
+        text.LineTo = simpleOrigin.x() + simpleWidth;
+        text.Baseline = simpleOrigin.y() + simple.positions().constFirst().y();
+        Draw(simple, simpleOrigin, text);
         return;
     }
     const TImpl::TEntry &entry = F->Find(FontKey, Font, Direction, Box.size(), Flags, Text, true, FMade, FReused);
     if (!entry.Layout)
         return;
+    if (!FShaper)
+        FShaper = std::make_unique<TShaper>();
+    TShaper &shaper = *FShaper;
     struct TRun
     {
         QGlyphRun Run;
         QPointF Origin;
-        QStringView Line; // the text of its line
     };
     std::vector<TRun> runs;
+    std::vector<TQsRunText> texts;
+    std::vector<TShaper::TRange> ranges;
+    shaper.Clusters.clear();
+    const QString laid = entry.Layout->text();
+    shaper.ItemsOf(laid);
     for (int i = 0; i < entry.Layout->lineCount(); ++i) {
         const QPointF &off = entry.Offsets[size_t(i)];
         const QPointF origin(Box.x() + off.x(), Box.y() + off.y());
         const QTextLine line = entry.Layout->lineAt(i);
-        const QStringView text = QStringView(Text).mid(line.textStart(), line.textLength());
+        const size_t first = runs.size();
         for (const QGlyphRun &run : line.glyphRuns())
-            runs.push_back({run, origin, text});
+            runs.push_back({run, origin});
+        if (runs.size() == first)
+            continue;
+        ranges.resize(runs.size());
+        const qsizetype from = line.textStart(), to = from + line.textLength();
+        if (!shaper.Shaped(laid, from, to, runs, first, runs.size(), ranges))
+            shaper.Found(line, laid, runs, first, runs.size(), ranges);
+        TQsRunText text;
+        text.LineFrom = origin.x() + line.cursorToX(int(from));
+        text.LineTo = origin.x() + line.cursorToX(int(to));
+        text.Baseline = origin.y() + line.y() + line.ascent();
+        for (size_t r = first; r < runs.size(); ++r) {
+            text.LineEnds = r + 1 == runs.size();
+            texts.push_back(text);
+        }
+    }
+    // (the clusters are all found before any run points into them)
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const TShaper::TRange &range = ranges[r];
+        texts[r].Text = QStringView(laid).mid(range.From, range.To - range.From);
+        texts[r].Clusters = std::span<const int>(shaper.Clusters).subspan(range.Clusters, size_t(runs[r].Run.glyphIndexes().size()));
     }
     if (isSimple) {
         // Checked against the layout: the same glyphs of the same face at the same places
@@ -906,7 +1277,7 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         QList<quint32> glyphs;
         std::vector<std::pair<int, int>> at;
         bool same = true;
-        for (const auto &[run, origin, line] : runs) {
+        for (const auto &[run, origin] : runs) {
             same = same && run.rawFont() == simple.rawFont();
             glyphs += run.glyphIndexes();
             for (const QPointF &p : run.positions())
@@ -921,8 +1292,8 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         if (!same)
             ++::ShortcutsMissed;
     }
-    for (const auto &[run, origin, line] : runs)
-        Draw(run, origin, line);
+    for (size_t r = 0; r < runs.size(); ++r)
+        Draw(runs[r].Run, runs[r].Origin, texts[r]);
 }
 
 bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text)

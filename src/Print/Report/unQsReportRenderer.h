@@ -8,9 +8,11 @@
 #include <QRectF>
 #include <QRgb>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -147,6 +149,17 @@ void DrawWaitingFrames(QPainter &Painter, TQsDrawState &State);
 // which stands for one font object for the cache's whole life (the font the painter has
 // when Draw is called). A bounded number of layouts is kept: the older half goes when the
 // newer one fills.
+// What a run ForEachRun gives stands for: its characters and, for each glyph in the run's
+// order, where its cluster starts in them (none: a glyph for each character); and its line's
+// pen, from its start to its end (page pixels) on its baseline, for the line's underline.
+struct TQsRunText
+{
+    QStringView Text;
+    std::span<const int> Clusters;
+    double LineFrom = 0, LineTo = 0, Baseline = 0;
+    bool LineEnds = true; // the line's last run
+};
+
 class TQsTextLayoutCache
 {
 public:
@@ -161,11 +174,11 @@ public:
     bool Draw(QPainter &Painter, const void *FontKey, const QRectF &Box, int Flags, const QString &Text);
     // The glyph runs of Text laid out in Box as Draw lays it out for a painter of Font and
     // Direction, each with the point it is drawn from; what Draw leaves to drawText is laid
-    // out too, as near to it as a plain layout comes. A simple text (one line in one face of
-    // glyphs that follow one another, see SimpleRun) is placed without a layout. Each run
-    // comes with the text of its line.
+    // out too, as near to it as a plain layout comes. A simple text (one line in one face that
+    // holds all its characters, see SimpleRun) is placed without a layout. Each run
+    // comes with the characters its glyphs stand for (from the shaper's clusters).
     void ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
-                    const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &, QStringView)> &Draw);
+                    const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &, const TQsRunText &)> &Draw);
     // Simple texts placed without a layout (On), and, Checked, laid out all the same and
     // compared: those placed otherwise than the layout places them are counted (for the
     // tests and the benchmarks; the layout's glyphs are drawn then).
@@ -186,9 +199,12 @@ public:
 private:
     struct TImpl;
     struct TSimpleFont;
+    struct TShaper;
     bool SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
-                   const QString &Text, QGlyphRun &Run, QPointF &Origin);
+                   const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width);
     std::unique_ptr<TImpl> F;
+    std::unique_ptr<TShaper> FShaper;
+    bool FShaped = false; // the simple text last placed was shaped
     std::unordered_map<const void *, std::unique_ptr<TSimpleFont>> FSimpleFonts;
     qint64 FMade = 0;
     qint64 FReused = 0;

@@ -22,7 +22,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QPaintEngine>
+#include <QFontDatabase>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QFont>
@@ -186,12 +188,17 @@ TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
 TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
 {
     InstallReportFontSubstitutes();
+    // Faces whose tables act on digits and Latin letters (local forms, ligatures, kerning):
+    // their texts are shaped, and placed where the layout places them all the same.
+    const int noto = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
+    const auto removeNoto = qScopeGuard([&] { QFontDatabase::removeApplicationFont(noto); });
     QImage device(1, 1, QImage::Format_RGB32);
     device.setDotsPerMeterX(qRound(288 / 0.0254));
     device.setDotsPerMeterY(qRound(288 / 0.0254));
     const TQsFontSpec specs[] = {{QStringLiteral("宋体"), 9, 0},          {QStringLiteral("宋体"), 10.5, fsBoldBit},
                                  {QStringLiteral("黑体"), 16, fsBoldBit}, {QStringLiteral("Arial"), 10.5, 0},
-                                 {QStringLiteral("Times New Roman"), 9, fsItalicBit}};
+                                 {QStringLiteral("Times New Roman"), 9, fsItalicBit}, {QStringLiteral("Noto Sans CJK SC"), 10.5, 0},
+                                 {QStringLiteral("Noto Sans CJK SC"), 7.5, 0},    {QStringLiteral("WenQuanYi Micro Hei"), 9, 0}};
     const QString texts[] = {QStringLiteral("工程量计算书"),
                              QStringLiteral("(2.4＋0.3×2)×(3.6＋0.3×2)×1.8×12－2.4×3.6×0.5"),
                              QStringLiteral("J-1 独立基础                    "),
@@ -206,23 +213,30 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
                              QStringLiteral("第 1 页 共 3 页"),
                              QStringLiteral("tab\there"),
                              QStringLiteral("𠀀 缺字"),
-                             QStringLiteral("　全角空格　")};
+                             QStringLiteral("　全角空格　"),
+                             QStringLiteral("现浇混凝土C30 垫层C15 钢筋HRB400 Q235B钢板 M7.5砂浆"),
+                             QStringLiteral("L*(BW+0.25*2)[底基层每侧加宽0.25] flange office")};
     const int aligns[] = {Qt::AlignLeft | Qt::AlignTop, Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignBottom};
     const QRectF boxes[] = {QRectF(59.7, 47.3, 695, 36), QRectF(308.69, 187.35, 336, 15.1), QRectF(10.1, 20.2, 7.77, 5.3)};
     TQsTextLayoutCache::SetShortcuts(true, true);
     const qint64 missed = TQsTextLayoutCache::ShortcutsMissed();
     TQsTextLayoutCache cache;
     int runs = 0;
+    qint64 simpleInNoto = 0;
     for (const TQsFontSpec &spec : specs) {
         const QFont font(ReportFont(spec, 288), &device);
+        const qint64 before = cache.Simple();
         for (const QString &text : texts)
             for (int a = 0; a < 3; ++a)
                 cache.ForEachRun(font, &font, Qt::LeftToRight, boxes[a], aligns[a] | Qt::TextDontClip, text,
-                                 [&](const QGlyphRun &, const QPointF &, QStringView) { ++runs; });
+                                 [&](const QGlyphRun &, const QPointF &, const TQsRunText &) { ++runs; });
+        if (spec.Name == u"Noto Sans CJK SC")
+            simpleInNoto += cache.Simple() - before;
     }
     TQsTextLayoutCache::SetShortcuts(true);
     EXPECT_EQ(TQsTextLayoutCache::ShortcutsMissed(), missed);
-    EXPECT_GT(cache.Simple(), 40); // most of them are simple
+    EXPECT_GT(cache.Simple(), 80); // most of them are simple
+    EXPECT_GT(simpleInNoto, 50);   // those of letters and digits too
     EXPECT_GT(runs, 150);
 }
 
