@@ -654,18 +654,26 @@ TEST_F(MainCommandsTest, The2011ListThenThe2008ListThroughTheRibbon)
         QFile File(Target);
         return File.open(QIODevice::ReadOnly) ? DecodeXmlDocument(File.readAll()) : QString();
     };
+    // The project's sections begin with quota items, which the bill files under 补充清单:
+    // the export names them first.
+    const QString Supplement = QStringLiteral("以下定额子目前面没有清单子目，导出时将归入“补充清单”：");
     FMessages.Clear();
+    FMessages.Answer({mrYes});
     Window->Command(QStringLiteral("dxBarExp11XML"))->trigger();
     // The dialog opens in the project's folder, then in the folder of the last export.
     EXPECT_EQ(Proposals, QStringList{Path(QStringLiteral("甲_11导则XML投标清单文件.xml"))});
-    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("省站投标清单文件导出完毕！")});
+    ASSERT_EQ(FMessages.Texts().size(), 2);
+    EXPECT_TRUE(FMessages.Texts()[0].startsWith(Supplement)) << FMessages.Texts()[0].toStdString();
+    EXPECT_EQ(FMessages.Texts()[1], QStringLiteral("省站投标清单文件导出完毕！"));
     EXPECT_TRUE(Written().contains(QStringLiteral("WJMC=\"福建省建设工程造价电子数据交换导则 2011\"")));
 
     FMessages.Clear();
-    FMessages.Answer({mrYes});
+    FMessages.Answer({mrYes, mrYes});
     Window->Command(QStringLiteral("AcExportSZQDFile08"))->trigger();
     EXPECT_EQ(Proposals.last(), Path(QStringLiteral("甲_08导则XML投标清单文件.xml")));
-    EXPECT_EQ(FMessages.Texts(), (QStringList{QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("省站投标清单文件导出完毕！")}));
+    ASSERT_EQ(FMessages.Texts().size(), 3);
+    EXPECT_TRUE(FMessages.Texts()[0].startsWith(Supplement));
+    EXPECT_EQ(FMessages.Texts().mid(1), (QStringList{QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("省站投标清单文件导出完毕！")}));
     EXPECT_TRUE(Written().contains(QStringLiteral("WJMC=\"福建省建设工程造价电子数据交换导则 2008\"")));
     EXPECT_FALSE(Written().contains(QStringLiteral("<RGFJC ")));
 }
