@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,9 +66,14 @@ bool SetLink(const QString &target, const QString &link)
 {
     if (LinksTo(link, target))
         return true;
-    QFile::remove(link);
+    // Made beside it and renamed over what lies there: another start at the same moment,
+    // which may be using the link already, never finds it missing.
+    const QString made = WriterTemporaryPath(link, QRandomGenerator::global()->generate());
+    if (QFile::link(target, made) && ::rename(QFile::encodeName(made).constData(), QFile::encodeName(link).constData()) == 0)
+        return true;
+    QFile::remove(made);
     // Another start of the program may have made the same link in the meantime.
-    return QFile::link(target, link) || LinksTo(link, target);
+    return LinksTo(link, target);
 }
 
 // False with the cause in Failure when the file cannot be written.

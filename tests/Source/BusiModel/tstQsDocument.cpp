@@ -709,8 +709,8 @@ TEST_F(QsDocument, LeftCopiesAreThoseNoRunningProgramHolds)
 
 // The copies an older build wrote into the temporary folder are moved to the state folder
 // at the start that looks for them, whole, also from another file system (a temporary folder
-// in memory); one whose name the state folder has already stays where it lies and is
-// listed after the others.
+// in memory); one whose name another copy in the state folder has already stays where it
+// lies and is listed after the others.
 TEST_F(QsDocument, CopiesAnOlderBuildLeftInTheTemporaryFolderAreMovedWhereARebootKeepsThem)
 {
     const auto run = [](const QString &Temporary) -> QString {
@@ -723,14 +723,15 @@ TEST_F(QsDocument, CopiesAnOlderBuildLeftInTheTemporaryFolderAreMovedWhereAReboo
         for (const QString &name : QDir(state).entryList({QStringLiteral("*.ktconsv")}, QDir::Files))
             QFile::remove(JoinPath(state, name));
         const QByteArray text = "a copy of a project";
-        const auto write = [&text](const QString &Path) {
+        const auto write = [&text](const QString &Path, const QByteArray &Text = {}) {
+            const QByteArray bytes = Text.isEmpty() ? text : Text;
             QFile file(Path);
-            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
         };
         const QString moved = QStringLiteral("20240301080000A01100甲.ktconsv");
         const QString taken = QStringLiteral("20240301080001A02200乙.ktconsv");
         const QString own = QStringLiteral("20240301080002A03300丙.ktconsv");
-        if (!write(JoinPath(old, moved)) || !write(JoinPath(old, taken)) || !write(JoinPath(state, taken))
+        if (!write(JoinPath(old, moved)) || !write(JoinPath(old, taken)) || !write(JoinPath(state, taken), "another copy of that name")
             || !write(JoinPath(state, own)))
             return QStringLiteral("the copies could not be written");
         const QStringList listed = CopyPaths(LeftAutoSaveCopies());

@@ -279,6 +279,8 @@ TEST(DatabaseCopyPeer, DISABLED_ServesCommands)
 namespace {
 
 const char kFirstStartFolder[] = "QS_FIRST_START_FOLDER";
+// The state home both starts share (the test program's start gives each its own).
+const char kFirstStartState[] = "QS_FIRST_START_STATE";
 
 // Starts that meet: each one says it is ready (a file of its own in Folder) and waits for
 // the word to go ("go" there), so that both write the engine's folders at one moment.
@@ -292,6 +294,8 @@ bool WaitForTheWord(const QString &Folder)
     while (!QFileInfo::exists(JoinPath(Folder, QStringLiteral("go"))))
         if (deadline.hasExpired())
             return false;
+        else
+            QThread::usleep(200);
     return true;
 }
 
@@ -301,6 +305,7 @@ bool WaitForTheWord(const QString &Folder)
 // at the moment another start makes them, and the library opened and read.
 TEST(DatabaseFirstStart, DISABLED_OpensTheLibrary)
 {
+    qputenv("XDG_STATE_HOME", qgetenv(kFirstStartState));
     ASSERT_TRUE(WaitForTheWord(qEnvironmentVariable(kFirstStartFolder)));
     TScriptedMessageService boxes;
     TUniDACFactory factory;
@@ -320,7 +325,7 @@ TEST_F(DatabaseCopies, TwoFirstStartsAtOnceBothOpenTheLibrary)
         SCOPED_TRACE(pair);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        const QStringList set{QStringLiteral("XDG_STATE_HOME=") + folder.filePath(QStringLiteral("state")),
+        const QStringList set{QString::fromLatin1(kFirstStartState) + u'=' + folder.filePath(QStringLiteral("state")),
                               QString::fromLatin1(kFirstStartFolder) + u'=' + folder.path(),
                               QString::fromLatin1(kPeerLibrary) + u'=' + FLibrary};
         const QStringList unset{QStringLiteral("FIREBIRD"), QStringLiteral("FIREBIRD_LOCK")};
@@ -354,7 +359,7 @@ TEST_F(DatabaseCopies, TwoFirstStartsAtOnceBothOpenTheLibrary)
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     go.close();
     EXPECT_EQ(QsTest::RunTestInChild(QStringLiteral("DatabaseFirstStart.DISABLED_OpensTheLibrary"),
-                                     {QStringLiteral("XDG_STATE_HOME=") + folder.filePath(QStringLiteral("state")),
+                                     {QString::fromLatin1(kFirstStartState) + u'=' + folder.filePath(QStringLiteral("state")),
                                       QString::fromLatin1(kFirstStartFolder) + u'=' + folder.path(),
                                       QString::fromLatin1(kPeerLibrary) + u'=' + FLibrary},
                                      {QStringLiteral("FIREBIRD"), QStringLiteral("FIREBIRD_LOCK")}, 60),

@@ -346,7 +346,8 @@ TEST_F(RecoveryTest, AKillAndABootWithTheStateFolderOutOfReachOrOnAnotherDisk)
                     return QStringLiteral("no folder of another user's");
                 break;
             case TPlace::ReadOnly:
-                if (!QDir().mkpath(place) || !QsTest::MakeReadOnly(Root))
+                if (!QDir().mkpath(place) || ::chmod(QFile::encodeName(place).constData(), 0700) != 0
+                    || !QsTest::MakeReadOnly(Root))
                     return QStringLiteral("the disk could not be made read-only");
                 break;
             }
