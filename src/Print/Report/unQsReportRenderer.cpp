@@ -1118,7 +1118,7 @@ struct TQsTextLayoutCache::TSimpleFont
             const hb_glyph_position_t *at = hb_buffer_get_glyph_positions(S.Buffer, nullptr);
             for (unsigned i = 0; i < n; ++i) {
                 Glyphs << infos[i].codepoint;
-                Positions << QPointF((X + at[i].x_offset) / 64.0, Ascent + at[i].y_offset / 64.0);
+                Positions << QPointF((X + at[i].x_offset) / 64.0, Line.Ascent + at[i].y_offset / 64.0);
                 X += at[i].x_advance;
                 S.Clusters.push_back(int(from + qsizetype(infos[i].cluster)));
             }

@@ -348,7 +348,7 @@ TEST_F(ReportFixture, APrintedRowHoldsItsLinesOnOneBaseline)
             const QFont &font = fonts[size_t(items[i].Font)];
             const QRectF box = items[i].Rect.adjusted(QsReportTextGap, 0, -QsReportTextGap, 0);
             texts.ForEachRun(font, &font, Qt::LeftToRight, box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                             items[i].Text, [&](const QGlyphRun &Run, const QPointF &Origin, QStringView) {
+                             items[i].Text, [&](const QGlyphRun &Run, const QPointF &Origin, const TQsRunText &) {
                                  const QRawFont raw = Run.rawFont();
                                  for (qsizetype g = 0; g < Run.glyphIndexes().size(); ++g) {
                                      const QPointF at = Origin + Run.positions()[g];
