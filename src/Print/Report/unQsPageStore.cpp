@@ -111,10 +111,7 @@ void TQsPageStore::Evict(std::vector<TQsPreparedPage> &Pages, int Index)
     st.Held = 0;
 }
 
-namespace {
-
-// What a page holds in memory: its items, their texts and the pictures of its own.
-qint64 HeldByPage(const TQsPreparedPage &Page)
+qint64 PageHeldBytes(const TQsPreparedPage &Page)
 {
     qint64 bytes = qint64(Page.Items.capacity()) * qint64(sizeof(TQsDisplayItem));
     for (const TQsDisplayItem &it : Page.Items) {
@@ -125,13 +122,11 @@ qint64 HeldByPage(const TQsPreparedPage &Page)
     return bytes;
 }
 
-} // namespace
-
 void TQsPageStore::Measure(const std::vector<TQsPreparedPage> &Pages, int Index)
 {
     TState &st = FStates[size_t(Index)];
     FHeld -= st.Held;
-    st.Held = HeldByPage(Pages[size_t(Index)]);
+    st.Held = PageHeldBytes(Pages[size_t(Index)]);
     FHeld += st.Held;
 }
 

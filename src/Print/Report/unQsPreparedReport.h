@@ -157,3 +157,6 @@ inline constexpr int QsPreparedPageWindow = 96;
 // (a picture shared with another page not): pages of large pictures or long texts leave
 // the window sooner. The page being read or made and the page asked for stay either way.
 inline constexpr qint64 QsPreparedWindowBytes = qint64(96) << 20;
+// What a page holds in memory as the window counts it: its items, their texts and the
+// pictures of its own.
+qint64 PageHeldBytes(const TQsPreparedPage &Page);

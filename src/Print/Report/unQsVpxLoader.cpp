@@ -130,13 +130,21 @@ bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
     try {
         // The pages are handed to the report a window's worth at a time, so that those
         // beyond its window go to the store as they are read: what a file costs in memory
-        // stays a window of pages, however many it holds.
+        // stays a window of pages, however many it holds. Pages that hold much (large
+        // pictures, long texts) go sooner, half the window's bytes at a time.
         std::vector<TQsPreparedPage> pages;
         bool done = false;
-        for (int left = MaxPages; left > 0 && !done; left -= QsPreparedPageWindow) {
+        for (int left = MaxPages; left > 0 && !done;) {
             pages.clear();
-            if (!F->Reader->ReadPages(pages, std::min(left, QsPreparedPageWindow), int(F->FontMap.size()), F->Pages, done))
-                return Fail(F->Reader->Detail(), Error);
+            qint64 held = 0;
+            while (left > 0 && !done && int(pages.size()) < QsPreparedPageWindow && held < QsPreparedWindowBytes / 2) {
+                const size_t before = pages.size();
+                if (!F->Reader->ReadPages(pages, 1, int(F->FontMap.size()), F->Pages, done))
+                    return Fail(F->Reader->Detail(), Error);
+                --left;
+                for (size_t i = before; i < pages.size(); ++i)
+                    held += PageHeldBytes(pages[i]);
+            }
             for (TQsPreparedPage &read : pages) {
                 TQsPreparedPage &page = F->Report->AddPage(read.Width, read.Height, read.Paper, read.Orientation);
                 for (TQsDisplayItem &it : read.Items)

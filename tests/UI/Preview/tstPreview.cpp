@@ -26,6 +26,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QLineEdit>
@@ -136,6 +138,18 @@ protected:
             }
         }
         return heights;
+    }
+    // The shipped Excel templates in the program's folder, for the exports to Excel; the
+    // guard lets the window and the databases go.
+    [[nodiscard]] auto UseShippedExcelTemplates()
+    {
+        const QString templates = Dir.filePath(QStringLiteral("系统数据/ReportFormsExcelData.FDB"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_TEMPLATE_DB), templates));
+        QFile::setPermissions(templates, QFile::ReadOwner | QFile::WriteOwner);
+        return qScopeGuard([this] {
+            Window.reset();
+            FreeUniDACFactory();
+        });
     }
     QStringList PdfFiles() const { return QDir(Dir.filePath("out")).entryList({"*.pdf"}, QDir::Files, QDir::Name); }
     // "导出报表" as the user runs it: the form of the wizard's list (0 Excel, 1 the report
@@ -550,13 +564,8 @@ TEST_F(Preview, AfterAStoppedPrintTheExportWritesTheSelectedEntrysWholeReport)
     const QStringList book = WholeReport(BookEntry);
     ASSERT_GT(book.size(), 2);
     ASSERT_NE(WholeReport(landscape), book);
-    const QString templates = Dir.filePath(QStringLiteral("系统数据/ReportFormsExcelData.FDB"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_SHIPPED_TEMPLATE_DB), templates));
-    QFile::setPermissions(templates, QFile::ReadOwner | QFile::WriteOwner);
-    const auto freeDatabases = qScopeGuard([this] {
-        Window.reset();
-        FreeUniDACFactory();
-    });
+    const auto freeDatabases = UseShippedExcelTemplates();
+    ASSERT_FALSE(HasFailure());
 
     RememberList({BookEntry, landscape});
     Open();
@@ -618,6 +627,131 @@ TEST_F(Preview, AfterAStoppedPrintTheExportWritesTheSelectedEntrysWholeReport)
     const QJsonArray written = readBack(Dir.filePath(QStringLiteral("导出/工程量计算书.xlsx")));
     ASSERT_FALSE(reference.isEmpty());
     EXPECT_EQ(written, reference);
+}
+
+// A new project's remarks stand in square brackets, and so do the figures of the symbols and
+// the formulas a work book writes after each row's figure ("value[formula]"). The printed
+// book gives every expression as it was typed, in display signs, with each symbol followed by
+// its value: on screen, in the PDF as pdftotext reads it, in the report file as the loader
+// reads it and in the workbook as openpyxl reads it.
+TEST_F(Preview, RemarksPrintAsTypedOnScreenInThePdfTheReportFileAndTheWorkbook)
+{
+    Project.SetSubSectionList(std::make_unique<TQsSubSectionList>());
+    ASSERT_EQ(Project.GetRemarkBracketStyle(), int(rbsSquare));
+    TQsSubSection *road = QsItemTree::AddSection(Project, QStringLiteral("道路工程"));
+    const struct
+    {
+        const char *Name, *Symbol, *Typed, *Printed;
+    } items[] = {
+        {"路床整形", "L", "486.5[K0+000~K0+486.5]", "486.5[K0＋000~K0＋486.5]"},
+        {"路面宽度", "BW", "16", "16"},
+        {"底基层", "", "L*(BW+0.25*2)[底基层每侧加宽0.25]", "L[486.5]×(BW[16]＋0.25×2)[底基层每侧加宽0.25]"},
+        {"沟槽个数", "GD", "12", "12"},
+        {"挖沟槽", "", "GD*1.8*2.2[槽宽1.8 平均深2.2]", "GD[12]×1.8×2.2[槽宽1.8 平均深2.2]"},
+        // Terms as the work book writes them.
+        {"检查井", "", "3.457[2.5*1.383]+12.6[(2.1+4.2)*2]+0.5[1/2]", "3.457[2.5×1.383]＋12.6[(2.1＋4.2)×2]＋0.5[1÷2]"},
+        {"雨水口", "", "2.25[1.5*1.5]+0.96[0.8*1.2]", "2.25[1.5×1.5]＋0.96[0.8×1.2]"},
+    };
+    QStringList printed;
+    for (const auto &it : items) {
+        TQsSubItem *item = QsItemTree::AddQuota(road, QString::fromUtf8(it.Name), QString::fromUtf8(it.Typed),
+                                                QString::fromUtf8(it.Symbol));
+        item->SetUnits(QStringLiteral("m2"));
+        printed << QString::fromUtf8(it.Printed);
+    }
+    QsItemTree::Recalculate(Project);
+    ASSERT_DOUBLE_EQ(static_cast<TQsSubItem *>(road->GetItem(2))->GetQuantity(), 486.5 * 16.5);
+    Project.SetModified(false);
+    // The texts of the expression column ("计算式") of a report's pages, blank lines left out.
+    const auto expressions = [](const TQsPreparedReport &Report) {
+        QStringList texts;
+        for (int page = 0; page < Report.PageCount(); ++page) {
+            double column = -1;
+            for (const TQsDisplayItem &item : Report.Page(page).Items) {
+                if (item.Kind != TQsItemKind::Text)
+                    continue;
+                if (item.Text == QStringLiteral("计算式"))
+                    column = item.Rect.x();
+                else if (column >= 0 && qAbs(item.Rect.x() - column) < 0.5 && !item.Text.trimmed().isEmpty())
+                    texts << item.Text.trimmed();
+            }
+        }
+        return texts;
+    };
+    const auto freeDatabases = UseShippedExcelTemplates();
+    ASSERT_FALSE(HasFailure());
+
+    RememberList({BookEntry});
+    Open();
+    ClickEntry(0);
+    ASSERT_EQ(Window->CurrentEntry(), BookEntry);
+    const TQsPreparedReport *shown = Window->Preview->Report();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(expressions(*shown), printed);
+
+    // The report file.
+    Export(1, QStringLiteral("道路"));
+    ASSERT_EQ(Messages.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
+    Messages.Clear();
+    TQsPreparedReport read;
+    TQsVpxLoader loader;
+    QString error;
+    ASSERT_TRUE(loader.Open(Dir.filePath(QStringLiteral("导出/道路.vpx")), read, error)) << error.toStdString();
+    ASSERT_TRUE(loader.ReadPages(1 << 20, error)) << error.toStdString();
+    EXPECT_EQ(expressions(read), printed);
+
+    // The PDF: its text is the text of the pages on screen, blanks aside.
+    Print(0);
+    ASSERT_EQ(PdfFiles(), QStringList{QStringLiteral("job.pdf")});
+    const auto withoutBlanks = [](QString Text) { return Text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        if (QsTest::ReadersRequired())
+            ADD_FAILURE() << "pdftotext is not installed (scripts/setup installs poppler-utils)";
+    } else {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), Dir.filePath(OutputName), QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+        ASSERT_EQ(pages.size(), shown->PageCount() + 1);
+        for (int page = 0; page < shown->PageCount(); ++page) {
+            QString drawn;
+            for (const TQsDisplayItem &item : shown->Page(page).Items)
+                if (item.Kind == TQsItemKind::Text)
+                    drawn += item.Text;
+            EXPECT_EQ(withoutBlanks(pages[page]), withoutBlanks(drawn)) << "page " << page + 1;
+        }
+        const QString all = withoutBlanks(pages.join(QString()));
+        for (const QString &expression : printed)
+            EXPECT_TRUE(all.contains(withoutBlanks(expression))) << expression.toStdString();
+    }
+
+    // The workbook: each expression is the whole text of a cell.
+    Export(0, QStringLiteral("道路"), ExportShown);
+    ASSERT_EQ(Messages.Texts(), QStringList{QStringLiteral("报表已成功导出！")});
+    const QString python = QsTest::Python3();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import json, sys, openpyxl\n"
+                                          "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                          "print(json.dumps([str(c.value).strip() for s in book.worksheets"
+                                          " for r in s.iter_rows() for c in r if c.value is not None],"
+                                          " ensure_ascii=False))"),
+                           Dir.filePath(QStringLiteral("导出/道路.xlsx"))});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QStringList cells;
+    for (const QJsonValue &cell : QJsonDocument::fromJson(process.readAllStandardOutput()).array())
+        cells << cell.toString();
+    for (const QString &expression : printed) {
+        EXPECT_TRUE(cells.contains(expression)) << expression.toStdString();
+        // No cell holds a figure added after a remark.
+        for (const QString &cell : cells)
+            if (expression.endsWith(u']') && cell != expression && cell.startsWith(expression))
+                ADD_FAILURE() << cell.toStdString();
+    }
+    EXPECT_FALSE(Project.GetModified());
 }
 
 // A book long enough to come in many slices: its first page is on screen before the second
