@@ -16,6 +16,7 @@
 #include "unReportExport.h"
 #include "unSafeWrite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
