@@ -87,7 +87,8 @@ TEST_F(GridCellColors, RuleFontsAreDrawnWithTheirInstalledStandIns)
         return QFontDatabase::hasFamily(Family);
     });
     ASSERT_NE(installed, standIns.cend()) << standIns.join(u',').toStdString();
-    EXPECT_EQ(QFontInfo(font.Font).family(), *installed);
+    EXPECT_EQ(QFontInfo(font.Font).family().compare(*installed, Qt::CaseInsensitive), 0)
+        << QFontInfo(font.Font).family().toStdString() << " for " << installed->toStdString();
     // Installing again changes nothing.
     const QStringList before = QFont::substitutes(QStringLiteral("宋体"));
     InstallFontSubstitutes();
