@@ -4,6 +4,7 @@
 #include "unGridCellColors.h"
 #include "unGridFonts.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 
 #include <gtest/gtest.h>
@@ -78,9 +79,16 @@ TEST_F(GridCellColors, RuleFontsAreDrawnWithTheirInstalledStandIns)
     QColor background = Qt::white;
     ASSERT_TRUE(ApplyGridCellColors(u"caption", font, background, &Colors));
     EXPECT_EQ(font.Font.family(), QStringLiteral("宋体"));
-    const QString uming = QStringLiteral("AR PL UMing CN");
-    EXPECT_EQ(QFont::substitutes(QStringLiteral("宋体")).value(0).compare(uming, Qt::CaseInsensitive), 0);
-    EXPECT_EQ(QFontInfo(font.Font).family(), uming);
+    // The first stand-in the machine has: AR PL UMing where scripts/setup installed it, Noto
+    // Serif CJK SC on a default desktop.
+    const QStringList standIns = QFont::substitutes(QStringLiteral("宋体"));
+    EXPECT_EQ(standIns.value(0).compare(QStringLiteral("AR PL UMing CN"), Qt::CaseInsensitive), 0);
+    const auto installed = std::find_if(standIns.cbegin(), standIns.cend(), [](const QString &Family) {
+        return QFontDatabase::hasFamily(Family);
+    });
+    ASSERT_NE(installed, standIns.cend()) << standIns.join(u',').toStdString();
+    EXPECT_EQ(QFontInfo(font.Font).family().compare(*installed, Qt::CaseInsensitive), 0)
+        << QFontInfo(font.Font).family().toStdString() << " for " << installed->toStdString();
     // Installing again changes nothing.
     const QStringList before = QFont::substitutes(QStringLiteral("宋体"));
     InstallFontSubstitutes();
