@@ -230,30 +230,31 @@ inline QByteArray LicensedAs(quint16 Bits)
     return WithTables(font, {{"OS/2", os2}, {"name", NameTable(QStringLiteral("QsTest Licence %1").arg(Bits, 4, 16, QLatin1Char('0')))}});
 }
 
-// Liberation Sans with a crafted character map, as the family "QsTest Crafted Map": its (3,1)
-// subtable maps the characters of Text.
-inline QByteArray WithCraftedMap(const QString &Text)
+// The characters of Text with their glyphs in Liberation Sans, for a crafted character map.
+inline std::map<char16_t, quint16> LiberationGlyphsOf(const QString &Text)
 {
-    const QByteArray font = FileBytes(kLiberation);
-    const QRawFont plain(font, 40);
+    const QRawFont plain(FileBytes(kLiberation), 40);
     std::map<char16_t, quint16> chars;
     const QList<quint32> glyphs = plain.glyphIndexesForString(Text);
     for (qsizetype i = 0; i < Text.size(); ++i)
         chars[Text[i].unicode()] = quint16(glyphs.value(i));
-    return WithTables(font, {{"cmap", CraftedCharacterMap(chars, 1000000)}, {"name", NameTable(QStringLiteral("QsTest Crafted Map"))}});
+    return chars;
+}
+
+// Liberation Sans with a crafted character map, as the family "QsTest Crafted Map": its (3,1)
+// subtable maps the characters of Text.
+inline QByteArray WithCraftedMap(const QString &Text)
+{
+    return WithTables(FileBytes(kLiberation), {{"cmap", CraftedCharacterMap(LiberationGlyphsOf(Text), 1000000)},
+                                               {"name", NameTable(QStringLiteral("QsTest Crafted Map"))}});
 }
 
 // Liberation Sans with a character map of 8,000 crafted segments, as the family "QsTest
 // Crafted Segments": its first segments map the characters of Text.
 inline QByteArray WithCraftedSegments(const QString &Text)
 {
-    const QByteArray font = FileBytes(kLiberation);
-    const QRawFont plain(font, 40);
-    std::map<char16_t, quint16> chars;
-    const QList<quint32> glyphs = plain.glyphIndexesForString(Text);
-    for (qsizetype i = 0; i < Text.size(); ++i)
-        chars[Text[i].unicode()] = quint16(glyphs.value(i));
-    return WithTables(font, {{"cmap", CraftedSegmentMap(chars, 8000)}, {"name", NameTable(QStringLiteral("QsTest Crafted Segments"))}});
+    return WithTables(FileBytes(kLiberation), {{"cmap", CraftedSegmentMap(LiberationGlyphsOf(Text), 8000)},
+                                               {"name", NameTable(QStringLiteral("QsTest Crafted Segments"))}});
 }
 
 // Liberation Sans made a variable face, the family "QsTest Variable": a weight axis from 100
