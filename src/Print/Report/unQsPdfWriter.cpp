@@ -409,6 +409,17 @@ struct TQsPdfWriter::TImpl
     }
 
     TEngine &EngineOf(const QRawFont &Raw);
+    // Whether Raw is a face the file can take. A font of no face (fontconfig found none the
+    // font engine could open: it draws boxes, of no family and no size) has no glyphs to embed
+    // and no text to find in them: the writing stops with the reason.
+    bool Usable(const QRawFont &Raw)
+    {
+        if (Raw.isValid() && Raw.pixelSize() > 0)
+            return true;
+        Failed = true;
+        Error = QStringLiteral("系统中没有可用的字体，报表的文字无法写入PDF。");
+        return false;
+    }
     TFace &FaceOf(const QRawFont &Raw);
     int ImageObject(const QImage &Image, const QByteArray &Key);
     int AlphaState(int FillAlpha, int StrokeAlpha);
@@ -834,13 +845,8 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     const QList<QPointF> positions = Run.positions();
     if (glyphs.isEmpty() || F->Failed)
         return;
-    // A run of no face (fontconfig found none the font engine could open: it draws boxes,
-    // of no family and no size) has no glyphs to embed and no text to find in them.
-    if (const QRawFont raw = Run.rawFont(); !raw.isValid() || raw.pixelSize() <= 0) {
-        F->Failed = true;
-        F->Error = QStringLiteral("系统中没有可用的字体，报表的文字无法写入PDF。");
+    if (!F->Usable(Run.rawFont()))
         return;
-    }
     TEngine &engine = F->EngineOf(Run.rawFont());
     TFace &face = *engine.Face;
     TQsPdfFace &font = *face.Font;
@@ -953,6 +959,11 @@ void TQsPdfWriter::DrawUnderline(double From, double To, double Baseline, std::s
     // up (but half a pixel within the descent), as thick as the font's lines, flat ended;
     // the line of runs in several fonts at the lowest of their positions, as thick as the
     // thickest.
+    if (F->Failed)
+        return;
+    for (const QRawFont &font : Fonts)
+        if (!F->Usable(font))
+            return;
     double offset = 0;
     float thickness = 0;
     for (size_t i = 0; i < Fonts.size(); ++i) {

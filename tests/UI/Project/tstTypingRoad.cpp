@@ -175,6 +175,9 @@ protected:
     // A left click into the cell, somewhere left of its middle.
     void Click(const QString &Field, int Row)
     {
+        // A row below the window's last is scrolled up into view first, as the wheel would.
+        if (Grid()->CellRect(Col(Field), Row).isEmpty())
+            Grid()->SetTopRow(std::max(Grid()->FixedRows(), Row - Grid()->VisibleRowCount() + 1));
         const QRect Rect = Grid()->CellRect(Col(Field), Row);
         ASSERT_FALSE(Rect.isEmpty()) << Field.toStdString() << " " << Row;
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(Rect.left() + 4, Rect.center().y()));
