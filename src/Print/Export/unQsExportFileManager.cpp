@@ -263,6 +263,21 @@ bool IsMeasure(const TQsSubItem *Item)
     return Item->GetIsCSXM();
 }
 
+// The quota rows at the head of a part, up to its first bill row: what a writer files under
+// the bill of its own it opens for them.
+template <class TRowAt>
+QList<TQsSubItem *> LeadingQuotaRows(int Count, TRowAt &&RowAt)
+{
+    QList<TQsSubItem *> rows;
+    for (int i = 0; i < Count; ++i) {
+        TQsSubItem *item = RowAt(i);
+        if (!item || !item->IsQuota())
+            break;
+        rows << item;
+    }
+    return rows;
+}
+
 // The bill rows of a fragment: each bill item opens its QDXM (closing the one before); a
 // quota item at the fragment's head first opens the supplementary bill when Supplement
 // says so. The last QDXM is closed after the last item.
@@ -692,34 +707,36 @@ void TQsExportFileManager::WriteProjectXml(QIODevice *Stream)
     T.End(u"Project");
 }
 
-QList<TQsSubItem *> TQsExportFileManager::SupplementaryBillItems() const
+QList<TQsSubItem *> TQsExportFileManager::SupplementaryBillItems(bool EveryWorkSection) const
 {
     QList<TQsSubItem *> items;
-    // The quota rows a fragment's writer puts in the supplementary bill it opens.
-    const auto take = [&items](int Count, const auto &RowAt, bool Supplement) {
-        for (int i = 0; Supplement && i < Count; ++i) {
-            TQsSubItem *item = RowAt(i);
-            if (!item || !item->IsQuota())
-                break;
-            items << item;
-        }
-    };
     const TQsFBFX &works = FSingle.Unit().FBFX();
     for (int f = 0; f < works.Count(); ++f)
-        if (const TQsFXGC *work = works.Fragment(f); work && work->Count() > 0)
-            take(work->Count(), [work](int i) { return work->Row(i); }, CostPatternOf(work->Row(0)).contains(ListPricing));
+        if (const TQsFXGC *work = works.Fragment(f);
+            work && work->Count() > 0 && (EveryWorkSection || CostPatternOf(work->Row(0)).contains(ListPricing)))
+            items << LeadingQuotaRows(work->Count(), [work](int i) { return work->Row(i); });
     const TQsCSXM &measures = FSingle.Unit().CSXM();
     for (int f = 0; f < measures.Count(); ++f)
         if (const TQsCSFXGC *measure = measures.Fragment(f))
-            take(measure->Items().Count(), [measure](int i) { return measure->Row(i); }, true);
+            items << LeadingQuotaRows(measure->Items().Count(), [measure](int i) { return measure->Row(i); });
     return items;
 }
 
-QList<TQsSubItem *> ItemsUnderSupplementaryBill(TQsProject *Project)
+QList<TQsSubItem *> ItemsUnderSupplementaryBill(TQsProject *Project, TQsSupplementRule Rule)
 {
+    if (!Project)
+        return {};
+    if (Rule == TQsSupplementRule::SubSections) {
+        QList<TQsSubItem *> items;
+        if (const TQsSubSectionList *sections = Project->GetSections())
+            for (int s = 0; s < sections->Count(); ++s)
+                if (const TQsSubSection *section = sections->Section(s))
+                    items << LeadingQuotaRows(section->Count(), [section](int i) { return section->Row(i); });
+        return items;
+    }
     TQsExportFileManager manager;
     manager.SetProject(Project);
-    return manager.SupplementaryBillItems();
+    return manager.SupplementaryBillItems(Rule == TQsSupplementRule::ExchangeFile);
 }
 
 void ExportBidListXml08(TQsProject *Project, QIODevice *Stream, TQsGuideline Guideline)

@@ -161,8 +161,9 @@ public:
     QString CostPattern() const;
     // The quota items the bill document files under the supplementary bill item "B1"
     // "补充清单", in the order it writes them: those that open a work section under list
-    // pricing, or a measures section, up to its first bill item.
-    QList<TQsSubItem *> SupplementaryBillItems() const;
+    // pricing (any work section for the exchange file, EveryWorkSection), or a measures
+    // section, up to its first bill item.
+    QList<TQsSubItem *> SupplementaryBillItems(bool EveryWorkSection = false) const;
 
 private:
     void BuildFragments();
@@ -175,8 +176,13 @@ private:
 // The body of the 2008 (or 2011) tender bill of Project, written to Stream in the global
 // output mode.
 void ExportBidListXml08(TQsProject *Project, QIODevice *Stream, TQsGuideline Guideline);
-// SupplementaryBillItems of the 2008 and 2011 bill document of Project.
-QList<TQsSubItem *> ItemsUnderSupplementaryBill(TQsProject *Project);
+// Where a document finds the quota items that no bill item stands above, which it files
+// under a bill of its own: the 2008 and 2011 bill and the exchange file in their work and
+// measures sections ("补充清单"), the 2005 bill and the tender list in each sub-section (a
+// bill without code and name).
+enum class TQsSupplementRule { Bill08, ExchangeFile, SubSections };
+// Those quota items of Project, in the order the document writes them.
+QList<TQsSubItem *> ItemsUnderSupplementaryBill(TQsProject *Project, TQsSupplementRule Rule);
 // The exchange payload of Project, written to Stream in the global output mode. 0.
 int ExportTenderProjectXml(TQsProject *Project, QIODevice *Stream);
 

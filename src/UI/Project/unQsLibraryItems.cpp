@@ -84,8 +84,9 @@ int GetAppendIndex(const TQsCurrentRow &Row, const TQsSubItem *Item)
     TQsSubSection *section = SectionOf(reference);
     if (!section || dynamic_cast<TQsSubSpec *>(reference))
         return -1;
-    const int index = section->IndexOf(reference);
-    return index < 0 || index + 1 == section->Count() ? -1 : index + 1;
+    const int at = section->IndexOf(reference);
+    const int index = at < 0 ? -1 : GroupSafeIndex(*section, at, TQsPlaceWay::After, false);
+    return index < 0 || index >= section->Count() ? -1 : index;
 }
 
 void ReplaceSubItem(const TQsSubItem *Source, TQsSubItem *Target)
@@ -123,7 +124,9 @@ TQsSubItem *PutLibraryItem(TLibraryItemCommand Command, std::unique_ptr<TQsSubIt
         index = GetAppendIndex(Row, Item.get());
         break;
     case TLibraryItemCommand::Insert:
-        index = target.Index;
+        // Before the current item, as the book's own insert puts it; at the end without one.
+        if (target.Index >= 0)
+            index = GroupSafeIndex(*target.Section, target.Index, TQsPlaceWay::Before, Item->IsListing());
         break;
     case TLibraryItemCommand::Replace:
         if (target.Current) {

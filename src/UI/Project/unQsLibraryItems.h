@@ -31,8 +31,9 @@ TQsLibraryTarget LibraryTargetOf(const TQsCurrentRow &Row, TQsSubSection *Shown)
 // name (the caller says "名称为空，添加子目失败！").
 std::unique_ptr<TQsSubItem> NewSubItemFromLibrary(const TLibraryRow &Row, const QString &LibraryYear);
 
-// Where "增加" puts Item: a quota directly behind the list or quota item under the cursor
-// (behind a sub-spec's item), else -1 for the end; a list item always at the end.
+// Where "增加" puts Item: a quota directly behind the quota item under the cursor, behind
+// the quota rows of the bill item under it (of a sub-spec's item), else -1 for the end; a
+// list item always at the end.
 int GetAppendIndex(const TQsCurrentRow &Row, const TQsSubItem *Item);
 
 // "替换": a list item of the same list number keeps its code, name, serial and
@@ -42,7 +43,8 @@ void ReplaceSubItem(const TQsSubItem *Source, TQsSubItem *Target);
 
 // Runs Command with the new Item on the target. Answers the item whose row the cursor goes
 // to: the new item, or the replaced one (the new item is then freed). Null when the row
-// gives no sub-section (Item is freed).
+// gives no sub-section (Item is freed). "插入" puts the item before the item under the
+// cursor as the book's 插入子目 does (GroupSafeIndex), at the end without one.
 TQsSubItem *PutLibraryItem(TLibraryItemCommand Command, std::unique_ptr<TQsSubItem> Item, const TQsCurrentRow &Row,
                            TQsSubSection *Shown);
 

@@ -13,6 +13,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 bool IsSpec(const TQsSubItem *Item)
@@ -244,6 +246,31 @@ TQsSubItem *EndOfQuotaRows(TQsSubItem *Item)
     return last;
 }
 
+int GroupSafeIndex(const TQsSubSection &Section, int At, TQsPlaceWay Way, bool Bills)
+{
+    const int count = Section.Count();
+    TQsSubItem *row = At >= 0 && At < count ? Section.Row(At) : nullptr;
+    if (!row)
+        return count;
+    // A bill row takes the quota rows right below it for its number and its place in the
+    // bill list; no item may come in between.
+    const auto afterQuotaRows = [&Section, row] { return Section.IndexOf(EndOfQuotaRows(row)) + 1; };
+    if (Way == TQsPlaceWay::After)
+        return row->IsListing() || Bills ? afterQuotaRows() : At + 1;
+    // Quota rows put at a bill row become its last quota rows: the bill keeps the number it
+    // takes from the first.
+    if (row->IsListing())
+        return Bills ? At : afterQuotaRows();
+    if (!Bills)
+        return At;
+    int first = At;
+    while (first > 0 && Section.Row(first - 1) && Section.Row(first - 1)->IsQuota())
+        --first;
+    // Before the bill row the quota rows belong to; quota rows with no bill above keep
+    // standing alone, and the bill goes after them.
+    return first > 0 ? first - 1 : afterQuotaRows();
+}
+
 TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool PastesBillRow)
 {
     switch (Row.Kind) {
@@ -251,15 +278,14 @@ TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool 
         return {Shown, nullptr, -1};
     case TQsRowKind::SubItemCreator:
         return {Shown, nullptr, -1};
-    case TQsRowKind::SubItem:
-        if (!Row.Item)
+    case TQsRowKind::SubItem: {
+        auto *section = Row.Item ? dynamic_cast<TQsSubSection *>(Row.Item->GetOwner()) : nullptr;
+        const int at = section ? section->IndexOf(Row.Item) : -1;
+        if (at < 0)
             return {};
-        // A bill row takes its number and its place in the bill list from the quota rows
-        // below it: a paste on it goes in after them, and so does a pasted bill row on one
-        // of them. Quota rows pasted on a quota row join it.
-        if (Row.Item->IsListing() || PastesBillRow)
-            return {Row.Item->GetOwner(), EndOfQuotaRows(Row.Item), -1};
-        return {Row.Item->GetOwner(), Row.Item, -1};
+        // The clipboard pastes after an item: the one before the place.
+        return {section, section->Row(GroupSafeIndex(*section, at, TQsPlaceWay::After, PastesBillRow) - 1), -1};
+    }
     case TQsRowKind::SubSpec:
     case TQsRowKind::SubSpecCreator:
         break;   // items do not go between sub-specs
@@ -282,23 +308,28 @@ TQsPlace SubSpecPastePlace(const TQsCurrentRow &Row)
     return {};
 }
 
-TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown)
+TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool InsertsBill)
 {
     if (!Shown)
         return {};
+    int at = -1;
     switch (Row.Kind) {
     case TQsRowKind::SubItemCreator:
         return {Shown, nullptr, -1};
     case TQsRowKind::SubSpecCreator:
     case TQsRowKind::SubItem:
-        if (const int index = Shown->IndexOf(Row.Item); index >= 0)
-            return {Shown, nullptr, index};
+        at = Shown->IndexOf(Row.Item);
         break;
     case TQsRowKind::SubSpec:
     case TQsRowKind::None:
         break;
     }
-    return {Shown, nullptr, 0};
+    // Without an item of the sub-section to go before: at the top, a bill row below the
+    // quota rows that open the sub-section.
+    if (at < 0 && !InsertsBill)
+        return {Shown, nullptr, 0};
+    const int index = GroupSafeIndex(*Shown, std::max(at, 0), TQsPlaceWay::Before, InsertsBill);
+    return {Shown, nullptr, index < Shown->Count() ? index : -1};
 }
 
 TQsSubItem *SubSpecTarget(const TQsCurrentRow &Row)

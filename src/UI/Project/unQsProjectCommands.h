@@ -122,16 +122,23 @@ struct TQsCurrentRow
 
 // The last of the quota rows right below Item, or Item when a bill row or nothing follows.
 TQsSubItem *EndOfQuotaRows(TQsSubItem *Item);
-// Paste of list or quota items into the shown sub-section: after the current item, never
-// between a bill row and the quota rows below it (PastesBillRow: the items pasted hold a
-// bill row).
+// Where list or quota items go that a command puts before (an insert) or after (a paste,
+// a library append) the row At of Section (Bills: they hold a bill row); Count for the
+// end. A bill row and the quota rows right below it stay together: bill rows put among them
+// go before that bill row (an insert) or after its last quota row (a paste), and after
+// quota rows that have no bill row above; quota rows put at a bill row go after its last
+// quota row, so that the bill keeps the number it takes from the first.
+enum class TQsPlaceWay { Before, After };
+int GroupSafeIndex(const TQsSubSection &Section, int At, TQsPlaceWay Way, bool Bills);
+// Paste of list or quota items into the shown sub-section: after the current item, as
+// GroupSafeIndex puts them (PastesBillRow: the items pasted hold a bill row).
 TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool PastesBillRow = false);
 // Paste of sub-specs.
 TQsPlace SubSpecPastePlace(const TQsCurrentRow &Row);
-// Insert of a new list or quota item: before the current item; appended on the sub-item
-// creator row; before its sub item on a sub-spec creator row; at the top on a
-// sub-spec row or without a current row.
-TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown);
+// Insert of a new list or quota item (InsertsBill: a list item): before the current item,
+// as GroupSafeIndex puts it; appended on the sub-item creator row; before its sub item on
+// a sub-spec creator row; at the top on a sub-spec row or without a current row.
+TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool InsertsBill = false);
 // The sub item that add and insert of a sub-spec work on, or null.
 TQsSubItem *SubSpecTarget(const TQsCurrentRow &Row);
 // Insert of a new sub-spec: before the current one; appended on the sub item's

@@ -66,16 +66,33 @@ bool ReadyToExport(TQsProject *Project)
                                        QStringLiteral("是否仍然导出？"));
 }
 
-// The tender bill files quota items that no bill item stands above under its supplementary
-// bill item "补充清单": they are named before it writes, and the user goes on or stops. False
-// when the user says no.
-bool ReadyToFileUnderSupplement(TQsProject *Project)
+// The tender bills, the exchange file and the tender list file quota items that no bill
+// item stands above under a bill of their own: they are named before the export writes, and
+// the user goes on or stops. False when the user says no.
+bool ReadyToFileUnderSupplement(TQsProject *Project, TQsProjectExport Export)
 {
-    const QList<TQsSubItem *> items = ItemsUnderSupplementaryBill(Project);
-    return items.isEmpty()
-           || ConfirmYesNo(QStringLiteral("以下定额子目前面没有清单子目，导出时将归入“补充清单”：\r") + ItemLines(items)
-                               + QStringLiteral("\r是否仍然导出？"),
-                           false);
+    TQsSupplementRule rule = TQsSupplementRule::SubSections;
+    switch (Export) {
+    case TQsProjectExport::Bill2008:
+    case TQsProjectExport::Bill2011:
+        rule = TQsSupplementRule::Bill08;
+        break;
+    case TQsProjectExport::Exchange:
+        rule = TQsSupplementRule::ExchangeFile;
+        break;
+    case TQsProjectExport::Bill2005:
+    case TQsProjectExport::TenderList:
+        break;
+    }
+    const QList<TQsSubItem *> items = ItemsUnderSupplementaryBill(Project, rule);
+    if (items.isEmpty())
+        return true;
+    // The 2005 bill and the tender list write that bill with neither code nor name.
+    const QString bill = rule == TQsSupplementRule::SubSections ? QStringLiteral("一个没有编号和名称的清单")
+                                                                : QStringLiteral("“补充清单”");
+    return ConfirmYesNo(QStringLiteral("以下定额子目前面没有清单子目，导出时将归入%1：\r").arg(bill) + ItemLines(items)
+                            + QStringLiteral("\r是否仍然导出？"),
+                        false);
 }
 
 // The named entries, then how many there are in all when that is more.
@@ -310,7 +327,7 @@ bool RunProjectExport(QWidget *Window, TQsProject *Project, TQsProjectExport Exp
     }
     if (!ReadyToExport(Project))
         return false;
-    if ((Export == TQsProjectExport::Bill2008 || Export == TQsProjectExport::Bill2011) && !ReadyToFileUnderSupplement(Project))
+    if (!ReadyToFileUnderSupplement(Project, Export))
         return false;
 
     const TQsExportDialogSpec dialog = ExportDialogSpec(Export, projectName);

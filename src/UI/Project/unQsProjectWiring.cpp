@@ -32,10 +32,13 @@
 #include "unQsSummary.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -200,6 +203,10 @@ TQsProjectWiring::TQsProjectWiring(TfrmProject *Window)
         FActions->pmSubItem->popup(grid->viewport()->mapToGlobal(Pos));
     });
     connect(FActions->pmSubItem, &QMenu::aboutToShow, this, &TQsProjectWiring::PrepareItemMenu);
+    // The window system gives the menu key's pop-up the middle of the grid as its place;
+    // the row there is not the one the user works on.
+    W->cvgCalcBook->installEventFilter(this);
+    W->cvgCalcBook->viewport()->installEventFilter(this);
     // The book's own keys for the item commands run them as the menus do.
     W->cvgCalcBook->OnShortcut = [this](TCalcBookShortcut Shortcut) {
         if (Shortcut == TCalcBookShortcut::PasteSubItem || Shortcut == TCalcBookShortcut::PasteSubSpec
@@ -807,4 +814,18 @@ void TQsProjectWiring::SetExprColumnWidth(int Width)
     project->GetCalcBookColWidth()->ExprNotainWidth = Width;
     ApplyWrapWidth(W);
     project->SetModified(true);
+}
+
+bool TQsProjectWiring::eventFilter(QObject *Watched, QEvent *Event)
+{
+    TCorvexGrid *grid = W->cvgCalcBook;
+    if (Event->type() == QEvent::ContextMenu && (Watched == grid || Watched == grid->viewport())
+        && static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard) {
+        const QRect cell = grid->CellRect(std::max(grid->Col(), 0), grid->Row());
+        const QPoint at = cell.isEmpty() ? QPoint(0, 0) : cell.bottomLeft();
+        FActions->pmSubItem->popup(grid->viewport()->mapToGlobal(at));
+        Event->accept();
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
 }

@@ -181,6 +181,10 @@ public:
     // it. Unset: every code is unknown.
     std::function<bool(const QString &Code, TQsSubItem *Item)> LookupCode;
 
+protected:
+    // The menu key on the book: the pop-up for the current row, where it stands.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     TQsProject *Project() const;
     static const TObject *NodeObject(const QTreeWidgetItem *Node);

@@ -399,6 +399,10 @@ void TQsProjectWiring::NewItem(bool Spec, bool Insert)
         item->SetItemName(code);
     }
     TQsSubItem *made = item.get();
+    // What the code made decides where it may go: a bill row never between a bill row and
+    // its quota rows.
+    if (!Spec && Insert)
+        place = InsertSubItemPlace(row, shown, made->IsListing());
     if (place.Index < 0 || place.Index >= owner->Count())
         owner->Add(item.release());
     else

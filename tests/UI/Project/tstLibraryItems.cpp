@@ -73,8 +73,8 @@ TEST_F(LibraryPutTest, AppendInsertAndReplaceByCursorRow)
 {
     struct Case { const char *name; C command; TLibraryRow row; TQsCurrentRow at; QStringList codes; };
     const Case cases[] = {
-        {"append a quota on a sub-spec row: behind its item", C::Append, Quota, {K::SubSpec, nullptr},
-         {"010101003001", "A1-5", "A1-4", "010103001001"}},
+        {"append a quota on a sub-spec row: behind its bill's quota rows", C::Append, Quota, {K::SubSpec, nullptr},
+         {"010101003001", "A1-4", "A1-5", "010103001001"}},
         {"append a quota on the last item: the end", C::Append, Quota, {K::SubItem, nullptr},
          {"010101003001", "A1-4", "010103001001", "A1-5"}},
         {"append a quota on the blank row: the end", C::Append, Quota, {K::SubItemCreator, nullptr},
@@ -105,6 +105,19 @@ TEST_F(LibraryPutTest, AppendInsertAndReplaceByCursorRow)
     }
 }
 
+// "插入" places as the book's 插入子目 does: a list item inserted on a quota row goes before
+// that quota's bill row, a quota inserted on a bill row behind its quota row.
+TEST_F(LibraryPutTest, AnInsertNeverPartsABillRowFromItsQuota)
+{
+    TQsSubItem *bill = Put(C::Insert, Listing, {K::SubItem, Q1});
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(Section->IndexOf(bill), 0);
+    TQsSubItem *quota = Put(C::Insert, Quota, {K::SubItem, L1});
+    ASSERT_NE(quota, nullptr);
+    EXPECT_EQ((QList<TQsSubItem *>{Section->Row(1), Section->Row(2), Section->Row(3), Section->Row(4)}),
+              (QList<TQsSubItem *>{L1, Q1, quota, L2}));
+}
+
 TEST_F(LibraryPutTest, ReplaceKeepsAListItemOfTheSameNumber)
 {
     Project.SetModified(false);
@@ -129,12 +142,13 @@ TEST_F(LibraryPutTest, ReplaceKeepsAListItemOfTheSameNumber)
 
 TEST_F(LibraryPutTest, TheCursorGoesToTheItemMadeNotToAnEqualOneBelow)
 {
-    // The same library quota already stands further down; the new one goes behind L1.
+    // The same library quota already stands further down; the new one goes behind L1's
+    // quota row.
     TQsSubItem *below = Put(C::Append, Quota, {K::SubItem, L2});
     TQsSubItem *made = Put(C::Append, Quota, {K::SubItem, L1});
     ASSERT_NE(made, below);
     EXPECT_EQ(made->GetQuota(), below->GetQuota());   // the same library row
-    EXPECT_EQ(Section->IndexOf(made), 1);
+    EXPECT_EQ(Section->IndexOf(made), 2);
     EXPECT_EQ(Section->IndexOf(below), 4);
 }
 

@@ -152,7 +152,8 @@ TEST_F(ItemCommandTest, PlacesOfPastesAndInserts)
          {Q1, nullptr, -1}},
         {"on a sub-spec", {K::SubSpec, S2}, {}, {L1, S2, -1}, {Section, nullptr, 0}, {L1, nullptr, 1}},
         {"item creator row", {K::SubItemCreator, nullptr}, {Section, nullptr, -1}, {}, {Section, nullptr, -1}, {}},
-        {"sub-spec creator of L1", {K::SubSpecCreator, L1}, {}, {L1, nullptr, -1}, {Section, nullptr, 0},
+        // A quota inserted before its bill row joins that bill, behind its quota row.
+        {"sub-spec creator of L1", {K::SubSpecCreator, L1}, {}, {L1, nullptr, -1}, {Section, nullptr, 2},
          {L1, nullptr, -1}},
     };
     auto same = [](const TQsPlace &a, const TQsPlace &b) {
@@ -188,6 +189,54 @@ TEST_F(ItemCommandTest, APasteKeepsABillRowWithItsQuotaRows)
     }
     EXPECT_EQ(EndOfQuotaRows(L2), Q3);
     EXPECT_EQ(EndOfQuotaRows(Q3), Q3);
+}
+
+// The one placement of every command that puts list or quota items into a sub-section:
+// A and B quota rows with no bill above, then L1 with Q1 and Q2, then L2 with none. No bill
+// row ever lands above quota rows it does not own, and a quota put at a bill row goes behind
+// that bill's quota rows.
+TEST_F(ItemTreeTest, NoCommandPartsABillRowFromItsQuotaRows)
+{
+    for (const char *name : {"A", "B"})
+        AddQuota(Section, name, "1");
+    AddListing(Section, "L1", "");
+    for (const char *name : {"Q1", "Q2"})
+        AddQuota(Section, name, "2");
+    AddListing(Section, "L2", "3");
+    const auto at = [this](const char *Name) {
+        for (int i = 0; i < Section->Count(); ++i)
+            if (Section->Row(i)->GetItemName() == QLatin1String(Name))
+                return i;
+        return -1;   // the end
+    };
+    using W = TQsPlaceWay;
+    struct Case { const char *on; W way; bool bill; int index; };
+    const Case cases[] = {
+        // Inserts (before the row): a bill before the bill row of the group it is aimed
+        // into, after the quota rows that stand alone; a quota before a quota row.
+        {"A", W::Before, true, 2},  {"B", W::Before, true, 2},  {"L1", W::Before, true, 2},
+        {"Q1", W::Before, true, 2}, {"Q2", W::Before, true, 2}, {"L2", W::Before, true, 5},
+        {"end", W::Before, true, 6},
+        {"A", W::Before, false, 0}, {"L1", W::Before, false, 5}, {"Q1", W::Before, false, 3},
+        {"Q2", W::Before, false, 4}, {"L2", W::Before, false, 6},
+        // Pastes and library appends (after the row): behind the group.
+        {"A", W::After, true, 2},   {"L1", W::After, true, 5},  {"Q1", W::After, true, 5},
+        {"L2", W::After, true, 6},
+        {"A", W::After, false, 1},  {"L1", W::After, false, 5}, {"Q1", W::After, false, 4},
+        {"L2", W::After, false, 6}, {"end", W::After, false, 6},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GroupSafeIndex(*Section, at(c.on), c.way, c.bill), c.index)
+            << c.on << (c.way == W::Before ? " before" : " after") << (c.bill ? ", a bill" : ", a quota");
+
+    // The insert command: on the rows of the group, and at the top (a sub-spec row, no row).
+    TQsSubItem *Q1 = Section->Row(at("Q1"));
+    EXPECT_EQ(InsertSubItemPlace({K::SubItem, Q1}, Section, true).Index, 2);
+    EXPECT_EQ(InsertSubItemPlace({K::SubItem, Q1}, Section, false).Index, 3);
+    EXPECT_EQ(InsertSubItemPlace({K::None, nullptr}, Section, true).Index, 2);
+    EXPECT_EQ(InsertSubItemPlace({K::None, nullptr}, Section, false).Index, 0);
+    // On the last bill row a quota goes to the end.
+    EXPECT_EQ(InsertSubItemPlace({K::SubItem, Section->Row(at("L2"))}, Section, false).Index, -1);
 }
 
 TEST(ProjectCommands, BillCodeForm)

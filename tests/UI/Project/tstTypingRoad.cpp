@@ -14,11 +14,15 @@
 #include "tstLibraryFixture.h"
 #include "../../Source/Storage/tstDatabaseFixture.h"
 #include "tstQsModalDriver.h"
+#include "unCorvexDataProvider.h"
+#include "unQsCalcExprBookRowItem.h"
 #include "unBusiEnvInitial.h"
 #include "unOptionList.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
+#include "unEnCryption.h"
 #include "unGbkCodec.h"
+#include "unQsFuncCompress.h"
 #include "unGridCellColors.h"
 #include "unQsStbFile.h"
 #include "unQsSubSpec.h"
@@ -1106,7 +1110,8 @@ TEST_F(PasteRoad, AHandTypedBillCodeIsABillOfTheTender)
         Code = QStringLiteral("A1-1");
         return true;
     };
-    ASSERT_NO_FATAL_FAILURE(Choose(Item(0)));
+    // On a sub-spec row the insert goes to the top.
+    ASSERT_NO_FATAL_FAILURE(Choose(Named(QStringLiteral("回填方"))->GetItem(0)));
     ASSERT_TRUE(Window->RunCommand(QStringLiteral("actInsertSubItem")));
     ASSERT_EQ(Item(0)->GetItemName(), QStringLiteral("人工平整场地"));
     const QString Question = QStringLiteral("以下定额子目前面没有清单子目，导出时将归入“补充清单”：\r【土方工程】A1-1 人工平整场地\r是否仍然导出？");
@@ -1125,6 +1130,162 @@ TEST_F(PasteRoad, AHandTypedBillCodeIsABillOfTheTender)
         EXPECT_EQ(Messages.Texts(), (QStringList{Question, QStringLiteral("省站投标清单文件导出完毕！")}));
         const QStringList List = TenderBillList(Bytes(Target));
         EXPECT_EQ(List, (QStringList{QStringLiteral("清单 B1 补充清单 0"), QStringLiteral("  定额 A1-1 人工平整场地 0")} + Bills));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// 插入子目 from the book's pop-up, by the mouse and by the keys, and the navigator's 插入 and
+// 增加 (its pop-up, a double click in its 插入 mode): a new bill item inserted on a bill row or
+// on its quota row goes before that bill row, a new quota on a bill row goes behind its quota
+// row. Each bill keeps its quota and its quantity, in the window, in the file saved and
+// opened again.
+TEST_F(PasteRoad, AnInsertNeverPartsABillRowFromItsQuota)
+{
+    const QString Path = WriteRoadProject();
+    const QString Level = QStringLiteral("平整场地"), Ditch = QStringLiteral("挖沟槽土方"),
+                  Dig = QStringLiteral("人工挖沟槽"), Fill = QStringLiteral("回填方"), New = QStringLiteral("*");
+    enum class TBy { MenuByMouse, MenuByKeys, LibraryMenu, LibraryDoubleClick, LibraryAppend };
+    struct TCase
+    {
+        const char *Name;
+        TBy By;
+        bool Bill;
+        QString On;
+        QStringList After;   // the items by name, the new one as "*"
+    };
+    const QStringList BillBefore{Level, New, Ditch, Dig, Fill}, QuotaBehind{Level, Ditch, Dig, New, Fill};
+    const TCase Cases[] = {
+        {"bill, pop-up by mouse, bill row", TBy::MenuByMouse, true, Ditch, BillBefore},
+        {"bill, pop-up by mouse, quota row", TBy::MenuByMouse, true, Dig, BillBefore},
+        {"bill, pop-up by keys, quota row", TBy::MenuByKeys, true, Dig, BillBefore},
+        {"quota, pop-up by keys, bill row", TBy::MenuByKeys, false, Ditch, QuotaBehind},
+        {"quota, pop-up by mouse, bill row", TBy::MenuByMouse, false, Ditch, QuotaBehind},
+        {"bill, library 插入, quota row", TBy::LibraryMenu, true, Dig, BillBefore},
+        {"bill, library double click in 插入, quota row", TBy::LibraryDoubleClick, true, Dig, BillBefore},
+        {"quota, library double click in 插入, bill row", TBy::LibraryDoubleClick, false, Ditch, QuotaBehind},
+        {"quota, library 增加, bill row", TBy::LibraryAppend, false, Ditch, QuotaBehind},
+    };
+    const auto Layout = [this](const QList<TQsSubItem *> &Old) {
+        QStringList Texts;
+        for (int I = 0; Item(I); ++I)
+            Texts << (Old.contains(Item(I)) ? Item(I)->GetItemName() : QStringLiteral("*"));
+        return Texts;
+    };
+    // The navigator's grid row of a list item (the item grid) or of a quota (the guide).
+    const auto LibraryGrid = [this](bool Bill) -> QAbstractItemView * {
+        return Bill ? static_cast<QAbstractItemView *>(Navigator->ItemGrid()) : Navigator->GuideGrid();
+    };
+    const auto RowRect = [](QAbstractItemView *View) { return View->visualRect(View->model()->index(0, 0)); };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        // Each case on the book as written, saved to a file of its own.
+        const QString CasePath = Folder + QStringLiteral("插入.qsf");
+        QFile::remove(CasePath);
+        ASSERT_TRUE(QFile::copy(Path, CasePath));
+        ASSERT_NO_FATAL_FAILURE(Reopen(CasePath));
+        Navigator->OnPutLibraryItem = [this](TLibraryItemCommand Command, TLibraryGridSource Source, bool DoubleClick) {
+            PutNavigatorItem(Window.get(), *Navigator, Command, Source, DoubleClick);
+        };
+        QList<TQsSubItem *> Old;
+        for (int I = 0; Item(I); ++I)
+            Old << Item(I);
+        ASSERT_NO_FATAL_FAILURE(Choose(Named(C.On)));
+        const QString Code = C.Bill ? QStringLiteral("010101002") : QStringLiteral("A1-1");
+        switch (C.By) {
+        case TBy::MenuByMouse:
+        case TBy::MenuByKeys: {
+            // The input box asks for the code: typed over its proposal, then Enter.
+            QsTest::WhenModal([Code](QWidget *Box) {
+                auto *Edit = QsTest::Child<QLineEdit>(Box, "edtInput");
+                ASSERT_NE(Edit, nullptr);
+                Edit->selectAll();
+                QsTest::TypeText(Edit, Code);
+                QTest::keyClick(Edit, Qt::Key_Return);
+            });
+            QMenu *Menu = nullptr;
+            if (C.By == TBy::MenuByMouse) {
+                Menu = RightClick(Grid()->viewport(), Grid()->CellRect(Col(QStringLiteral("ItemName")), Grid()->Row()).center());
+                ASSERT_NE(Menu, nullptr);
+                ASSERT_TRUE(ClickEntry(Menu, QStringLiteral("插入子目")));
+            } else {
+                // The menu key: the window system's context-menu event at the focus widget's
+                // cursor, then the arrow keys to the entry and Enter.
+                QWidget *Focused = Focus();
+                ASSERT_NE(Focused, nullptr);
+                const QPoint At = Focused->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                QContextMenuEvent Event(QContextMenuEvent::Keyboard, At, Focused->mapToGlobal(At));
+                QApplication::sendEvent(Focused, &Event);
+                for (QWidget *Widget : QApplication::topLevelWidgets())
+                    if (auto *Shown = qobject_cast<QMenu *>(Widget); Shown && Shown->isVisible())
+                        Menu = Shown;
+                ASSERT_NE(Menu, nullptr);
+                for (int Step = 0; Step < Menu->actions().size() && !(Menu->activeAction() && Menu->activeAction()->text() == u"插入子目"); ++Step)
+                    QTest::keyClick(Menu, Qt::Key_Down);
+                ASSERT_NE(Menu->activeAction(), nullptr);
+                ASSERT_EQ(Menu->activeAction()->text(), QStringLiteral("插入子目"));
+                QTest::keyClick(Menu, Qt::Key_Return);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([Menu] { return !Menu->isVisible(); }));
+            break;
+        }
+        case TBy::LibraryMenu:
+        case TBy::LibraryDoubleClick:
+        case TBy::LibraryAppend: {
+            QAbstractItemView *View = LibraryGrid(C.Bill);
+            ASSERT_GE(View->model()->rowCount(), 1);
+            QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, RowRect(View).center());
+            if (C.By == TBy::LibraryMenu) {
+                QMenu *Menu = RightClick(View->viewport(), RowRect(View).center());
+                ASSERT_NE(Menu, nullptr);
+                ASSERT_TRUE(ClickEntry(Menu, QStringLiteral("插入")));
+                EXPECT_TRUE(QTest::qWaitFor([Menu] { return !Menu->isVisible(); }));
+            } else {
+                Navigator->findChild<QToolButton *>(C.By == TBy::LibraryAppend ? QStringLiteral("btnAppend")
+                                                                               : QStringLiteral("btnInsert"))
+                    ->click();
+                QTest::mouseDClick(View->viewport(), Qt::LeftButton, {}, RowRect(View).center());
+            }
+            break;
+        }
+        }
+        ASSERT_EQ(Names().size(), 5) << Messages.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(Layout(Old), C.After);
+        TQsSubItem *Made = nullptr;
+        for (int I = 0; Item(I); ++I)
+            if (!Old.contains(Item(I)))
+                Made = Item(I);
+        ASSERT_NE(Made, nullptr);
+        EXPECT_EQ(Made->IsListing(), C.Bill);
+        // The grid stands on the new item.
+        const auto *Current = dynamic_cast<TQsCalcExprBookRowItem *>(
+            Grid()->DataProvider()->GetRowDataObj(Grid()->RowToDataRow(Grid()->Row())));
+        EXPECT_EQ(Current ? Current->GetSubItem() : nullptr, Made);
+        const QString MadeCode = Made->GetItemCode();
+        // Every bill keeps its quantity; the quota row stays right below its bill row.
+        const auto Check = [&] {
+            EXPECT_EQ(Named(Level)->ReadQuantity(), 48);
+            EXPECT_EQ(Named(Ditch)->StoredCalcExpression(), QStringLiteral("7{同定额}"));
+            EXPECT_EQ(Named(Ditch)->ReadQuantity(), 7);
+            EXPECT_EQ(Named(Ditch)->ReadCalcError(), ceCorrect);
+            EXPECT_EQ(Named(Ditch)->GetNextRow(), Named(Dig));
+            EXPECT_EQ(Named(Fill)->ReadQuantity(), 5);
+            EXPECT_EQ(Cell(QStringLiteral("Quantity"), HeadRow(Named(Ditch))), QStringLiteral("7"));
+        };
+        Check();
+        EXPECT_TRUE(Modified());
+        ASSERT_TRUE(Window->Save());
+        ASSERT_NO_FATAL_FAILURE(Reopen(CasePath));
+        EXPECT_EQ(Names().size(), 5);
+        Old.clear();
+        for (int I = 0; Item(I); ++I)
+            if (Item(I)->GetItemCode() != MadeCode)
+                Old << Item(I);
+        EXPECT_EQ(Layout(Old), C.After);
+        Check();
+        EXPECT_EQ(PrintQuestion(), QString());
     }
 }
 
