@@ -266,9 +266,8 @@ int GroupSafeIndex(const TQsSubSection &Section, int At, TQsPlaceWay Way, bool B
     int first = At;
     while (first > 0 && Section.Row(first - 1) && Section.Row(first - 1)->IsQuota())
         --first;
-    // Before the bill row the quota rows belong to; quota rows with no bill above keep
-    // standing alone, and the bill goes after them.
-    return first > 0 ? first - 1 : afterQuotaRows();
+    // Before the bill row the quota rows belong to; quota rows with no bill above it heads.
+    return first > 0 ? first - 1 : 0;
 }
 
 TQsPlace SubItemPastePlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool PastesBillRow)
@@ -324,11 +323,10 @@ TQsPlace InsertSubItemPlace(const TQsCurrentRow &Row, TQsSubSection *Shown, bool
     case TQsRowKind::None:
         break;
     }
-    // Without an item of the sub-section to go before: at the top, a bill row below the
-    // quota rows that open the sub-section.
-    if (at < 0 && !InsertsBill)
+    // Without an item of the sub-section to go before: at the top.
+    if (at < 0)
         return {Shown, nullptr, 0};
-    const int index = GroupSafeIndex(*Shown, std::max(at, 0), TQsPlaceWay::Before, InsertsBill);
+    const int index = GroupSafeIndex(*Shown, at, TQsPlaceWay::Before, InsertsBill);
     return {Shown, nullptr, index < Shown->Count() ? index : -1};
 }
 

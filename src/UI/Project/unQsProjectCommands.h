@@ -125,9 +125,10 @@ TQsSubItem *EndOfQuotaRows(TQsSubItem *Item);
 // Where list or quota items go that a command puts before (an insert) or after (a paste,
 // a library append) the row At of Section (Bills: they hold a bill row); Count for the
 // end. A bill row and the quota rows right below it stay together: bill rows put among them
-// go before that bill row (an insert) or after its last quota row (a paste), and after
-// quota rows that have no bill row above; quota rows put at a bill row go after its last
-// quota row, so that the bill keeps the number it takes from the first.
+// go before that bill row (an insert) or after its last quota row (a paste); an insert
+// among quota rows that have no bill row above goes before the first of them. Quota rows
+// put at a bill row go after its last quota row, so that the bill keeps the number it
+// takes from the first.
 enum class TQsPlaceWay { Before, After };
 int GroupSafeIndex(const TQsSubSection &Section, int At, TQsPlaceWay Way, bool Bills);
 // Paste of list or quota items into the shown sub-section: after the current item, as

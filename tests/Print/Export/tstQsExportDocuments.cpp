@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDomDocument>
 #include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
@@ -477,6 +478,95 @@ TEST_F(ExportDocuments, FragmentsGroupItemsByWorkSectionAndMeasure)
     EXPECT_TRUE(text.contains(QStringLiteral("<FXGC FXGCMC=\"Beta\" GCZJ=\"0\"><DEXM DEBH=\"2-1\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("<FXGC FXGCMC=\"Alpha\" GCZJ=\"0\"><QDXM XMBM=\"010401001001\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("</DEXM></QDXM><QFTJ>")));
+}
+
+// The quota items the export question names are exactly those each writer files under the
+// bill it opens for them ("B1" 补充清单, or a bill without code and name), under list and
+// under quota pricing: sections of one name that the bills merge, a quota opening a section
+// before its measure bill, and one opening the section of a measure.
+TEST_F(ExportDocuments, TheQuotaItemsNamedBeforeAnExportAreThoseFiledUnderItsOwnBill)
+{
+    const auto Section = [this](const char *Name, std::initializer_list<std::pair<const char *, bool>> Rows) {
+        TQsSubSection *section = AddSection(*Project, QString::fromUtf8(Name));
+        for (const auto &[code, bill] : Rows) {
+            TQsSubItem *item = bill ? AddListing(section, QString::fromLatin1(code), QStringLiteral("1"))
+                                    : AddQuota(section, QString::fromLatin1(code), QStringLiteral("1"));
+            Code(item, QString::fromLatin1(code), u"m3");
+        }
+    };
+    Section("土方", {{"1-1", false}, {"010101001001", true}, {"1-3", false}});
+    Section("土方", {{"1-4", false}, {"010101002001", true}});
+    Section("砌筑", {{"4-1", false}});
+    Section("措施", {{"CS001", true}, {"17-1", false}});
+    Section("模板", {{"18-1", false}, {"CS002", true}});
+    Recalculate(*Project);
+
+    // The codes of the quota elements under the bill elements Nameless picks, in order.
+    const auto Filed = [](const QString &Xml, const std::function<bool(const QDomElement &)> &Nameless,
+                          const QString &QuotaTag, const std::function<QString(const QDomElement &)> &QuotaCode) {
+        QDomDocument document;
+        EXPECT_TRUE(document.setContent(Xml));
+        QStringList codes;
+        std::function<void(const QDomElement &, bool)> walk = [&](const QDomElement &Element, bool Inside) {
+            const bool bill = Nameless(Element), inside = Inside || bill;
+            if (inside && !bill && Element.tagName() == QuotaTag)
+                codes << QuotaCode(Element);
+            for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                walk(child, inside);
+        };
+        walk(document.documentElement(), false);
+        return codes;
+    };
+    const auto Named = [](TQsSupplementRule Rule, TQsProject *Of) {
+        QStringList codes;
+        for (const TQsSubItem *item : ItemsUnderSupplementaryBill(Of, Rule))
+            codes << item->GetItemCode();
+        return codes;
+    };
+    const auto Attribute = [](const char *Name) {
+        return [Name](const QDomElement &Element) { return Element.attribute(QString::fromLatin1(Name)); };
+    };
+    const auto ByAttribute = [](const char *Tag, const char *Name, const char *Value) {
+        return [Tag, Name, Value](const QDomElement &Element) {
+            return Element.tagName() == QLatin1String(Tag) && Element.attribute(QString::fromLatin1(Name)) == QLatin1String(Value);
+        };
+    };
+    const auto Nameless05 = [](const QDomElement &Element) {
+        return Element.tagName() == u"QDXM" && Element.attribute(QStringLiteral("XMBM")).isEmpty()
+               && Element.attribute(QStringLiteral("XMMC")).isEmpty();
+    };
+    const auto NamelessListing = [](const QDomElement &Element) {
+        return Element.tagName() == u"ITEM" && !Element.firstChildElement(QStringLiteral("LISTNO")).isNull()
+               && Element.firstChildElement(QStringLiteral("LISTNO")).text().isEmpty()
+               && Element.firstChildElement(QStringLiteral("LISTNAME")).text().isEmpty();
+    };
+    TEnCryption cipher;
+    cipher.InitKey(TCipherKeyKind::ckExchangeFile);
+    for (const char *pricing : {"清单", "定额"}) {
+        SCOPED_TRACE(pricing);
+        Project->SetPropValue(QStringLiteral("CostPattern"), QString::fromUtf8(pricing));
+        const QString bill08 = DecodeXmlDocument(Bill(TQsGuideline::g2008));
+        const QString bill05 = QString::fromUtf8(Bill05());
+        const QString exchange = QString::fromUtf8(DecompressString(cipher.DecodeString(
+            QString::fromLatin1(BuildExchangePayload(Project.get(), cipher)))));
+        const QString tenderList = DecodeXmlDocument(TenderListDocumentBytes(Project.get()));
+        const QStringList by08 = Named(TQsSupplementRule::Bill08, Project.get());
+        EXPECT_EQ(by08, Filed(bill08, ByAttribute("QDXM", "XMBM", "B1"), QStringLiteral("DEXM"), Attribute("DEBH")));
+        EXPECT_EQ(Named(TQsSupplementRule::ExchangeFile, Project.get()),
+                  Filed(exchange, ByAttribute("Listing", "code", "B1"), QStringLiteral("Quota"), Attribute("code")));
+        const QStringList bySection = Named(TQsSupplementRule::SubSections, Project.get());
+        EXPECT_EQ(bySection, Filed(bill05, Nameless05, QStringLiteral("DEXM"), Attribute("DEBH")));
+        EXPECT_EQ(bySection, Filed(tenderList, NamelessListing, QStringLiteral("ITEM"), [](const QDomElement &Element) {
+                      return Element.firstChildElement(QStringLiteral("QUOTACODE")).text();
+                  }));
+        // The bills merge the sections named alike: 1-4 follows 010101001001's quota there.
+        EXPECT_EQ(bySection, (QStringList{QStringLiteral("1-1"), QStringLiteral("1-4"), QStringLiteral("4-1"), QStringLiteral("18-1")}));
+        EXPECT_EQ(Named(TQsSupplementRule::ExchangeFile, Project.get()),
+                  (QStringList{QStringLiteral("1-1"), QStringLiteral("4-1"), QStringLiteral("18-1")}));
+        // Under quota pricing the bill opens no 补充清单 in a work section.
+        EXPECT_EQ(by08, QString::fromUtf8(pricing) == u"清单" ? Named(TQsSupplementRule::ExchangeFile, Project.get()) : QStringList());
+    }
+    EXPECT_TRUE(ItemsUnderSupplementaryBill(nullptr, TQsSupplementRule::SubSections).isEmpty());
 }
 
 } // namespace

@@ -678,6 +678,48 @@ TEST_F(MainCommandsTest, The2011ListThenThe2008ListThroughTheRibbon)
     EXPECT_FALSE(Written().contains(QStringLiteral("<RGFJC ")));
 }
 
+// The ribbon's 2005 bill, exchange file and tender list exports of the same book name the
+// quota items first as well, each with the bill it files them under: No writes nothing and
+// opens no dialog, Yes writes the file.
+TEST_F(MainCommandsTest, TheRibbonsOtherExportsNameTheQuotaItemsWithoutABillFirst)
+{
+    OpenOne();
+    QString Target;
+    int Dialogs = 0;
+    Window->SaveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+        ++Dialogs;
+        return Target;
+    };
+    const QString Lead = QStringLiteral("以下定额子目前面没有清单子目，导出时将归入");
+    const struct
+    {
+        const char *Command, *File, *Bill, *Done;
+    } Cases[] = {
+        {"AcExportSZQDFile06", "05.xml", "一个没有编号和名称的清单：", "省站投标清单文件导出完毕！"},
+        {"actExportQHJHWJ", "交换.ss", "“补充清单”：", "启衡工程信息交换文件导出完毕！"},
+        {"AcExportQDFile", "招标.sl", "一个没有编号和名称的清单：", "招标清单文件导出完毕！"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Command);
+        Target = Path(QString::fromUtf8(C.File));
+        FMessages.Clear();
+        FMessages.Answer({mrNo});
+        Window->Command(QString::fromLatin1(C.Command))->trigger();
+        ASSERT_EQ(FMessages.Texts().size(), 1);
+        EXPECT_TRUE(FMessages.Texts()[0].startsWith(Lead + QString::fromUtf8(C.Bill))) << FMessages.Texts()[0].toStdString();
+        EXPECT_EQ(Dialogs, 0);
+        EXPECT_FALSE(QFile::exists(Target));
+
+        FMessages.Clear();
+        FMessages.Answer({mrYes});
+        Window->Command(QString::fromLatin1(C.Command))->trigger();
+        ASSERT_EQ(FMessages.Texts().size(), 2);
+        EXPECT_EQ(FMessages.Texts()[1], QString::fromUtf8(C.Done));
+        EXPECT_TRUE(QFile::exists(Target));
+        Dialogs = 0;
+    }
+}
+
 TEST_F(MainCommandsTest, TheColumnWidthSwitchKeepsWhatTheTableHoldsInMemory)
 {
     WriteSettings({{QStringLiteral("RememberColWidth"), QStringLiteral("否")},

@@ -193,8 +193,8 @@ TEST_F(ItemCommandTest, APasteKeepsABillRowWithItsQuotaRows)
 
 // The one placement of every command that puts list or quota items into a sub-section:
 // A and B quota rows with no bill above, then L1 with Q1 and Q2, then L2 with none. No bill
-// row ever lands above quota rows it does not own, and a quota put at a bill row goes behind
-// that bill's quota rows.
+// row ever lands among the quota rows of another (an insert may head A and B, which have
+// none), and a quota put at a bill row goes behind that bill's quota rows.
 TEST_F(ItemTreeTest, NoCommandPartsABillRowFromItsQuotaRows)
 {
     for (const char *name : {"A", "B"})
@@ -213,8 +213,9 @@ TEST_F(ItemTreeTest, NoCommandPartsABillRowFromItsQuotaRows)
     struct Case { const char *on; W way; bool bill; int index; };
     const Case cases[] = {
         // Inserts (before the row): a bill before the bill row of the group it is aimed
-        // into, after the quota rows that stand alone; a quota before a quota row.
-        {"A", W::Before, true, 2},  {"B", W::Before, true, 2},  {"L1", W::Before, true, 2},
+        // into, before the first of the quota rows that stand alone; a quota before a
+        // quota row.
+        {"A", W::Before, true, 0},  {"B", W::Before, true, 0},  {"L1", W::Before, true, 2},
         {"Q1", W::Before, true, 2}, {"Q2", W::Before, true, 2}, {"L2", W::Before, true, 5},
         {"end", W::Before, true, 6},
         {"A", W::Before, false, 0}, {"L1", W::Before, false, 5}, {"Q1", W::Before, false, 3},
@@ -233,7 +234,7 @@ TEST_F(ItemTreeTest, NoCommandPartsABillRowFromItsQuotaRows)
     TQsSubItem *Q1 = Section->Row(at("Q1"));
     EXPECT_EQ(InsertSubItemPlace({K::SubItem, Q1}, Section, true).Index, 2);
     EXPECT_EQ(InsertSubItemPlace({K::SubItem, Q1}, Section, false).Index, 3);
-    EXPECT_EQ(InsertSubItemPlace({K::None, nullptr}, Section, true).Index, 2);
+    EXPECT_EQ(InsertSubItemPlace({K::None, nullptr}, Section, true).Index, 0);
     EXPECT_EQ(InsertSubItemPlace({K::None, nullptr}, Section, false).Index, 0);
     // On the last bill row a quota goes to the end.
     EXPECT_EQ(InsertSubItemPlace({K::SubItem, Section->Row(at("L2"))}, Section, false).Index, -1);

@@ -39,6 +39,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDomDocument>
 #include <QMenu>
 #include <QLineEdit>
 #include <QTabBar>
@@ -46,7 +47,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QXmlStreamReader>
+
+#include <functional>
 
 namespace {
 
@@ -1045,23 +1047,47 @@ TEST_F(PasteRoad, RenameAndDeleteNameTheUsersOfASymbolFirst)
 
 namespace {
 
-// The bill list of a tender document as its reader sees it: "清单 code name quantity" for
-// each QDXM, "  定额 code name quantity" for each DEXM under it.
+// The bill list of an exported document as its reader sees it, the XML parsed: "清单 code
+// name quantity" for each bill, "  定额 code name quantity" for each quota item under it. The
+// tender bills give them as QDXM and DEXM, the exchange payload as Listing and Quota, the
+// tender list as ITEM elements with LISTNO or QUOTACODE; a bill with neither code, name nor
+// quota (an empty section's) is left out.
+QStringList BillListOf(const QString &Xml)
+{
+    QDomDocument Document;
+    QString Error;
+    EXPECT_TRUE(Document.setContent(Xml, &Error)) << Error.toStdString();
+    QStringList Lines;
+    const auto Line = [&Lines](bool Bill, const QString &Code, const QString &Name, const QString &Quantity) {
+        Lines << QStringLiteral("%1 %2 %3 %4").arg(Bill ? QStringLiteral("清单") : QStringLiteral("  定额"), Code, Name, Quantity);
+    };
+    const std::function<void(const QDomElement &)> Walk = [&](const QDomElement &Element) {
+        const QString Tag = Element.tagName();
+        const auto Text = [&Element](const char *Child) { return Element.firstChildElement(QString::fromLatin1(Child)).text(); };
+        if (Tag == u"QDXM" || Tag == u"DEXM") {
+            const bool Bill = Tag == u"QDXM";
+            if (!Bill || !Element.attribute(QStringLiteral("XMBM")).isEmpty() || !Element.attribute(QStringLiteral("XMMC")).isEmpty()
+                || !Element.firstChildElement(QStringLiteral("DEXM")).isNull())
+                Line(Bill, Element.attribute(Bill ? QStringLiteral("XMBM") : QStringLiteral("DEBH")),
+                     Element.attribute(QStringLiteral("XMMC")), Element.attribute(QStringLiteral("GCSL")));
+        } else if (Tag == u"Listing" || Tag == u"Quota") {
+            Line(Tag == u"Listing", Element.attribute(QStringLiteral("code")), Element.attribute(QStringLiteral("name")),
+                 Element.attribute(QStringLiteral("qty")));
+        } else if (Tag == u"ITEM" && !Element.firstChildElement(QStringLiteral("LISTNO")).isNull()) {
+            Line(true, Text("LISTNO"), Text("LISTNAME"), Text("QUANTITY"));
+        } else if (Tag == u"ITEM" && !Element.firstChildElement(QStringLiteral("QUOTACODE")).isNull()) {
+            Line(false, Text("QUOTACODE"), Text("QUOTANAME"), Text("QUANTITY"));
+        }
+        for (QDomElement Child = Element.firstChildElement(); !Child.isNull(); Child = Child.nextSiblingElement())
+            Walk(Child);
+    };
+    Walk(Document.documentElement());
+    return Lines;
+}
+
 QStringList TenderBillList(const QByteArray &Written)
 {
-    QStringList Lines;
-    QXmlStreamReader Reader(DecodeXmlDocument(Written));
-    while (!Reader.atEnd()) {
-        if (Reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes A = Reader.attributes();
-        if (Reader.name() == u"QDXM" && !A.value(QLatin1String("XMBM")).isEmpty())
-            Lines << QStringLiteral("清单 %1 %2 %3").arg(A.value(QLatin1String("XMBM")), A.value(QLatin1String("XMMC")), A.value(QLatin1String("GCSL")));
-        else if (Reader.name() == u"DEXM")
-            Lines << QStringLiteral("  定额 %1 %2 %3").arg(A.value(QLatin1String("DEBH")), A.value(QLatin1String("XMMC")), A.value(QLatin1String("GCSL")));
-    }
-    EXPECT_FALSE(Reader.hasError()) << Reader.errorString().toStdString();
-    return Lines;
+    return BillListOf(DecodeXmlDocument(Written));
 }
 
 QByteArray Bytes(const QString &Path)
@@ -1286,6 +1312,120 @@ TEST_F(PasteRoad, AnInsertNeverPartsABillRowFromItsQuota)
         EXPECT_EQ(Layout(Old), C.After);
         Check();
         EXPECT_EQ(PrintQuestion(), QString());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A quota item at the head of the sub-section, which no bill item stands above: every export
+// that files it under a bill of its own names it first, with one question. No writes nothing
+// and opens no dialog; Yes writes the document, which reads back with every item and
+// quantity of the book.
+TEST_F(PasteRoad, EveryExportNamesTheQuotaItemsItFilesUnderABillOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(Reopen(WriteRoadProject()));
+    // 插入子目 on a sub-spec row puts the quota at the top; its expression typed in.
+    Window->Wiring()->AskCode = [](const QString &, const QString &, QString &Code) {
+        Code = QStringLiteral("A1-1");
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(Choose(Named(QStringLiteral("回填方"))->GetItem(0)));
+    ASSERT_TRUE(Window->RunCommand(QStringLiteral("actInsertSubItem")));
+    TQsSubItem *Head = Item(0);
+    ASSERT_EQ(Head->GetItemCode(), QStringLiteral("A1-1"));
+    Key(Qt::Key_Escape);
+    Click(QStringLiteral("ExprNotain"), HeadRow(Head));
+    Type(QStringLiteral("2.5"));
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(Head->ReadQuantity(), 2.5);
+
+    const auto Question = [](const char *Bill) {
+        return QStringLiteral("以下定额子目前面没有清单子目，导出时将归入%1：\r【土方工程】A1-1 人工平整场地\r是否仍然导出？")
+            .arg(QString::fromUtf8(Bill));
+    };
+    const QString Supplement = Question("“补充清单”"), Nameless = Question("一个没有编号和名称的清单");
+    const QStringList Bills{QStringLiteral("清单 010101001001 平整场地 48"), QStringLiteral("清单 010101003001 挖沟槽土方 7"),
+                            QStringLiteral("  定额 A1-4 人工挖沟槽 7"), QStringLiteral("清单 010103001001 回填方 5")};
+    const QString HeadQuota = QStringLiteral("  定额 A1-1 人工平整场地 2.5");
+    // The exchange file's payload and the tender list, deciphered and inflated as their
+    // readers do.
+    const auto Exchange = [](const QByteArray &Written) {
+        QDomDocument File;
+        EXPECT_TRUE(File.setContent(Written));
+        QString Payload;
+        for (QDomNode Node = File.documentElement().firstChild(); !Node.isNull(); Node = Node.nextSibling())
+            if (Node.isCDATASection())
+                Payload = Node.toCDATASection().data();
+        TEnCryption Cipher;
+        Cipher.InitKey(TCipherKeyKind::ckExchangeFile);
+        return BillListOf(QString::fromUtf8(DecompressString(Cipher.DecodeString(Payload))));
+    };
+    const auto TenderList = [](const QByteArray &Written) {
+        TEnCryption Cipher;
+        Cipher.InitKey(TCipherKeyKind::ckTenderList);
+        return BillListOf(DecodeXmlDocument(DecompressString(Cipher.DecodeString(QString::fromLatin1(Written)))));
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Run;
+        QString File, Asked, Done;
+        std::function<QStringList(const QByteArray &)> Read;
+        QStringList Expected;
+    };
+    const auto Command = [this](const char *Name) { return [this, Name] { Window->RunCommand(QString::fromLatin1(Name)); }; };
+    const TCase Cases[] = {
+        {"2005", Command("AcExportSZTBList06"), QStringLiteral("05.xml"), Nameless, QStringLiteral("省站投标清单文件导出完毕！"),
+         TenderBillList, QStringList{QStringLiteral("清单   0"), HeadQuota} + Bills},
+        {"2008", Command("AcExportSZTBList08"), QStringLiteral("08.xml"), Supplement, QStringLiteral("省站投标清单文件导出完毕！"),
+         TenderBillList, QStringList{QStringLiteral("清单 B1 补充清单 0"), HeadQuota} + Bills},
+        // The ribbon's 2011 export runs this.
+        {"2011", [this] { Window->Wiring()->ExportTenderList08(true); }, QStringLiteral("11.xml"), Supplement,
+         QStringLiteral("省站投标清单文件导出完毕！"), TenderBillList, QStringList{QStringLiteral("清单 B1 补充清单 0"), HeadQuota} + Bills},
+        {"exchange", Command("actExportQHJHWJ"), QStringLiteral("交换.ss"), Supplement, QStringLiteral("启衡工程信息交换文件导出完毕！"),
+         Exchange,
+         QStringList{QStringLiteral("清单 B1 补充清单 "), HeadQuota, QStringLiteral("清单 010101001001 平整场地 48"),
+                     QStringLiteral("清单 010101003001 挖沟槽土方 7"), QStringLiteral("  定额 A1-4 人工挖沟槽 7"),
+                     QStringLiteral("清单 010103001001 回填方 5")}},
+        {"tender list", Command("AcExportZBListing"), QStringLiteral("招标.sl"), Nameless, QStringLiteral("招标清单文件导出完毕！"),
+         TenderList, QStringList{QStringLiteral("清单   "), HeadQuota} + Bills},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Target = Folder + C.File;
+        Messages.Clear();
+        Messages.Answer({mrNo});
+        const qsizetype Dialogs = Main.DialogProposals.size();
+        Main.SaveAnswers = {Target};
+        C.Run();
+        EXPECT_EQ(Messages.Texts(), QStringList{C.Asked});
+        EXPECT_EQ(Main.DialogProposals.size(), Dialogs);
+        EXPECT_FALSE(QFile::exists(Target));
+
+        Messages.Clear();
+        Messages.Answer({mrYes});
+        C.Run();
+        EXPECT_EQ(Messages.Texts(), (QStringList{C.Asked, C.Done}));
+        ASSERT_TRUE(QFile::exists(Target));
+        EXPECT_EQ(C.Read(Bytes(Target)), C.Expected);
+    }
+    // A bill inserted on it heads it, and no export asks any more.
+    Window->Wiring()->AskCode = [](const QString &, const QString &, QString &Code) {
+        Code = QStringLiteral("010101002");
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(Choose(Head));
+    ASSERT_TRUE(Window->RunCommand(QStringLiteral("actInsertSubItem")));
+    ASSERT_TRUE(Item(0)->IsListing());
+    ASSERT_EQ(Item(1), Head);
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Messages.Clear();
+        Main.SaveAnswers = {Folder + QStringLiteral("b") + C.File};
+        C.Run();
+        EXPECT_EQ(Messages.Texts(), QStringList{C.Done});
     }
 }
 
