@@ -818,9 +818,10 @@ void TQsProjectWiring::SetExprColumnWidth(int Width)
 
 bool TQsProjectWiring::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Event->type() != QEvent::ContextMenu || static_cast<QContextMenuEvent *>(Event)->reason() != QContextMenuEvent::Keyboard)
+        return QObject::eventFilter(Watched, Event);
     TCorvexGrid *grid = W->cvgCalcBook;
-    if (Event->type() == QEvent::ContextMenu && (Watched == grid || Watched == grid->viewport())
-        && static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard) {
+    if (Watched == grid || Watched == grid->viewport()) {
         const QRect cell = grid->CellRect(std::max(grid->Col(), 0), grid->Row());
         const QPoint at = cell.isEmpty() ? QPoint(0, 0) : cell.bottomLeft();
         FActions->pmSubItem->popup(grid->viewport()->mapToGlobal(at));
