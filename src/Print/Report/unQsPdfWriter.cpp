@@ -1030,6 +1030,7 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     const auto writeGlyphs = [&](double StartX, bool Said) {
         // (locals: what the loop reads is not read again after each byte it writes)
         TImpl &f = *F;
+        const bool slanted = italic, bitmapped = bitmap;
         const std::pair<qint64, qint64> *const place = places.data();
         const quint16 *const code = codes.data();
         const TTextSpan *span = spans.data();
@@ -1044,15 +1045,15 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
                     c.Hex4(ch.unicode());
                 c << "> >> BDC\n";
             }
-            if (bitmap || i == 0)
+            if (bitmapped || i == 0)
                 selectFont(code[i]);
             const auto [x64, y64] = place[i];
             char *o = c.Room(2 * TBytes::RealRoom + 16);
-            if (!italic && y64 == lastY64 && (i > 0 || StartX == 0)) {
+            if (!slanted && y64 == lastY64 && (i > 0 || StartX == 0)) {
                 // Along the line (most glyphs): a move kept from the runs before, most likely.
                 o = f.AlongTheLine(x64 - lastX64, o);
             } else {
-                if (italic) {
+                if (slanted) {
                     const double x = x64 / 64.0 + .3 * (y64 / 64.0);
                     o = FormatReal(x - lastX, o);
                     lastX = x;
@@ -1065,7 +1066,7 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
                 std::memcpy(o, "Td <", 4);
                 o += 4;
             }
-            o = bitmap ? TBytes::PutHex2(code[i] & 0xFF, o) : TBytes::PutHex4(code[i], o);
+            o = bitmapped ? TBytes::PutHex2(code[i] & 0xFF, o) : TBytes::PutHex4(code[i], o);
             std::memcpy(o, "> Tj\n", 5);
             c.Done(o + 5);
             lastX64 = x64;
