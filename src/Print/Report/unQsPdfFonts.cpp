@@ -481,6 +481,14 @@ quint16 TQsPdfFace::CodeOf(quint32 Glyph)
     return code;
 }
 
+void TQsPdfFace::CodesOf(std::span<const quint32> Glyphs, quint16 *Codes)
+{
+    for (size_t i = 0; i < Glyphs.size(); ++i) {
+        const quint32 g = Glyphs[i];
+        Codes[i] = g < F->Code.size() && F->Code[g] ? F->Code[g] : CodeOf(g);
+    }
+}
+
 const std::vector<quint32> &TQsPdfFace::Glyphs() const
 {
     return F->Glyphs;
@@ -513,6 +521,18 @@ bool TQsPdfFace::Says(quint32 Glyph, QStringView Text, bool Take)
         F->Texts.insert(Glyph, Text.toString());
     }
     return true;
+}
+
+void TQsPdfFace::SayEach(std::span<const quint32> Glyphs, QStringView Text, std::vector<qsizetype> &Unsaid)
+{
+    for (size_t i = 0; i < Glyphs.size(); ++i) {
+        const quint32 g = Glyphs[i];
+        const char16_t ch = Text[qsizetype(i)].unicode();
+        if (g != 0 && g < F->CharOf.size() && F->CharOf[g] == ch)
+            continue; // (most glyphs: drawn for their character before)
+        if (!Says(g, Text.mid(qsizetype(i), 1), true))
+            Unsaid.push_back(qsizetype(i));
+    }
 }
 
 QString TQsPdfFace::TextAt(size_t Index)

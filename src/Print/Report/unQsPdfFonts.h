@@ -22,6 +22,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class TQsPdfFace
@@ -60,6 +61,8 @@ public:
     // high byte picks its Type 3 font). The first call for a glyph adds it to the glyphs drawn;
     // a glyph the face has not is written as glyph 0.
     quint16 CodeOf(quint32 Glyph);
+    // CodeOf of each of Glyphs, into Codes (as many).
+    void CodesOf(std::span<const quint32> Glyphs, quint16 *Codes);
     // The glyphs drawn, in the order first drawn (glyph 0 first), and the code of each.
     const std::vector<quint32> &Glyphs() const;
     quint16 CodeAt(size_t Index) const;
@@ -68,6 +71,9 @@ public:
     // no text yet takes Text where Take is set (a glyph that stands alone for its text); a
     // glyph that answers false is drawn with its own text beside it.
     bool Says(quint32 Glyph, QStringView Text, bool Take);
+    // Says(Glyphs[i], Text[i], true) for a glyph of each character of the first plane (Text
+    // as long as Glyphs, no surrogates): where each answers false goes to Unsaid.
+    void SayEach(std::span<const quint32> Glyphs, QStringView Text, std::vector<qsizetype> &Unsaid);
     // The text of the glyph drawn at Index (empty: none). Glyphs no text was given for get the
     // lowest character of the Basic Multilingual Plane that maps to them.
     QString TextAt(size_t Index);

@@ -18,6 +18,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -41,17 +42,38 @@ enum : int {
 constexpr double PageScale = 3;        // page pixels (96 dpi) to device pixels (288 dpi)
 constexpr double DeviceToPoints = 0.25; // 72 / 288
 
-// A content stream or an object being made: appends without checks beyond growing.
+// A content stream or an object being made: appends without checks beyond growing. A
+// writer that knows the most it will add takes room for it once (Room) and writes there.
 class TBytes
 {
 public:
-    void Reserve(size_t N) { FData.reserve(N); }
-    void Clear() { FData.clear(); }
-    const char *Data() const { return FData.data(); }
-    size_t Size() const { return FData.size(); }
+    TBytes() = default;
+    TBytes(const TBytes &) = delete;
+    TBytes &operator=(const TBytes &) = delete;
+    void Reserve(size_t N)
+    {
+        if (N > FCapacity)
+            Regrow(N);
+    }
+    void Clear() { FSize = 0; }
+    const char *Data() const { return FData.get(); }
+    size_t Size() const { return FSize; }
+    // Room for N more bytes: where they go. Done says where the bytes written there end.
+    char *Room(size_t N)
+    {
+        if (FCapacity - FSize < N)
+            Regrow(FSize + N);
+        return FData.get() + FSize;
+    }
+    TBytes &Done(char *End)
+    {
+        FSize = size_t(End - FData.get());
+        return *this;
+    }
     TBytes &Add(const char *S, size_t N)
     {
-        FData.append(S, N);
+        std::memcpy(Room(N), S, N);
+        FSize += N;
         return *this;
     }
     template <size_t N>
@@ -60,31 +82,23 @@ public:
         return Add(S, N - 1);
     }
     TBytes &operator<<(const QByteArray &S) { return Add(S.constData(), size_t(S.size())); }
-    TBytes &operator<<(const std::string &S) { return Add(S.data(), S.size()); }
+    TBytes &operator<<(const TBytes &S) { return Add(S.Data(), S.Size()); }
     TBytes &operator<<(char C)
     {
-        FData.push_back(C);
+        *Room(1) = C;
+        ++FSize;
         return *this;
     }
     // A number and the blank after it, as the page streams write numbers.
-    TBytes &Real(double V)
-    {
-        char buf[32];
-        return Add(buf, size_t(TQsPdfWriter::FormatReal(V, buf) - buf));
-    }
+    TBytes &Real(double V) { return Done(TQsPdfWriter::FormatReal(V, Room(RealRoom))); }
     TBytes &Int(long long V)
     {
-        char buf[24];
-        char *end = IntDigits(V, buf);
+        char *end = IntDigits(V, Room(24));
         *end++ = ' ';
-        return Add(buf, size_t(end - buf));
+        return Done(end);
     }
     // A whole number with no blank after it.
-    TBytes &Plain(long long V)
-    {
-        char buf[24];
-        return Add(buf, size_t(IntDigits(V, buf) - buf));
-    }
+    TBytes &Plain(long long V) { return Done(IntDigits(V, Room(24))); }
     // Outline's segments (each point scaled by Scale, then moved by Offset) as path operators;
     // Close closes each subpath but the last before the next begins.
     TBytes &Path(const QPainterPath &Outline, double Scale, const QPointF &Offset, bool Close)
@@ -109,22 +123,35 @@ public:
         }
         return *this;
     }
-    TBytes &Hex4(unsigned V)
-    {
-        static const char digits[] = "0123456789ABCDEF";
-        const char buf[4] = {digits[(V >> 12) & 15], digits[(V >> 8) & 15], digits[(V >> 4) & 15], digits[V & 15]};
-        return Add(buf, 4);
-    }
-    TBytes &Hex2(unsigned V)
-    {
-        static const char digits[] = "0123456789ABCDEF";
-        const char buf[2] = {digits[(V >> 4) & 15], digits[V & 15]};
-        return Add(buf, 2);
-    }
+    TBytes &Hex4(unsigned V) { return Done(PutHex4(V, Room(4))); }
+    TBytes &Hex2(unsigned V) { return Done(PutHex2(V, Room(2))); }
     static char *IntDigits(long long V, char *Out) { return std::to_chars(Out, Out + 21, V).ptr; }
+    static char *PutHex4(unsigned V, char *Out)
+    {
+        Out = PutHex2(V >> 8, Out);
+        return PutHex2(V, Out);
+    }
+    static char *PutHex2(unsigned V, char *Out)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        Out[0] = digits[(V >> 4) & 15];
+        Out[1] = digits[V & 15];
+        return Out + 2;
+    }
+    static constexpr size_t RealRoom = 24; // the most a number of the page streams takes
 
 private:
-    std::string FData;
+    void Regrow(size_t N)
+    {
+        const size_t capacity = std::max({N, FCapacity * 2, size_t(256)});
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (FSize)
+            std::memcpy(data.get(), FData.get(), FSize);
+        FData = std::move(data);
+        FCapacity = capacity;
+    }
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0, FCapacity = 0;
 };
 
 // Colour components as a painter's colour gives them (16 bits a channel, as float).
@@ -173,6 +200,32 @@ struct TTextSpan
 
 } // namespace
 
+namespace {
+
+// A number of Whole and Billionths as the page streams write it: nine digits in all, the
+// whole part's take from the fraction's, which is cut, not rounded, and keeps its trailing
+// zeros; a blank after it.
+char *NineDigits(quint32 Whole, int Billionths, char *Out)
+{
+    char *const wholeStart = Out;
+    Out = std::to_chars(Out, Out + 10, Whole).ptr;
+    const int wholeDigits = Whole == 0 ? 0 : int(Out - wholeStart);
+    const int places = 9 - wholeDigits;
+    static constexpr int Tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const int fraction = places > 0 ? Billionths / Tens[wholeDigits] : 0;
+    if (fraction) {
+        *Out++ = '.';
+        char digits[10];
+        const int n = int(std::to_chars(digits, digits + sizeof digits, fraction).ptr - digits);
+        Out = std::fill_n(Out, places - n, '0');
+        Out = std::copy_n(digits, n, Out);
+    }
+    *Out++ = ' ';
+    return Out;
+}
+
+} // namespace
+
 char *TQsPdfWriter::FormatReal(double V, char *Out)
 {
     if (!std::isfinite(V) || std::abs(V) > double(std::numeric_limits<quint32>::max())) {
@@ -192,21 +245,57 @@ char *TQsPdfWriter::FormatReal(double V, char *Out)
         ++ival;
         ifrac = 0;
     }
-    // Nine digits in all: the whole part's take from the fraction's, which is cut, not
-    // rounded, and keeps its trailing zeros.
-    char *const wholeStart = Out;
-    Out = std::to_chars(Out, Out + 10, ival).ptr;
-    const int wholeDigits = ival == 0 ? 0 : int(Out - wholeStart);
-    const int places = 9 - wholeDigits;
-    static constexpr int Tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-    const int fraction = places > 0 ? ifrac / Tens[wholeDigits] : 0;
-    if (fraction) {
-        *Out++ = '.';
-        char digits[10];
-        const int n = int(std::to_chars(digits, digits + sizeof digits, fraction).ptr - digits);
-        Out = std::fill_n(Out, places - n, '0');
-        Out = std::copy_n(digits, n, Out);
+    return NineDigits(ival, ifrac, Out);
+}
+
+namespace {
+
+// What NineDigits writes after the whole part for a fraction of K 64ths (a 64th is 0.015625:
+// its billionths are exact), by the whole part's digits (0: a whole part of 0; ten: none).
+struct TFractionText
+{
+    unsigned char Size = 0;
+    char Text[12] = {};
+};
+using TFractionTexts = std::array<std::array<TFractionText, 64>, 11>;
+
+constexpr TFractionTexts MakeFractionTexts()
+{
+    TFractionTexts texts{};
+    long long tens = 1;
+    for (int digits = 0; digits < 10; ++digits, tens *= 10) {
+        for (int k = 1; k < 64; ++k) {
+            const int fraction = int(k * 15625000LL / tens);
+            if (fraction == 0)
+                continue;
+            TFractionText &t = texts[size_t(digits)][size_t(k)];
+            t.Text[0] = '.';
+            const int places = 9 - digits;
+            for (int p = places, f = fraction; p > 0; --p, f /= 10)
+                t.Text[p] = char('0' + f % 10);
+            t.Size = static_cast<unsigned char>(places + 1);
+        }
     }
+    return texts;
+}
+
+constexpr TFractionTexts FractionTexts = MakeFractionTexts();
+
+} // namespace
+
+char *TQsPdfWriter::FormatSixtyFourths(long long N, char *Out)
+{
+    const unsigned long long magnitude = N < 0 ? 0ull - (unsigned long long)N : (unsigned long long)N;
+    if (magnitude > (0xFFFFFFFFull << 6))
+        return FormatReal(double(N) / 64, Out);
+    if (N < 0)
+        *Out++ = '-';
+    const quint32 whole = quint32(magnitude >> 6);
+    char *const wholeStart = Out;
+    Out = std::to_chars(Out, Out + 10, whole).ptr;
+    const TFractionText &fraction = FractionTexts[whole == 0 ? 0 : size_t(Out - wholeStart)][magnitude & 63];
+    std::memcpy(Out, fraction.Text, sizeof fraction.Text);
+    Out += fraction.Size;
     *Out++ = ' ';
     return Out;
 }
@@ -224,7 +313,7 @@ struct TQsPdfWriter::TImpl
     TBytes Content;
     TBytes Object;
     libdeflate_compressor *Compressor = nullptr;
-    std::vector<unsigned char> Packed;
+    TBytes Packed; // (its room: the bytes packed last)
 
     // The page being drawn.
     bool InPage = false;
@@ -249,7 +338,9 @@ struct TQsPdfWriter::TImpl
 
     std::vector<std::unique_ptr<TFace>> Faces;
     std::vector<quint16> Codes; // a glyph run's codes, kept for the next run
+    std::vector<std::pair<qint64, qint64>> Places; // and its glyphs' places, in 64ths of a pixel
     std::vector<TTextSpan> Spans; // and its clusters said for their glyphs
+    std::vector<qsizetype> Unsaid;
     std::vector<std::unique_ptr<TEngine>> Engines;
     TEngine *LastEngine = nullptr;
     QHash<QByteArray, int> Images; // picture bytes -> object
@@ -296,17 +387,18 @@ struct TQsPdfWriter::TImpl
         Write(Body);
         Write("endobj\n", 7);
     }
-    // Deflated at libdeflate's fastest level, one compressor for the whole file.
-    const std::vector<unsigned char> &Deflate(const char *Data, size_t Size)
+    // Deflated at libdeflate's fastest level, one compressor for the whole file: the bytes
+    // it returns, at Packed's data.
+    size_t Deflate(const char *Data, size_t Size)
     {
         if (!Compressor)
             Compressor = libdeflate_alloc_compressor(1);
-        Packed.resize(libdeflate_zlib_compress_bound(Compressor, Size));
-        const size_t made = Compressor ? libdeflate_zlib_compress(Compressor, Data, Size, Packed.data(), Packed.size()) : 0;
+        const size_t bound = libdeflate_zlib_compress_bound(Compressor, Size);
+        char *out = Packed.Room(bound);
+        const size_t made = Compressor ? libdeflate_zlib_compress(Compressor, Data, Size, out, bound) : 0;
         if (made == 0)
             Failed = true;
-        Packed.resize(made);
-        return Packed;
+        return made;
     }
     // A stream object: Dict holds the entries before /Length.
     void WriteStream(int Number, const QByteArray &Dict, const char *Data, size_t Size, bool Pack)
@@ -315,9 +407,8 @@ struct TQsPdfWriter::TImpl
         const char *body = Data;
         size_t length = Size;
         if (Pack) {
-            const std::vector<unsigned char> &packed = Deflate(Data, Size);
-            body = reinterpret_cast<const char *>(packed.data());
-            length = packed.size();
+            length = Deflate(Data, Size);
+            body = Packed.Data();
         }
         TBytes head;
         head << "<<\n" << Dict;
@@ -406,6 +497,27 @@ struct TQsPdfWriter::TImpl
         Content.Path(outline, PageScale, QPointF(), true);
         Content << "h f\nQ\n";
         FillKnown = StrokeKnown = false;
+    }
+
+    // "Dx 0 Td <" for a glyph moved by Dx 64ths along the line, from the moves written last.
+    struct TMove
+    {
+        qint64 Dx = std::numeric_limits<qint64>::min();
+        size_t Size = 0;
+        char Text[32] = {};
+    };
+    std::array<TMove, 64> Moves;
+    char *AlongTheLine(qint64 Dx, char *Out)
+    {
+        TMove &move = Moves[size_t((quint64(Dx) * 0x9E3779B97F4A7C15ull) >> 58)];
+        if (move.Dx != Dx) {
+            char *end = FormatSixtyFourths(Dx, move.Text);
+            std::memcpy(end, "0 Td <", 6);
+            move.Size = size_t(end + 6 - move.Text);
+            move.Dx = Dx;
+        }
+        std::memcpy(Out, move.Text, sizeof move.Text);
+        return Out + move.Size;
     }
 
     TEngine &EngineOf(const QRawFont &Raw);
@@ -770,7 +882,7 @@ std::vector<qsizetype> CharacterStarts(QStringView Text)
 // takes that text where it has none; the clusters whose glyphs do not say their text come
 // back, to be said for them.
 void NoteClusters(TQsPdfFace &Font, const QList<quint32> &Glyphs, QStringView Text, std::span<const int> Clusters,
-                  std::vector<TTextSpan> &Spans)
+                  std::vector<TTextSpan> &Spans, std::vector<qsizetype> &Unsaid)
 {
     const qsizetype n = Glyphs.size();
     if (Clusters.empty() && Text.size() == n) {
@@ -779,9 +891,10 @@ void NoteClusters(TQsPdfFace &Font, const QList<quint32> &Glyphs, QStringView Te
         for (qsizetype i = 0; plain && i < n; ++i)
             plain = !Text[i].isSurrogate();
         if (plain) {
-            for (qsizetype i = 0; i < n; ++i)
-                if (!Font.Says(Glyphs[i], Text.mid(i, 1), true))
-                    Spans.push_back({i, i + 1, Text.mid(i, 1)});
+            Unsaid.clear();
+            Font.SayEach(Glyphs, Text, Unsaid);
+            for (qsizetype i : Unsaid)
+                Spans.push_back({i, i + 1, Text.mid(i, 1)});
             return;
         }
     }
@@ -845,38 +958,43 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     const QList<QPointF> positions = Run.positions();
     if (glyphs.isEmpty() || F->Failed)
         return;
-    if (!F->Usable(Run.rawFont()))
+    const QRawFont raw = Run.rawFont();
+    if (!F->Usable(raw))
         return;
-    TEngine &engine = F->EngineOf(Run.rawFont());
+    TEngine &engine = F->EngineOf(raw);
     TFace &face = *engine.Face;
     TQsPdfFace &font = *face.Font;
+    const size_t n = size_t(glyphs.size());
     // The glyphs' codes, and the clusters their own texts do not say.
     std::vector<quint16> &codes = F->Codes;
-    codes.resize(size_t(glyphs.size()));
-    for (qsizetype i = 0; i < glyphs.size(); ++i)
-        codes[size_t(i)] = font.CodeOf(glyphs[i]);
+    codes.resize(n);
+    font.CodesOf(glyphs, codes.data());
     std::vector<TTextSpan> &spans = F->Spans;
     spans.clear();
     if (!Text.isEmpty())
-        NoteClusters(font, glyphs, Text, Clusters, spans);
+        NoteClusters(font, glyphs, Text, Clusters, spans, F->Unsaid);
+    // The glyphs' places in 64ths of a pixel, as the text lines' fixed point places them.
     const int ox = ToFixed(Origin.x()), oy = ToFixed(Origin.y());
-    const auto at = [&](qsizetype I) {
-        return QPointF((ox + qRound(positions[I].x() * 64)) / 64.0, (oy + qRound(positions[I].y() * 64)) / 64.0);
-    };
+    std::vector<std::pair<qint64, qint64>> &places = F->Places;
+    places.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        places[i] = {ox + qRound(positions[qsizetype(i)].x() * 64), oy + qRound(positions[qsizetype(i)].y() * 64)};
+    const auto at = [&](size_t I) { return QPointF(places[I].first / 64.0, places[I].second / 64.0); };
     F->ToPageSpace();
     F->SetFill(F->Pen);
     TBytes &c = F->Content;
     const TQsPdfFace::TKind kind = font.Kind();
     if (kind == TQsPdfFace::TKind::Drawn) {
         // No outlines to embed: the glyphs' shapes are filled where they stand.
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QPainterPath path = Run.rawFont().pathForGlyph(glyphs[i]);
+        for (size_t i = 0; i < n; ++i) {
+            const QPainterPath path = raw.pathForGlyph(glyphs[qsizetype(i)]);
             c.Path(path, 1, at(i), false);
             if (path.elementCount())
                 c << "f\n";
         }
     }
     const bool italic = engine.Italic && kind != TQsPdfFace::TKind::Bitmap && kind != TQsPdfFace::TKind::Drawn;
+    const bool bitmap = kind == TQsPdfFace::TKind::Bitmap;
     const char *matrix = italic ? "1 0 .3 -1 0 0 Tm\n" : "1 0 0 -1 0 0 Tm\n";
     const size_t matrixSize = std::strlen(matrix);
     c << "BT\n";
@@ -884,7 +1002,7 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
         c << "3 Tr\n"; // the text is found and copied, its shapes are the paths drawn
     int slice = -1;
     const auto selectFont = [&](quint16 Code) {
-        if (kind != TQsPdfFace::TKind::Bitmap) {
+        if (!bitmap) {
             if (slice < 0) {
                 c << "/F";
                 c.Int(face.Name).Real(engine.Size) << "Tf ";
@@ -907,30 +1025,53 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
             c.Add(matrix, matrixSize);
         slice = wanted;
     };
-    const auto writeGlyphs = [&](double LastX, bool Said) {
-        double lastY = 0;
-        size_t span = 0;
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const bool starts = Said && span < spans.size() && spans[span].From == i;
-            if (starts) {
+    // Each glyph moved to from the last (the first from StartX, 0), in the page streams'
+    // numbers: places of whole 64ths give their differences exactly.
+    const auto writeGlyphs = [&](double StartX, bool Said) {
+        // (locals: what the loop reads is not read again after each byte it writes)
+        TImpl &f = *F;
+        const bool slanted = italic, bitmapped = bitmap;
+        const std::pair<qint64, qint64> *const place = places.data();
+        const quint16 *const code = codes.data();
+        const TTextSpan *span = spans.data();
+        const TTextSpan *const spansEnd = Said ? span + spans.size() : span;
+        double lastX = StartX;
+        qint64 lastX64 = 0, lastY64 = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (span != spansEnd && size_t(span->From) == i) {
                 // The cluster's text, for glyphs whose own texts say another.
                 c << "/Span << /ActualText <FEFF";
-                for (QChar ch : spans[span].Text)
+                for (QChar ch : span->Text)
                     c.Hex4(ch.unicode());
                 c << "> >> BDC\n";
             }
-            const quint16 code = codes[size_t(i)];
-            selectFont(code);
-            const QPointF p = at(i);
-            const double x = italic ? p.x() + .3 * p.y() : p.x();
-            c.Real(x - LastX).Real(lastY - p.y()) << "Td <";
-            if (kind == TQsPdfFace::TKind::Bitmap)
-                c.Hex2(code & 0xFF) << "> Tj\n";
-            else
-                c.Hex4(code) << "> Tj\n";
-            LastX = x;
-            lastY = p.y();
-            if (Said && span < spans.size() && spans[span].To == i + 1) {
+            if (bitmapped || i == 0)
+                selectFont(code[i]);
+            const auto [x64, y64] = place[i];
+            char *o = c.Room(2 * TBytes::RealRoom + 16);
+            if (!slanted && y64 == lastY64 && (i > 0 || StartX == 0)) {
+                // Along the line (most glyphs): a move kept from the runs before, most likely.
+                o = f.AlongTheLine(x64 - lastX64, o);
+            } else {
+                if (slanted) {
+                    const double x = x64 / 64.0 + .3 * (y64 / 64.0);
+                    o = FormatReal(x - lastX, o);
+                    lastX = x;
+                } else if (i == 0 && StartX != 0) {
+                    o = FormatReal(x64 / 64.0 - StartX, o);
+                } else {
+                    o = FormatSixtyFourths(x64 - lastX64, o);
+                }
+                o = FormatSixtyFourths(lastY64 - y64, o);
+                std::memcpy(o, "Td <", 4);
+                o += 4;
+            }
+            o = bitmapped ? TBytes::PutHex2(code[i] & 0xFF, o) : TBytes::PutHex4(code[i], o);
+            std::memcpy(o, "> Tj\n", 5);
+            c.Done(o + 5);
+            lastX64 = x64;
+            lastY64 = y64;
+            if (span != spansEnd && size_t(span->To) == i + 1) {
                 c << "EMC\n";
                 ++span;
             }
@@ -946,10 +1087,8 @@ void TQsPdfWriter::DrawGlyphRun(const QPointF &Origin, const QGlyphRun &Run, boo
     if (kind == TQsPdfFace::TKind::Drawn)
         c << "0 Tr\n";
     c << "ET\n";
-    if (Underline) {
-        const QRawFont raw = Run.rawFont();
+    if (Underline)
         DrawUnderline(at(0).x(), at(0).x() + Run.boundingRect().width(), at(0).y(), std::span<const QRawFont>(&raw, 1));
-    }
 }
 
 void TQsPdfWriter::DrawUnderline(double From, double To, double Baseline, std::span<const QRawFont> Fonts)
@@ -1174,10 +1313,10 @@ void TQsPdfWriter::TImpl::WriteBitmapFace(TFace &Face, std::vector<std::pair<int
         b.Int(bounds.left()).Int(bounds.top()).Int(bounds.left() + bounds.width()).Int(bounds.top() + bounds.height()) << "]\n";
         b << "/FontMatrix [";
         b.Real(1 / pixels) << "0 0 ";
-        b.Real(1 / pixels) << "0 0]\n/CharProcs <<\n" << std::string(procs.Data(), procs.Size()) << ">>\n";
-        b << "/Encoding << /Type /Encoding /Differences [0 " << std::string(names.Data(), names.Size()) << "] >>\n";
+        b.Real(1 / pixels) << "0 0]\n/CharProcs <<\n" << procs << ">>\n";
+        b << "/Encoding << /Type /Encoding /Differences [0 " << names << "] >>\n";
         b << "/FirstChar 0\n/LastChar ";
-        b.Plain((long long)(to - from - 1)) << "\n/Widths [" << std::string(widths.Data(), widths.Size()) << "]\n";
+        b.Plain((long long)(to - from - 1)) << "\n/Widths [" << widths << "]\n";
         b << "/Resources << >>\n/ToUnicode ";
         b.Int(unicode) << "0 R\n>>\n";
         WriteObject(object, b);

@@ -77,6 +77,9 @@ public:
     // The number format of the page streams: up to nine digits, the fraction cut, and a
     // blank after it. Returns the end of what it wrote (at most 24 characters).
     static char *FormatReal(double Value, char *Out);
+    // N / 64 (a place of the text lines' fixed point) as FormatReal writes it, without
+    // working in floating point (Out has room for 24 characters).
+    static char *FormatSixtyFourths(long long N, char *Out);
 
 private:
     struct TImpl;

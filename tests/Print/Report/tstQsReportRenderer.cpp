@@ -38,6 +38,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -934,6 +935,31 @@ TEST(PdfWriter, WritesNumbersAsAPdfDeviceDoes)
         char *end = TQsPdfWriter::FormatReal(c.Value, buf);
         EXPECT_EQ(std::string(buf, end), c.Text) << c.Value;
     }
+}
+
+// Glyph places are whole 64ths of a pixel: written from the 64ths, they read as their values
+// written as numbers, about 0 and where the whole part gains a digit, up to the largest.
+TEST(PdfWriter, WritesSixtyFourthsAsTheirValues)
+{
+    std::vector<long long> values;
+    for (long long n = -70000; n <= 70000; ++n)
+        values.push_back(n);
+    for (long long ten = 1; ten <= 10000000000LL; ten *= 10)
+        for (long long k = -130; k <= 130; ++k)
+            values.insert(values.end(), {ten * 64 + k, -(ten * 64 + k)});
+    const long long largest = 0xFFFFFFFFLL << 6;
+    for (long long k = -70; k <= 70; ++k)
+        values.insert(values.end(), {largest + k, -(largest + k)});
+    values.insert(values.end(), {1LL << 50, -(1LL << 50), std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min() + 1});
+    int wrong = 0;
+    for (long long n : values) {
+        char want[32], got[32];
+        const std::string a(want, TQsPdfWriter::FormatReal(double(n) / 64, want));
+        const std::string b(got, TQsPdfWriter::FormatSixtyFourths(n, got));
+        if (a != b && ++wrong < 10)
+            ADD_FAILURE() << n << ": " << a << " against " << b;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
