@@ -1,6 +1,6 @@
 #include "unGridCellColors.h"
 
-#include "unGridFonts.h"
+#include "unInstallFontSubstitutes.h"
 #include "unQsItemCreator.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "unBusiEnvInitial.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
-#include "unGridFonts.h"
+#include "unInstallFontSubstitutes.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcBookRules.h"

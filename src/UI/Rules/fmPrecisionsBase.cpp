@@ -5,7 +5,6 @@
 #include "unCompDataView.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
-#include "unGridFonts.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 #include "unQsDispRule.h"
