@@ -88,7 +88,7 @@ void SetupGrid(TQsCalcBookGrid &Grid)
         options += o;
     Grid.SetOptions(options);
     // Every cell takes the colour rule of what it shows, from the program's colour list.
-    Grid.OnGetCellParams = CellColorsHandler(nullptr);
+    UseCellColors(Grid);
 }
 
 } // namespace

@@ -117,7 +117,7 @@ void TfrmPrecisionsBase::BuildGrid(bool CellColors)
             ->SetVisible(spec.Visible);
     SetUpRuleTreeGrid(*grid);
     if (CellColors)
-        grid->OnGetCellParams = CellColorsHandler();
+        UseCellColors(*grid);
 
     TCorvexProvFields *fields = FProvider->Fields();
     fields->AddField(ColField, cdpString, ColField);
