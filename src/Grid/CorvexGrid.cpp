@@ -455,6 +455,8 @@ int TCorvexGrid::GetRowHeights(int index) const
         height = TCorvexGridCore::GetRowHeights(index);
     else
         height = std::max(height, TextRowHeight());
+    if (height > 0)
+        height = std::max(height, RowFontsHeight(index));
     if (OnGetRowHeights)
         OnGetRowHeights(const_cast<TCorvexGrid *>(this), index, height);
     return height;
@@ -464,26 +466,45 @@ int TCorvexGrid::TextRowHeight() const
 {
     if (FTextRowHeight > 0)
         return FTextRowHeight;
-    std::vector<QFont> fonts{font()};
-    const auto add = [&fonts](const QFont &Font) {
-        if (std::find(fonts.cbegin(), fonts.cend(), Font) == fonts.cend())
-            fonts.push_back(Font);
-    };
+    QList<QFont> fonts{font()};
     for (int i = 0; FColumns && i < FColumns->Count(); ++i)
-        if (const TCorvexColumn *column = FColumns->GetColumn(i); column->Visible()) {
-            add(column->Font().Font);
-            add(column->Title()->Font().Font);
-        }
-    int line = 0;
-    for (const QFont &f : fonts)
-        line = std::max(line, FontLineBox(f, this).PixelHeight());
-    FTextRowHeight = std::max(1, line + 2 * FCellMargin);
+        if (const TCorvexColumn *column = FColumns->GetColumn(i); column->Visible())
+            fonts << column->Font().Font << column->Title()->Font().Font;
+    FTextRowHeight = std::max(1, FontsLineHeight(fonts) + 2 * FCellMargin);
     return FTextRowHeight;
+}
+
+int TCorvexGrid::RowFontsHeight(int ARow) const
+{
+    if (!OnGetRowFontKey || !OnGetRowFonts)
+        return 0;
+    auto *self = const_cast<TCorvexGrid *>(this);
+    QString key;
+    OnGetRowFontKey(self, ARow, key);
+    if (key.isEmpty())
+        return 0;
+    if (const auto found = FRowFontsHeights.constFind(key); found != FRowFontsHeights.cend())
+        return found.value();
+    QList<QFont> fonts;
+    OnGetRowFonts(self, ARow, fonts);
+    const int height = fonts.isEmpty() ? 0 : FontsLineHeight(fonts) + 2 * FCellMargin;
+    FRowFontsHeights.insert(key, height);
+    return height;
+}
+
+int TCorvexGrid::FontsLineHeight(const QList<QFont> &Fonts) const
+{
+    int line = 0;
+    for (qsizetype i = 0; i < Fonts.size(); ++i)
+        if (std::find(Fonts.cbegin(), Fonts.cbegin() + i, Fonts[i]) == Fonts.cbegin() + i)
+            line = std::max(line, FontLineBox(Fonts[i], this).PixelHeight());
+    return line;
 }
 
 void TCorvexGrid::FontsChanged()
 {
     FTextRowHeight = 0;
+    FRowFontsHeights.clear();
     RowHeightsChanged();
     InvalidateGrid();
 }
@@ -577,7 +598,9 @@ void TCorvexGrid::ColumnsChanged()
 
 void TCorvexGrid::LayoutChanged()
 {
-    FTextRowHeight = 0; // the columns' fonts may have changed with them
+    // The columns' fonts may have changed with them, and the rules' fonts follow the columns.
+    FTextRowHeight = 0;
+    FRowFontsHeights.clear();
     SetColCount(FColumns->Count());
     ApplyColumnLayout();
 }
@@ -899,10 +922,12 @@ void TCorvexGrid::DrawCellText(QPainter &painter, const QRect &rect, const QStri
     }
     const TCellTextFit fit = FitCellText(text, painter.font(), where.width(), painter.device());
     painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
+    // The cell's margins above and below the line stay open to its ink: a bold made from a
+    // regular face reaches above the face's ascent.
+    painter.setClipRect(rect.adjusted(0, -FCellMargin, 0, FCellMargin), Qt::IntersectClip);
     painter.setFont(fit.Font);
     painter.drawText(where, int(QStyle::visualAlignment(layoutDirection(), horizontal) | Qt::AlignTop)
-                               | Qt::TextSingleLine, fit.Text);
+                               | Qt::TextSingleLine | Qt::TextDontClip, fit.Text);
     painter.restore();
 }
 

@@ -15,6 +15,8 @@
 #include <QCalendarWidget>
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QList>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QStringList>
@@ -145,6 +147,11 @@ using TGetGridRowLayerEvent = std::function<void(QObject *Sender, int ARow, int 
 using TGetGridRowSelectedEvent = std::function<void(QObject *Sender, int ARow, bool &ASelected)>;
 using TGetGridRowExpandedEvent = std::function<void(QObject *Sender, int ARow, int &AExpanded)>;
 using TGetRowHeightsEvent = std::function<void(QObject *Sender, int ARow, int &ARowHeight)>;
+// The fonts a row's cells may be drawn in besides the grid's, its columns' and their titles'
+// (those a colour rule gives them): Key names what they depend on, so that rows of one key
+// take the same fonts (empty: no others); Fonts lists them for a row of that key.
+using TGetRowFontKeyEvent = std::function<void(QObject *Sender, int ARow, QString &Key)>;
+using TGetRowFontsEvent = std::function<void(QObject *Sender, int ARow, QList<QFont> &Fonts)>;
 using TCanDrawExpandCellEvent = std::function<void(QObject *Sender, int ACol, int ARow, bool &CanDrawExpandBox)>;
 // Handled set to true keeps the editor's own menu away.
 using TEditorContextPopupEvent = std::function<void(QObject *Sender, const QPoint &MousePos, bool &Handled)>;
@@ -613,13 +620,18 @@ public:
     // blank rows while it has none. Setting it has no lasting effect.
     int GetRowCount() const override;
     void SetRowCount(int value) override;
-    // DefaultRowHeight, or TextRowHeight where that is taller; then OnGetRowHeights.
+    // DefaultRowHeight, or TextRowHeight or RowFontsHeight where that is taller; then
+    // OnGetRowHeights.
     int GetRowHeights(int index) const override;
     // The least height of a row: a line of text in the faces that draw it (the grid's font,
     // its columns' and their titles'), CellMargin above and below, so that no face's
     // Chinese loses its bottom to the clip.
     int TextRowHeight() const;
-    // A font of the grid or of a column changed: the rows are measured anew.
+    // The same for the fonts OnGetRowFonts gives the row (0 when it gives none): measured
+    // once per key of OnGetRowFontKey, which is all a row costs when it is painted.
+    int RowFontsHeight(int ARow) const;
+    // A font of the grid, of a column or of the rules that draw its cells changed: the rows
+    // are measured anew.
     void FontsChanged();
     int GetFixedCols() const override { return FFixedCols; }
     // Raises EInvalidGridOperation below 0 and at or above the column count.
@@ -659,6 +671,8 @@ public:
     TGetGridRowSelectedEvent OnGetGridRowSelected;
     TGetGridRowExpandedEvent OnGetGridRowExpanded;
     TGetRowHeightsEvent OnGetRowHeights;
+    TGetRowFontKeyEvent OnGetRowFontKey;
+    TGetRowFontsEvent OnGetRowFonts;
     TCanDrawExpandCellEvent OnCanDrawExpandCell;
     TEditorPasteEvent OnEditorPaste;
 
@@ -707,6 +721,8 @@ private:
     };
 
     void LayoutChanged();
+    // The pixels that hold a line of each of Fonts.
+    int FontsLineHeight(const QList<QFont> &Fonts) const;
     void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment) const;
     // Draws the indent area of a tree cell and answers where the area ends.
     int DrawIndentArea(QPainter &painter, const QRect &cell, int ARow);
@@ -727,6 +743,7 @@ private:
     QString FStoredVersion;
     quint16 FCellMargin = 2;
     mutable int FTextRowHeight = 0; // 0: measured when next asked
+    mutable QHash<QString, int> FRowFontsHeights; // RowFontsHeight by row font key
     quint16 FSpace = 2;
     bool FCellAutoShowHint = true;
     bool FMouseDownEnterEditorMode = false;

@@ -48,3 +48,21 @@ TQsCellFacts GridCellFacts(TCorvexGrid &Grid, int ACol, int ARow, const QString 
 // ApplyCellColors as a grid's OnGetCellParams, over List (the program-wide list when null,
 // looked up at each call).
 TGetCellParamsEvent CellColorsHandler(const TQsColorList *List = nullptr);
+
+// What the colour rules of a row's cells depend on besides their column (the title rows,
+// rows without object, a calculation-book row's kind, state and check mark...): rows of
+// one key take the same rules.
+QString RowColorsKey(TCorvexGrid &Grid, int ARow);
+// The fonts the rules of List give the cells of Grid's row ARow, in each column shown: as
+// the cells are now, as the current cell, and in the grid's font as a selected row draws.
+QList<QFont> RowColorFonts(TCorvexGrid &Grid, int ARow, const TQsColorList *List = nullptr);
+// Grid's cells take the colour rules of List (CellColorsHandler), and its rows the height
+// of the rules' fonts (RowColorsKey, RowColorFonts).
+void UseCellColors(TCorvexGrid &Grid, const TQsColorList *List = nullptr);
+// The same for a grid whose own cell handler colours its cells by the rules of a few kinds:
+// its title rows hold the fonts of TitleKinds, its other rows those of RowKinds (each row all
+// of them, as any cell may take any).
+void UseRowColorKinds(TCorvexGrid &Grid, const QStringList &TitleKinds, const QStringList &RowKinds,
+                      const TQsColorList *List = nullptr);
+// The colour rules changed: every grid measures its rows anew and repaints.
+void ColorRulesChanged();

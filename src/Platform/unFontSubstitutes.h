@@ -13,7 +13,7 @@
 // text never falls back to boxes or to another language's forms.
 //
 // The table is Core-only; a program that draws applies it once at start-up with
-// QFont::insertSubstitutions (see InstallFontSubstitutes in the layer that links Qt Gui).
+// QFont::insertSubstitutions (InstallFontSubstitutes of unInstallFontSubstitutes.h).
 struct TFontSubstitute
 {
     QString Name;

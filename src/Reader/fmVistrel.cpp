@@ -2,6 +2,7 @@
 
 #include "fmAbout.h"
 #include "unDesktopFiles.h"
+#include "unInstallFontSubstitutes.h"
 #include "unMessageService.h"
 #include "unQsReportPreview.h"
 #include "unQsMessageBox.h"
@@ -844,7 +845,7 @@ void NameReaderApplication()
 void SetUpReaderApplication()
 {
     InstallStandardDialogTexts();
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     QApplication::setFont(font);

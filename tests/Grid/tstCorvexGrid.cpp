@@ -5,6 +5,7 @@
 #include "tstPaintedTexts.h"
 #include "unCompDataView.h"
 #include "unFontLineBox.h"
+#include "unGridCellColors.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -137,7 +138,9 @@ TEST_F(CorvexGridFixture, ANumberIsNeverPaintedCut)
 // Every row holds a line of the faces its cells are drawn in, whatever the face: the bottom
 // of a bracket or of a Chinese character is never cut off by the row ("]" reading as "1"),
 // in a face taller than the rows' 18 pixels (Noto Sans CJK), at a larger size, and in a
-// Latin face whose Chinese another face draws. A new font measures the rows anew.
+// Latin face whose Chinese another face draws; also where a colour rule gives the face in
+// bold (to the titles and the current cell, which any row may hold) and the grid's own is
+// small. A new font measures the rows anew.
 TEST_F(CorvexGridFixture, EveryRowHoldsALineOfItsFacesWhole)
 {
     const int noto = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
@@ -156,23 +159,44 @@ TEST_F(CorvexGridFixture, EveryRowHoldsALineOfItsFacesWhole)
         const char *Name;
         QString Family;
         int Pixels;
+        int Points;   // the size of a colour rule that gives the face, in place of the grid
     } faces[] = {
-        {"Noto Sans CJK at 12 px", QStringLiteral("Noto Sans CJK SC"), 12},
-        {"Noto Sans CJK at 18 px", QStringLiteral("Noto Sans CJK SC"), 18},
-        {"a Latin bitmap face, its Chinese from another face", QStringLiteral("QsTest Bitmap"), 16},
-        {"a small face: the rows keep their height", QStringLiteral("Noto Sans CJK SC"), 8},
+        {"Noto Sans CJK at 12 px", QStringLiteral("Noto Sans CJK SC"), 12, 0},
+        {"Noto Sans CJK at 18 px", QStringLiteral("Noto Sans CJK SC"), 18, 0},
+        {"a Latin bitmap face, its Chinese from another face", QStringLiteral("QsTest Bitmap"), 16, 0},
+        {"a small face: the rows keep their height", QStringLiteral("Noto Sans CJK SC"), 8, 0},
+        {"Noto Sans CJK at 16 points of a colour rule", QStringLiteral("Noto Sans CJK SC"), 0, 16},
+        {"the largest size of a colour rule", QStringLiteral("Noto Sans CJK SC"), 0, 40},
     };
+    TQsColorList rules;
+    for (const QStringView kind : {ColorKind::Caption, ColorKind::CurCell})
+        rules.AddItem()->SetCode(kind.toString());
     for (const auto &face : faces) {
         SCOPED_TRACE(face.Name);
         QFont font(face.Family);
-        font.setPixelSize(face.Pixels);
-        Grid->setFont(font);
+        QFont grid = font;
+        if (face.Points > 0) {
+            font.setPointSize(face.Points);
+            grid.setPixelSize(8);
+            for (int i = 0; i < rules.Count(); ++i) {
+                TQsCellStyle style;
+                style.FontName = face.Family;
+                style.FontSize = face.Points;
+                style.FontStyle = 1;   // bold
+                rules.GetItem(i)->GetRule()->SetValue(MakeColorValue(style));
+            }
+            UseCellColors(*Grid, &rules);
+        } else {
+            font.setPixelSize(face.Pixels);
+            grid = font;
+        }
+        Grid->setFont(grid);
         QFont bold = font;
         bold.setBold(true);
         for (int i = 0; i < Grid->Columns()->Count(); ++i) {
             TCorvexColumn *column = Grid->Columns()->GetColumn(i);
-            column->SetFont({font, column->Font().Color});
-            column->Title()->SetFont({bold, column->Title()->Font().Color});
+            column->SetFont({grid, column->Font().Color});
+            column->Title()->SetFont({face.Points > 0 ? grid : bold, column->Title()->Font().Color});
         }
         Grid->Repaint();
         QCoreApplication::processEvents();
@@ -180,7 +204,7 @@ TEST_F(CorvexGridFixture, EveryRowHoldsALineOfItsFacesWhole)
         const int least = std::max(Grid->DefaultRowHeight(), line + 2 * Grid->CellMargin());
         for (int row = 0; row < Grid->RowCount(); ++row)
             EXPECT_EQ(Grid->GetRowHeights(row), least) << row;
-        if (face.Pixels <= 8)
+        if (face.Pixels > 0 && face.Pixels <= 8)
             EXPECT_EQ(least, 18);
         int shown = 0;
         for (const TPaintedText &text : PaintedTexts(ViewPort())) {
@@ -188,7 +212,7 @@ TEST_F(CorvexGridFixture, EveryRowHoldsALineOfItsFacesWhole)
             EXPECT_TRUE(ShownWholeUpright(text)) << text.Text.toStdString() << " on the baseline " << text.Baseline
                                                  << " of a row from " << text.Clip.top() << " to " << text.Clip.bottom();
         }
-        EXPECT_GE(shown, 6 + 6);
+        EXPECT_GE(shown, face.Points > 0 ? 6 : 6 + 6);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "qsTestSupport.h"
 #include "unGridCellColors.h"
-#include "unGridFonts.h"
+#include "unInstallFontSubstitutes.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -4,8 +4,7 @@
 // printed reports: while it lives, every Chinese face the program's substitutions name (宋体,
 // 黑体, ...) stands for that family alone.
 
-#include "unFontSubstitutes.h"
-#include "unQsReport.h"
+#include "unInstallFontSubstitutes.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -23,7 +22,7 @@ public:
     // substitutions change: its caches go with it).
     explicit TQsOneChineseFace(const QString &Family, const QString &File = QString()) : FFamily(Family)
     {
-        InstallReportFontSubstitutes();
+        InstallFontSubstitutes();
         for (const TFontSubstitute &s : FontSubstitutes())
             if (s.Name.front().unicode() >= 0x2E80) {
                 FSaved.emplace_back(s.Name, QFont::substitutes(s.Name));

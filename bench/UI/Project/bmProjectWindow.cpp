@@ -7,6 +7,11 @@
 //                       the grid told and its visible part repainted;
 //   ExprKeystroke       the model's part of it alone: the write of the expression and the
 //                       calculation;
+//   BookScroll          a page of the shown 10,000-item sub-section's book further on each
+//                       frame, painted, under the shipped colour rules: 0 with rows of the
+//                       columns' fonts alone (as the grid measured them before the rules'
+//                       fonts), 1 with rows holding the rules' fonts too, 2 the same with the
+//                       quotas' rule in 黑体 16 (taller rows);
 //   PasteToRepaint      Ctrl+V of 100,000 characters copied from a spreadsheet's column into
 //                       the same open expression editor, through the window to the repaint:
 //                       the text through the key rules, the write, the calculation, the
@@ -16,6 +21,7 @@
 #include "tstQsItemTree.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcExprBookDataView.h"
+#include "UnQsColorList.h"
 #include "unBusiEnvInitial.h"
 #include "unMessageService.h"
 #include "unQsDocument.h"
@@ -25,6 +31,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -33,7 +40,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -183,6 +192,48 @@ void KeyToRepaint(benchmark::State &state)
         state.SkipWithError("the keys did not reach the item");
 }
 BENCHMARK(KeyToRepaint)->Unit(benchmark::kMillisecond);
+
+void BookScroll(benchmark::State &state)
+{
+    App();
+    TScriptedMessageService messages;
+    TQsColorList rules;
+    if (rules.LoadDefineFile(QStringLiteral(QS_SOURCE_DIR "/data/系统数据/ColorDefine.xml")) != 0) {
+        state.SkipWithError("the shipped colour rules did not read");
+        return;
+    }
+    if (state.range(0) == 2)
+        rules.FindByName(ColorKind::Quota)
+            ->GetRule()
+            ->SetValue(QStringLiteral("BGC=16777215;FGC=0;FtStyle=[];FtName=黑体;FtSize=16;"));
+    TQsColorList *const previous = std::exchange(GlobalColorList, &rules);
+    {
+        TShownItem shown;
+        if (!ShowMiddleItem(state, shown)) {
+            GlobalColorList = previous;
+            return;
+        }
+        TQsCalcBookGrid *grid = shown.Window->cvgCalcBook;
+        if (state.range(0) == 0)
+            grid->OnGetRowFontKey = nullptr;
+        grid->FontsChanged();
+        grid->SetTopRow(grid->FixedRows());
+        QImage screen(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        const int last = grid->MaxTopLeft().Y;
+        for (auto _ : state) {
+            const int next = grid->TopRow() + std::max(1, grid->VisibleRowCount());
+            grid->SetTopRow(next > last ? grid->FixedRows() : next);
+            grid->viewport()->render(&screen);
+        }
+        state.counters["rows"] = grid->RowCount();
+        int tallest = 0;
+        for (int row = grid->TopRow(); row < grid->TopRow() + grid->VisibleRowCount(); ++row)
+            tallest = std::max(tallest, grid->GetRowHeights(row));
+        state.counters["row_px"] = tallest;
+    }
+    GlobalColorList = previous;
+}
+BENCHMARK(BookScroll)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A long expression of one line, as a copy from another program puts it on the clipboard.
 QString LongExpression(int Length)

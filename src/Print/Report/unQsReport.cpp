@@ -1,7 +1,7 @@
 #include "unQsReport.h"
 
 #include "unFontLineBox.h"
-#include "unFontSubstitutes.h"
+#include "unInstallFontSubstitutes.h"
 #include "unNumberText.h"
 #include "unProgressService.h"
 #include "unQsHeapTopKept.h"
@@ -879,16 +879,6 @@ TQsFontSpec ObjectFontSpec(const TQsReportObject &O)
             quint8((O.Bold ? fsBoldBit : 0) | (O.Italic ? fsItalicBit : 0) | (O.Underline ? fsUnderlineBit : 0))};
 }
 
-void InstallReportFontSubstitutes()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    for (const TFontSubstitute &s : FontSubstitutes())
-        QFont::insertSubstitutions(s.Name, s.Families);
-}
-
 QString FormatReportValue(const QVariant &Value, const QString &Format, bool HideZero)
 {
     if (!Value.isValid() || Value.isNull())
@@ -935,7 +925,7 @@ QString FormatReportValue(const QVariant &Value, const QString &Format, bool Hid
 
 TQsReport::TQsReport()
 {
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
 }
 
 bool TQsReport::LoadFromFile(const QString &FileName, QString &Error)

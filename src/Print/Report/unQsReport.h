@@ -80,9 +80,6 @@ private:
 // The room between a text and its cell's left and right edges, in page pixels.
 inline constexpr double QsReportTextGap = 2;
 
-// Maps the font names that templates use to the installed families (once per process).
-void InstallReportFontSubstitutes();
-
 // A field value as printed with a display format ("num:N", "date:pattern", or empty) and
 // the hide-zero flag.
 QString FormatReportValue(const QVariant &Value, const QString &Format, bool HideZero);

@@ -1,5 +1,6 @@
 #include "unQsReportDesigner.h"
 
+#include "unInstallFontSubstitutes.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 #include "unQsReport.h"
@@ -1196,7 +1197,7 @@ QString TQsReportDesigner::BandCaption(TQsBandKind Kind)
 
 TQsReportDesigner::TQsReportDesigner(TQsReport &Report, QWidget *Parent) : QDialog(Parent), FReport(Report)
 {
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(true);
     for (const TQsUserDataset *d : Report.Datasets())

@@ -1,6 +1,7 @@
 #include "unQsReportRenderer.h"
 
 #include "unFontLineBox.h"
+#include "unInstallFontSubstitutes.h"
 #include "unQsFontTables.h"
 #include "unQsHeapTopKept.h"
 #include "unQsPdfDeflate.h"
@@ -1315,7 +1316,7 @@ bool TQsTextLayoutCache::Draw(QPainter &Painter, const void *FontKey, const QRec
 
 TQsReportRenderer::TQsReportRenderer(const TQsPreparedReport &Report) : FReport(Report)
 {
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
 }
 
 void TQsReportRenderer::DrawPage(QPainter &Painter, int Index, double Scale, const TQsFindHit &Hit) const

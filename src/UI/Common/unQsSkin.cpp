@@ -1,10 +1,8 @@
 #include "unQsSkin.h"
 
-#include "unFontSubstitutes.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFont>
 #include <QMap>
 #include <QPainter>
 #include <QStyleFactory>
@@ -163,10 +161,4 @@ void PaintProgramPicture(QPainter &painter, const QRect &rect)
     QSvgRenderer renderer(QStringLiteral(":/qsicons/splash.svg"));
     if (renderer.isValid())
         renderer.render(&painter, rect);
-}
-
-void InstallFontSubstitutes()
-{
-    for (const TFontSubstitute &substitute : FontSubstitutes())
-        QFont::insertSubstitutions(substitute.Name, substitute.Families);
 }

@@ -54,7 +54,3 @@ void PaintRibbonBand(QPainter &painter, const QRect &rect);
 QIcon QsIcon(const QString &name);
 // The program's picture (splash and about box), scaled into the rectangle.
 void PaintProgramPicture(QPainter &painter, const QRect &rect);
-
-// Makes the Windows font names of settings and templates ("宋体", "Arial", ...) resolve to
-// the installed families that stand in for them.
-void InstallFontSubstitutes();

@@ -7,6 +7,7 @@
 #include "unQsHistory.h"
 #include "unQsMessageBox.h"
 #include "unQsSkin.h"
+#include "unInstallFontSubstitutes.h"
 
 #include "unBusiEnvInitial.h"
 #include "unGbkCodec.h"

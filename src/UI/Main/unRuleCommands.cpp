@@ -9,6 +9,7 @@
 #include "fmMain.h"
 #include "CorvexGrid.h"
 #include "unQsCalcBookGrid.h"
+#include "unGridCellColors.h"
 #include "unQsProjectExports.h"
 #include "unQsProjectWiring.h"
 
@@ -76,6 +77,8 @@ bool ColorDefineCommand(QWidget *Parent)
         || ConfirmYesNo(QStringLiteral("颜色定义文件“%1”没有读出，当前的颜色规则不是它的内容。确定要用当前的规则覆盖它吗？").arg(file),
                         false))
         GlobalColorList->SaveToFile(file);
+    // The rules' fonts size the rows of every grid that draws by them.
+    ColorRulesChanged();
     for (QWidget *widget : QApplication::allWidgets())
         widget->update();
     return true;

@@ -3,7 +3,7 @@
 #include "unBusiEnvInitial.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
-#include "unGridFonts.h"
+#include "unInstallFontSubstitutes.h"
 #include "unQsCalcBookColWidth.h"
 #include "unQsCalcBookGrid.h"
 #include "unQsCalcBookRules.h"
@@ -88,7 +88,7 @@ void SetupGrid(TQsCalcBookGrid &Grid)
         options += o;
     Grid.SetOptions(options);
     // Every cell takes the colour rule of what it shows, from the program's colour list.
-    Grid.OnGetCellParams = CellColorsHandler(nullptr);
+    UseCellColors(Grid);
 }
 
 } // namespace

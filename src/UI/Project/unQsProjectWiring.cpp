@@ -656,6 +656,7 @@ void TQsProjectWiring::SetupGrids()
             if (grid && ARow < grid->FixedRows())
                 ApplyGridCellColors(u"caption", Font, Background);
         };
+        UseRowColorKinds(*grid, {ColorKind::Caption.toString()}, {});
     }
     W->cvgSummary->OnGetCellCanEdit = [](QObject *, int, int, const QString &, bool &CanEdit) { CanEdit = false; };
 

@@ -7,7 +7,7 @@
 #include "UnQsDispColorRule.h"
 #include "unCompDataView.h"
 #include "unCorvexDataProvider.h"
-#include "unGridFonts.h"
+#include "unInstallFontSubstitutes.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 #include "unQsBaseItem.h"

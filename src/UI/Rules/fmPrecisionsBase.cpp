@@ -5,7 +5,6 @@
 #include "unCompDataView.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
-#include "unGridFonts.h"
 #include "unMessageService.h"
 #include "unNumberText.h"
 #include "unQsDispRule.h"
@@ -118,7 +117,7 @@ void TfrmPrecisionsBase::BuildGrid(bool CellColors)
             ->SetVisible(spec.Visible);
     SetUpRuleTreeGrid(*grid);
     if (CellColors)
-        grid->OnGetCellParams = CellColorsHandler();
+        UseCellColors(*grid);
 
     TCorvexProvFields *fields = FProvider->Fields();
     fields->AddField(ColField, cdpString, ColField);

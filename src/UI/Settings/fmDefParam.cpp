@@ -391,7 +391,7 @@ void TfrmDefParam::HookGrid(TPage &Page)
         if (FieldName == ValueField && keyOfGridRow(ARow) == u"DefSavePath")
             OfferToCreateFolder(NewValue);
     };
-    grid->OnGetCellParams = CellColorsHandler();
+    UseCellColors(*grid);
 }
 
 TQsStbRecord *TfrmDefParam::RecordOfRow(const TPage &Page, int DataRow) const

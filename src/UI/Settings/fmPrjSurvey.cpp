@@ -218,7 +218,7 @@ void TfrmPrjSurvey::BuildGrid()
         if (OldValue != NewValue)
             MarkModified();
     };
-    grid->OnGetCellParams = CellColorsHandler();
+    UseCellColors(*grid);
     grid->OnEditorChanged = [this] { EditorChanged(); };
 }
 

@@ -180,7 +180,7 @@ void TfrmImportExcelTemplate::BuildGrid()
     cvgCols->OnAfterChanged = [this](QObject *, int, int, const QString &, const QString &, const QString &) {
         cvgCols->Repaint();
     };
-    cvgCols->OnGetCellParams = CellColorsHandler();
+    UseCellColors(*cvgCols);
     cvgCols->OnDrawCell = [this](QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState) {
         if (cvgCols->FieldNameOf(ACol) != CanImportField || ARow < cvgCols->FixedRows() || !FPickedItems)
             return;

@@ -363,6 +363,11 @@ void TfrmWorkBook::HookGridEvents()
         if (!rule.isEmpty())
             ApplyGridCellColors(rule, AFont, Background);
     };
+    // The rows hold the fonts of every rule CellRuleName may choose.
+    UseRowColorKinds(*cvgWorkSheet, {QStringLiteral("selected"), QStringLiteral("Index"), QStringLiteral("caption")},
+                     {QStringLiteral("selected"), QStringLiteral("Index"), QStringLiteral("SumRow"), QStringLiteral("CurCell"),
+                      QStringLiteral("ExprWrong"), QStringLiteral("CalcNAN"), QStringLiteral("ResultCol"),
+                      QStringLiteral("ParamCol")});
     cvgWorkSheet->OnAfterDrawCell = [this](int ACol, int ARow, const QRect &Rect) {
         if (IsTotalRow(ARow))
             DrawTotalRow(ACol, ARow, Rect);

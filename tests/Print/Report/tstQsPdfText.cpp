@@ -7,6 +7,7 @@
 #include "qsTestSupport.h"
 #include "tstQsPdfReaders.h"
 #include "unQsPreparedReport.h"
+#include "unInstallFontSubstitutes.h"
 #include "unQsReport.h"
 #include "unQsReportRenderer.h"
 
@@ -175,7 +176,7 @@ TEST(PdfText, AnUnderlineUnderRunsOfSeveralFacesIsAsLongAsItsText)
         GTEST_SKIP() << "poppler-utils is not installed";
     const int fixture = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
     const auto remove = qScopeGuard([&] { QFontDatabase::removeApplicationFont(fixture); });
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     const struct
     {
         const char *Family;

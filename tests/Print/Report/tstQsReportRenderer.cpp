@@ -12,6 +12,7 @@
 #include "unQsReportRenderer.h"
 #include "qsTestSupport.h"
 #include "unFontLineBox.h"
+#include "unInstallFontSubstitutes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ struct TTextCase
 
 std::vector<TTextCase> TextCases()
 {
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     const TQsFontSpec fonts[] = {
         {QStringLiteral("宋体"), 9, 0},           {QStringLiteral("宋体"), 8, fsBoldBit},
         {QStringLiteral("黑体"), 20, fsBoldBit},  {QStringLiteral("Arial"), 10.5, 0},
@@ -188,7 +189,7 @@ TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
 // after, numbers, symbols, a character the face lacks, a tab) in every alignment.
 TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
 {
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     // Faces whose tables act on digits and Latin letters (local forms, ligatures, kerning):
     // their texts are shaped, and placed where the layout places them all the same.
     const int noto = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
@@ -742,7 +743,7 @@ TEST(PdfWriter, WritesPagesThatReadAndLookAsAPainterOnAPdfDeviceDrawsThem)
             FAIL() << "poppler-utils are not installed (scripts/setup installs them)";
         GTEST_SKIP() << "pdftotext and pdftoppm are not installed";
     }
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     const TQsPreparedReport report = EveryItemKind();
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ours.pdf")), device = dir.filePath(QStringLiteral("device.pdf"));
@@ -886,7 +887,7 @@ TEST(PdfWriter, EmbedsAFaceOfNoFileAsItsOwnGlyphs)
 // preview still draws the pages.
 TEST(PdfWriter, DISABLED_PrintsUnderAFontconfigOfNoFace)
 {
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     if (QRawFont::fromFont(QFont(QStringLiteral("宋体"))).pixelSize() > 0)
         GTEST_SKIP() << "fontconfig found a face after all";
     const TQsPreparedReport report = EveryItemKind();

@@ -9,12 +9,14 @@
 #include "../../Grid/tstPaintedTexts.h"
 #include "../../Print/tstQsOneChineseFace.h"
 #include "CorvexGrid.h"
+#include "fmColorDefine.h"
 #include "fmPrjSelQuotaListing.h"
 #include "fmProject.h"
 #include "fmCharMap.h"
 #include "fmFormalChar.h"
 #include "frSearch.h"
 #include "qsTestSupport.h"
+#include "tstQsModalDriver.h"
 #include "unCorvexGridLayout.h"
 #include "unLibraryGrid.h"
 #include "unQsBookColumnFit.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QFontInfo>
 #include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,6 +52,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -93,6 +101,47 @@ protected:
         for (int col = grid->LeftCol(); col < target; ++col)
             x += grid->GetColWidths(col) + grid->GridLineWidth();
         return {x, x + grid->GetColWidths(target)};
+    }
+
+    // The user sets the font of a rule in "界面颜色设置": down to the rule's row by the
+    // keyboard, the font's name and size typed, its style chosen, then "确定". An empty
+    // Rule: "恢复为默认", then "确定".
+    void SetRuleFont(const QString &Rule, const QString &Font, const QString &Style, const QString &Size)
+    {
+        bool done = false;
+        QsTest::WhenModal([&](QWidget *W) {
+            auto *dialog = qobject_cast<TfrmColorDefine *>(W);
+            ASSERT_NE(dialog, nullptr);
+            if (Rule.isEmpty()) {
+                QTest::mouseClick(dialog->btnRecover, Qt::LeftButton);
+            } else {
+                TCorvexGrid *grid = dialog->cgColorDefine;
+                grid->setFocus();
+                for (int i = 0; i < 40 && grid->GetCellText(0, grid->Row()) != Rule; ++i) {
+                    QTest::keyClick(grid, Qt::Key_Down);
+                    QCoreApplication::processEvents();
+                }
+                ASSERT_EQ(grid->GetCellText(0, grid->Row()), Rule);
+                for (const auto &[box, text] : {std::pair{dialog->cbbFontName, Font}, std::pair{dialog->cbbFontSize, Size}}) {
+                    box->setFocus();
+                    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+                    // Chinese comes from the input method, as the user types it.
+                    QInputMethodEvent typed;
+                    typed.setCommitString(text);
+                    QApplication::sendEvent(box->lineEdit(), &typed);
+                }
+                dialog->cbbFontStyle->setFocus();
+                QTest::keyClick(dialog->cbbFontStyle, Qt::Key_Home);
+                for (int i = 0; i < 4 && dialog->cbbFontStyle->currentText() != Style; ++i)
+                    QTest::keyClick(dialog->cbbFontStyle, Qt::Key_Down);
+                ASSERT_EQ(dialog->cbbFontStyle->currentText(), Style);
+            }
+            QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+            done = true;
+        });
+        FMain->Command(QStringLiteral("actColorDefine"))->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(done);
     }
 
     // The user drags the right border of a column's title by Dx pixels.
@@ -512,43 +561,115 @@ TEST_F(BookColumnsTest, TheNavigatorShowsItsNamesBesideAnInputPanelOnEveryScreen
     }
 }
 
-// On a desktop whose only Chinese face is Noto Sans CJK (taller than the rows' 18 pixels at
-// the program's 12 px), every grid of the main window holds a line of its face in each row:
-// nothing of the shipped sample's texts is cut off at the bottom ("]" reading as "1"), and
-// every panel's title has the room of its line.
+// On the machine's desktop and on one whose only Chinese face is Noto Sans CJK (taller than
+// the rows' 18 pixels at the program's 12 px), every grid of the main window holds a line of
+// its face in each row, and of each font the colour rules draw its cells in, as the user sets
+// them in "界面颜色设置" (a large bill font, a bold one, a current cell of another face):
+// nothing of the shipped sample's texts is cut off ("]" reading as "1"), and every panel's
+// title has the room of its line. The shipped rules leave the rows as the faces alone make
+// them (the book's 18 pixels with the faces scripts/setup installs), and "恢复为默认" brings
+// those rows back.
 TEST_F(BookColumnsTest, EveryGridsRowsHoldTheirFacesLineOnEveryScreen)
 {
-    const TQsOneChineseFace noto(QStringLiteral("Noto Sans CJK SC"),
-                                 QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
-    ASSERT_TRUE(noto.Holds());
     const QString path = SampleProject();
-    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(size.width());
-        TfrmProject *project = OpenAt(size, path);
-        ASSERT_NE(project, nullptr);
-        const TfrmMain *window = FMain.get();
-        int grids = 0, texts = 0;
-        for (TCorvexGrid *grid : window->findChildren<TCorvexGrid *>()) {
-            if (!grid->isVisible() || grid->viewport()->height() <= 0)
-                continue;
-            SCOPED_TRACE(grid->objectName().toStdString());
-            ++grids;
-            const int line = FontLineBox(grid->font(), grid).PixelHeight();
-            EXPECT_GT(line, 14) << "the face of Noto Sans CJK at 12 px";
-            for (int row = grid->TopRow(); row < std::min(grid->RowCount(), grid->TopRow() + 40); ++row)
-                EXPECT_GE(grid->GetRowHeights(row), line + 2 * grid->CellMargin()) << row;
-            for (const TPaintedText &text : PaintedTexts(grid->viewport())) {
-                ++texts;
-                EXPECT_TRUE(ShownWholeUpright(text)) << text.Text.toStdString();
-            }
+    const struct
+    {
+        const char *Name;
+        const char *Rule;   // the rule's row in the dialog; none: the rules as they are
+        const char *Font;
+        const char *Style;
+        const char *Size;
+        bool Taller;   // the book has rows on the screen that grow
+    } rules[] = {
+        {"the shipped rules", nullptr, nullptr, nullptr, nullptr, false},
+        {"bills in 黑体 16", "清单行", "黑体", "常规", "16", true},
+        {"bold quotas", "定额行", "宋体", "粗体", "9", false},
+        {"the current cell in 楷体_GB2312 20, bold italic", "当前单元格", "楷体_GB2312", "粗斜体", "20", true},
+        {"titles in 黑体 28", "标题单元格", "黑体", "粗体", "28", true},
+        {"the shipped rules again", "", nullptr, nullptr, nullptr, false},
+    };
+    for (const bool onlyNoto : {false, true}) {
+        SCOPED_TRACE(onlyNoto ? "Noto Sans CJK the only Chinese face" : "the machine's faces");
+        std::optional<TQsOneChineseFace> noto;
+        if (onlyNoto) {
+            noto.emplace(QStringLiteral("Noto Sans CJK SC"),
+                         QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Subset.otf")));
+            ASSERT_TRUE(noto->Holds());
         }
-        EXPECT_GE(grids, 1) << "the calculation book at least";
-        EXPECT_GT(texts, 20);
-        for (const QDockWidget *dock : window->findChildren<QDockWidget *>())
-            if (dock->isVisible() && dock->widget() && !dock->isFloating())
-                EXPECT_GE(dock->widget()->y(), FontLineBox(dock->font(), dock).PixelHeight()) << dock->windowTitle().toStdString();
-        CloseWindow(project);
-        FMain.reset();
+        // The serif face scripts/setup installs for 宋体.
+        const bool setupFaces = !onlyNoto && QFontInfo(QFont(QStringLiteral("宋体"))).family() == u"AR PL UMing CN";
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            SCOPED_TRACE(size.width());
+            TfrmProject *project = OpenAt(size, path);
+            ASSERT_NE(project, nullptr);
+            const TfrmMain *window = FMain.get();
+            std::map<const TCorvexGrid *, std::vector<int>> shipped;
+            for (const auto &rule : rules) {
+                SCOPED_TRACE(rule.Name);
+                if (rule.Rule)
+                    SetRuleFont(QString::fromUtf8(rule.Rule), QString::fromUtf8(rule.Font), QString::fromUtf8(rule.Style),
+                                QString::fromUtf8(rule.Size));
+                int grids = 0, texts = 0;
+                for (TCorvexGrid *grid : window->findChildren<TCorvexGrid *>()) {
+                    if (!grid->isVisible() || grid->viewport()->height() <= 0)
+                        continue;
+                    SCOPED_TRACE(grid->objectName().toStdString());
+                    ++grids;
+                    const int line = FontLineBox(grid->font(), grid).PixelHeight();
+                    if (onlyNoto)
+                        EXPECT_GT(line, 14) << "the face of Noto Sans CJK at 12 px";
+                    std::vector<int> heights;
+                    for (int row = grid->TopRow(); row < std::min(grid->RowCount(), grid->TopRow() + 40); ++row) {
+                        heights.push_back(grid->GetRowHeights(row));
+                        EXPECT_GE(heights.back(), line + 2 * grid->CellMargin()) << row;
+                    }
+                    if (!rule.Font) {
+                        // The rows the shipped rules give: those the faces alone give them.
+                        const auto key = std::exchange(grid->OnGetRowFontKey, {});
+                        grid->FontsChanged();
+                        std::vector<int> faces;
+                        for (int row = grid->TopRow(); row < std::min(grid->RowCount(), grid->TopRow() + 40); ++row)
+                            faces.push_back(grid->GetRowHeights(row));
+                        grid->OnGetRowFontKey = key;
+                        grid->FontsChanged();
+                        EXPECT_EQ(heights, faces);
+                        if (setupFaces && grid == project->cvgCalcBook)
+                            EXPECT_EQ(heights, std::vector<int>(heights.size(), 18));
+                        if (rule.Rule)
+                            EXPECT_EQ(heights, shipped[grid]);
+                        shipped[grid] = heights;
+                    } else if (rule.Taller && grid == project->cvgCalcBook) {
+                        // The rule's font reached the book: rows of its kind on the screen grew.
+                        int taller = 0;
+                        for (size_t i = 0; i < std::min(heights.size(), shipped[grid].size()); ++i)
+                            taller += heights[i] > shipped[grid][i] ? 1 : 0;
+                        EXPECT_GE(taller, 1);
+                    }
+                    // The texts of the rows wholly on the screen (the last one may be cut by the
+                    // window's bottom edge).
+                    const int lastWhole = grid->TopRow() + grid->VisibleRowCount() - 1;
+                    for (const TPaintedText &text : PaintedTexts(grid->viewport())) {
+                        const QPoint center = text.Clip.center().toPoint();
+                        const int row = grid->MouseCoord(center.x(), center.y()).Y;
+                        if (row > lastWhole)
+                            continue;
+                        ++texts;
+                        EXPECT_TRUE(ShownWholeUpright(text)) << text.Text.toStdString();
+                        if (row >= 0)
+                            EXPECT_GE(grid->GetRowHeights(row), FontLineBox(text.Font, grid).PixelHeight() + 2 * grid->CellMargin())
+                                << text.Text.toStdString() << " in " << text.Font.family().toStdString() << " "
+                                << text.Font.pointSize() << " on row " << row;
+                    }
+                }
+                EXPECT_GE(grids, 1) << "the calculation book at least";
+                EXPECT_GT(texts, 20);
+            }
+            for (const QDockWidget *dock : window->findChildren<QDockWidget *>())
+                if (dock->isVisible() && dock->widget() && !dock->isFloating())
+                    EXPECT_GE(dock->widget()->y(), FontLineBox(dock->font(), dock).PixelHeight()) << dock->windowTitle().toStdString();
+            CloseWindow(project);
+            FMain.reset();
+        }
     }
 }
 

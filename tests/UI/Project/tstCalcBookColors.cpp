@@ -1,7 +1,9 @@
 #include "tstCalcBookFixture.h"
 
 #include "CorvexGrid.h"
+#include "../../Grid/tstPaintedTexts.h"
 #include "qsTestSupport.h"
+#include "unFontLineBox.h"
 #include "unCorvexDataProvider.h"
 #include "unGridCellColors.h"
 
@@ -54,7 +56,7 @@ protected:
         Grid->SetDataProvider(&Provider);
         Provider.SetComponentView(Grid.get());
         ASSERT_EQ(Provider.DataBind(), 0);
-        Grid->OnGetCellParams = CellColorsHandler(&Colors);
+        UseCellColors(*Grid, &Colors);
         Grid->resize(600, 420);
         Grid->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Grid.get()));
@@ -174,6 +176,82 @@ TEST_F(CalcBookColors, TheGridPaintsCalculationStates)
     EXPECT_EQ(fontOf(GridRow(Wrong, 1)).Color, QColor(0xC0, 0x00, 0x00));     // FGC=192
     EXPECT_EQ(fontOf(GridRow(Nan, 1)).Color, QColor(0x9C, 0x57, 0x00));       // FGC=22428
     EXPECT_EQ(fontOf(GridRow(Nan, 1)).Font.family(), QStringLiteral("宋体"));
+}
+
+// Every row holds a line of each font its cells are painted in, in the face that draws it:
+// a rule of a large font makes the rows its kind reaches taller, a bold one keeps them whole,
+// and the other rows stay as they were. The rows follow the rules when they change and come
+// back with them.
+TEST_F(CalcBookColors, EveryRowHoldsALineOfTheFontsItsRulesGive)
+{
+    const auto heights = [this] {
+        std::vector<int> result;
+        for (int row = 0; row < Grid->RowCount(); ++row)
+            result.push_back(Grid->GetRowHeights(row));
+        return result;
+    };
+    const std::vector<int> shipped = heights();
+    const auto reaches = [this](QStringView Kind, int Row) {
+        // Any data row may take the current cell.
+        if (Kind == ColorKind::CurCell)
+            return Row >= Grid->TitleRows();
+        for (int col = 0; col < Grid->ColCount(); ++col)
+            if (KindOf(col, Row) == Kind)
+                return true;
+        return false;
+    };
+    const struct
+    {
+        const char *Name;
+        QStringView Kind;
+        QString Rule;
+        bool Taller;
+    } rules[] = {
+        {"bills in 黑体 16", ColorKind::Listing, QStringLiteral("BGC=16777215;FGC=10485760;FtStyle=[];FtName=黑体;FtSize=16;"), true},
+        {"bold quotas at the columns' size", ColorKind::Quota,
+         QStringLiteral("BGC=16777215;FGC=0;FtStyle=[fsBold];FtName=宋体;FtSize=9;"), false},
+        {"bold italic sub-specs in 楷体_GB2312 20", ColorKind::SubSpec,
+         QStringLiteral("BGC=16777215;FGC=0;FtStyle=[fsBold,fsItalic];FtName=楷体_GB2312;FtSize=20;"), true},
+        {"the current cell in Arial 14", ColorKind::CurCell,
+         QStringLiteral("BGC=8388608;FGC=16777215;FtStyle=[];FtName=Arial;FtSize=14;"), true},
+        {"titles in 黑体 40 bold", ColorKind::Caption, QStringLiteral("BGC=15790320;FGC=0;FtStyle=[fsBold];FtName=黑体;FtSize=40;"), true},
+    };
+    for (const auto &rule : rules) {
+        SCOPED_TRACE(rule.Name);
+        TQsRuleItem *item = Colors.FindByName(rule.Kind);
+        ASSERT_NE(item, nullptr);
+        const QString before = item->GetRule()->GetValue();
+        item->GetRule()->SetValue(rule.Rule);
+        ColorRulesChanged();
+        int reached = 0;
+        for (int row = 0; row < Grid->RowCount(); ++row) {
+            if (!reaches(rule.Kind, row)) {
+                EXPECT_EQ(Grid->GetRowHeights(row), shipped[size_t(row)]) << row;
+                continue;
+            }
+            ++reached;
+            if (rule.Taller)
+                EXPECT_GT(Grid->GetRowHeights(row), shipped[size_t(row)]) << row;
+            else
+                EXPECT_GE(Grid->GetRowHeights(row), shipped[size_t(row)]) << row;
+        }
+        EXPECT_GE(reached, 1);
+        // What the user sees: each text in a row that holds its line, nothing of it cut off.
+        int texts = 0;
+        for (const TPaintedText &text : PaintedTexts(Grid->viewport())) {
+            const QPoint center = text.Clip.center().toPoint();
+            const int row = Grid->MouseCoord(center.x(), center.y()).Y;
+            ASSERT_GE(row, 0) << text.Text.toStdString();
+            ++texts;
+            EXPECT_GE(Grid->GetRowHeights(row), FontLineBox(text.Font, Grid.get()).PixelHeight() + 2 * Grid->CellMargin())
+                << text.Text.toStdString() << " in " << text.Font.family().toStdString() << " on row " << row;
+            EXPECT_TRUE(ShownWholeUpright(text)) << text.Text.toStdString() << " on row " << row;
+        }
+        EXPECT_GT(texts, 10);
+        item->GetRule()->SetValue(before);
+        ColorRulesChanged();
+        EXPECT_EQ(heights(), shipped);
+    }
 }
 
 TEST_F(CalcBookColors, DamagedEntriesKeepTheGridsOwnAttributes)
