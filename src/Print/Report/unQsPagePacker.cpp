@@ -71,14 +71,16 @@ QByteArray TQsPagePacker::Pack(const TQsPreparedPage &P)
     if (!FCompressor && !(FCompressor = libdeflate_alloc_compressor(1)))
         return QByteArray();
     const quint32 n = quint32(size);
+    // Packed into a buffer kept from page to page, and handed out in a block of its size:
+    // a page that packs small (one of large pictures that repeat) takes no room for the
+    // most it could have packed to.
     const size_t bound = libdeflate_zlib_compress_bound(FCompressor, size_t(size));
-    QByteArray packed(qsizetype(sizeof n + bound), Qt::Uninitialized);
-    std::memcpy(packed.data(), &n, sizeof n);
-    const size_t made = libdeflate_zlib_compress(FCompressor, Raw.constData(), size_t(size), packed.data() + sizeof n, bound);
+    FPacked.resize(qsizetype(sizeof n + bound));
+    std::memcpy(FPacked.data(), &n, sizeof n);
+    const size_t made = libdeflate_zlib_compress(FCompressor, Raw.constData(), size_t(size), FPacked.data() + sizeof n, bound);
     if (made == 0)
         return QByteArray();
-    packed.resize(qsizetype(sizeof n + made));
-    return packed;
+    return QByteArray(FPacked.constData(), qsizetype(sizeof n + made));
 }
 
 const QByteArray *TQsPagePacker::Inflate(const QByteArray &Packed)

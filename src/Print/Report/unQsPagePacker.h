@@ -219,6 +219,7 @@ private:
     libdeflate_compressor *FCompressor = nullptr;
     libdeflate_decompressor *FDecompressor = nullptr;
     QByteArray FRaw; // a page's raw bytes on their way to and from the file
+    QByteArray FPacked; // a page being packed
     TQsPackedTable<TQsPackedLook> FLooks;
     TQsPackedTable<TQsPackedPlace> FPlaces;
     std::vector<TQsPackedEntry> FItems;
