@@ -8,6 +8,8 @@ TQsPagePacker::~TQsPagePacker()
 {
     if (FCompressor)
         libdeflate_free_compressor(FCompressor);
+    if (FLargeCompressor)
+        libdeflate_free_compressor(FLargeCompressor);
     if (FDecompressor)
         libdeflate_free_decompressor(FDecompressor);
 }
@@ -34,8 +36,13 @@ QByteArray TQsPagePacker::Pack(const TQsPreparedPage &P)
         look.X = f.X;
         look.W = f.W;
         const TQsPackedPlace place{f.Y, f.H};
-        FItems.push_back({FLooks.IndexOf(look), FPlaces.IndexOf(place), f.TextLength, f.DataLength});
-        size += qsizetype(sizeof(TQsPackedEntry)) + it.Text.size() * qsizetype(sizeof(char16_t)) + it.Data.size();
+        char16_t all = 0;
+        for (const QChar c : it.Text)
+            all |= c.unicode();
+        const bool narrow = all < 0x100;
+        FItems.push_back({FLooks.IndexOf(look), FPlaces.IndexOf(place), f.TextLength | (narrow ? QsPackedNarrowText : 0),
+                          f.DataLength});
+        size += qsizetype(sizeof(TQsPackedEntry)) + it.Text.size() * (narrow ? 1 : qsizetype(sizeof(char16_t))) + it.Data.size();
     }
     size += qsizetype(FLooks.Values.size() * sizeof(TQsPackedLook) + FPlaces.Values.size() * sizeof(TQsPackedPlace));
     if (size > qsizetype(std::numeric_limits<quint32>::max()))
@@ -59,25 +66,36 @@ QByteArray TQsPagePacker::Pack(const TQsPreparedPage &P)
         const TQsPackedEntry &f = FItems[i];
         std::memcpy(out, &f, sizeof f);
         out += sizeof f;
-        if (f.TextLength) {
-            std::memcpy(out, it.Text.constData(), size_t(f.TextLength) * sizeof(char16_t));
-            out += size_t(f.TextLength) * sizeof(char16_t);
+        const qsizetype units = it.Text.size();
+        if (f.TextLength & QsPackedNarrowText) {
+            const char16_t *text = reinterpret_cast<const char16_t *>(it.Text.constData());
+            for (qsizetype k = 0; k < units; ++k)
+                out[k] = char(text[k]);
+            out += units;
+        } else if (units) {
+            std::memcpy(out, it.Text.constData(), size_t(units) * sizeof(char16_t));
+            out += size_t(units) * sizeof(char16_t);
         }
         if (f.DataLength) {
             std::memcpy(out, it.Data.constData(), f.DataLength);
             out += f.DataLength;
         }
     }
-    if (!FCompressor && !(FCompressor = libdeflate_alloc_compressor(1)))
+    // A page of a megabyte or more (large pictures, long texts) packs at the next level,
+    // whose matcher takes a long repeat at twice the speed; the others, whose repeats are
+    // short, pack quicker at the first.
+    const bool large = size >= (1 << 20);
+    libdeflate_compressor *&compressor = large ? FLargeCompressor : FCompressor;
+    if (!compressor && !(compressor = libdeflate_alloc_compressor(large ? 2 : 1)))
         return QByteArray();
     const quint32 n = quint32(size);
     // Packed into a buffer kept from page to page, and handed out in a block of its size:
     // a page that packs small (one of large pictures that repeat) takes no room for the
     // most it could have packed to.
-    const size_t bound = libdeflate_zlib_compress_bound(FCompressor, size_t(size));
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, size_t(size));
     FPacked.resize(qsizetype(sizeof n + bound));
     std::memcpy(FPacked.data(), &n, sizeof n);
-    const size_t made = libdeflate_zlib_compress(FCompressor, Raw.constData(), size_t(size), FPacked.data() + sizeof n, bound);
+    const size_t made = libdeflate_zlib_compress(compressor, Raw.constData(), size_t(size), FPacked.data() + sizeof n, bound);
     if (made == 0)
         return QByteArray();
     return QByteArray(FPacked.constData(), qsizetype(sizeof n + made));
@@ -121,7 +139,9 @@ bool TQsPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)
                                  it.Background = f.Background;
                                  it.PenWidth = f.PenWidth;
                                  it.Rect = QRectF(f.X, f.Y, f.W, f.H);
-                                 if (f.TextLength)
+                                 if (f.TextLength && f.Narrow)
+                                     it.Text = QString::fromLatin1(Text, qsizetype(f.TextLength));
+                                 else if (f.TextLength)
                                      it.Text = QString(reinterpret_cast<const QChar *>(Text), qsizetype(f.TextLength));
                                  if (f.DataLength)
                                      it.Data = QByteArray(Data, qsizetype(f.DataLength));
