@@ -116,8 +116,12 @@ bool TQsVpxFastReader::Attributes(const char *&P, const char *End, std::initiali
     int k = 0;
     for (const std::string_view name : Names) {
         const size_t n = name.size();
-        if (End - P < qsizetype(n) + 4 || P[0] != ' ' || std::memcmp(P + 1, name.data(), n) != 0 || P[n + 1] != '=' || P[n + 2] != '"')
+        if (End - P < qsizetype(n) + 4 || P[0] != ' ' || P[n + 1] != '=' || P[n + 2] != '"')
             return false;
+        // (names are a letter or a few: compared here rather than by a call for each)
+        for (size_t c = 0; c < n; ++c)
+            if (P[1 + c] != name[c])
+                return false;
         P += n + 3;
         // Values are short: a loop of its own is quicker than a call for each.
         const char *close = P;
