@@ -365,15 +365,23 @@ bool TQsVpxFastReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             if (std::memcmp(b + lt, "</t>", 4) != 0)
                 return false;
             qint64 lines = 0;
-            // Decoded into the item's own text, which a text of one byte a character fills.
-            if (lt > close + 1) {
-                it.Text = QString(lt - close - 1, Qt::Uninitialized);
+            const qsizetype bytes = lt - close - 1;
+            if (bytes > kLongText) {
+                // A long text is decoded into the item's own, which a text of one byte a
+                // character fills, rather than copied there after.
+                it.Text = QString(bytes, Qt::Uninitialized);
                 const qsizetype n = Decode(b + close + 1, b + lt, reinterpret_cast<char16_t *>(it.Text.data()), true, lines);
                 if (n < 0 || n > QsVpxMaxTextLength)
                     return false;
                 it.Text.truncate(n);
                 if (n < it.Text.capacity() / 2)
                     it.Text.squeeze();
+            } else if (bytes > 0) {
+                FText.resize(size_t(bytes));
+                const qsizetype n = Decode(b + close + 1, b + lt, FText.data(), true, lines);
+                if (n < 0)
+                    return false;
+                it.Text = QString(reinterpret_cast<const QChar *>(FText.data()), n);
             }
             it.Rect = QRectF(x, y, w, h);
             VpxSetTextFields(it, f, ha, va, wrap, frame, pen);

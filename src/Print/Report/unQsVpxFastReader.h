@@ -156,4 +156,7 @@ private:
     qint64 FResumeOffset = 0;
     qint64 FResumeLine = 1;
     std::u16string FValues[16];
+    std::u16string FText; // a short text, decoded
+    // A text of more bytes than this is decoded where it goes.
+    static constexpr qsizetype kLongText = 4096;
 };
