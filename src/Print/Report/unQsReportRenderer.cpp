@@ -134,6 +134,20 @@ bool CutToPage(const TQsDisplayItem &It, double Points, const QSizeF &Size, QStr
     const qsizetype lines = down * atMost(Size.height() + reach, em / 2);
     if (text.size() <= std::min(line, lines))
         return false;
+    if (!It.Wrap) {
+        // Most long texts (an expression over a few lines) fit: they are only looked over.
+        qsizetype count = 1, longest = 0, from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (IsTextBreak(text[i])) {
+                longest = std::max(longest, i - from);
+                from = i + 1;
+                ++count;
+            }
+        if (std::max(longest, text.size() - from) <= line && count <= lines)
+            return false;
+    } else if (text.size() <= line && text.size() <= lines * 17) {
+        return false; // (no run is longer than a line, nor the lines more than the page's)
+    }
     const int hKeep = It.HAlign == 2 ? 2 : It.HAlign == 1 ? 1 : 0;
     const int vKeep = It.VAlign == 0 ? 0 : It.VAlign == 2 ? 2 : 1;
     // The pieces of the text that stay on one line: a line between breaks, or for a
