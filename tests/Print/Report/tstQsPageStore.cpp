@@ -246,6 +246,8 @@ TEST(PreparedPages, EveryFieldOfEveryItemComesBackFromTheStore)
             it.Text = QString();
         else if (I % 13 == 5)
             it.Text = QStringLiteral("𠀋a") + QChar(0) + QStringLiteral("b");
+        else if (I % 13 == 6)
+            it.Text = QStringLiteral("m² %1 °C ÿ").arg(I) + QChar(0); // (kept a byte a character)
         else
             it.Text = QStringLiteral("第%1页第%2项").arg(P).arg(I % 17);
         if (it.Kind == TQsItemKind::Image)
