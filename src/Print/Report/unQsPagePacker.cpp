@@ -78,6 +78,8 @@ QByteArray TQsPagePacker::Pack(const TQsPreparedPage &P)
         }
         if (f.DataLength) {
             std::memcpy(out, it.Data.constData(), f.DataLength);
+            if (f.DataLength >= kStoredAtLeast && Incompressible(it.Data))
+                FStored.emplace_back(out - Raw.constData(), qsizetype(f.DataLength));
             out += f.DataLength;
         }
     }
@@ -91,14 +93,54 @@ QByteArray TQsPagePacker::Pack(const TQsPreparedPage &P)
     const quint32 n = quint32(size);
     // Packed into a buffer kept from page to page, and handed out in a block of its size:
     // a page that packs small (one of large pictures that repeat) takes no room for the
-    // most it could have packed to.
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, size_t(size));
-    FPacked.resize(qsizetype(sizeof n + bound));
+    // most it could have packed to. The pictures that do not pack go as they are, the
+    // rest around them deflated.
+    FPacked.resize(qsizetype(sizeof n));
     std::memcpy(FPacked.data(), &n, sizeof n);
-    const size_t made = libdeflate_zlib_compress(compressor, Raw.constData(), size_t(size), FPacked.data() + sizeof n, bound);
-    if (made == 0)
+    const auto chunk = [&](qsizetype From, qsizetype Length, bool Stored) {
+        if (Length == 0)
+            return true;
+        const size_t bound = Stored ? size_t(Length) : libdeflate_zlib_compress_bound(compressor, size_t(Length));
+        const qsizetype at = FPacked.size();
+        FPacked.resize(at + qsizetype(2 * sizeof(quint32) + bound));
+        char *const head = FPacked.data() + at;
+        size_t made = size_t(Length);
+        if (Stored)
+            std::memcpy(head + 2 * sizeof(quint32), Raw.constData() + From, size_t(Length));
+        else if (!(made = libdeflate_zlib_compress(compressor, Raw.constData() + From, size_t(Length), head + 2 * sizeof(quint32), bound)))
+            return false;
+        const quint32 fields[2] = {quint32(Length), quint32(made) | (Stored ? kStoredChunk : 0)};
+        std::memcpy(head, fields, sizeof fields);
+        FPacked.resize(at + qsizetype(2 * sizeof(quint32) + made));
+        return true;
+    };
+    qsizetype from = 0;
+    for (const auto &[at, length] : FStored) {
+        if (!chunk(from, at - from, false) || !chunk(at, length, true))
+            return QByteArray();
+        from = at + length;
+    }
+    FStored.clear();
+    if (!chunk(from, size - from, false))
         return QByteArray();
-    return QByteArray(FPacked.constData(), qsizetype(sizeof n + made));
+    return QByteArray(FPacked.constData(), FPacked.size());
+}
+
+bool TQsPagePacker::Incompressible(const QByteArray &Data)
+{
+    if (!FCompressor && !(FCompressor = libdeflate_alloc_compressor(1)))
+        return false;
+    // A sample from its start and one from its middle: a picture's own compression leaves
+    // nothing for deflate to find, a run of one byte halves at once.
+    const size_t sample = kProbeBytes;
+    const size_t bound = libdeflate_zlib_compress_bound(FCompressor, sample);
+    FProbe.resize(qsizetype(bound));
+    for (const qsizetype at : {qsizetype(0), (Data.size() - qsizetype(sample)) / 2}) {
+        const size_t made = libdeflate_zlib_compress(FCompressor, Data.constData() + at, sample, FProbe.data(), bound);
+        if (made == 0 || made < sample - sample / 16)
+            return false;
+    }
+    return true;
 }
 
 const QByteArray *TQsPagePacker::Inflate(const QByteArray &Packed)
@@ -110,13 +152,31 @@ const QByteArray *TQsPagePacker::Inflate(const QByteArray &Packed)
     if (!FDecompressor && !(FDecompressor = libdeflate_alloc_decompressor()))
         return nullptr;
     FRaw.resize(qsizetype(n));
-    size_t got = 0;
-    if (libdeflate_zlib_decompress(FDecompressor, Packed.constData() + sizeof n, size_t(Packed.size()) - sizeof n,
-                                   FRaw.data(), size_t(n), &got)
-            != LIBDEFLATE_SUCCESS
-        || got != n)
-        return nullptr;
-    return &FRaw;
+    // The chunks, each its raw length and its packed one (the top bit: stored as it is).
+    const char *in = Packed.constData() + sizeof n;
+    const char *const end = Packed.constData() + Packed.size();
+    qsizetype done = 0;
+    while (in < end) {
+        quint32 fields[2];
+        if (end - in < qsizetype(sizeof fields))
+            return nullptr;
+        std::memcpy(fields, in, sizeof fields);
+        in += sizeof fields;
+        const bool stored = fields[1] & kStoredChunk;
+        const qsizetype raw = qsizetype(fields[0]), packed = qsizetype(fields[1] & ~kStoredChunk);
+        if (raw > qsizetype(n) - done || packed > end - in || (stored && packed != raw))
+            return nullptr;
+        size_t got = 0;
+        if (stored)
+            std::memcpy(FRaw.data() + done, in, size_t(raw));
+        else if (libdeflate_zlib_decompress(FDecompressor, in, size_t(packed), FRaw.data() + done, size_t(raw), &got)
+                     != LIBDEFLATE_SUCCESS
+                 || got != size_t(raw))
+            return nullptr;
+        in += packed;
+        done += raw;
+    }
+    return done == qsizetype(n) ? &FRaw : nullptr;
 }
 
 bool TQsPagePacker::Unpack(const QByteArray &Packed, TQsPreparedPage &P)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct libdeflate_compressor;
@@ -53,9 +54,11 @@ inline TQsPackedItem PackedItemFields(const TQsDisplayItem &It)
     return f;
 }
 
-// A page in the store, as a zlib stream at a fast level of its raw bytes (in this
-// machine's byte order: the store is read back only by the process that wrote it), the raw
-// length first, to inflate into a buffer of the right size. A page's items repeat a few
+// A page in the store, as zlib streams at a fast level of its raw bytes (in this machine's
+// byte order: the store is read back only by the process that wrote it), the raw length
+// first, to inflate into a buffer of the right size, then chunks of the raw bytes in their
+// order, each its raw length and its packed one before it: deflated, or (a large picture
+// that deflate cannot pack) stored as it is. A page's items repeat a few
 // looks (a band's columns) at a few places (its rows), so the raw bytes hold each look and
 // each place once, in two tables, and each item as its entries in them, followed by its
 // text in UTF-16 and its image bytes:
@@ -227,8 +230,18 @@ private:
     libdeflate_compressor *FCompressor = nullptr;
     libdeflate_compressor *FLargeCompressor = nullptr; // for pages of a megabyte or more
     libdeflate_decompressor *FDecompressor = nullptr;
+    // Whether a picture's bytes are so packed already that deflating them gains nothing
+    // (the pictures of a report, PNG and JPEG, mostly are): they are then stored as they
+    // are, which takes no time, where deflate takes the longest over bytes it cannot pack.
+    bool Incompressible(const QByteArray &Data);
+    static constexpr quint32 kStoredAtLeast = 64 * 1024; // a smaller picture is deflated with its page
+    static constexpr size_t kProbeBytes = 4096;
+    static constexpr quint32 kStoredChunk = 0x80000000u;
+
     QByteArray FRaw; // a page's raw bytes on their way to and from the file
     QByteArray FPacked; // a page being packed
+    QByteArray FProbe;
+    std::vector<std::pair<qsizetype, qsizetype>> FStored; // the pictures of a page stored as they are, in its raw bytes
     TQsPackedTable<TQsPackedLook> FLooks;
     TQsPackedTable<TQsPackedPlace> FPlaces;
     std::vector<TQsPackedEntry> FItems;

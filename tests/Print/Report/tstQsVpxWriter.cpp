@@ -185,6 +185,19 @@ TEST(ReportFile, PagesInTheStoreWriteAsThePagesInMemory)
         TQsDisplayItem after = text;
         after.Text = classes[(P + 7) % classes.size()] + Count;
         page.Items.push_back(after);
+        if (P % 3 == 0) {
+            // A picture that deflate cannot pack, kept as it is in the store.
+            QByteArray photo(70 * 1024, '\0');
+            quint32 seed = 2463534242u + quint32(P);
+            for (char &c : photo) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                c = char(seed >> 24);
+            }
+            image.Data = photo;
+            page.Items.push_back(image);
+        }
         TQsDisplayItem latin = text;
         latin.Text = classes[(P + 3) % classes.size()] + QStringLiteral(" m² 12.50 °C ÿ");
         page.Items.push_back(latin);
