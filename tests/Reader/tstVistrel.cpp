@@ -8,6 +8,7 @@
 #include "unQsVpxLoader.h"
 #include "unQsReport.h"
 #include "unQsReportPreview.h"
+#include "unQsReportRenderer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,10 +16,12 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -524,6 +527,86 @@ TEST_F(Reader, TheOpenDialogSpeaksChinese)
     // The C library keeps a UTF-8 character set (whether the Chinese locale is installed or
     // not), so that Chinese file names reach the database client.
     EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+}
+
+// The page of a report with its texts, each text as Texts gives it.
+TQsPreparedReport PageOfTexts(const std::vector<std::pair<TQsDisplayItem, QString>> &Texts)
+{
+    TQsPreparedReport report;
+    const int font = report.FontIndex({QStringLiteral("宋体"), 10, 0});
+    TQsPreparedPage &page = report.AddPage(794, 1123, QStringLiteral("A4"), 0);
+    for (auto [it, text] : Texts) {
+        it.Font = font;
+        it.Text = text;
+        page.Items.push_back(it);
+    }
+    return report;
+}
+
+QImage PagePicture(const TQsPreparedReport &Report)
+{
+    QImage image(794, 1123, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TQsReportRenderer(Report).DrawPage(painter, 0, 1);
+    painter.end();
+    return image;
+}
+
+// A report file made to cost its reader: texts far longer than their cells (a line of
+// 60,000 characters, one of 6,000 lines, a line that ends at its cell's right side) open
+// at once, and what shows of them is what showed before: their start (or their end, for
+// the text aligned to the right) as far as the page reaches, drawn as the same text cut by
+// hand to a part that already runs past the page's edge. A text that fits is not touched.
+TEST_F(Reader, ATextFarLongerThanItsCellOpensAndShowsWhatItShowedBefore)
+{
+    QString line;
+    for (int i = 0; line.size() < 60000; ++i)
+        line += QStringLiteral("第%1行人工挖基坑 ").arg(i);
+    QString lines;
+    for (int i = 0; i < 6000; ++i)
+        lines += QStringLiteral("%1 回填土方\n").arg(i);
+    lines.chop(1);
+    const auto text = [](double X, double Y, double W, int HAlign, int VAlign) {
+        TQsDisplayItem it;
+        it.Rect = QRectF(X, Y, W, 24);
+        it.HAlign = quint8(HAlign);
+        it.VAlign = quint8(VAlign);
+        it.Frame = 15;
+        return it;
+    };
+    const TQsDisplayItem fits = text(40, 40, 300, 0, 1), left = text(40, 100, 200, 0, 1), right = text(500, 160, 200, 2, 1),
+                         tall = text(40, 220, 200, 0, 0);
+    const QString fitting = QStringLiteral("人工挖基坑 12.50");
+    const TQsPreparedReport crafted = PageOfTexts({{fits, fitting}, {left, line}, {right, line}, {tall, lines}});
+    // Cut by hand: 300 characters run well past the page's side, 200 lines past its foot.
+    const TQsPreparedReport byHand = PageOfTexts({{fits, fitting},
+                                                  {left, line.left(300)},
+                                                  {right, line.right(300)},
+                                                  {tall, lines.left(lines.indexOf(QStringLiteral("\n200 ")))}});
+    const QImage picture = PagePicture(crafted);
+    EXPECT_EQ(picture, PagePicture(byHand));
+    // (the hand's cut is no cut where it reaches less far)
+    EXPECT_NE(picture, PagePicture(PageOfTexts({{fits, fitting}, {left, line.left(20)}, {right, line}, {tall, lines}})));
+
+    const QString path = FDir.filePath("长文本.vpx");
+    QString error;
+    ASSERT_TRUE(crafted.SaveToFile(path, error)) << error.toStdString();
+    const auto window = Start({path});
+    TfrmVistrel &w = *window;
+    WaitLoaded(w);
+    EXPECT_TRUE(FMessages.Shown().isEmpty()) << FMessages.Texts().join('|').toStdString();
+    ASSERT_EQ(w.Report().PageCount(), 1);
+    EXPECT_EQ(w.Report().Page(0).Items[1].Text, line); // read whole, drawn as far as it shows
+    EXPECT_EQ(w.StatusPanel()->text(), QStringLiteral("第 1 页/共 1页"));
+    // The window shows the page as it is drawn: its first line of text in ink where the
+    // page's picture has it.
+    const QImage shown = w.Preview()->viewport()->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ink += qGray(shown.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 500);
 }
 
 TEST_F(Reader, ThumbnailsAndTheAboutBox)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct libdeflate_compressor;
@@ -20,7 +21,9 @@ struct libdeflate_decompressor;
 // page is in memory or comes straight from the store.
 struct TQsPackedItem
 {
-    quint8 Kind, HAlign, VAlign, Frame, Wrap, Pad[3];
+    quint8 Kind, HAlign, VAlign, Frame, Wrap;
+    quint8 Narrow; // the text's units stand as one byte each (all are below 0x100)
+    quint8 Pad[2];
     qint32 Font;
     quint32 Color, Background;
     float PenWidth;
@@ -51,13 +54,17 @@ inline TQsPackedItem PackedItemFields(const TQsDisplayItem &It)
     return f;
 }
 
-// A page in the store, as a zlib stream at the fastest level of its raw bytes (in this
-// machine's byte order: the store is read back only by the process that wrote it), the raw
-// length first, to inflate into a buffer of the right size. A page's items repeat a few
+// A page in the store, as zlib streams at a fast level of its raw bytes (in this machine's
+// byte order: the store is read back only by the process that wrote it), the raw length
+// first, to inflate into a buffer of the right size, then chunks of the raw bytes in their
+// order, each its raw length and its packed one before it: deflated, or (a large picture
+// that deflate cannot pack) stored as it is. A page's items repeat a few
 // looks (a band's columns) at a few places (its rows), so the raw bytes hold each look and
 // each place once, in two tables, and each item as its entries in them, followed by its
 // text in UTF-16 and its image bytes:
 //   item count, look count, place count (4 bytes each), the looks, the places, the items.
+// A text of units all below 0x100 (Latin letters, digits, the marks of a number) stands as
+// a byte a unit, half what there is to pack, and its entry's length says so by its top bit.
 struct TQsPackedLook
 {
     quint8 Kind, HAlign, VAlign, Frame, Wrap, Pad[3];
@@ -73,9 +80,10 @@ struct TQsPackedPlace
 struct TQsPackedEntry
 {
     quint32 Look, Place;
-    quint32 TextLength; // UTF-16 code units
+    quint32 TextLength; // UTF-16 code units, with QsPackedNarrowText when they are bytes
     quint32 DataLength; // bytes
 };
+inline constexpr quint32 QsPackedNarrowText = 0x80000000u;
 static_assert(std::is_trivially_copyable_v<TQsPackedLook> && std::is_trivially_copyable_v<TQsPackedPlace>
               && std::is_trivially_copyable_v<TQsPackedEntry>);
 // Compared and hashed as bytes: no byte of them is padding.
@@ -160,7 +168,9 @@ bool ForEachPackedItem(const char *In, const char *End, TEach &&Each)
             return false;
         std::memcpy(&e, In, sizeof e);
         In += sizeof e;
-        const qsizetype textBytes = qsizetype(e.TextLength) * qsizetype(sizeof(char16_t));
+        const bool narrow = e.TextLength & QsPackedNarrowText;
+        e.TextLength &= ~QsPackedNarrowText;
+        const qsizetype textBytes = qsizetype(e.TextLength) * (narrow ? 1 : qsizetype(sizeof(char16_t)));
         if (e.Look >= looks || e.Place >= places || End - In < textBytes + qsizetype(e.DataLength))
             return false;
         TQsPackedLook look;
@@ -173,6 +183,7 @@ bool ForEachPackedItem(const char *In, const char *End, TEach &&Each)
         f.VAlign = look.VAlign;
         f.Frame = look.Frame;
         f.Wrap = look.Wrap;
+        f.Narrow = narrow;
         f.Font = look.Font;
         f.Color = look.Color;
         f.Background = look.Background;
@@ -217,8 +228,20 @@ public:
 
 private:
     libdeflate_compressor *FCompressor = nullptr;
+    libdeflate_compressor *FLargeCompressor = nullptr; // for pages of a megabyte or more
     libdeflate_decompressor *FDecompressor = nullptr;
+    // Whether a picture's bytes are so packed already that deflating them gains nothing
+    // (the pictures of a report, PNG and JPEG, mostly are): they are then stored as they
+    // are, which takes no time, where deflate takes the longest over bytes it cannot pack.
+    bool Incompressible(const QByteArray &Data);
+    static constexpr quint32 kStoredAtLeast = 64 * 1024; // a smaller picture is deflated with its page
+    static constexpr size_t kProbeBytes = 4096;
+    static constexpr quint32 kStoredChunk = 0x80000000u;
+
     QByteArray FRaw; // a page's raw bytes on their way to and from the file
+    QByteArray FPacked; // a page being packed
+    QByteArray FProbe;
+    std::vector<std::pair<qsizetype, qsizetype>> FStored; // the pictures of a page stored as they are, in its raw bytes
     TQsPackedTable<TQsPackedLook> FLooks;
     TQsPackedTable<TQsPackedPlace> FPlaces;
     std::vector<TQsPackedEntry> FItems;

@@ -170,6 +170,8 @@ void TQsReportPreview::SetReport(const TQsPreparedReport *Report, int Shown)
 void TQsReportPreview::PagesAdded(int Count)
 {
     const int scroll = verticalScrollBar()->value();
+    const size_t before = FTops.size();
+    const double zoom = FZoom;
     FShown = Count;
     const int all = FReport ? FReport->PageCount() : 0;
     UpdateLayout(std::min(int(FTops.size()), Count < 0 ? all : std::min(Count, all)));
@@ -178,7 +180,13 @@ void TQsReportPreview::PagesAdded(int Count)
     verticalScrollBar()->setValue(scroll);
     if (FThumbs)
         FThumbs->PagesAdded(PageCount());
-    viewport()->update();
+    // Pages that come in below the view leave what it shows as it was: it is painted again
+    // only when the first of them reaches into it or the zoom moved every page (a file
+    // read in slices would otherwise paint its first page again after every slice).
+    const bool below = FZoom == zoom && FTops.size() >= before
+                       && (FTops.size() == before || FTops[before] - verticalScrollBar()->value() > viewport()->height());
+    if (!below)
+        viewport()->update();
     // The page count is part of what a page change tells.
     emit PageChanged(FPageNo);
 }

@@ -20,6 +20,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QtMath>
@@ -80,12 +81,156 @@ private:
     std::vector<TSlot> FCache;
 };
 
+// Of Count characters from the start (Keep 0), from the end (2) or about the middle (1),
+// the range of Text [From, To) to keep Count of.
+void KeptRange(qsizetype From, qsizetype To, qsizetype Count, int Keep, qsizetype &KeepFrom, qsizetype &KeepTo)
+{
+    KeepFrom = From;
+    KeepTo = To;
+    if (To - From <= Count)
+        return;
+    if (Keep == 0)
+        KeepTo = From + Count;
+    else if (Keep == 2)
+        KeepFrom = To - Count;
+    else
+        KeepTo = (KeepFrom = From + (To - From - Count) / 2) + Count;
+}
+
+// More characters than any text holds.
+constexpr double kMostChars = 1 << 30;
+
+bool IsTextBreak(QChar C)
+{
+    return C == u'\n' || C == QChar::LineSeparator || C == QChar::ParagraphSeparator;
+}
+
+// The part of a text item's text that can show on a page of Size, in a font of Points:
+// a text is not clipped to its cell, but nothing of it shows beyond its page (and the ink
+// of a glyph reaches at most an em or two past its place). Every line stands at least half
+// an em below the one before, and every character that moves the pen moves it by an eighth
+// of an em at the least (a face's narrowest letters take a fifth); for each such
+// character, three that do not (marks, joiners) are let through as well. A line then shows
+// at most so many characters of its page's width, and a page so many lines: a text that
+// holds more (a report file made to cost its reader) is cut to as many, by its alignment
+// (a text aligned to the top keeps its first lines, to the bottom its last, to the middle
+// those about its middle, and likewise across), before it is laid out. A text that fits
+// on its page, every text of a report the engine made, is drawn as it stands. False when
+// nothing is cut.
+bool CutToPage(const TQsDisplayItem &It, double Points, const QSizeF &Size, QString &Shown)
+{
+    const QString &text = It.Text;
+    const double em = Points * 96.0 / 72.0;
+    if (!(em > 0) || !(Size.width() > 0) || !(Size.height() > 0))
+        return false;
+    const double reach = 4 * em; // the page with the ink that may reach past it, either way
+    const auto atMost = [](double Room, double Step) {
+        return qsizetype(std::min(Room / Step, double(kMostChars))) + 1;
+    };
+    // A line of the page's width, and one of the cell's width (the lines a wrapped text
+    // breaks into), in characters; the lines of the page's height. A text aligned about
+    // its middle may show from its middle in either direction: it keeps twice as many.
+    const int across = It.HAlign == 1 ? 2 : 1, down = It.VAlign == 1 ? 2 : 1;
+    const qsizetype line = across * (4 * atMost(Size.width() + reach, em / 8) + 16);
+    const qsizetype lines = down * atMost(Size.height() + reach, em / 2);
+    if (text.size() <= std::min(line, lines))
+        return false;
+    if (!It.Wrap) {
+        // Most long texts (an expression over a few lines) fit: they are only looked over.
+        qsizetype count = 1, longest = 0, from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (IsTextBreak(text[i])) {
+                longest = std::max(longest, i - from);
+                from = i + 1;
+                ++count;
+            }
+        if (std::max(longest, text.size() - from) <= line && count <= lines)
+            return false;
+    } else if (text.size() <= line && text.size() <= lines * 17) {
+        return false; // (no run is longer than a line, nor the lines more than the page's)
+    }
+    const int hKeep = It.HAlign == 2 ? 2 : It.HAlign == 1 ? 1 : 0;
+    const int vKeep = It.VAlign == 0 ? 0 : It.VAlign == 2 ? 2 : 1;
+    // The pieces of the text that stay on one line: a line between breaks, or for a
+    // wrapped text a run between two places it may break, each cut to a line's width.
+    QString pieces;
+    qsizetype longest = 0;
+    bool cut = false;
+    const auto take = [&](qsizetype From, qsizetype To) {
+        qsizetype from, to;
+        KeptRange(From, To, line, hKeep, from, to);
+        cut = cut || to - from < To - From;
+        pieces += QStringView(text).mid(from, to - from);
+        longest = std::max(longest, to - from);
+    };
+    std::vector<qsizetype> starts; // where each line of pieces begins, in pieces
+    if (It.Wrap) {
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        qsizetype from = 0;
+        for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+            take(from, at);
+            from = at;
+        }
+        take(from, text.size());
+    } else {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !IsTextBreak(text[i]))
+                continue;
+            starts.push_back(pieces.size());
+            take(from, i);
+            if (i < text.size())
+                pieces += text[i];
+            from = i + 1;
+        }
+    }
+    if (It.Wrap) {
+        // A line of a wrapped text holds what fits in its cell's width, or one run that
+        // does not: the lines that can show hold no more characters than so many of those.
+        const qsizetype perLine = longest + 4 * atMost(std::max(0.0, It.Rect.width()), em / 8) + 16;
+        const qsizetype keep = qsizetype(std::min(double(lines) * double(perLine), double(kMostChars)));
+        qsizetype from, to;
+        KeptRange(0, pieces.size(), keep, vKeep, from, to);
+        if (to - from < pieces.size()) {
+            pieces = pieces.mid(from, to - from);
+            cut = true;
+        }
+    } else if (qsizetype(starts.size()) > lines) {
+        qsizetype first, last;
+        KeptRange(0, qsizetype(starts.size()), lines, vKeep, first, last);
+        const qsizetype from = starts[size_t(first)];
+        // (the break that ends the last line kept goes with the lines after it)
+        const qsizetype to = last < qsizetype(starts.size()) ? starts[size_t(last)] - 1 : pieces.size();
+        pieces = pieces.mid(from, to - from);
+        cut = true;
+    }
+    if (cut)
+        Shown = std::move(pieces);
+    return cut;
+}
+
+// It, or its text cut to what can show on Page (in Cut).
+const TQsDisplayItem &ShownOnPage(const TQsDisplayItem &It, const TQsPreparedReport &Report, const QSizeF &Page,
+                                  TQsDisplayItem &Cut)
+{
+    if (It.Kind != TQsItemKind::Text || It.Font < 0 || It.Font >= Report.Fonts().size())
+        return It;
+    QString shown;
+    if (!CutToPage(It, Report.Fonts()[It.Font].Size, Page, shown))
+        return It;
+    Cut = It;
+    Cut.Text = std::move(shown);
+    return Cut;
+}
+
 void DrawItems(QPainter &P, const TQsPreparedReport &Report, const TQsPreparedPage &Page, TFontCache &Fonts,
                int HitItem, TQsDrawState &state)
 {
     state.StartPage(Page.Items.size());
+    const QSizeF size(Page.Width, Page.Height);
+    TQsDisplayItem cut;
     for (size_t i = 0; i < Page.Items.size(); ++i) {
-        const TQsDisplayItem &it = Page.Items[i];
+        const TQsDisplayItem &it = ShownOnPage(Page.Items[i], Report, size, cut);
         const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
         DrawDisplayItem(P, it, hasFont ? &Fonts.Font(it.Font) : nullptr, int(i) == HitItem, &state);
     }
@@ -1375,7 +1520,9 @@ bool WritePdfPages(TSafeFileWriter &Writer, const TQsPreparedReport &Report, int
         pdf.StartPage(points.width(), points.height());
         const TQsPreparedPage &page = Report.Page(i);
         state.StartPage(page.Items.size());
-        for (const TQsDisplayItem &it : page.Items) {
+        TQsDisplayItem cut;
+        for (const TQsDisplayItem &item : page.Items) {
+            const TQsDisplayItem &it = ShownOnPage(item, Report, QSizeF(page.Width, page.Height), cut);
             const bool hasFont = it.Kind == TQsItemKind::Text && it.Font >= 0 && it.Font < Report.Fonts().size();
             DrawItemOn(canvas, it, hasFont ? &fonts.Font(it.Font) : nullptr, false, &state);
         }

@@ -19,16 +19,30 @@ bool TQsVpxFastReader::SameBefore(quint32 Adler) const
     return adler32_combine(Adler, restAdler, z_off_t(rest)) == FStream->ServedAdler();
 }
 
-bool TQsVpxFastReader::Decode(const char *P, const char *End, std::u16string &Out, bool Content, qint64 &Lines)
+qsizetype TQsVpxFastReader::Decode(const char *P, const char *End, char16_t *Out, bool Content, qint64 &Lines)
 {
-    // No text takes more units than it has bytes.
-    Out.resize(size_t(End - P));
-    char16_t *o = Out.data();
-    const auto done = [&](bool Ok) {
-        Out.resize(size_t(o - Out.data()));
-        return Ok;
-    };
+    char16_t *o = Out;
+    const auto done = [&](bool Ok) { return Ok ? qsizetype(o - Out) : qsizetype(-1); };
+    // Eight bytes at a time while they are plain ASCII: none below a blank or above 0x7F,
+    // no '&', '<', '>' (nor '"' in a value). Most of a text is so.
+    constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const auto zeroIn = [](quint64 X) { return (X - ones) & ~X & highs; };
+    const auto byteIn = [&](quint64 X, uchar C) { return zeroIn(X ^ (ones * C)); };
     while (P < End) {
+        while (End - P >= 8) {
+            quint64 x;
+            std::memcpy(&x, P, sizeof x);
+            // (with no high bit set, a byte below a blank borrows from its own high bit)
+            if ((x & highs) || ((x - ones * 0x20) & ~x & highs) || byteIn(x, '&') || byteIn(x, '<') || byteIn(x, '>')
+                || (!Content && byteIn(x, '"')))
+                break;
+            for (int k = 0; k < 8; ++k)
+                o[k] = char16_t(uchar(P[k]));
+            P += 8;
+            o += 8;
+        }
+        if (P == End)
+            break;
         const uchar c = uchar(*P);
         if (c < 0x80) {
             if (c >= 0x20 && c != '&' && c != '<' && c != '>' && (Content || c != '"')) {
@@ -102,8 +116,12 @@ bool TQsVpxFastReader::Attributes(const char *&P, const char *End, std::initiali
     int k = 0;
     for (const std::string_view name : Names) {
         const size_t n = name.size();
-        if (End - P < qsizetype(n) + 4 || P[0] != ' ' || std::memcmp(P + 1, name.data(), n) != 0 || P[n + 1] != '=' || P[n + 2] != '"')
+        if (End - P < qsizetype(n) + 4 || P[0] != ' ' || P[n + 1] != '=' || P[n + 2] != '"')
             return false;
+        // (names are a letter or a few: compared here rather than by a call for each)
+        for (size_t c = 0; c < n; ++c)
+            if (P[1 + c] != name[c])
+                return false;
         P += n + 3;
         // Values are short: a loop of its own is quicker than a call for each.
         const char *close = P;
@@ -347,12 +365,26 @@ bool TQsVpxFastReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             if (std::memcmp(b + lt, "</t>", 4) != 0)
                 return false;
             qint64 lines = 0;
-            if (!Decode(b + close + 1, b + lt, FText, true, lines) || FText.size() > size_t(QsVpxMaxTextLength))
-                return false;
+            const qsizetype bytes = lt - close - 1;
+            if (bytes > kLongText) {
+                // A long text is decoded into the item's own, which a text of one byte a
+                // character fills, rather than copied there after.
+                it.Text = QString(bytes, Qt::Uninitialized);
+                const qsizetype n = Decode(b + close + 1, b + lt, reinterpret_cast<char16_t *>(it.Text.data()), true, lines);
+                if (n < 0 || n > QsVpxMaxTextLength)
+                    return false;
+                it.Text.truncate(n);
+                if (n < it.Text.capacity() / 2)
+                    it.Text.squeeze();
+            } else if (bytes > 0) {
+                FText.resize(size_t(bytes));
+                const qsizetype n = Decode(b + close + 1, b + lt, FText.data(), true, lines);
+                if (n < 0)
+                    return false;
+                it.Text = QString(reinterpret_cast<const QChar *>(FText.data()), n);
+            }
             it.Rect = QRectF(x, y, w, h);
             VpxSetTextFields(it, f, ha, va, wrap, frame, pen);
-            if (!FText.empty())
-                it.Text = QString(reinterpret_cast<const QChar *>(FText.data()), qsizetype(FText.size()));
             text += it.Text.size();
             FLine += lines;
             FPos += lt + 4;
@@ -392,11 +424,9 @@ bool TQsVpxFastReader::ReadPage(TQsPreparedPage &Page, int FontCount)
             const char *b = FBuf.constData() + FPos;
             if (std::memcmp(b + lt, "</i>", 4) != 0)
                 return false;
-            for (const char *c = b + close + 1; c < b + lt; ++c)
-                if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '+'
-                      || *c == '/' || *c == '='))
-                    return false;
-            auto decoded = QByteArray::fromBase64Encoding(QByteArray(b + close + 1, lt - close - 1),
+            // Decoded where it stands: anything but Base64 (a reference, a break) fails here
+            // and is left to the general reader, which decodes the same way.
+            auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(b + close + 1, lt - close - 1),
                                                           QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return false;

@@ -59,7 +59,11 @@ private:
             return false;
         const qsizetype done = std::min<qsizetype>(FPos, qsizetype(FResumeOffset - FBase));
         if (done > 0 && (done >= (1 << 20) || done == FBuf.size())) {
-            FBuf.remove(0, done);
+            // Moved down in place, so that the buffer keeps its memory: one that gives up its
+            // front is made anew as it grows, each time of memory the system must clear.
+            char *const data = FBuf.data();
+            std::memmove(data, data + done, size_t(FBuf.size() - done));
+            FBuf.truncate(FBuf.size() - done);
             FBase += done;
             FPos -= done;
         }
@@ -108,9 +112,11 @@ private:
                 return false;
         }
     }
-    // Decodes UTF-8 (the references the engine writes resolved) into Out; false on anything
-    // else: a byte XML does not allow, another reference, a sequence that is not UTF-8.
-    static bool Decode(const char *P, const char *End, std::u16string &Out, bool Content, qint64 &Lines);
+    // Decodes UTF-8 (the references the engine writes resolved) into Out, which has room
+    // for End - P units (no text takes more units than it has bytes); the units written, or
+    // -1 on anything else: a byte XML does not allow, another reference, a sequence that is
+    // not UTF-8.
+    static qsizetype Decode(const char *P, const char *End, char16_t *Out, bool Content, qint64 &Lines);
     // An attribute's value as it stands in the buffer, decoded only where it must be.
     struct TValue
     {
@@ -125,8 +131,11 @@ private:
     {
         qint64 lines = 0;
         std::u16string &value = FValues[V.Slot];
-        if (!Decode(V.Begin, V.End, value, false, lines))
+        value.resize(size_t(V.End - V.Begin));
+        const qsizetype n = Decode(V.Begin, V.End, value.data(), false, lines);
+        if (n < 0)
             return false;
+        value.resize(size_t(n));
         Out = QStringView(value.data(), qsizetype(value.size()));
         return true;
     }
@@ -147,5 +156,7 @@ private:
     qint64 FResumeOffset = 0;
     qint64 FResumeLine = 1;
     std::u16string FValues[16];
-    std::u16string FText;
+    std::u16string FText; // a short text, decoded
+    // A text of more bytes than this is decoded where it goes.
+    static constexpr qsizetype kLongText = 4096;
 };

@@ -1,5 +1,6 @@
 #include "unQsVpxLoader.h"
 
+#include "unQsHeapTopKept.h"
 #include "unQsVpxDevices.h"
 #include "unQsVpxFormat.h"
 #include "unQsVpxPayloadReader.h"
@@ -23,6 +24,10 @@ struct TQsVpxLoader::TImpl
     // which reads from it.
     std::unique_ptr<QFile> File;
     std::unique_ptr<TQsVpxPayloadReader> Reader;
+    // While the file is read, the buffers of its pages (a picture's bytes, a page on its way
+    // to the store) come from the heap and go back to it, not each from a mapping of its own
+    // that the system zeroes anew.
+    std::unique_ptr<TQsHeapTopKept> Heap;
     TQsPreparedReport *Report = nullptr;
     QString FileName;
     QString Detail;
@@ -47,6 +52,7 @@ bool TQsVpxLoader::Fail(QString Detail, QString &Error)
     F->Reader.reset();
     F->Data.clear();
     F->File.reset();
+    F->Heap.reset();
     if (F->Report)
         F->Report->Clear();
     Error = VpxDamagedMessage(F->FileName) + QStringLiteral("（%1）").arg(F->Detail);
@@ -76,6 +82,7 @@ bool TQsVpxLoader::Open(const QString &FileName, TQsPreparedReport &Report, QStr
     if (!fault.isEmpty())
         return Fail(fault, Error);
     try {
+        F->Heap = std::make_unique<TQsHeapTopKept>();
         // What cannot go back to its start (a pipe) is read whole; a file is read as its
         // pages are, so that its first pages show without the rest of it read into memory.
         if (file->isSequential()) {
@@ -113,6 +120,7 @@ bool TQsVpxLoader::OpenData(const QByteArray &Data, TQsPreparedReport &Report, Q
     const quint32 claimed = VpxClaimedLength(Data);
     F->Payload = claimed;
     try {
+        F->Heap = std::make_unique<TQsHeapTopKept>();
         F->Data = Data;
         F->Reader = std::make_unique<TQsVpxPayloadReader>(F->Data, claimed);
         return ReadHead(Error);
@@ -165,6 +173,7 @@ bool TQsVpxLoader::ReadPages(int MaxPages, QString &Error)
             F->Reader.reset();
             F->Data.clear();
             F->File.reset();
+            F->Heap.reset();
         }
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("内存不足"), Error);

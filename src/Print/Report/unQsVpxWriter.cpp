@@ -332,7 +332,13 @@ void TQsVpxPayloadWriter::Page(TQsVpxXmlOut &Out, int Index)
     const QByteArray *raw = store->StoredRaw(Index, FPacked);
     const auto put = [&](TQsPackedItem f, const char *Text, const char *Data) {
         std::u16string_view text;
-        if (reinterpret_cast<quintptr>(Text) % alignof(char16_t) == 0) {
+        if (f.Narrow) {
+            FAligned.resize(f.TextLength);
+            for (quint32 k = 0; k < f.TextLength; ++k)
+                FAligned[k] = char16_t(uchar(Text[k]));
+            text = FAligned;
+            f.Narrow = 0;
+        } else if (reinterpret_cast<quintptr>(Text) % alignof(char16_t) == 0) {
             text = std::u16string_view(reinterpret_cast<const char16_t *>(Text), f.TextLength);
         } else {
             FAligned.resize(f.TextLength);

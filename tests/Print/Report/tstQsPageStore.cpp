@@ -246,6 +246,8 @@ TEST(PreparedPages, EveryFieldOfEveryItemComesBackFromTheStore)
             it.Text = QString();
         else if (I % 13 == 5)
             it.Text = QStringLiteral("𠀋a") + QChar(0) + QStringLiteral("b");
+        else if (I % 13 == 6)
+            it.Text = QStringLiteral("m² %1 °C ÿ").arg(I) + QChar(0); // (kept a byte a character)
         else
             it.Text = QStringLiteral("第%1页第%2项").arg(P).arg(I % 17);
         if (it.Kind == TQsItemKind::Image)
@@ -283,6 +285,16 @@ TEST(PreparedPages, ComeBackFromTheStoreWithEveryField)
     QByteArray picture(3000, '\0');
     for (int i = 0; i < picture.size(); ++i)
         picture[i] = char(i * 7);
+    // A picture that deflate cannot pack (as a PNG or JPEG of a photo), which the store keeps
+    // as it is between the deflated rest of its page.
+    QByteArray photo(200 * 1024, '\0');
+    quint32 seed = 12345;
+    for (char &c : photo) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        c = char(seed >> 24);
+    }
     auto items = [&](int Page) {
         std::vector<TQsDisplayItem> list;
         TQsDisplayItem text;
@@ -317,6 +329,13 @@ TEST(PreparedPages, ComeBackFromTheStoreWithEveryField)
         image.Rect = QRectF(7, 8, 9, 10);
         list.push_back(image);
         list.push_back(TQsDisplayItem()); // an empty text
+        if (Page % 2) {
+            image.Data = photo;
+            image.Data[Page] = char(Page); // (each page's own)
+            list.push_back(image);
+            list.push_back(text);
+            list.push_back(image);
+        }
         return list;
     };
     TQsPreparedReport report;

@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The pages out of memory are written from the store as they stand there, without being
 // brought back, and give the XML of the same pages in memory: every kind of character,
-// texts that lie at odd offsets there (after an image of an odd length), the page count
+// texts all below 0x100 (kept a byte a character there), texts that lie at odd offsets
+// there (after an image of an odd length), the page count
 // put in for the mark, lines, frames and fills.
 TEST(ReportFile, PagesInTheStoreWriteAsThePagesInMemory)
 {
@@ -184,6 +185,22 @@ TEST(ReportFile, PagesInTheStoreWriteAsThePagesInMemory)
         TQsDisplayItem after = text;
         after.Text = classes[(P + 7) % classes.size()] + Count;
         page.Items.push_back(after);
+        if (P % 3 == 0) {
+            // A picture that deflate cannot pack, kept as it is in the store.
+            QByteArray photo(70 * 1024, '\0');
+            quint32 seed = 2463534242u + quint32(P);
+            for (char &c : photo) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                c = char(seed >> 24);
+            }
+            image.Data = photo;
+            page.Items.push_back(image);
+        }
+        TQsDisplayItem latin = text;
+        latin.Text = classes[(P + 3) % classes.size()] + QStringLiteral(" m² 12.50 °C ÿ");
+        page.Items.push_back(latin);
         TQsDisplayItem line;
         line.Kind = TQsItemKind::Line;
         line.Rect = QRectF(QPointF(0, 19.5), QPointF(300 - P, 19.5));
