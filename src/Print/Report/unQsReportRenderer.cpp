@@ -1249,7 +1249,8 @@ struct TQsTextLayoutCache::TSimpleFont
             return X.Script == Y.Script && QStringView(X.Text) == QStringView(Y.Text);
         }
     };
-    std::unordered_map<TPieceKey, std::vector<TShapedGlyph>, TPieceHash, TPieceSame> Pieces;
+    std::unordered_map<TPieceKey, std::vector<TShapedGlyph>, TPieceHash, TPieceSame> Pieces, OlderPieces;
+    qint64 LongFound = 0, LongShaped = 0; // pieces of more than 3 characters found kept, and shaped
     std::unordered_map<quint64, std::vector<TShapedGlyph>> ShortPieces; // of up to 3 characters
     static constexpr size_t PiecesKept = 16384;
     // Pieces of one character shaped as one glyph, by script and character, in pages of 256.
@@ -1339,6 +1340,21 @@ struct TQsTextLayoutCache::TSimpleFont
             const qsizetype from = S.Items[k].first, to = k + 1 < S.Items.size() ? S.Items[k + 1].first : Text.size();
             const hb_script_t script = S.Items[k].second;
             const size_t scriptAt = ScriptIndex(script);
+            if (to - from > 3 && PiecesSeldomKept()) {
+                qsizetype run = 0; // characters since the last that ends a piece
+                for (qsizetype i = from; i + 1 < to && run < 3; ++i)
+                    run = EndsAfter[Text[i].unicode()] ? 0 : run + 1;
+                if (run >= 3) {
+                    for (const TShapedGlyph &g : ShapePiece(S, script, Text.mid(from, to - from))) {
+                        X += g.Advance;
+                        if (Glyphs) {
+                            out.push_back(g);
+                            out.back().Cluster += int(from);
+                        }
+                    }
+                    continue;
+                }
+            }
             for (qsizetype start = from, i = from; i < to; ++i) {
                 // (a tab or carriage return, shaped as it stands, ends no piece)
                 const char16_t c = Text[i].unicode();
@@ -1446,12 +1462,27 @@ struct TQsTextLayoutCache::TSimpleFont
                 ShortPieces.clear();
             return ShortPieces.emplace(key, ShapePiece(S, Script, Text)).first->second;
         }
-        if (const auto found = Pieces.find(TPieceView{Script, Text}); found != Pieces.end())
+        if (const auto found = Pieces.find(TPieceView{Script, Text}); found != Pieces.end()) {
+            ++LongFound;
             return found->second;
+        }
+        std::vector<TShapedGlyph> shaped;
+        if (const auto older = OlderPieces.find(TPieceView{Script, Text}); older != OlderPieces.end()) {
+            ++LongFound;
+            shaped = std::move(older->second);
+            OlderPieces.erase(older);
+        } else {
+            ++LongShaped;
+            shaped = ShapePiece(S, Script, Text);
+        }
         if (Pieces.size() >= PiecesKept)
-            Pieces.clear();
-        return Pieces.emplace(TPieceKey{Script, Text.toString()}, ShapePiece(S, Script, Text)).first->second;
+            OlderPieces = std::exchange(Pieces, {});
+        return Pieces.emplace(TPieceKey{Script, Text.toString()}, std::move(shaped)).first->second;
     }
+
+    // Longer pieces come back seldom (the face's tables reach most of the text's characters):
+    // the text's items are shaped whole.
+    bool PiecesSeldomKept() const { return LongShaped > 4096 && LongShaped > 2 * LongFound; }
 
     std::vector<TShapedGlyph> ShapePiece(TQsTextLayoutCache::TShaper &S, hb_script_t Script, QStringView Text)
     {
