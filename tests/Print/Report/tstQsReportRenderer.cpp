@@ -181,6 +181,22 @@ TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
     }
 }
 
+// The tests' Noto Sans CJK SC of a few lines (its tables localise digits, kern and join
+// Latin letters), there while the answer is kept.
+[[nodiscard]] auto AddNotoLines()
+{
+    const int id = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
+    return qScopeGuard([id] { QFontDatabase::removeApplicationFont(id); });
+}
+
+QImage DeviceOfDpi(int Dpi)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(Dpi / 0.0254));
+    device.setDotsPerMeterY(qRound(Dpi / 0.0254));
+    return device;
+}
+
 // A simple text (one unwrapped line in one face, glyphs that follow one another) is placed
 // without a layout: the same glyphs of the same face at the same places as the layout's,
 // for texts of every kind (Chinese, Latin with letters a face may join, blanks before and
@@ -190,11 +206,8 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
     InstallReportFontSubstitutes();
     // Faces whose tables act on digits and Latin letters (local forms, ligatures, kerning):
     // their texts are shaped, and placed where the layout places them all the same.
-    const int noto = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
-    const auto removeNoto = qScopeGuard([&] { QFontDatabase::removeApplicationFont(noto); });
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(qRound(288 / 0.0254));
-    device.setDotsPerMeterY(qRound(288 / 0.0254));
+    const auto noto = AddNotoLines();
+    const QImage device = DeviceOfDpi(288);
     const TQsFontSpec specs[] = {{QStringLiteral("宋体"), 9, 0},          {QStringLiteral("宋体"), 10.5, fsBoldBit},
                                  {QStringLiteral("黑体"), 16, fsBoldBit}, {QStringLiteral("Arial"), 10.5, 0},
                                  {QStringLiteral("Times New Roman"), 9, fsItalicBit}, {QStringLiteral("Noto Sans CJK SC"), 10.5, 0},
@@ -248,11 +261,8 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
 TEST(TextLayouts, MeasureAndPlaceTextsAsTheirLayoutsDo)
 {
     InstallReportFontSubstitutes();
-    const int noto = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
-    const auto removeNoto = qScopeGuard([&] { QFontDatabase::removeApplicationFont(noto); });
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(qRound(96 / 0.0254));
-    device.setDotsPerMeterY(qRound(96 / 0.0254));
+    const auto noto = AddNotoLines();
+    const QImage device = DeviceOfDpi(96);
     const QString lines[] = {QStringLiteral("(2.4＋0.3×2)×(3.6＋0.3×2)×1.8×12－2.4×3.6×0.5"),
                              QStringLiteral("现浇混凝土C30 垫层C15 钢筋HRB400 Q235B钢板 M7.5砂浆"),
                              QStringLiteral("AVATAR fi ffl Wave office"),
