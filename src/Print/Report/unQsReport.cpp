@@ -1,11 +1,11 @@
 #include "unQsReport.h"
 
 #include "unFontLineBox.h"
-#include "unQsReportRenderer.h"
 #include "unFontSubstitutes.h"
 #include "unNumberText.h"
 #include "unProgressService.h"
 #include "unQsHeapTopKept.h"
+#include "unQsReportRenderer.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -1071,13 +1071,10 @@ struct TLookupReach
                 }
                 records = list + 2;
             }
-            // The lookups the context applies reach as far as they reach.
+            // The lookups the context applies reach (and substitute) what they reach.
             const int n = U16(T, context ? At + 4 : records - 2);
-            for (int i = 0; i < n; ++i) {
-                const int index = U16(T, records + 4 * i + 2);
-                Lookup(T, Lookups, index, Positioning, Depth + 1);
-                // (a glyph a context substitutes is one of its own)
-            }
+            for (int i = 0; i < n; ++i)
+                Lookup(T, Lookups, U16(T, records + 4 * i + 2), Positioning, Depth + 1);
             return;
         }
         MarkCoverage(T, At + U16(T, At + 2), Joined);
@@ -1251,7 +1248,19 @@ struct TQsTextLayoutCache::TSimpleFont
     };
     std::unordered_map<TPieceKey, std::vector<TShapedGlyph>, TPieceHash, TPieceSame> Pieces, OlderPieces;
     qint64 LongFound = 0, LongShaped = 0; // pieces of more than 3 characters found kept, and shaped
-    std::unordered_map<quint64, std::vector<TShapedGlyph>> ShortPieces; // of up to 3 characters
+    // Pieces of up to 3 characters shaped as up to 3 glyphs, in a table of their own (a book
+    // has a few hundred of them, looked up for most of its characters); the others, and
+    // those the table has no room for, in ShortPieces.
+    struct TShortPiece
+    {
+        quint64 Key = 0; // 0: none
+        int Count = 0;
+        std::array<TShapedGlyph, 3> Glyphs;
+    };
+    static constexpr size_t ShortSlots = 2048; // a power of 2, at most half of it taken
+    std::vector<TShortPiece> ShortTable;
+    size_t ShortTaken = 0;
+    std::unordered_map<quint64, std::vector<TShapedGlyph>> ShortPieces;
     static constexpr size_t PiecesKept = 16384;
     // Pieces of one character shaped as one glyph, by script and character, in pages of 256.
     struct TOneGlyph
@@ -1363,7 +1372,7 @@ struct TQsTextLayoutCache::TSimpleFont
                 if (i == start) {
                     TOneGlyph &one = OneGlyph(scriptAt, c);
                     if (one.State == 0) {
-                        const std::vector<TShapedGlyph> &shaped = Piece(S, script, scriptAt, Text.mid(start, 1));
+                        const std::span<const TShapedGlyph> shaped = Piece(S, script, scriptAt, Text.mid(start, 1));
                         one.State = shaped.size() == 1 && shaped[0].Cluster == 0 ? 1 : 2;
                         if (one.State == 1)
                             one.Shaped = shaped[0];
@@ -1430,7 +1439,7 @@ struct TQsTextLayoutCache::TSimpleFont
             plain = 2;
             const QChar c(C);
             for (const hb_script_t script : SimpleScripts()) {
-                const std::vector<TShapedGlyph> &shaped = Piece(S, script, ScriptIndex(script), QStringView(&c, 1));
+                const std::span<const TShapedGlyph> shaped = Piece(S, script, ScriptIndex(script), QStringView(&c, 1));
                 if (!EndsAfter[C] || shaped.size() != 1 || shaped[0].Glyph != Glyph[C] || shaped[0].Advance != Advance[C]
                     || shaped[0].XOffset != 0 || shaped[0].YOffset != 0 || shaped[0].Cluster != 0) {
                     plain = 1;
@@ -1450,17 +1459,33 @@ struct TQsTextLayoutCache::TSimpleFont
     }
 
     // A piece of a text's item shaped on its own (as the shaper shapes an item).
-    const std::vector<TShapedGlyph> &Piece(TQsTextLayoutCache::TShaper &S, hb_script_t Script, size_t ScriptAt, QStringView Text)
+    std::span<const TShapedGlyph> Piece(TQsTextLayoutCache::TShaper &S, hb_script_t Script, size_t ScriptAt, QStringView Text)
     {
         if (Text.size() <= 3) {
             quint64 key = quint64(ScriptAt + 1) << 48;
             for (qsizetype i = 0; i < Text.size(); ++i)
                 key |= quint64(Text[i].unicode()) << (16 * i);
+            if (ShortTable.empty())
+                ShortTable.resize(ShortSlots);
+            size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 53) & (ShortSlots - 1);
+            while (ShortTable[slot].Key != 0 && ShortTable[slot].Key != key)
+                slot = (slot + 1) & (ShortSlots - 1);
+            TShortPiece &piece = ShortTable[slot];
+            if (piece.Key == key)
+                return std::span<const TShapedGlyph>(piece.Glyphs.data(), size_t(piece.Count));
             if (const auto found = ShortPieces.find(key); found != ShortPieces.end())
                 return found->second;
+            std::vector<TShapedGlyph> shaped = ShapePiece(S, Script, Text);
+            if (shaped.size() <= piece.Glyphs.size() && ShortTaken < ShortSlots / 2) {
+                ++ShortTaken;
+                piece.Key = key;
+                piece.Count = int(shaped.size());
+                std::copy(shaped.begin(), shaped.end(), piece.Glyphs.begin());
+                return std::span<const TShapedGlyph>(piece.Glyphs.data(), size_t(piece.Count));
+            }
             if (ShortPieces.size() >= PiecesKept)
                 ShortPieces.clear();
-            return ShortPieces.emplace(key, ShapePiece(S, Script, Text)).first->second;
+            return ShortPieces.emplace(key, std::move(shaped)).first->second;
         }
         if (const auto found = Pieces.find(TPieceView{Script, Text}); found != Pieces.end()) {
             ++LongFound;

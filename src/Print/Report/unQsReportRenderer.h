@@ -179,14 +179,14 @@ public:
     // comes with the characters its glyphs stand for (from the shaper's clusters).
     void ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
                     const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &, const TQsRunText &)> &Draw);
+    // The advance of a line of Text in Font as a layout gives it (QFontMetricsF's), worked
+    // out as a simple text is placed: false, for the layout to measure, where it is not
+    // simple. Checked (see SetShortcuts), the layout's advance, counted where it differs.
+    bool SimpleAdvance(const QFont &Font, const void *FontKey, QStringView Text, double &Advance);
     // Simple texts placed without a layout (On), and, Checked, laid out all the same and
     // compared: those placed otherwise than the layout places them are counted (for the
     // tests and the benchmarks; the layout's glyphs are drawn then).
     static void SetShortcuts(bool On, bool Checked = false);
-    // The advance of a line of Text in Font as a layout gives it (QFontMetricsF's), worked
-    // out as SimpleRun places it: false, for the layout to measure, where it is not simple.
-    // Checked (see SetShortcuts), the layout's advance, counted where it differs.
-    bool SimpleAdvance(const QFont &Font, const void *FontKey, QStringView Text, double &Advance);
     static qint64 ShortcutsMissed();
     qint64 Simple() const { return FSimple; }
 
