@@ -1177,20 +1177,37 @@ bool SimpleScript(char16_t C)
 }
 
 // The scripts an item of simple characters may take: that of none (all of them of no script
-// of their own) and those of the characters that have one.
-const std::vector<hb_script_t> &SimpleScripts()
+// of their own) and those of the characters that have one; and by character, where its
+// script is among them (0: none of its own).
+struct TSimpleScripts
 {
-    static const std::vector<hb_script_t> scripts = [] {
-        std::vector<hb_script_t> all{HB_SCRIPT_COMMON};
+    std::vector<hb_script_t> Scripts{HB_SCRIPT_COMMON};
+    std::vector<quint8> Of = std::vector<quint8>(0x10000, 0);
+
+    TSimpleScripts()
+    {
         hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
         for (char32_t c = 0; c < 0x10000; ++c) {
             const hb_script_t script = SimpleScript(char16_t(c)) ? hb_unicode_script(unicode, c) : HB_SCRIPT_COMMON;
-            if (script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN && std::find(all.begin(), all.end(), script) == all.end())
-                all.push_back(script);
+            if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN)
+                continue;
+            auto at = std::find(Scripts.begin(), Scripts.end(), script);
+            if (at == Scripts.end() && Scripts.size() < 63)
+                at = Scripts.insert(Scripts.end(), script);
+            Of[c] = at == Scripts.end() ? quint8(63) : quint8(at - Scripts.begin()); // (63: plain in none)
         }
-        return all;
-    }();
+    }
+};
+
+const TSimpleScripts &SimpleScriptsOf()
+{
+    static const TSimpleScripts scripts;
     return scripts;
+}
+
+const std::vector<hb_script_t> &SimpleScripts()
+{
+    return SimpleScriptsOf().Scripts;
 }
 
 } // namespace
@@ -1214,7 +1231,7 @@ struct TQsTextLayoutCache::TSimpleFont
     // characters: the book's expressions are made of a few hundred numbers and signs.
     std::vector<bool> Ends;      // by glyph: a piece may end after it
     std::vector<bool> EndsAfter; // by simple character: a piece may end after its glyph
-    std::vector<quint8> Plains;  // by character: 0 not asked, 1 shaped otherwise, 2 see Plain
+    std::vector<quint64> Plains; // by character: 0 not asked, else see PlainIn
     struct TShapedGlyph
     {
         quint32 Glyph;
@@ -1426,28 +1443,28 @@ struct TQsTextLayoutCache::TSimpleFont
         return Scripts.size() - 1;
     }
 
-    // A character the tables may act on that they leave as it stands: it ends a piece, and
-    // shaped alone in every script an item of simple characters may take it comes back as its
-    // own glyph with its own advance. A text of such characters and untouched ones is the
-    // characters' glyphs one after the other.
-    bool Plain(TQsTextLayoutCache::TShaper &S, char16_t C)
+    // The scripts (bits by SimpleScripts) in which a character the tables may act on is left
+    // as it stands: it ends a piece, and shaped alone in the script it comes back as its own
+    // glyph with its own advance. A text of untouched characters and of such ones in every
+    // script its items may take is the characters' glyphs one after the other.
+    quint64 PlainIn(TQsTextLayoutCache::TShaper &S, char16_t C)
     {
+        constexpr quint64 asked = quint64(1) << 63;
         if (Plains.empty())
             Plains.assign(0x10000, 0);
-        quint8 &plain = Plains[C];
+        quint64 &plain = Plains[C];
         if (plain == 0) {
-            plain = 2;
+            plain = asked;
             const QChar c(C);
-            for (const hb_script_t script : SimpleScripts()) {
-                const std::span<const TShapedGlyph> shaped = Piece(S, script, ScriptIndex(script), QStringView(&c, 1));
-                if (!EndsAfter[C] || shaped.size() != 1 || shaped[0].Glyph != Glyph[C] || shaped[0].Advance != Advance[C]
-                    || shaped[0].XOffset != 0 || shaped[0].YOffset != 0 || shaped[0].Cluster != 0) {
-                    plain = 1;
-                    break;
-                }
+            const std::vector<hb_script_t> &scripts = SimpleScripts();
+            for (size_t k = 0; EndsAfter[C] && k < scripts.size(); ++k) {
+                const std::span<const TShapedGlyph> shaped = Piece(S, scripts[k], ScriptIndex(scripts[k]), QStringView(&c, 1));
+                if (shaped.size() == 1 && shaped[0].Glyph == Glyph[C] && shaped[0].Advance == Advance[C]
+                    && shaped[0].XOffset == 0 && shaped[0].YOffset == 0 && shaped[0].Cluster == 0)
+                    plain |= quint64(1) << k;
             }
         }
-        return plain == 2;
+        return plain & ~asked;
     }
 
     TOneGlyph &OneGlyph(size_t Script, char16_t C)
@@ -1567,9 +1584,12 @@ bool TQsTextLayoutCache::SimpleGlyphs(const QFont &Font, const void *FontKey, QS
     if (!font.Usable)
         return false;
     const qsizetype n = Text.size();
-    bool ink = false, shaped = false;
+    bool ink = false, touched = false;
     if (!FShaper)
         FShaper = std::make_unique<TShaper>();
+    // The scripts the text's items may take, and those its touched characters are plain in.
+    const std::vector<quint8> &scriptOf = SimpleScriptsOf().Of;
+    quint64 scripts = 1, plain = ~quint64(0);
     for (qsizetype i = 0; i < n; ++i) {
         char16_t c = Text.at(i).unicode();
         if (c == u'\t' || c == u'\r')
@@ -1577,9 +1597,14 @@ bool TQsTextLayoutCache::SimpleGlyphs(const QFont &Font, const void *FontKey, QS
         const quint8 state = font.Simple(c);
         if (state < 2 || (state == 3 && c != Text.at(i).unicode()))
             return false;
-        shaped = shaped || (state == 3 && !font.Plain(*FShaper, c));
+        scripts |= quint64(1) << scriptOf[c];
+        if (state == 3) {
+            touched = true;
+            plain &= font.PlainIn(*FShaper, c);
+        }
         ink = ink || (c != u' ' && c != 0x3000);
     }
+    const bool shaped = touched && (plain & scripts) != scripts;
     // Glyphs the face's tables may act on: the text shaped, its clusters found with it.
     FShaped = shaped;
     qint32 x = 0;
