@@ -5,6 +5,7 @@
 #include "unNumberText.h"
 #include "unProgressService.h"
 #include "unQsHeapTopKept.h"
+#include "unQsReportRenderer.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -133,7 +134,8 @@ class TMeasure
 {
 public:
     explicit TMeasure(const TQsFontSpec &Spec)
-        : FMetrics(MakeFont(Spec), PageDevice()), FLine(FontLineBox(MakeFont(Spec), PageDevice()))
+        : FFont(MakeFont(Spec), PageDevice()), FMetrics(MakeFont(Spec), PageDevice()),
+          FLine(FontLineBox(MakeFont(Spec), PageDevice()))
     {
         for (char16_t c = 0x20; c < 0x7F; ++c)
             FAsciiMax = std::max(FAsciiMax, FMetrics.horizontalAdvance(QChar(c)));
@@ -162,17 +164,27 @@ public:
             else if (u >= 0x2E80 || u == 0xD7 || u == 0xF7)
                 bound += FWideMax;
             else
-                return FMetrics.horizontalAdvance(Line.toString());
+                return Advance(Line);
         }
-        return bound <= Room ? bound : FMetrics.horizontalAdvance(Line.toString());
+        return bound <= Room ? bound : Advance(Line);
     }
 
     double WidestLine(const QString &Text) const
     {
         double widest = 0;
         for (QStringView line : QStringView(Text).split(u'\n'))
-            widest = std::max(widest, FMetrics.horizontalAdvance(line.toString()));
+            widest = std::max(widest, Advance(line));
         return widest;
+    }
+
+    // A line's advance as its layout gives it; a simple line's (as the renderer places it)
+    // without a layout.
+    double Advance(QStringView Line) const
+    {
+        double advance = 0;
+        if (FTexts.SimpleAdvance(FFont, this, Line, advance))
+            return advance;
+        return FMetrics.horizontalAdvance(Line.toString());
     }
 
     // Breaks Text into lines no wider than Room, between characters of Chinese text and at
@@ -220,7 +232,7 @@ private:
                         out += u'\n';
                         line.clear();
                     }
-                    width = FMetrics.horizontalAdvance(line);
+                    width = Advance(line);
                     lastBlank = -1;
                     if (c == u' ' && line.isEmpty())
                         continue; // a blank at a break is not carried to the next line
@@ -244,8 +256,10 @@ private:
     };
     static constexpr qsizetype kWrappedKept = 4096;
 
+    QFont FFont; // on the page device
     QFontMetricsF FMetrics;
     TFontLineBox FLine;
+    mutable TQsTextLayoutCache FTexts;
     double FAsciiMax = 0;
     double FWideMax = 0;
     mutable QHash<TWrapKey, QString> FWrapped;

@@ -28,6 +28,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <functional>
 #include <tuple>
@@ -817,6 +818,21 @@ struct TQsTextLayoutCache::TShaper
         return font;
     }
 
+    // Characters' scripts as asked for (a line asks again for the same ones), by character
+    // of the first plane.
+    std::vector<hb_script_t> Scripts;
+    hb_script_t ScriptOf(hb_unicode_funcs_t *Unicode, char32_t C)
+    {
+        if (C > 0xffff)
+            return hb_unicode_script(Unicode, C);
+        if (Scripts.empty())
+            Scripts.assign(0x10000, HB_SCRIPT_INVALID);
+        hb_script_t &script = Scripts[C];
+        if (script == HB_SCRIPT_INVALID)
+            script = hb_unicode_script(Unicode, C);
+        return script;
+    }
+
     // The text's items as the layout makes them: runs of one script, a character of no script
     // of its own (digits, signs, blanks) taking the one before it (the first ones the one
     // after), a mark its base's; a line separator an item of its own.
@@ -841,7 +857,7 @@ struct TQsTextLayoutCache::TShaper
                 script = HB_SCRIPT_COMMON;
                 continue;
             }
-            const hb_script_t next = hb_unicode_script(unicode, c);
+            const hb_script_t next = ScriptOf(unicode, c);
             if (next == script || common(next))
                 continue;
             if (common(script)) {
@@ -1101,27 +1117,27 @@ void MarkSubtable(const QByteArray &T, qsizetype At, int Type, bool Positioning,
     MarkCoverage(T, At + U16(T, At + 2), Glyphs);
 }
 
+// A feature a shaper applies to horizontal text read left to right by default.
+bool AppliedFeature(const QByteArray &Tag, bool Positioning)
+{
+    static const char *const substituting[] = {"ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga", "rvrn", "ltra",
+                                               "ltrm", "rand", "abvs", "blws", "pres", "psts", "akhn", "nukt", "half", "pref"};
+    static const char *const positioning[] = {"kern", "mark", "mkmk", "curs", "dist", "abvm", "blwm"};
+    for (const char *t : Positioning ? std::span<const char *const>(positioning) : std::span<const char *const>(substituting))
+        if (Tag == t)
+            return true;
+    return false;
+}
+
 // The glyphs that the features a shaper applies to horizontal text by default may touch.
 void MarkFeatures(const QByteArray &T, bool Positioning, std::vector<bool> &Glyphs)
 {
     if (T.size() < 10)
         return;
-    static const char *const substituting[] = {"ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga", "rvrn",
-                                               "abvs", "blws", "pres", "psts", "akhn", "nukt", "half", "pref"};
-    static const char *const positioning[] = {"kern", "mark", "mkmk", "curs", "dist", "abvm", "blwm"};
     const qsizetype features = U16(T, 6), lookups = U16(T, 8);
     const int featureCount = U16(T, features);
     for (int f = 0; f < featureCount; ++f) {
-        const QByteArray tag = T.mid(features + 2 + 6 * f, 4);
-        bool applied = false;
-        if (Positioning) {
-            for (const char *t : positioning)
-                applied = applied || tag == t;
-        } else {
-            for (const char *t : substituting)
-                applied = applied || tag == t;
-        }
-        if (!applied)
+        if (!AppliedFeature(T.mid(features + 2 + 6 * f, 4), Positioning))
             continue;
         const qsizetype feature = features + U16(T, features + 6 + 6 * f);
         const int n = U16(T, feature + 2);
@@ -1136,6 +1152,162 @@ void MarkFeatures(const QByteArray &T, bool Positioning, std::vector<bool> &Glyp
     }
 }
 
+// Where the default features' lookups of a face may act across glyphs. A lookup of one glyph
+// (a substitution of one glyph by others, a glyph's own adjustment) acts on every glyph alone;
+// one of several glyphs (a ligature, a pair, a context, an attachment) starts at a glyph its
+// coverage names and takes in the glyphs after (or before) it. A text can then be shaped in
+// pieces, each ending after a glyph that no lookup of several glyphs names, takes in or skips:
+// no such lookup reaches from one piece into the next, and the pieces shaped one by one give
+// the glyphs and places of the whole.
+struct TLookupReach
+{
+    std::vector<bool> Joined;   // glyphs a lookup of several glyphs may start at or take in
+    std::vector<bool> Replaced; // glyphs a lookup of one glyph may substitute
+    bool Joins = false;         // the face has lookups of several glyphs
+    bool Unknown = false;       // ... whose reach is not read here (rules by glyph or class)
+    quint16 Skips = 0;          // the flags of those lookups (the glyphs they pass over)
+
+    explicit TLookupReach(size_t Glyphs) : Joined(Glyphs, false), Replaced(Glyphs, false) {}
+
+    void Lookup(const QByteArray &T, qsizetype Lookups, int Index, bool Positioning, int Depth)
+    {
+        if (Depth > 3) {
+            Unknown = true;
+            return;
+        }
+        const qsizetype lookup = Lookups + U16(T, Lookups + 2 + 2 * Index);
+        const int type = U16(T, lookup), flag = U16(T, lookup + 2), subtables = U16(T, lookup + 4);
+        for (int st = 0; st < subtables; ++st)
+            Subtable(T, Lookups, lookup + U16(T, lookup + 6 + 2 * st), type, flag, Positioning, Depth);
+    }
+
+    void Subtable(const QByteArray &T, qsizetype Lookups, qsizetype At, int Type, int Flag, bool Positioning, int Depth)
+    {
+        const int format = U16(T, At);
+        if (Type == (Positioning ? 9 : 7)) { // extension
+            Subtable(T, Lookups, At + qsizetype(U32(T, At + 4)), U16(T, At + 2), Flag, Positioning, Depth + 1);
+            return;
+        }
+        if (Positioning ? Type == 1 : Type <= 3) { // one glyph: substituted or adjusted alone
+            if (!Positioning)
+                MarkCoverage(T, At + U16(T, At + 2), Replaced);
+            return;
+        }
+        Joins = true;
+        Skips |= quint16(Flag);
+        const bool context = Positioning ? Type == 7 : Type == 5, chained = Positioning ? Type == 8 : Type == 6;
+        if (context || chained) {
+            if (format != 3) {
+                Unknown = true;
+                return;
+            }
+            qsizetype records = 0;
+            if (context) {
+                const int n = U16(T, At + 2);
+                for (int i = 0; i < n; ++i)
+                    MarkCoverage(T, At + U16(T, At + 6 + 2 * i), Joined);
+                records = At + 6 + 2 * n;
+            } else {
+                qsizetype list = At + 2;
+                for (int l = 0; l < 3; ++l) { // backtrack, input, lookahead
+                    const int n = U16(T, list);
+                    for (int i = 0; i < n; ++i)
+                        MarkCoverage(T, At + U16(T, list + 2 + 2 * i), Joined);
+                    list += 2 + 2 * n;
+                }
+                records = list + 2;
+            }
+            // The lookups the context applies reach (and substitute) what they reach.
+            const int n = U16(T, context ? At + 4 : records - 2);
+            for (int i = 0; i < n; ++i)
+                Lookup(T, Lookups, U16(T, records + 4 * i + 2), Positioning, Depth + 1);
+            return;
+        }
+        MarkCoverage(T, At + U16(T, At + 2), Joined);
+        if (!Positioning && Type == 4 && format == 1) { // every glyph of every ligature
+            const int sets = U16(T, At + 4);
+            for (int s = 0; s < sets; ++s) {
+                const qsizetype set = At + U16(T, At + 6 + 2 * s);
+                const int ligatures = U16(T, set);
+                for (int l = 0; l < ligatures; ++l) {
+                    const qsizetype ligature = set + U16(T, set + 2 + 2 * l);
+                    const int components = U16(T, ligature + 2);
+                    for (int c = 1; c < components; ++c)
+                        if (const quint16 g = U16(T, ligature + 2 + 2 * c); g < Joined.size())
+                            Joined[g] = true;
+                }
+            }
+        } else if (!Positioning && Type == 8) { // reverse chained: its context
+            MarkCoverageLists(T, At, At + 4, 2, Joined);
+        } else if (Positioning && Type >= 4 && Type <= 6) { // the base, ligature or mark attached to
+            MarkCoverage(T, At + U16(T, At + 4), Joined);
+        } else if (!(Positioning && (Type == 2 || Type == 3))) { // a pair, a cursive join: their coverage
+            Unknown = true;
+        }
+    }
+};
+
+// The glyphs of a face after which its text may be shaped in pieces (see TLookupReach): a
+// glyph of none of the lookups of several glyphs, that none of them passes over, and that no
+// lookup substitutes where lookups of several glyphs may follow. None where the face's
+// lookups vary by its axes.
+std::vector<bool> PieceEnds(const QRawFont &Raw, size_t Glyphs)
+{
+    std::vector<bool> ends(Glyphs, false);
+    TLookupReach reach(Glyphs);
+    for (const bool positioning : {false, true}) {
+        const QByteArray T = Raw.fontTable(positioning ? "GPOS" : "GSUB");
+        if (T.size() < 10)
+            continue;
+        if (U16(T, 2) >= 1 && U32(T, 10) != 0)
+            return ends; // feature variations
+        const qsizetype features = U16(T, 6), lookups = U16(T, 8);
+        const int featureCount = U16(T, features);
+        for (int f = 0; f < featureCount; ++f) {
+            const QByteArray tag = T.mid(features + 2 + 6 * f, 4);
+            if (!AppliedFeature(tag, positioning))
+                continue;
+            const qsizetype feature = features + U16(T, features + 6 + 6 * f);
+            const int n = U16(T, feature + 2);
+            for (int k = 0; k < n; ++k)
+                reach.Lookup(T, lookups, U16(T, feature + 4 + 2 * k), positioning, 0);
+        }
+    }
+    // Lookups passing over base glyphs, or over marks and ligatures (as the face's classes say).
+    if (reach.Unknown || (reach.Skips & 0x2))
+        return ends;
+    if (!reach.Joins) {
+        ends.assign(Glyphs, true);
+        return ends;
+    }
+    const QByteArray gdef = Raw.fontTable("GDEF");
+    const qsizetype classes = U16(gdef, 4);
+    const auto classOf = [&](quint32 G) -> int {
+        if (classes == 0)
+            return 0;
+        const qsizetype at = classes;
+        if (U16(gdef, at) == 1) {
+            const quint32 first = U16(gdef, at + 2), count = U16(gdef, at + 4);
+            return G >= first && G < first + count ? U16(gdef, at + 6 + 2 * qsizetype(G - first)) : 0;
+        }
+        if (U16(gdef, at) == 2) {
+            const int ranges = U16(gdef, at + 2);
+            for (int i = 0; i < ranges; ++i)
+                if (G >= U16(gdef, at + 4 + 6 * i) && G <= U16(gdef, at + 6 + 6 * i))
+                    return U16(gdef, at + 8 + 6 * i);
+        }
+        return 0;
+    };
+    const bool skipsLigatures = reach.Skips & 0x4, skipsMarks = reach.Skips & (0x8 | 0x10 | 0xff00);
+    for (size_t g = 0; g < Glyphs; ++g) {
+        if (reach.Joined[g] || reach.Replaced[g])
+            continue;
+        const int kind = (skipsLigatures || skipsMarks) ? classOf(quint32(g)) : 0;
+        ends[g] = !(kind == 2 && skipsLigatures) && !(kind == 3 && skipsMarks);
+    }
+    return ends;
+}
+
 // Characters of scripts laid out one glyph after another: Latin, digits and punctuation,
 // symbols, CJK ideographs and punctuation, kana, full-width forms. Left out: controls, soft
 // hyphens, spaces other than the plain and the ideographic one, marks, and everything read
@@ -1148,6 +1320,40 @@ bool SimpleScript(char16_t C)
            || (C >= 0x3041 && C <= 0x3096) || (C >= 0x30a1 && C <= 0x30fa) || (C >= 0x3200 && C <= 0x33ff)
            || (C >= 0x4e00 && C <= 0x9fff) || (C >= 0xf900 && C <= 0xfaff) || (C >= 0xff01 && C <= 0xff60)
            || (C >= 0xffe0 && C <= 0xffe6);
+}
+
+// The scripts an item of simple characters may take: that of none (all of them of no script
+// of their own) and those of the characters that have one; and by character, where its
+// script is among them (0: none of its own).
+struct TSimpleScripts
+{
+    std::vector<hb_script_t> Scripts{HB_SCRIPT_COMMON};
+    std::vector<quint8> Of = std::vector<quint8>(0x10000, 0);
+
+    TSimpleScripts()
+    {
+        hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const hb_script_t script = SimpleScript(char16_t(c)) ? hb_unicode_script(unicode, c) : HB_SCRIPT_COMMON;
+            if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN)
+                continue;
+            auto at = std::find(Scripts.begin(), Scripts.end(), script);
+            if (at == Scripts.end() && Scripts.size() < 63)
+                at = Scripts.insert(Scripts.end(), script);
+            Of[c] = at == Scripts.end() ? quint8(63) : quint8(at - Scripts.begin()); // (63: plain in none)
+        }
+    }
+};
+
+const TSimpleScripts &SimpleScriptsOf()
+{
+    static const TSimpleScripts scripts;
+    return scripts;
+}
+
+const std::vector<hb_script_t> &SimpleScripts()
+{
+    return SimpleScriptsOf().Scripts;
 }
 
 } // namespace
@@ -1167,9 +1373,71 @@ struct TQsTextLayoutCache::TSimpleFont
     hb_font_t *Shaper = nullptr;  // the face as the layout shapes with it
     std::vector<qint32> Advances; // by glyph, 1/64 pixel (Unasked: not asked for yet)
     static constexpr qint32 Unasked = std::numeric_limits<qint32>::min();
+    // Pieces of texts as the shaper gave them (see PieceEnds), by their script and
+    // characters: the book's expressions are made of a few hundred numbers and signs.
+    std::vector<bool> Ends;      // by glyph: a piece may end after it
+    std::vector<bool> EndsAfter; // by simple character: a piece may end after its glyph
+    std::vector<quint64> Plains; // by character: 0 not asked, else see PlainIn
+    struct TShapedGlyph
+    {
+        quint32 Glyph;
+        qint32 Advance, XOffset, YOffset; // 1/64 pixel
+        int Cluster;                      // from the piece's start
+    };
+    struct TPieceKey
+    {
+        hb_script_t Script;
+        QString Text;
+    };
+    struct TPieceView
+    {
+        hb_script_t Script;
+        QStringView Text;
+    };
+    struct TPieceHash
+    {
+        using is_transparent = void;
+        size_t operator()(const TPieceKey &K) const noexcept { return qHash(QStringView(K.Text), size_t(K.Script)); }
+        size_t operator()(const TPieceView &K) const noexcept { return qHash(K.Text, size_t(K.Script)); }
+    };
+    struct TPieceSame
+    {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A &X, const B &Y) const noexcept
+        {
+            return X.Script == Y.Script && QStringView(X.Text) == QStringView(Y.Text);
+        }
+    };
+    std::unordered_map<TPieceKey, std::vector<TShapedGlyph>, TPieceHash, TPieceSame> Pieces, OlderPieces;
+    qint64 LongFound = 0, LongShaped = 0; // pieces of more than 3 characters found kept, and shaped
+    // Pieces of up to 3 characters shaped as up to 3 glyphs, in a table of their own (a book
+    // has a few hundred of them, looked up for most of its characters); the others, and
+    // those the table has no room for, in ShortPieces.
+    struct TShortPiece
+    {
+        quint64 Key = 0; // 0: none
+        int Count = 0;
+        std::array<TShapedGlyph, 3> Glyphs;
+    };
+    static constexpr size_t ShortSlots = 2048; // a power of 2, at most half of it taken
+    std::vector<TShortPiece> ShortTable;
+    size_t ShortTaken = 0;
+    std::unordered_map<quint64, std::vector<TShapedGlyph>> ShortPieces;
+    static constexpr size_t PiecesKept = 16384;
+    // Pieces of one character shaped as one glyph, by script and character, in pages of 256.
+    struct TOneGlyph
+    {
+        TShapedGlyph Shaped;
+        quint8 State = 0; // 0 not shaped yet, 1 one glyph, 2 otherwise (then in Pieces)
+    };
+    using TPage = std::array<TOneGlyph, 256>;
+    std::vector<hb_script_t> Scripts; // the scripts met, in the order met
+    std::vector<std::vector<std::unique_ptr<TPage>>> OneGlyphs; // by script
+    std::vector<TShapedGlyph> Shaped; // the glyphs of the text shaped last
 
     explicit TSimpleFont(const QFont &Font)
-        : Raw(QRawFont::fromFont(Font)), State(0x10000, 0), Glyph(0x10000, 0), Advance(0x10000, 0)
+        : Raw(QRawFont::fromFont(Font)), State(0x10000, 0), Glyph(0x10000, 0), Advance(0x10000, 0), EndsAfter(0x10000, false)
     {
         if (!Raw.isValid())
             return;
@@ -1181,6 +1449,7 @@ struct TQsTextLayoutCache::TSimpleFont
         Touched.assign(size_t(U16(maxp, 4)) + 1, false);
         MarkFeatures(Raw.fontTable("GSUB"), false, Touched);
         MarkFeatures(Raw.fontTable("GPOS"), true, Touched);
+        Ends = PieceEnds(Raw, Touched.size());
         const QFontMetricsF fm(Font);
         Line = FontLineBox(Font);
         Usable = Raw.ascent() == fm.ascent() && Raw.descent() == fm.descent();
@@ -1207,6 +1476,7 @@ struct TQsTextLayoutCache::TSimpleFont
                         Glyph[C] = glyphs[0];
                         Advance[C] = qRound(advances[0].x() * 64);
                         state = Touched[glyphs[0]] ? 3 : 2;
+                        EndsAfter[C] = Ends[glyphs[0]];
                     }
                 }
             }
@@ -1230,7 +1500,179 @@ struct TQsTextLayoutCache::TSimpleFont
     // own, in the face at the layout's scale (whole pixels to the em), with the advances the
     // font engine gives; its glyphs, their places from the line's start, its advance, and each
     // glyph's cluster after S's clusters.
-    void Shape(TQsTextLayoutCache::TShaper &S, const QString &Text, QList<quint32> &Glyphs, QList<QPointF> &Positions, qint32 &X)
+    // Without Glyphs, only the advance.
+    void Shape(TQsTextLayoutCache::TShaper &S, QStringView Text, QList<quint32> *Glyphs, QList<QPointF> *Positions, qint32 &X)
+    {
+        S.ItemsOf(Text);
+        // The glyphs (clusters from the text's start), then the lists filled in one go.
+        std::vector<TShapedGlyph> &out = Shaped;
+        out.clear();
+        X = 0;
+        for (size_t k = 0; k < S.Items.size(); ++k) {
+            const qsizetype from = S.Items[k].first, to = k + 1 < S.Items.size() ? S.Items[k + 1].first : Text.size();
+            const hb_script_t script = S.Items[k].second;
+            const size_t scriptAt = ScriptIndex(script);
+            if (to - from > 3 && PiecesSeldomKept()) {
+                qsizetype run = 0; // characters since the last that ends a piece
+                for (qsizetype i = from; i + 1 < to && run < 3; ++i)
+                    run = EndsAfter[Text[i].unicode()] ? 0 : run + 1;
+                if (run >= 3) {
+                    for (const TShapedGlyph &g : ShapePiece(S, script, Text.mid(from, to - from))) {
+                        X += g.Advance;
+                        if (Glyphs) {
+                            out.push_back(g);
+                            out.back().Cluster += int(from);
+                        }
+                    }
+                    continue;
+                }
+            }
+            for (qsizetype start = from, i = from; i < to; ++i) {
+                // (a tab or carriage return, shaped as it stands, ends no piece)
+                const char16_t c = Text[i].unicode();
+                if (i + 1 < to && (c == u'\t' || c == u'\r' || !EndsAfter[c]))
+                    continue;
+                if (i == start) {
+                    TOneGlyph &one = OneGlyph(scriptAt, c);
+                    if (one.State == 0) {
+                        const std::span<const TShapedGlyph> shaped = Piece(S, script, scriptAt, Text.mid(start, 1));
+                        one.State = shaped.size() == 1 && shaped[0].Cluster == 0 ? 1 : 2;
+                        if (one.State == 1)
+                            one.Shaped = shaped[0];
+                    }
+                    if (one.State == 1) {
+                        X += one.Shaped.Advance;
+                        if (Glyphs) {
+                            out.push_back(one.Shaped);
+                            out.back().Cluster = int(start);
+                        }
+                        start = i + 1;
+                        continue;
+                    }
+                }
+                for (const TShapedGlyph &g : Piece(S, script, scriptAt, Text.mid(start, i + 1 - start))) {
+                    X += g.Advance;
+                    if (Glyphs) {
+                        out.push_back(g);
+                        out.back().Cluster += int(start);
+                    }
+                }
+                start = i + 1;
+            }
+        }
+        if (!Glyphs)
+            return;
+        const qsizetype n = qsizetype(out.size());
+        Glyphs->resize(n);
+        Positions->resize(n);
+        quint32 *glyphs = Glyphs->data();
+        QPointF *positions = Positions->data();
+        const size_t clusters = S.Clusters.size();
+        S.Clusters.resize(clusters + size_t(n));
+        qint32 x = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const TShapedGlyph &g = out[size_t(i)];
+            glyphs[i] = g.Glyph;
+            positions[i] = QPointF((x + g.XOffset) / 64.0, Line.Ascent + g.YOffset / 64.0);
+            x += g.Advance;
+            S.Clusters[clusters + size_t(i)] = g.Cluster;
+        }
+    }
+
+    size_t ScriptIndex(hb_script_t Script)
+    {
+        const auto script = std::find(Scripts.begin(), Scripts.end(), Script);
+        if (script != Scripts.end())
+            return size_t(script - Scripts.begin());
+        Scripts.push_back(Script);
+        OneGlyphs.emplace_back(256);
+        return Scripts.size() - 1;
+    }
+
+    // The scripts (bits by SimpleScripts) in which a character the tables may act on is left
+    // as it stands: it ends a piece, and shaped alone in the script it comes back as its own
+    // glyph with its own advance. A text of untouched characters and of such ones in every
+    // script its items may take is the characters' glyphs one after the other.
+    quint64 PlainIn(TQsTextLayoutCache::TShaper &S, char16_t C)
+    {
+        constexpr quint64 asked = quint64(1) << 63;
+        if (Plains.empty())
+            Plains.assign(0x10000, 0);
+        quint64 &plain = Plains[C];
+        if (plain == 0) {
+            plain = asked;
+            const QChar c(C);
+            const std::vector<hb_script_t> &scripts = SimpleScripts();
+            for (size_t k = 0; EndsAfter[C] && k < scripts.size(); ++k) {
+                const std::span<const TShapedGlyph> shaped = Piece(S, scripts[k], ScriptIndex(scripts[k]), QStringView(&c, 1));
+                if (shaped.size() == 1 && shaped[0].Glyph == Glyph[C] && shaped[0].Advance == Advance[C]
+                    && shaped[0].XOffset == 0 && shaped[0].YOffset == 0 && shaped[0].Cluster == 0)
+                    plain |= quint64(1) << k;
+            }
+        }
+        return plain & ~asked;
+    }
+
+    TOneGlyph &OneGlyph(size_t Script, char16_t C)
+    {
+        std::unique_ptr<TPage> &page = OneGlyphs[Script][C >> 8];
+        if (!page)
+            page = std::make_unique<TPage>();
+        return (*page)[C & 0xff];
+    }
+
+    // A piece of a text's item shaped on its own (as the shaper shapes an item).
+    std::span<const TShapedGlyph> Piece(TQsTextLayoutCache::TShaper &S, hb_script_t Script, size_t ScriptAt, QStringView Text)
+    {
+        if (Text.size() <= 3) {
+            quint64 key = quint64(ScriptAt + 1) << 48;
+            for (qsizetype i = 0; i < Text.size(); ++i)
+                key |= quint64(Text[i].unicode()) << (16 * i);
+            if (ShortTable.empty())
+                ShortTable.resize(ShortSlots);
+            size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 53) & (ShortSlots - 1);
+            while (ShortTable[slot].Key != 0 && ShortTable[slot].Key != key)
+                slot = (slot + 1) & (ShortSlots - 1);
+            TShortPiece &piece = ShortTable[slot];
+            if (piece.Key == key)
+                return std::span<const TShapedGlyph>(piece.Glyphs.data(), size_t(piece.Count));
+            if (const auto found = ShortPieces.find(key); found != ShortPieces.end())
+                return found->second;
+            std::vector<TShapedGlyph> shaped = ShapePiece(S, Script, Text);
+            if (shaped.size() <= piece.Glyphs.size() && ShortTaken < ShortSlots / 2) {
+                ++ShortTaken;
+                piece.Key = key;
+                piece.Count = int(shaped.size());
+                std::copy(shaped.begin(), shaped.end(), piece.Glyphs.begin());
+                return std::span<const TShapedGlyph>(piece.Glyphs.data(), size_t(piece.Count));
+            }
+            if (ShortPieces.size() >= PiecesKept)
+                ShortPieces.clear();
+            return ShortPieces.emplace(key, std::move(shaped)).first->second;
+        }
+        if (const auto found = Pieces.find(TPieceView{Script, Text}); found != Pieces.end()) {
+            ++LongFound;
+            return found->second;
+        }
+        std::vector<TShapedGlyph> shaped;
+        if (const auto older = OlderPieces.find(TPieceView{Script, Text}); older != OlderPieces.end()) {
+            ++LongFound;
+            shaped = std::move(older->second);
+            OlderPieces.erase(older);
+        } else {
+            ++LongShaped;
+            shaped = ShapePiece(S, Script, Text);
+        }
+        if (Pieces.size() >= PiecesKept)
+            OlderPieces = std::exchange(Pieces, {});
+        return Pieces.emplace(TPieceKey{Script, Text.toString()}, std::move(shaped)).first->second;
+    }
+
+    // Longer pieces come back seldom (the face's tables reach most of the text's characters):
+    // the text's items are shaped whole.
+    bool PiecesSeldomKept() const { return LongShaped > 4096 && LongShaped > 2 * LongFound; }
+
+    std::vector<TShapedGlyph> ShapePiece(TQsTextLayoutCache::TShaper &S, hb_script_t Script, QStringView Text)
     {
         if (!Shaper) {
             static hb_font_funcs_t *const funcs = [] {
@@ -1247,28 +1689,19 @@ struct TQsTextLayoutCache::TSimpleFont
             hb_font_set_scale(Shaper, ppem * 64, -ppem * 64);
             hb_font_set_ppem(Shaper, unsigned(ppem), unsigned(ppem));
         }
-        S.ItemsOf(Text);
-        Glyphs.clear();
-        Positions.clear();
-        X = 0;
-        for (size_t k = 0; k < S.Items.size(); ++k) {
-            const qsizetype from = S.Items[k].first, to = k + 1 < S.Items.size() ? S.Items[k + 1].first : Text.size();
-            hb_buffer_clear_contents(S.Buffer);
-            hb_buffer_add_utf16(S.Buffer, reinterpret_cast<const uint16_t *>(Text.utf16()) + from, int(to - from), 0, int(to - from));
-            hb_buffer_set_direction(S.Buffer, HB_DIRECTION_LTR);
-            hb_buffer_set_script(S.Buffer, S.Items[k].second);
-            hb_buffer_set_language(S.Buffer, hb_language_get_default());
-            hb_shape(Shaper, S.Buffer, nullptr, 0);
-            unsigned n = 0;
-            const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(S.Buffer, &n);
-            const hb_glyph_position_t *at = hb_buffer_get_glyph_positions(S.Buffer, nullptr);
-            for (unsigned i = 0; i < n; ++i) {
-                Glyphs << infos[i].codepoint;
-                Positions << QPointF((X + at[i].x_offset) / 64.0, Line.Ascent + at[i].y_offset / 64.0);
-                X += at[i].x_advance;
-                S.Clusters.push_back(int(from + qsizetype(infos[i].cluster)));
-            }
-        }
+        hb_buffer_clear_contents(S.Buffer);
+        hb_buffer_add_utf16(S.Buffer, reinterpret_cast<const uint16_t *>(Text.utf16()), int(Text.size()), 0, int(Text.size()));
+        hb_buffer_set_direction(S.Buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(S.Buffer, Script);
+        hb_buffer_set_language(S.Buffer, hb_language_get_default());
+        hb_shape(Shaper, S.Buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(S.Buffer, &n);
+        const hb_glyph_position_t *at = hb_buffer_get_glyph_positions(S.Buffer, nullptr);
+        std::vector<TShapedGlyph> glyphs(n);
+        for (unsigned i = 0; i < n; ++i)
+            glyphs[i] = {infos[i].codepoint, at[i].x_advance, at[i].x_offset, at[i].y_offset, int(infos[i].cluster)};
+        return glyphs;
     }
 };
 
@@ -1285,13 +1718,10 @@ qint64 TQsTextLayoutCache::ShortcutsMissed()
     return ::ShortcutsMissed;
 }
 
-bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
-                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width)
+bool TQsTextLayoutCache::SimpleGlyphs(const QFont &Font, const void *FontKey, QStringView Text, QList<quint32> *Glyphs,
+                                      QList<QPointF> *Positions, qint32 &X, bool &Ink, TSimpleFont *&Face)
 {
-    constexpr int placed = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
-                           | Qt::AlignVCenter | Qt::TextDontClip;
-    if (!ShortcutsOn || (Flags & ~placed) || Direction == Qt::RightToLeft || Font.underline() || Font.overline()
-        || Font.strikeOut() || Font.letterSpacing() != 0 || Font.wordSpacing() != 0 || !Font.kerning() || Text.size() > 4000)
+    if (!ShortcutsOn || Font.letterSpacing() != 0 || Font.wordSpacing() != 0 || !Font.kerning() || Text.size() > 4000)
         return false;
     auto found = FSimpleFonts.find(FontKey);
     if (found == FSimpleFonts.end())
@@ -1300,10 +1730,12 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
     if (!font.Usable)
         return false;
     const qsizetype n = Text.size();
-    QList<quint32> glyphs(n);
-    QList<QPointF> positions(n);
-    qint32 x = 0, advance = 0;
-    bool ink = false, shaped = false;
+    bool ink = false, touched = false;
+    if (!FShaper)
+        FShaper = std::make_unique<TShaper>();
+    // The scripts the text's items may take, and those its touched characters are plain in.
+    const std::vector<quint8> &scriptOf = SimpleScriptsOf().Of;
+    quint64 scripts = 1, plain = ~quint64(0);
     for (qsizetype i = 0; i < n; ++i) {
         char16_t c = Text.at(i).unicode();
         if (c == u'\t' || c == u'\r')
@@ -1311,20 +1743,85 @@ bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::L
         const quint8 state = font.Simple(c);
         if (state < 2 || (state == 3 && c != Text.at(i).unicode()))
             return false;
-        shaped = shaped || state == 3;
-        glyphs[i] = font.Glyph[c];
-        positions[i] = QPointF(x / 64.0, font.Line.Ascent);
-        x += font.Advance[c];
+        scripts |= quint64(1) << scriptOf[c];
+        if (state == 3) {
+            touched = true;
+            plain &= font.PlainIn(*FShaper, c);
+        }
         ink = ink || (c != u' ' && c != 0x3000);
     }
+    const bool shaped = touched && (plain & scripts) != scripts;
     // Glyphs the face's tables may act on: the text shaped, its clusters found with it.
     FShaped = shaped;
+    qint32 x = 0;
     if (shaped) {
-        if (!FShaper)
-            FShaper = std::make_unique<TShaper>();
         FShaper->Clusters.clear();
-        font.Shape(*FShaper, Text, glyphs, positions, x);
+        font.Shape(*FShaper, Text, Glyphs, Positions, x);
+        // (a glyph for each character: said as without clusters)
+        FIdentity = Glyphs && FShaper->Clusters.size() == size_t(n);
+        for (qsizetype i = 0; FIdentity && i < n; ++i)
+            FIdentity = FShaper->Clusters[size_t(i)] == i;
+    } else if (Glyphs) {
+        Glyphs->resize(n);
+        Positions->resize(n);
+        quint32 *glyphs = Glyphs->data();
+        QPointF *positions = Positions->data();
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t c = Text.at(i).unicode();
+            if (c == u'\t' || c == u'\r')
+                c = u' ';
+            glyphs[i] = font.Glyph[c];
+            positions[i] = QPointF(x / 64.0, font.Line.Ascent);
+            x += font.Advance[c];
+        }
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = Text.at(i).unicode();
+            x += font.Advance[c == u'\t' || c == u'\r' ? u' ' : c];
+        }
     }
+    X = x;
+    Ink = ink;
+    Face = &font;
+    return true;
+}
+
+bool TQsTextLayoutCache::SimpleAdvance(const QFont &Font, const void *FontKey, QStringView Text, double &Advance)
+{
+    // (a layout's tab or carriage return is not a blank)
+    if (Text.contains(u'\t') || Text.contains(u'\r'))
+        return false;
+    qint32 x = 0;
+    bool ink = false;
+    TSimpleFont *face = nullptr;
+    if (!SimpleGlyphs(Font, FontKey, Text, nullptr, nullptr, x, ink, face))
+        return false;
+    Advance = x / 64.0;
+    if (ShortcutsChecked) {
+        const qreal laid = QFontMetricsF(Font).horizontalAdvance(Text.toString());
+        if (laid != Advance) {
+            ++::ShortcutsMissed;
+            Advance = laid;
+        }
+    }
+    return true;
+}
+
+bool TQsTextLayoutCache::SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box,
+                                   int Flags, const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width)
+{
+    constexpr int placed = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
+                           | Qt::AlignVCenter | Qt::TextDontClip;
+    if ((Flags & ~placed) || Direction == Qt::RightToLeft || Font.underline() || Font.overline() || Font.strikeOut())
+        return false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    qint32 x = 0, advance = 0;
+    bool ink = false;
+    TSimpleFont *face = nullptr;
+    if (!SimpleGlyphs(Font, FontKey, Text, &glyphs, &positions, x, ink, face))
+        return false;
+    TSimpleFont &font = *face;
     // The line's advance, blanks at its end included (an unwrapped line keeps them).
     advance = x;
     if (!ink)
@@ -1364,7 +1861,7 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         // A glyph for each character, or the shaper's clusters.
         TQsRunText text;
         text.Text = Text;
-        if (FShaped)
+        if (FShaped && !FIdentity)
             text.Clusters = FShaper->Clusters;
         text.LineFrom = simpleOrigin.x();
         text.LineTo = simpleOrigin.x() + simpleWidth;
@@ -1423,8 +1920,14 @@ void TQsTextLayoutCache::ForEachRun(const QFont &Font, const void *FontKey, Qt::
         QList<quint32> glyphs;
         std::vector<std::pair<int, int>> at;
         bool same = true;
+        // (the layout's face may come from another engine object of the same face)
+        const QRawFont &face = simple.rawFont();
         for (const auto &[run, origin] : runs) {
-            same = same && run.rawFont() == simple.rawFont();
+            const QRawFont &f = run.rawFont();
+            same = same
+                   && (f == face
+                       || (f.familyName() == face.familyName() && f.styleName() == face.styleName()
+                           && f.pixelSize() == face.pixelSize() && f.weight() == face.weight() && f.style() == face.style()));
             glyphs += run.glyphIndexes();
             for (const QPointF &p : run.positions())
                 at.emplace_back(int(origin.x() * 64) + qRound(p.x() * 64), int(origin.y() * 64) + qRound(p.y() * 64));

@@ -179,6 +179,10 @@ public:
     // comes with the characters its glyphs stand for (from the shaper's clusters).
     void ForEachRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
                     const QString &Text, const std::function<void(const QGlyphRun &, const QPointF &, const TQsRunText &)> &Draw);
+    // The advance of a line of Text in Font as a layout gives it (QFontMetricsF's), worked
+    // out as a simple text is placed: false, for the layout to measure, where it is not
+    // simple. Checked (see SetShortcuts), the layout's advance, counted where it differs.
+    bool SimpleAdvance(const QFont &Font, const void *FontKey, QStringView Text, double &Advance);
     // Simple texts placed without a layout (On), and, Checked, laid out all the same and
     // compared: those placed otherwise than the layout places them are counted (for the
     // tests and the benchmarks; the layout's glyphs are drawn then).
@@ -200,11 +204,14 @@ private:
     struct TImpl;
     struct TSimpleFont;
     struct TShaper;
+    bool SimpleGlyphs(const QFont &Font, const void *FontKey, QStringView Text, QList<quint32> *Glyphs,
+                      QList<QPointF> *Positions, qint32 &X, bool &Ink, TSimpleFont *&Face);
     bool SimpleRun(const QFont &Font, const void *FontKey, Qt::LayoutDirection Direction, const QRectF &Box, int Flags,
                    const QString &Text, QGlyphRun &Run, QPointF &Origin, double &Width);
     std::unique_ptr<TImpl> F;
     std::unique_ptr<TShaper> FShaper;
-    bool FShaped = false; // the simple text last placed was shaped
+    bool FShaped = false;   // the simple text last placed was shaped
+    bool FIdentity = false; // ... a glyph for each of its characters
     std::unordered_map<const void *, std::unique_ptr<TSimpleFont>> FSimpleFonts;
     qint64 FMade = 0;
     qint64 FReused = 0;

@@ -183,6 +183,22 @@ TEST(TextLayouts, DrawTheGlyphsDrawTextDrawsWhereItDrawsThem)
     }
 }
 
+// The tests' Noto Sans CJK SC of a few lines (its tables localise digits, kern and join
+// Latin letters), there while the answer is kept.
+[[nodiscard]] auto AddNotoLines()
+{
+    const int id = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
+    return qScopeGuard([id] { QFontDatabase::removeApplicationFont(id); });
+}
+
+QImage DeviceOfDpi(int Dpi)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(Dpi / 0.0254));
+    device.setDotsPerMeterY(qRound(Dpi / 0.0254));
+    return device;
+}
+
 // A simple text (one unwrapped line in one face, glyphs that follow one another) is placed
 // without a layout: the same glyphs of the same face at the same places as the layout's,
 // for texts of every kind (Chinese, Latin with letters a face may join, blanks before and
@@ -192,11 +208,8 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
     InstallFontSubstitutes();
     // Faces whose tables act on digits and Latin letters (local forms, ligatures, kerning):
     // their texts are shaped, and placed where the layout places them all the same.
-    const int noto = QFontDatabase::addApplicationFont(QsTest::TestDataPath(QStringLiteral("Print/fonts/NotoSansCJKsc-Regular-Lines.otf")));
-    const auto removeNoto = qScopeGuard([&] { QFontDatabase::removeApplicationFont(noto); });
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(qRound(288 / 0.0254));
-    device.setDotsPerMeterY(qRound(288 / 0.0254));
+    const auto noto = AddNotoLines();
+    const QImage device = DeviceOfDpi(288);
     const TQsFontSpec specs[] = {{QStringLiteral("宋体"), 9, 0},          {QStringLiteral("宋体"), 10.5, fsBoldBit},
                                  {QStringLiteral("黑体"), 16, fsBoldBit}, {QStringLiteral("Arial"), 10.5, 0},
                                  {QStringLiteral("Times New Roman"), 9, fsItalicBit}, {QStringLiteral("Noto Sans CJK SC"), 10.5, 0},
@@ -240,6 +253,66 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
     EXPECT_GT(cache.Simple(), 80); // most of them are simple
     EXPECT_GT(simpleInNoto, 50);   // those of letters and digits too
     EXPECT_GT(runs, 150);
+}
+
+// A line is measured as its layout measures it (the book's rows are wrapped and shrunk by
+// these widths), in faces whose tables leave its characters alone and in those whose kerning
+// and ligatures reach them; and texts of pieces that seldom come back (letters a face kerns,
+// thousands of them, as a book's codes) are placed and measured as their layouts place and
+// measure them all the same, also once the renderer shapes them an item at a time.
+TEST(TextLayouts, MeasureAndPlaceTextsAsTheirLayoutsDo)
+{
+    InstallReportFontSubstitutes();
+    const auto noto = AddNotoLines();
+    const QImage device = DeviceOfDpi(96);
+    const QString lines[] = {QStringLiteral("(2.4＋0.3×2)×(3.6＋0.3×2)×1.8×12－2.4×3.6×0.5"),
+                             QStringLiteral("现浇混凝土C30 垫层C15 钢筋HRB400 Q235B钢板 M7.5砂浆"),
+                             QStringLiteral("AVATAR fi ffl Wave office"),
+                             QStringLiteral("J-1 独立基础          "),
+                             QStringLiteral("m³ ×÷ ±°℃ ①②"),
+                             QStringLiteral("tab\there")};
+    TQsTextLayoutCache::SetShortcuts(true);
+    int measured = 0;
+    for (const TQsFontSpec &spec : {TQsFontSpec{QStringLiteral("Noto Sans CJK SC"), 10.5, 0},
+                                    TQsFontSpec{QStringLiteral("WenQuanYi Micro Hei"), 9, 0}, TQsFontSpec{QStringLiteral("宋体"), 9, 0}}) {
+        const QFont font(ReportFont(spec, 96), &device);
+        TQsTextLayoutCache cache;
+        for (const QString &line : lines) {
+            double advance = 0;
+            if (cache.SimpleAdvance(font, &font, line, advance)) {
+                ++measured;
+                EXPECT_EQ(advance, QFontMetricsF(font).horizontalAdvance(line)) << qPrintable(spec.Name + u' ' + line);
+            }
+        }
+    }
+    EXPECT_GE(measured, 6);
+
+    // Codes of letters the face kerns: pieces of several characters, hardly one alike.
+    const QFont font(ReportFont({QStringLiteral("Noto Sans CJK SC"), 9, 0}, 96), &device);
+    TQsTextLayoutCache::SetShortcuts(true, true);
+    const qint64 missed = TQsTextLayoutCache::ShortcutsMissed();
+    TQsTextLayoutCache cache, measuring; // (as the preparation measures with its own)
+    const QString letters = QStringLiteral("ABCDEFGJKLOPQRSTUVWXYZ");
+    quint32 seed = 12345;
+    const auto next = [&](int Bound) { return int((seed = seed * 1103515245u + 12345u) >> 8) % Bound; };
+    int runs = 0, simple = 0;
+    for (int i = 0; i < 2500; ++i) {
+        QString text;
+        for (int word = 0; word < 3; ++word) {
+            for (int k = 4 + next(4); k > 0; --k)
+                text += letters[next(int(letters.size()))];
+            text += QString::number(next(1000)) + (word % 2 ? QStringLiteral("土") : QStringLiteral("×"));
+        }
+        cache.ForEachRun(font, &font, Qt::LeftToRight, QRectF(3.5, 7.25, 400, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         text, [&](const QGlyphRun &, const QPointF &, const TQsRunText &) { ++runs; });
+        double advance = 0;
+        simple += measuring.SimpleAdvance(font, &font, text, advance);
+    }
+    TQsTextLayoutCache::SetShortcuts(true);
+    EXPECT_EQ(TQsTextLayoutCache::ShortcutsMissed(), missed);
+    EXPECT_EQ(cache.Simple(), 2500);
+    EXPECT_EQ(simple, 2500);
+    EXPECT_GE(runs, 2500);
 }
 
 // Qt's PDF writer starts its page streams through the program's deflateInit: inside a scope
