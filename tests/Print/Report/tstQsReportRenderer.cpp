@@ -262,7 +262,7 @@ TEST(TextLayouts, PlaceSimpleTextsWhereTheirLayoutPlacesThem)
 // measure them all the same, also once the renderer shapes them an item at a time.
 TEST(TextLayouts, MeasureAndPlaceTextsAsTheirLayoutsDo)
 {
-    InstallReportFontSubstitutes();
+    InstallFontSubstitutes();
     const auto noto = AddNotoLines();
     const QImage device = DeviceOfDpi(96);
     const QString lines[] = {QStringLiteral("(2.4＋0.3×2)×(3.6＋0.3×2)×1.8×12－2.4×3.6×0.5"),
