@@ -63,8 +63,12 @@ void TfrmModiPrecisions::ShowRules(int Index)
         lblSource->setText(QStringLiteral("本工程没有精度规则：所有工程量保留%1位小数，“系统精度设置”中的规则不用于本工程。"
                                           "按“恢复默认精度”改用系统默认精度规则。")
                                .arg(-QsNoDigitsRule));
-    // Without a rule there is no row to show: the line above says what is in force.
+    // Without a rule there is no row to show: the line says what is in force, in the middle
+    // of the room the rules would take, not above an empty one.
     cgPrecisions->setVisible(own);
+    lblSource->setAlignment(own ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
+    if (auto *column = qobject_cast<QBoxLayout *>(layout()))
+        column->setStretchFactor(lblSource, own ? 0 : 1);
 }
 
 bool TfrmModiPrecisions::ReloadFrom(const QString &FileName)

@@ -12,6 +12,7 @@
 #include "unRuleBranch.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -473,6 +474,19 @@ TEST_F(PrecisionDialogs, AProjectWithoutRulesIsToldWhatIsInForceAndWhereRulesCom
         EXPECT_TRUE(dialog.lblSource->isVisible());
         EXPECT_EQ(dialog.tcPrecisions->count(), 0);
         EXPECT_FALSE(dialog.cgPrecisions->isVisible());
+        // The line stands where the rules would, not above an empty half of the dialog.
+        QCoreApplication::processEvents();
+        EXPECT_GT(dialog.lblSource->height(), dialog.height() / 2);
+        const QImage shown = dialog.lblSource->grab().toImage();
+        int top = shown.height(), bottom = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, top);
+        EXPECT_NEAR((top + bottom) / 2.0, shown.height() / 2.0, shown.height() / 8.0);
         Messages.Answer({mrYes});
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_EQ(dialog.result(), int(mrCancel));
@@ -491,6 +505,8 @@ TEST_F(PrecisionDialogs, AProjectWithoutRulesIsToldWhatIsInForceAndWhereRulesCom
     EXPECT_EQ(dialog.lblSource->text(), own);
     EXPECT_EQ(dialog.tcPrecisions->count(), 2);
     EXPECT_TRUE(dialog.cgPrecisions->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_LT(dialog.lblSource->height(), dialog.cgPrecisions->height() / 2);
     EXPECT_EQ(Column(dialog, ValueCol).value(2), QStringLiteral("-3"));
     TypeValue(dialog, 2, QStringLiteral("-1"));
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
